@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/sysinfo/system_source.h"
+
+namespace kq::sysinfo {
+
+// Reads the running Linux machine: /proc, /sys, /etc and the C library. Holds no state, so
+// one object may serve any thread; screens() is the exception and belongs to the GUI thread.
+class LiveSystemSource final : public SystemSource {
+public:
+    std::string executablePath() const override;
+    std::string hostName() const override;
+    std::string userName() const override;
+    OsInfo os() const override;
+    DmiInfo dmi() const override;
+    NetworkInfo network() const override;
+    CpuInfo cpu() const override;
+    MemoryInfo memory() const override;
+    std::vector<ScreenInfo> screens() const override;
+};
+
+}  // namespace kq::sysinfo
