@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <net/if.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sysinfo/network_sources.h"
+
+namespace kq::sysinfo {
+namespace {
+
+TEST(MacText, Table) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"02:fc:00:00:00:01", "02-FC-00-00-00-01"},
+        {"AA:bb:Cc:dd:ee:ff", "AA-BB-CC-DD-EE-FF"},
+        {"00:00:00:00:00:00", ""},  // loopback, tunnels
+        {"", ""},
+        {"02:fc:00:00:00", ""},
+        {"02-fc-00-00-00-01", ""},
+        {"0g:fc:00:00:00:01", ""},
+        {"80:00:02:08:fe:80:00:00:00:00:00:00:00:02:c9:03:00:02:00:01", ""},  // InfiniBand
+    };
+    for (const auto& [raw, expected] : cases) {
+        EXPECT_EQ(macTextFromLinux(raw), expected) << raw;
+    }
+}
+
+TEST(OperStatus, LinuxStatesMapOntoTheInterfaceTable) {
+    struct Case {
+        const char* state;
+        bool carrier;
+        int expected;
+    };
+    const Case cases[] = {
+        {"up", true, kOperOperational},
+        {"up", false, kOperOperational},
+        {"unknown", true, kOperOperational},
+        {"unknown", false, kOperUnreachable},
+        {"dormant", false, kOperConnecting},
+        {"down", false, kOperNonOperational},
+        {"lowerlayerdown", false, kOperNonOperational},
+        {"notpresent", false, kOperNonOperational},
+        {"testing", false, kOperUnreachable},
+        {"", false, kOperUnreachable},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(operStatusFromLinux(c.state, c.carrier), c.expected) << c.state << c.carrier;
+    }
+}
+
+NetworkSources twoAdaptersAndLoopback() {
+    NetworkSources s;
+    s.links = {
+        {"lo", "", 1, "00:00:00:00:00:00", 65536, -1, "unknown", true, IFF_UP | IFF_LOOPBACK, 772},
+        {"eth0", "uplink", 7, "02:fc:00:00:00:01", 1500, 10000, "up", true, IFF_UP, 1},
+        {"wlan0", "", 12, "7e:1c:a1:8e:51:73", 1500, -1, "down", false, 0, 1},
+    };
+    s.ipv4 = {{"lo", {"127.0.0.1", "255.0.0.0"}},
+              {"eth0", {"192.0.2.10", "255.255.255.0"}},
+              {"eth0:1", {"192.0.2.11", "255.255.255.0"}},
+              {"wlan0", {"198.51.100.7", "255.255.255.0"}}};
+    s.ipv6 = {{"lo", 1, {"::1", 128, 0x10}, 0x80}, {"eth0", 7, {"fe80::1", 64, 0x20}, 0x80}};
+    s.routes4 = {{"eth0", "0.0.0.0", "192.0.2.1", "0.0.0.0", 0x3, 600},
+                 {"eth0", "192.0.2.0", "0.0.0.0", "255.255.255.0", 0x1, 600},
+                 {"wlan0", "0.0.0.0", "198.51.100.1", "0.0.0.0", 0x3, 100}};
+    s.routes6 = {{"eth0", "::", 0, "fe80::fe", 0x3, 1024}, {"lo", "::", 0, "::", 0x201, 0}};
+    s.resolv = {{"192.0.2.53"}, {"2001:db8::53"}, {"example.net"}};
+    return s;
+}
+
+TEST(BuildNetwork, AdaptersCarryTheirFactsAndLoopbackIsLeftOut) {
+    const NetworkInfo n = buildNetworkInfo(twoAdaptersAndLoopback());
+    ASSERT_EQ(n.adapters.size(), 2u);
+
+    const NetAdapter& eth = n.adapters[0];
+    EXPECT_EQ(eth.name, "eth0");
+    EXPECT_EQ(eth.alias, "uplink");
+    EXPECT_EQ(eth.index, 7);
+    EXPECT_EQ(eth.mac, "02-FC-00-00-00-01");
+    EXPECT_EQ(eth.mtu, 1500);
+    EXPECT_EQ(eth.maxSpeed, 10'000'000'000LL);  // 10 Gb/s needs 64 bits
+    EXPECT_EQ(eth.operStatus, kOperOperational);
+    EXPECT_EQ(eth.adminStatus, kAdminUp);
+    EXPECT_EQ(eth.ipv4, (std::vector<Ipv4Address>{{"192.0.2.10", "255.255.255.0"},
+                                                  {"192.0.2.11", "255.255.255.0"}}));
+    EXPECT_EQ(eth.ipv6, (std::vector<Ipv6Address>{{"fe80::1", 64, 0x20}}));
+    EXPECT_EQ(eth.gateways4, (std::vector<Ipv4Address>{{"192.0.2.1", "0.0.0.0"}}));
+    EXPECT_EQ(eth.gateways6, std::vector<std::string>{"fe80::fe"});
+
+    const NetAdapter& wlan = n.adapters[1];
+    EXPECT_EQ(wlan.maxSpeed, -1);
+    EXPECT_EQ(wlan.operStatus, kOperNonOperational);
+    EXPECT_EQ(wlan.adminStatus, kAdminDown);
+
+    EXPECT_EQ(n.dnsServers4, std::vector<std::string>{"192.0.2.53"});
+    EXPECT_EQ(n.dnsServers6, std::vector<std::string>{"2001:db8::53"});
+    EXPECT_EQ(n.searchDomains, std::vector<std::string>{"example.net"});
+}
+
+TEST(BuildNetwork, BestInterfaceIsTheCheapestDefaultRoute) {
+    NetworkSources s = twoAdaptersAndLoopback();
+    EXPECT_EQ(buildNetworkInfo(s).bestInterfaceIndex, 12);  // wlan0, metric 100
+
+    s.routes4[2].metric = 900;
+    EXPECT_EQ(buildNetworkInfo(s).bestInterfaceIndex, 7);
+
+    s.routes4.clear();
+    EXPECT_EQ(buildNetworkInfo(s).bestInterfaceIndex, 0);
+}
+
+TEST(BuildNetwork, MachineListsAreIpv4AndMacsInAdapterOrder) {
+    const NetworkInfo n = buildNetworkInfo(twoAdaptersAndLoopback());
+    EXPECT_EQ(ipv4Addresses(n),
+              (std::vector<std::string>{"192.0.2.10", "192.0.2.11", "198.51.100.7"}));
+    EXPECT_EQ(macAddresses(n),
+              (std::vector<std::string>{"02-FC-00-00-00-01", "7E-1C-A1-8E-51-73"}));
+    EXPECT_TRUE(ipv4Addresses(buildNetworkInfo({})).empty());
+}
+
+class SysNetDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("sysnet-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    void write(const std::string& link, const std::string& file, const std::string& text) {
+        std::filesystem::create_directories(dir_ / link);
+        std::ofstream(dir_ / link / file) << text;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(SysNetDir, ReadsLinksSortedByIndexAndToleratesMissingFiles) {
+    write("eth0", "ifindex", "4\n");
+    write("eth0", "address", "02:fc:00:00:00:01\n");
+    write("eth0", "mtu", "1400\n");
+    write("eth0", "speed", "-1\n");
+    write("eth0", "operstate", "up\n");
+    write("eth0", "carrier", "1\n");
+    write("eth0", "flags", "0x1003\n");
+    write("eth0", "type", "1\n");
+    write("eth1", "ifindex", "2\n");
+    write("eth1", "speed", "1000\n");
+    write("bare", "ifindex", "9\n");  // only an index: everything else empty
+
+    const auto links = readSysNetLinks(dir_);
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0].name, "eth1");
+    EXPECT_EQ(links[0].speedMbps, 1000);
+    EXPECT_EQ(links[1].name, "eth0");
+    EXPECT_EQ(links[1].address, "02:fc:00:00:00:01");
+    EXPECT_EQ(links[1].mtu, 1400);
+    EXPECT_EQ(links[1].speedMbps, -1);
+    EXPECT_EQ(links[1].operState, "up");
+    EXPECT_TRUE(links[1].carrier);
+    EXPECT_EQ(links[1].flags, 0x1003u);
+    EXPECT_EQ(links[1].type, 1);
+    EXPECT_EQ(links[2].name, "bare");
+    EXPECT_EQ(links[2].speedMbps, -1);
+    EXPECT_EQ(links[2].flags, 0u);
+    EXPECT_FALSE(links[2].carrier);
+}
+
+TEST_F(SysNetDir, MissingDirectoryGivesNoLinks) {
+    EXPECT_TRUE(readSysNetLinks(dir_).empty());
+}
+
+}  // namespace
+}  // namespace kq::sysinfo
