@@ -19,7 +19,14 @@
 // - Gateways are the default routes (destination 0/0) through the adapter; DNS servers and
 //   search domains are machine-wide on Linux, so they are kept once on NetworkInfo.
 // - No Linux source (left empty/false): DHCP state and server, WINS, NetBIOS, per-adapter DNS
-//   suffix.
+//   suffix (searchDomains is the machine-wide stand-in).
+//
+// Where each tLogNetCard fact comes from: Name and AdapterName = name; Alias = alias;
+// Address = mac; MaxSpeed = maxSpeed; MTU, AdminStatus, OperStatus = mtu, adminStatus,
+// operStatus; IntfIdx = index; IPAddress/IPAddressMask = ipv4; Gateway_IPAddress/Mask =
+// gateways4; IPv6Address = ipv6; Gateway_IPv6 = gateways6; DNSServers and DNSServers_IPv6 =
+// NetworkInfo's dnsServers4/6; IPv4Enabled/IPv6Enabled = the lists are not empty;
+// DNSEnabled = there are DNS servers; best = index == NetworkInfo::bestInterfaceIndex.
 
 #include <cstdint>
 #include <string>

@@ -46,6 +46,9 @@ std::vector<LinkFacts> readSysNetLinks(const std::filesystem::path& dir) {
     std::vector<LinkFacts> links;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        // Interfaces are directories (symlinks to them); bonding_masters is a plain file.
+        std::error_code typeError;
+        if (!it->is_directory(typeError)) continue;
         const auto& path = it->path();
         LinkFacts link;
         link.name = path.filename().string();

@@ -146,7 +146,8 @@ TEST_F(SysNetDir, ReadsLinksSortedByIndexAndToleratesMissingFiles) {
     write("eth0", "type", "1\n");
     write("eth1", "ifindex", "2\n");
     write("eth1", "speed", "1000\n");
-    write("bare", "ifindex", "9\n");  // only an index: everything else empty
+    write("bare", "ifindex", "9\n");                       // only an index: everything else empty
+    std::ofstream(dir_ / "bonding_masters") << "bond0\n";  // a file, not an interface
 
     const auto links = readSysNetLinks(dir_);
     ASSERT_EQ(links.size(), 3u);
