@@ -1,0 +1,41 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "zorv/client/log_transport_sink.h"
+
+// A transport that keeps what it is handed.
+class CaptureSink : public LogTransportSink {
+public:
+    void SetBroker(const std::string& address) override {
+        std::lock_guard lock(mutex_);
+        if (address != broker_) {
+            broker_ = address;
+            connects_.push_back(address);
+        }
+    }
+    void Send(const LogRecord& record) override {
+        std::lock_guard lock(mutex_);
+        records_.push_back(record);
+    }
+    std::vector<LogRecord> records() const {
+        std::lock_guard lock(mutex_);
+        return records_;
+    }
+    std::vector<std::string> connects() const {
+        std::lock_guard lock(mutex_);
+        return connects_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        records_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string broker_;
+    std::vector<std::string> connects_;
+    std::vector<LogRecord> records_;
+};

@@ -1,0 +1,255 @@
+#include "zorv/client/tlogtest.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "tests/zorv/client/capture_sink.h"
+#include "zorv/client/log_hooks.h"
+#include "zorv/client/tlogcfg.h"
+#include "zorv/client/zlib_bytes.h"
+#include "zorv/client/zorvlog.h"
+
+namespace {
+
+class LoggerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        sink = std::make_shared<CaptureSink>();
+        zorvLog::setTransport(sink);
+        zorvLog::SetLogLevel(TxLogLevel::Info);
+        logConfig().setEnabled(true);
+        setLogUiHooks(
+            {[this](const std::string& t) { messages.push_back(t); }, [this] { ++quits; }});
+    }
+    void TearDown() override {
+        setLogUiHooks({});
+        zorvLog::setTransport(nullptr);
+    }
+    std::shared_ptr<CaptureSink> sink;
+    std::vector<std::string> messages;
+    std::atomic<int> quits{0};
+};
+
+std::string text(const LogBytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+struct SendCase {
+    const char* name;
+    std::function<void(tlogtest&, const QObject&)> call;
+    std::string text;
+    int level;
+    int dataFormat;
+    std::string data;  // inflated for format 3
+};
+
+TEST_F(LoggerTest, EachSendFormBuildsItsRecord) {
+    const SendCase cases[] = {
+        {"value", [](tlogtest& l, const QObject&) { l.Send(42); }, "42", 1, 0, ""},
+        {"valueError", [](tlogtest& l, const QObject&) { l.Send("boom", xError); }, "boom", 3, 0,
+         ""},
+        {"valueWarn", [](tlogtest& l, const QObject&) { l.Send(true, xWarn); }, "True", 2, 0, ""},
+        {"valueInfo", [](tlogtest& l, const QObject&) { l.Send(1.5, xinfo); }, "1.5", 0, 0, ""},
+        {"emptyValue", [](tlogtest& l, const QObject&) { l.Send(LogValue()); }, "", 1, 0, ""},
+        {"named", [](tlogtest& l, const QObject&) { l.Send("Port", 7337, xNormal); }, "Port = 7337",
+         1, 0, ""},
+        {"namedEmpty", [](tlogtest& l, const QObject&) { l.Send("X", LogValue(), xWarn); },
+         "X = #EMPTY", 2, 0, ""},
+        {"object", [](tlogtest& l, const QObject& o) { l.Send("dump", o, xNormal); }, "dump", 1, 3,
+         "{ \"@Class\" : \"QObject\" }"},
+        {"list",
+         [](tlogtest& l, const QObject&) {
+             l.Send("Files", std::vector<std::string>{"a", "b c", "", "d\"e"});
+         },
+         "Files (4)", 0, 1, "a,\"b c\",\"\",\"d\"\"e\""},
+        {"error", [](tlogtest& l, const QObject&) { l.error("failed"); }, "failed", 3, 0, ""},
+        {"errorNamed", [](tlogtest& l, const QObject&) { l.error("AO.Load", "no file"); },
+         "AO.Load = no file", 3, 0, ""},
+        {"errorObject", [](tlogtest& l, const QObject& o) { l.error("bad", o); }, "bad", 3, 3,
+         "{ \"@Class\" : \"QObject\" }"},
+        {"errorAtCallerLevel", [](tlogtest& l, const QObject&) { l.error("w", xWarn); }, "w", 2, 0,
+         ""},
+    };
+    QObject object;
+    auto& logger = zorvCFG("SendTable");
+    for (const auto& c : cases) {
+        sink->clear();
+        c.call(logger, object);
+        auto records = sink->records();
+        ASSERT_EQ(records.size(), 1u) << c.name;
+        const auto& r = records[0];
+        EXPECT_EQ(r.text, c.text) << c.name;
+        EXPECT_EQ(r.level, c.level) << c.name;
+        EXPECT_EQ(r.dataFormat, c.dataFormat) << c.name;
+        EXPECT_EQ(r.logClass, "SendTable") << c.name;
+        EXPECT_EQ(r.service, zorvLog::FService()) << c.name;
+        if (c.dataFormat == 3) {
+            std::string json;
+            ASSERT_TRUE(zlibInflate(r.data, json)) << c.name;
+            EXPECT_EQ(json, c.data) << c.name;
+        } else {
+            EXPECT_EQ(text(r.data), c.data) << c.name;
+        }
+    }
+}
+
+TEST_F(LoggerTest, FloorFiltersBelowButStillCounts) {
+    zorvLog::SetLogLevel(TxLogLevel::Warning);
+    auto& logger = zorvCFG("FloorCase");
+    auto before = logger.msgcount();
+    logger.Send("quiet", xNormal);
+    logger.Send("quiet", xinfo);
+    logger.Send("list", std::vector<std::string>{"a"});
+    logger.Send("loud", xWarn);
+    auto records = sink->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "loud");
+    EXPECT_EQ(logger.msgcount() - before, 4);
+}
+
+TEST_F(LoggerTest, DisabledClassSendsAndCountsNothing) {
+    auto& logger = zorvCFG("Silenced");
+    logger.MyCFG()->setEnable(false);  // after creation: takes effect at once
+    auto global = ZorvGlobalMsgCount();
+    logger.Send("x", xError);
+    logger.error("e", "v");
+    logger.Send("l", std::vector<std::string>{"a"});
+    EXPECT_TRUE(sink->records().empty());
+    EXPECT_EQ(logger.msgcount(), 0);
+    EXPECT_EQ(ZorvGlobalMsgCount(), global);
+    EXPECT_FALSE(logger.Enabled());
+
+    logConfig().GetClass("MadeSilent").setEnable(false);  // before creation
+    EXPECT_FALSE(zorvCFG("MadeSilent").Enabled());
+}
+
+TEST_F(LoggerTest, GlobalSwitchSilencesEveryLoggerIncludingMaster) {
+    logConfig().setEnabled(false);
+    zorvCFG("AnyClass").Send("x", xError);
+    zorv().Send("y", xError);
+    EXPECT_FALSE(zorv().Enabled());
+    logConfig().setEnabled(true);
+    EXPECT_TRUE(sink->records().empty());
+}
+
+TEST_F(LoggerTest, NamesSharingTheTextBeforeTheDotShareOneEntry) {
+    auto& cls = zorvCFG("Shared");
+    auto& sub = zorvCFG("Shared.sub");
+    auto& other = zorvCFG("shared");
+    EXPECT_NE(&cls, &sub);
+    EXPECT_EQ(cls.MyCFG(), sub.MyCFG());
+    EXPECT_NE(cls.MyCFG(), other.MyCFG());  // names are case-sensitive
+    EXPECT_NE(&cls, &other);
+    sub.setEnabled(false);
+    EXPECT_FALSE(cls.Enabled());
+    EXPECT_TRUE(other.Enabled());
+    EXPECT_EQ(sub.OwnerClass(), "Shared.sub");
+    EXPECT_EQ(cls.MyCFG()->OwnerClass(), "Shared");
+}
+
+TEST_F(LoggerTest, SameNameGivesSameLoggerAndObjectsUseTheirClassName) {
+    QObject object;
+    EXPECT_EQ(&zorvCFG("QObject"), &zorvOf(object));
+    EXPECT_EQ(&zorvCFG("Same"), &zorvCFG("Same"));
+}
+
+TEST_F(LoggerTest, MasterNameOutsideTheMasterMakesASecondLoggerAndWarns) {
+    auto& master = zorv();
+    EXPECT_EQ(master.OwnerClass(), "MASTER");
+    auto& second = zorvCFG("MASTER");
+    EXPECT_NE(&master, &second);
+    EXPECT_EQ(master.MyCFG(), second.MyCFG());
+    EXPECT_EQ(logConfig().master(), &second);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "This should never happen either");
+    EXPECT_EQ(&zorv(), &master);
+}
+
+TEST_F(LoggerTest, EmptyNameIsUnboundAndWarns) {
+    auto& logger = zorvCFG("");
+    EXPECT_EQ(logger.MyCFG(), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "This should never happen");
+}
+
+TEST_F(LoggerTest, QuitInAnyCaseReachesTheQuitHook) {
+    auto& logger = zorvCFG("Commands");
+    for (const char* cmd : {"quit", "QUIT", "Quit"}) {
+        sink->clear();
+        int before = quits;
+        std::string reply = "All Good";
+        logger.jx7CmdIn(cmd, reply);
+        EXPECT_EQ(quits, before + 1) << cmd;
+        EXPECT_EQ(reply, "All Good");
+        auto records = sink->records();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].text, std::string("CommandIn ") + cmd);
+        EXPECT_EQ(records[1].text, "Application.Terminate");
+    }
+    std::string reply;
+    logger.jx7CmdIn("quit now", reply);
+    EXPECT_EQ(quits, 3);
+}
+
+TEST_F(LoggerTest, TransportCommandHookReachesTheLoggerMadeLastBeforeTheTransport) {
+    zorvCFG("BeforeTransport");
+    zorvLog::setTransport(sink);  // a fresh transport: the next record "creates" it
+    auto& last = zorvCFG("LastMadeLogger");
+    last.Send("first", xNormal);
+    std::string reply = "All Good";
+    zorvLog::RunJx7Cmd("Init", reply);
+    auto records = sink->records();
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[1].text, "CommandIn Init");
+    EXPECT_EQ(records[1].logClass, "LastMadeLogger");
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(LoggerTest, InfoTextIsBuiltFromFactsOnceAndPublished) {
+    int calls = 0;
+    setLogFactsSource([&](bool withFacts) {
+        ++calls;
+        LogFacts f{"box1", "ann", "/opt/kq/kq3", "10.0.0.5", {}};
+        if (withFacts) f.lines = {"os=Linux", "ram=8"};
+        return f;
+    });
+    auto& logger = zorvCFG("InfoText");
+    std::string expected =
+        "!n=box1 (ann)\r\ncpu=box1\r\nuser=ann\r\nexe=/opt/kq/kq3\r\nos=Linux\r\nram=8\r\n";
+    EXPECT_EQ(logger.getInfoStr(), expected);
+    EXPECT_EQ(logger.getInfoStr(), expected);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(zorvLog::LoggerInfoStr(), expected);
+    EXPECT_EQ(logger.getcpu(), "BOX1");
+
+    auto& bare = zorvCFG("InfoTextNoFacts");
+    bare.setNoInfo(true);
+    EXPECT_EQ(bare.getInfoStr(), "!n=box1 (ann)\r\ncpu=box1\r\nuser=ann\r\nexe=/opt/kq/kq3\r\n");
+    setLogFactsSource({});
+    EXPECT_EQ(zorvCFG("InfoTextEmpty").getInfoStr(), "!n= ()\r\ncpu=\r\nuser=\r\nexe=\r\n");
+}
+
+TEST_F(LoggerTest, InitConnectsLowersFloorAndSendsInfoSecond) {
+    zorvLog::SetLogLevel(TxLogLevel::Warning);
+    auto& logger = zorvCFG("InitCase");
+    logger.Init("broker.example", "test", 7400);
+    auto records = sink->records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].text, "connected");
+    EXPECT_EQ(records[0].level, 3);
+    EXPECT_EQ(records[0].dataFormat, -1);
+    EXPECT_EQ(records[0].service, "test");
+    EXPECT_EQ(records[0].logClass, "");
+    EXPECT_EQ(records[1].text, logger.getInfoStr());
+    EXPECT_EQ(records[1].level, 1);
+    EXPECT_EQ(records[1].logClass, "InitCase");
+    EXPECT_EQ(zorvLog::FLogLevel(), TxLogLevel::Info);
+    EXPECT_EQ(logger.LogURI(), "tcp://broker.example:7400");
+    EXPECT_EQ(sink->connects().back(), "tcp://broker.example:7400");
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "zorv/client/log_hooks.h"
+
+#include <mutex>
+
+namespace {
+
+struct Hooks {
+    std::mutex mutex;
+    LogFactsSource facts;
+    LogUiHooks ui;
+};
+
+Hooks& hooks() {
+    static Hooks* h = new Hooks;
+    return *h;
+}
+
+}  // namespace
+
+void setLogFactsSource(LogFactsSource source) {
+    auto& h = hooks();
+    std::lock_guard lock(h.mutex);
+    h.facts = std::move(source);
+}
+
+LogFacts currentLogFacts(bool withSystemFacts) {
+    LogFactsSource source;
+    {
+        auto& h = hooks();
+        std::lock_guard lock(h.mutex);
+        source = h.facts;
+    }
+    if (!source) return {};
+    try {
+        return source(withSystemFacts);
+    } catch (...) {
+        return {};
+    }
+}
+
+void setLogUiHooks(LogUiHooks hooks_) {
+    auto& h = hooks();
+    std::lock_guard lock(h.mutex);
+    h.ui = std::move(hooks_);
+}
+
+void logShowMessage(const std::string& text) {
+    std::function<void(const std::string&)> show;
+    {
+        auto& h = hooks();
+        std::lock_guard lock(h.mutex);
+        show = h.ui.showMessage;
+    }
+    try {
+        if (show) show(text);
+    } catch (...) {
+    }
+}
+
+void logRequestQuit() {
+    std::function<void()> quit;
+    {
+        auto& h = hooks();
+        std::lock_guard lock(h.mutex);
+        quit = h.ui.requestQuit;
+    }
+    try {
+        if (quit) quit();
+    } catch (...) {
+    }
+}

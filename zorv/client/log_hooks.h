@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Facts for the info text; the facts object lives above this library. Any field may be empty.
+struct LogFacts {
+    std::string deviceName;  // not upper-cased
+    std::string userName;
+    std::string exePath;             // full path of the executable
+    std::string deviceIP;            // for the developer-machine test
+    std::vector<std::string> lines;  // system-facts lines, each "name=value"
+};
+
+// Gathers the facts; withSystemFacts false means the lines are not wanted (noInfo).
+using LogFactsSource = std::function<LogFacts(bool withSystemFacts)>;
+void setLogFactsSource(LogFactsSource source);
+LogFacts currentLogFacts(bool withSystemFacts);
+
+// The UI side of the logger. showMessage may block until the user closes the box (it is
+// never called under a logger lock); requestQuit must only post the request and return.
+struct LogUiHooks {
+    std::function<void(const std::string& text)> showMessage;
+    std::function<void()> requestQuit;
+};
+void setLogUiHooks(LogUiHooks hooks);
+void logShowMessage(const std::string& text);
+void logRequestQuit();

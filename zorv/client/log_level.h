@@ -1,0 +1,23 @@
+#pragma once
+
+// Caller-side levels and the record levels the transport sends.
+
+enum TLevel { xNormal = 0, xError = 1, xWarn = 2, xinfo = 3 };
+
+// Record levels on the wire, ordered: the transport's floor drops everything below it.
+enum class TxLogLevel : int { Info = 0, FYI = 1, Warning = 2, Error = 3 };
+
+// xNormal -> FYI, xError -> Error, xWarn -> Warning, xinfo -> Info.
+constexpr TxLogLevel toRecordLevel(TLevel level) {
+    switch (level) {
+        case xNormal:
+            return TxLogLevel::FYI;
+        case xError:
+            return TxLogLevel::Error;
+        case xWarn:
+            return TxLogLevel::Warning;
+        case xinfo:
+            return TxLogLevel::Info;
+    }
+    return TxLogLevel::FYI;
+}

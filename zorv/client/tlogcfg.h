@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+class tlogtest;
+
+// One log class's entry: its enable flag, read by every bound logger on every call.
+class tLogClassCFG {
+public:
+    explicit tLogClassCFG(std::string ownerClass, bool autoCreated = true)
+        : OwnerClass_(std::move(ownerClass)), AutoCreated_(autoCreated) {}
+
+    bool enable() const { return enable_.load(std::memory_order_relaxed); }
+    void setEnable(bool on) { enable_.store(on, std::memory_order_relaxed); }
+    const std::string& OwnerClass() const { return OwnerClass_; }
+    bool AutoCreated() const { return AutoCreated_; }
+    int MaxErrors() const { return MaxErrors_.load(); }
+    void setMaxErrors(int value) { MaxErrors_.store(value); }
+    tlogtest* logger() const { return logger_.load(); }  // the last logger bound to it
+    void setLogger(tlogtest* logger) { logger_.store(logger); }
+
+private:
+    friend class tLogCFG;
+    std::atomic<bool> enable_{true};
+    std::string OwnerClass_;
+    bool AutoCreated_;
+    std::atomic<int> MaxErrors_{0};
+    std::atomic<tlogtest*> logger_{nullptr};
+};
+
+// The class configuration store: one entry per key (the text of a logger name before its
+// first "."), exact and case-sensitive. Entries live until the process ends.
+class tLogCFG {
+public:
+    tLogCFG() = default;
+    tLogCFG(const tLogCFG&) = delete;
+    tLogCFG& operator=(const tLogCFG&) = delete;
+
+    // The entry for a logger name, created (enabled) when absent.
+    tLogClassCFG& GetClass(std::string_view name);
+    tLogClassCFG& AddClass(std::string_view name) { return GetClass(name); }
+    // An entry read from the configuration file (AutoCreated false); a later one with the
+    // same key replaces the flags of the earlier one, so bound loggers keep working.
+    tLogClassCFG& StoreEntry(const std::string& ownerClass, bool enable, int maxErrors);
+    // The entry stored under exactly `key`, or nullptr.
+    tLogClassCFG* FindEntry(const std::string& key);
+
+    // Global switch: false makes every logger report disabled.
+    bool Enabled() const;
+    void setEnabled(bool on);
+
+    int MaxErrors() const { return MaxErrors_.load(); }
+    void setMaxErrors(int value) { MaxErrors_.store(value); }
+    bool loaded() const { return loaded_.load(); }
+    void setLoaded(bool on) { loaded_.store(on); }
+
+    // The recorded master logger; returns the previous one.
+    tlogtest* exchangeMaster(tlogtest* logger) { return master_.exchange(logger); }
+    tlogtest* master() const { return master_.load(); }
+
+private:
+    std::mutex mutex_;  // guards entries_; never held while calling out
+    std::map<std::string, std::unique_ptr<tLogClassCFG>, std::less<>> entries_;
+    std::atomic<int> MaxErrors_{5};
+    std::atomic<bool> loaded_{false};
+    std::atomic<tlogtest*> master_{nullptr};
+};
+
+// The global kill switch (DISABLEZORV): set only through tLogCFG::setEnabled.
+bool zorvDisabled();
+
+// Fills the store once, when the first logger of the process is created (reading "zorv.json"
+// lives above this library). It may itself log: the loader runs outside the registry's lock
+// and re-entry on the same thread is allowed.
+using LogConfigLoader = std::function<void(tLogCFG&)>;
+void setLogConfigLoader(LogConfigLoader loader);
+
+// The store (oLog), created and loaded on first use.
+tLogCFG& logConfig();

@@ -1,0 +1,253 @@
+#include "zorv/client/zorvlog.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "zorv/client/object_dump.h"
+#include "zorv/client/zlib_bytes.h"
+
+namespace {
+
+// Facade state: created on first use and never freed, so late calls from any thread stay safe.
+struct FacadeState {
+    std::atomic<int> floor{static_cast<int>(TxLogLevel::Warning)};
+    std::mutex mutex;  // guards everything below; never held while calling out
+    std::string broker = zorvLog::DefaultBroker;
+    std::string service = zorvLog::DefaultService;
+    std::shared_ptr<LogTransportSink> transport;
+    bool created = false;  // a record reached the current transport
+    zorvLog::LoggerCreateHook onLoggerCreate;
+    zorvLog::SentHook onSend;
+    zorvLog::Jx7CmdHook onJx7Cmd;
+    std::string infoStr;
+};
+
+FacadeState& state() {
+    static FacadeState* s = new FacadeState;
+    return *s;
+}
+
+LogRecord emptyRecord() {
+    return {};
+}
+
+}  // namespace
+
+void zorvLog::setTransport(std::shared_ptr<LogTransportSink> transport) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.transport = std::move(transport);
+    s.created = false;
+}
+
+TxLogLevel zorvLog::FLogLevel() {
+    return static_cast<TxLogLevel>(state().floor.load());
+}
+void zorvLog::SetLogLevel(TxLogLevel level) {
+    state().floor.store(static_cast<int>(level));
+}
+
+std::string zorvLog::FBroker() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.broker;
+}
+
+std::string zorvLog::FService() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.service;
+}
+
+LogRecord zorvLog::Connect(const std::string& broker, const std::string& service) {
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        s.broker = broker;
+        s.service = service;
+    }
+    return Send("connected", TxLogLevel::Error, service, log_format::Connected, {}, "");
+}
+
+void zorvLog::Disconnect() {
+    std::shared_ptr<LogTransportSink> transport;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        transport = s.transport;
+        s.created = false;
+    }
+    if (transport) transport->Disconnect();
+}
+
+double zorvLog::GetClientID() {
+    std::shared_ptr<LogTransportSink> transport;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.created) transport = s.transport;
+    }
+    return transport ? transport->ClientID() : 0;
+}
+
+int zorvLog::State() {
+    std::shared_ptr<LogTransportSink> transport;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.created) transport = s.transport;
+    }
+    return transport ? transport->State() : 0;
+}
+
+bool zorvLog::HasTransport() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.created && s.transport;
+}
+
+LogRecord zorvLog::Send(const std::string& message, TxLogLevel level, const std::string& service,
+                        int dataFormat, LogBytes data, const std::string& logClass,
+                        LogBytes messageData) {
+    return Send(message, static_cast<int>(level), service, dataFormat, std::move(data), logClass,
+                std::move(messageData));
+}
+
+LogRecord zorvLog::Send(const std::string& message, int level, const std::string& service,
+                        int dataFormat, LogBytes data, const std::string& logClass,
+                        LogBytes messageData) {
+    auto& s = state();
+    std::shared_ptr<LogTransportSink> transport;
+    LoggerCreateHook createHook;
+    SentHook sentHook;
+    std::string broker;
+    LogRecord record;
+    record.text = message;
+    record.level = level;
+    record.dataFormat = dataFormat;
+    record.data = std::move(data);
+    record.logClass = logClass;
+    record.messageData = std::move(messageData);
+    record.sent = true;
+    {
+        std::lock_guard lock(s.mutex);
+        transport = s.transport;
+        if (transport && !s.created) {
+            s.created = true;
+            createHook = s.onLoggerCreate;
+        }
+        sentHook = s.onSend;
+        broker = s.broker;
+        record.service = service.empty() ? s.service : service;
+    }
+    try {
+        if (createHook) createHook(transport.get());
+    } catch (...) {
+    }
+    if (transport) {
+        transport->SetBroker(broker);
+        transport->Send(record);
+    }
+    try {
+        if (sentHook)
+            sentHook(record.text, record.level, record.service, record.dataFormat, record.data);
+    } catch (...) {
+    }
+    return record;
+}
+
+LogRecord zorvLog::SendText(const std::string& message, TxLogLevel level,
+                            const std::string& service, const std::string& logClass) {
+    if (!passesFloor(level)) return emptyRecord();
+    return Send(message, level, service, log_format::Text, {}, logClass);
+}
+
+LogRecord zorvLog::SendBytes(const std::string& message, TxLogLevel level,
+                             const std::string& service, LogBytes bytes,
+                             const std::string& logClass) {
+    if (!passesFloor(level)) return emptyRecord();
+    return Send(message, level, service, log_format::Bytes, std::move(bytes), logClass);
+}
+
+LogRecord zorvLog::SendObject(const std::string& message, TxLogLevel level,
+                              const std::string& service, const QObject* object,
+                              const std::string& logClass, int nestingLimit) {
+    if (!passesFloor(level) || !object) return emptyRecord();
+    return Send(message, level, service, log_format::Object,
+                zlibCompress(ObjectToJson(*object, nestingLimit)), logClass);
+}
+
+LogRecord zorvLog::SendList(const std::string& message, TxLogLevel level,
+                            const std::string& service, const std::vector<std::string>* list,
+                            const std::string& logClass) {
+    if (!passesFloor(level) || !list) return emptyRecord();
+    std::string text = CommaText(*list);
+    return Send(message, level, service, log_format::StringList, LogBytes(text.begin(), text.end()),
+                logClass);
+}
+
+void zorvLog::setOnLoggerCreate(LoggerCreateHook hook) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.onLoggerCreate = std::move(hook);
+}
+
+void zorvLog::setOnSend(SentHook hook) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.onSend = std::move(hook);
+}
+
+void zorvLog::setOnJx7Cmd(Jx7CmdHook hook) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.onJx7Cmd = std::move(hook);
+}
+
+void zorvLog::RunJx7Cmd(const std::string& command, std::string& reply) {
+    Jx7CmdHook hook;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        hook = s.onJx7Cmd;
+    }
+    try {
+        if (hook) hook(command, reply);
+    } catch (...) {
+        // A failing handler must not stop the transport thread.
+    }
+}
+
+std::string zorvLog::LoggerInfoStr() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.infoStr;
+}
+
+void zorvLog::setLoggerInfoStr(const std::string& text) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.infoStr = text;
+}
+
+std::string CommaText(const std::vector<std::string>& list) {
+    std::string out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string& item = list[i];
+        if (i) out += ',';
+        bool quote = item.empty();
+        for (unsigned char c : item)
+            if (c <= ' ' || c == ',' || c == '"') quote = true;
+        if (!quote) {
+            out += item;
+            continue;
+        }
+        out += '"';
+        for (char c : item) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    return out;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zorv/client/log_level.h"
+#include "zorv/client/log_record.h"
+#include "zorv/client/log_transport_sink.h"
+
+// The transport's process-wide facade: level floor, broker, service, the send forms and the
+// hooks. All members are static and thread-safe.
+class zorvLog {
+public:
+    using LoggerCreateHook = std::function<void(LogTransportSink*)>;
+    using SentHook =
+        std::function<void(const std::string& message, int level, const std::string& service,
+                           int dataFormat, const LogBytes& data)>;
+    using Jx7CmdHook = std::function<void(const std::string& command, std::string& reply)>;
+
+    static constexpr const char* DefaultBroker = "tcp://localhost:7337";
+    static constexpr const char* DefaultService = "Default";
+
+    // The transport that receives the records; nullptr drops them (records are still built).
+    static void setTransport(std::shared_ptr<LogTransportSink> transport);
+
+    static TxLogLevel FLogLevel();
+    static void SetLogLevel(TxLogLevel level);
+    static bool passesFloor(TxLogLevel level) { return level >= FLogLevel(); }
+    static std::string FBroker();
+    static std::string FService();
+
+    // Sets broker and service, then sends the "connected" record (not subject to the floor).
+    static LogRecord Connect(const std::string& broker, const std::string& service);
+    static void Disconnect();
+    static double GetClientID();
+    static int State();
+    static bool HasTransport();  // true once a record created the transport
+
+    // The core: builds the record and hands it on; does not test the floor.
+    static LogRecord Send(const std::string& message, TxLogLevel level, const std::string& service,
+                          int dataFormat, LogBytes data, const std::string& logClass,
+                          LogBytes messageData = {});
+    static LogRecord Send(const std::string& message, int level, const std::string& service,
+                          int dataFormat, LogBytes data, const std::string& logClass,
+                          LogBytes messageData = {});
+
+    // The forms below return an empty record when `level` is below the floor.
+    static LogRecord SendText(const std::string& message, TxLogLevel level,
+                              const std::string& service, const std::string& logClass);
+    static LogRecord SendBytes(const std::string& message, TxLogLevel level,
+                               const std::string& service, LogBytes bytes,
+                               const std::string& logClass);
+    // Empty also when the object is missing; data is the compressed object dump.
+    static LogRecord SendObject(const std::string& message, TxLogLevel level,
+                                const std::string& service, const QObject* object,
+                                const std::string& logClass, int nestingLimit = 5);
+    // Empty also when the list is missing; data is the UTF-8 comma text.
+    static LogRecord SendList(const std::string& message, TxLogLevel level,
+                              const std::string& service, const std::vector<std::string>* list,
+                              const std::string& logClass);
+
+    // Hooks.
+    static void setOnLoggerCreate(LoggerCreateHook hook);  // fonLoggerCreate
+    static void setOnSend(SentHook hook);                  // fonsend
+    static void setOnJx7Cmd(Jx7CmdHook hook);
+    // Called by the transport on its own thread for a text command; never throws.
+    static void RunJx7Cmd(const std::string& command, std::string& reply);
+
+    // The info text last built by a logger, answered to the log viewer.
+    static std::string LoggerInfoStr();
+    static void setLoggerInfoStr(const std::string& text);
+};
+
+// Delphi-style comma text of a string list: items quoted when they hold a blank, a control
+// character, a comma or a quote (inner quotes doubled), or are empty.
+std::string CommaText(const std::vector<std::string>& list);
