@@ -1,0 +1,56 @@
+#include "platform/zmq/client_framing.h"
+
+#include "platform/protobuf/murmur2a.h"
+
+namespace kq::zmqproto {
+
+std::string checkOf(std::span<const std::string> frames) {
+    Murmur2A hash;
+    for (const auto& frame : frames) hash.update(frame);
+    const uint32_t h = hash.finish();
+    std::string check(4, '\0');
+    for (int i = 0; i < 4; ++i) check[i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+    return check;
+}
+
+bool checkMatches(std::span<const std::string> frames) {
+    if (frames.empty() || frames.back().size() != 4) return false;
+    return checkOf(frames.first(frames.size() - 1)) == frames.back();
+}
+
+Frames clientMessage(std::string_view service, std::string payload) {
+    Frames frames;
+    frames.reserve(5);
+    frames.emplace_back();
+    frames.emplace_back(1, static_cast<char>(Command::ClientMessage));
+    frames.emplace_back(service);
+    frames.push_back(std::move(payload));
+    frames.push_back(checkOf(frames));
+    return frames;
+}
+
+ReceivedMessage parseReceived(Frames frames) {
+    ReceivedMessage msg;
+    if (!checkMatches(frames)) {
+        msg.status = ReceiveStatus::BadCheck;
+        msg.diagnostic = "Error! Recv error";
+        return msg;
+    }
+    frames.pop_back();
+    if (frames.size() < 2) {
+        msg.status = ReceiveStatus::TooFewFrames;
+        return msg;
+    }
+    if (frames[1].size() != 1) {
+        msg.status = ReceiveStatus::BadCommandFrame;
+        msg.diagnostic = "Error! Recv exception [Command frame of " +
+                         std::to_string(frames[1].size()) + " bytes, expected 1]";
+        return msg;
+    }
+    msg.command = static_cast<uint8_t>(frames[1][0]);
+    msg.body.assign(std::make_move_iterator(frames.begin() + 2),
+                    std::make_move_iterator(frames.end()));
+    return msg;
+}
+
+}  // namespace kq::zmqproto

@@ -1,0 +1,26 @@
+#include "zorv/wire/log_command_request.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/protobuf/hex_bytes.h"
+#include "platform/protobuf/pb_reader.h"
+
+namespace {
+
+TEST(LogCommandRequest, ReadsRequesterAndRecord) {
+    const auto r = zorv::wire::parseLogCommandRequest({"viewer", fromHex("08 0B")});
+    EXPECT_EQ(r.requester, "viewer");
+    EXPECT_EQ(r.command.Command, -6);
+
+    const auto empty = zorv::wire::parseLogCommandRequest({"", fromHex("08 03"), "extra"});
+    EXPECT_EQ(empty.requester, "");
+    EXPECT_EQ(empty.command.Command, -2);
+}
+
+TEST(LogCommandRequest, MissingOrBadRecordFails) {
+    using kq::zmqproto::Frames;
+    for (const Frames& body : {Frames{}, Frames{"viewer"}, Frames{"viewer", fromHex("08 0B 1B")}})
+        EXPECT_THROW(zorv::wire::parseLogCommandRequest(body), kq::pb::DecodeError);
+}
+
+}  // namespace
