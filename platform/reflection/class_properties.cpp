@@ -1,0 +1,136 @@
+#include "platform/reflection/class_properties.h"
+
+#include <QMetaProperty>
+#include <QObject>
+#include <QString>
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/reflection/property_access.h"
+
+namespace refl {
+
+namespace {
+
+// Qt's own classes (QObject and any Qt base a reflected class may have) follow Qt's naming:
+// "Q" and a capital. Their properties (objectName, ...) are never part of our files or views.
+bool isQtClass(const QMetaObject* cls) {
+    const char* n = cls->className();
+    return n[0] == 'Q' && n[1] >= 'A' && n[1] <= 'Z';
+}
+
+// The class in the chain of `cls` that declares property `index`.
+const QMetaObject* declaringClassOf(const QMetaObject* cls, int index) {
+    while (cls && cls->propertyOffset() > index) cls = cls->superClass();
+    return cls;
+}
+
+unsigned char foldAscii(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
+
+}  // namespace
+
+int compareNames(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 128 || cb >= 128) {
+            const QString qa = QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
+            const QString qb = QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
+            return QString::compare(qa, qb, Qt::CaseInsensitive);
+        }
+        const int d = int(ca & 0xDF) - int(cb & 0xDF);
+        if (d != 0) return d;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (foldAscii(static_cast<unsigned char>(a[i])) !=
+            foldAscii(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> classAttribute(const QMetaObject& cls, std::string_view key) {
+    const std::string k(key);
+    const int i = cls.indexOfClassInfo(k.c_str());
+    if (i < 0) return std::nullopt;
+    return std::string(cls.classInfo(i).value());
+}
+
+ClassProperties::ClassProperties(const QMetaObject& cls) : cls_(&cls) {
+    std::unordered_map<std::string, std::size_t> slotOf;
+    for (int i = 0; i < cls.propertyCount(); ++i) {
+        const QMetaObject* declaring = declaringClassOf(&cls, i);
+        if (!declaring || isQtClass(declaring)) continue;
+        const QMetaProperty mp = cls.property(i);
+
+        Property p;
+        p.ownerClass_ = &cls;
+        p.declaringClass_ = declaring;
+        p.index_ = i;
+        p.name_ = mp.name();
+        p.kind_ = detail::kindOf(mp);
+        p.readable_ = mp.isReadable();
+        p.writable_ = mp.isWritable();
+        p.published_ = mp.isDesignable();
+        p.enumInfo_ = detail::enumInfoOf(mp);
+        p.typeName_ = detail::typeNameOf(mp, p.enumInfo_.get());
+        if (p.kind_ == PropertyKind::Class || p.kind_ == PropertyKind::List) {
+            p.classType_ = mp.metaType().metaObject();
+        }
+
+        // A redeclaration replaces the base's entry in the base's place.
+        const auto [it, fresh] = slotOf.try_emplace(p.name_, all_.size());
+        if (fresh) {
+            all_.push_back(std::move(p));
+        } else {
+            all_[it->second] = std::move(p);
+        }
+    }
+    for (const Property& p : all_) {
+        if (p.isPublished()) published_.push_back(&p);
+    }
+    sorted_ = published_;
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Property* x, const Property* y) {
+        return compareNames(x->name(), y->name()) < 0;
+    });
+}
+
+const Property* ClassProperties::find(std::string_view name) const {
+    for (const Property& p : all_) {
+        if (sameNameIgnoringCase(p.name(), name)) return &p;
+    }
+    return nullptr;
+}
+
+const Property* ClassProperties::findPublished(std::string_view name) const {
+    for (const Property* p : published_) {
+        if (sameNameIgnoringCase(p->name(), name)) return p;
+    }
+    return nullptr;
+}
+
+const ClassProperties& propertiesOf(const QMetaObject& cls) {
+    static std::mutex mutex;
+    static std::map<const QMetaObject*, std::unique_ptr<ClassProperties>> cache;
+    std::lock_guard lock(mutex);
+    std::unique_ptr<ClassProperties>& entry = cache[&cls];
+    if (!entry) entry = std::make_unique<ClassProperties>(cls);
+    return *entry;
+}
+
+const ClassProperties& propertiesOf(const QObject& object) {
+    return propertiesOf(*object.metaObject());
+}
+
+}  // namespace refl

@@ -1,0 +1,81 @@
+#include "platform/reflection/class_registry.h"
+
+#include <mutex>
+
+#include "platform/reflection/class_properties.h"
+
+namespace refl {
+
+namespace {
+
+std::string quoted(std::string_view name) {
+    std::string text = "Type \"";
+    text += name;
+    text += '"';
+    return text;
+}
+
+}  // namespace
+
+std::string notFoundText(std::string_view name) {
+    return quoted(name) + " not found";
+}
+std::string notAClassText(std::string_view name) {
+    return quoted(name) + " is not an class type";
+}
+std::string wrongBaseText(std::string_view name, std::string_view base) {
+    std::string text = quoted(name) + " does not inherit from ";
+    text += base;
+    return text;
+}
+std::string notSupportedText(std::string_view name) {
+    return quoted(name) + " not supported";
+}
+
+void ClassRegistry::add(const QMetaObject& cls, Factory factory) {
+    const std::string name = cls.className();
+    std::unique_lock lock(mutex_);
+    if (const Entry* taken = findLocked(name)) {
+        if (taken->cls == &cls) return;
+        throw RegistryError("A class named \"" + name + "\" is already registered (" +
+                            taken->cls->className() + ")");
+    }
+    entries_.push_back(Entry{name, &cls, std::move(factory)});
+}
+
+const ClassRegistry::Entry* ClassRegistry::findLocked(std::string_view name) const {
+    for (const Entry& e : entries_) {
+        if (sameNameIgnoringCase(e.name, name)) return &e;
+    }
+    return nullptr;
+}
+
+const QMetaObject* ClassRegistry::find(std::string_view name) const {
+    std::shared_lock lock(mutex_);
+    const Entry* e = findLocked(name);
+    return e ? e->cls : nullptr;
+}
+
+CreateResult ClassRegistry::create(std::string_view name, const QMetaObject* base) const {
+    Factory factory;
+    {
+        std::shared_lock lock(mutex_);
+        const Entry* e = findLocked(name);
+        if (!e) return {nullptr, CreateError::NotFound, notFoundText(name)};
+        if (base && !e->cls->inherits(base)) {
+            return {nullptr, CreateError::WrongBase, wrongBaseText(name, base->className())};
+        }
+        factory = e->factory;
+    }
+    // Construct outside the lock: a constructor may itself look up classes.
+    std::unique_ptr<QObject> object = factory ? factory() : nullptr;
+    if (!object) return {nullptr, CreateError::NotSupported, notSupportedText(name)};
+    return {std::move(object), CreateError::None, {}};
+}
+
+ClassRegistry& classRegistry() {
+    static ClassRegistry registry;
+    return registry;
+}
+
+}  // namespace refl

@@ -1,0 +1,246 @@
+#include "platform/reflection/property.h"
+
+#include <QMetaProperty>
+#include <QObject>
+#include <QStringList>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/reflection/property_access.h"
+
+namespace refl {
+
+std::string_view kindName(PropertyKind kind) {
+    switch (kind) {
+        case PropertyKind::Integer:
+            return "integer";
+        case PropertyKind::Int64:
+            return "int64";
+        case PropertyKind::Float:
+            return "float";
+        case PropertyKind::DateTime:
+            return "datetime";
+        case PropertyKind::Color:
+            return "color";
+        case PropertyKind::String:
+            return "string";
+        case PropertyKind::Char:
+            return "char";
+        case PropertyKind::Boolean:
+            return "boolean";
+        case PropertyKind::Enumeration:
+            return "enumeration";
+        case PropertyKind::Set:
+            return "set";
+        case PropertyKind::StringList:
+            return "stringlist";
+        case PropertyKind::Class:
+            return "class";
+        case PropertyKind::List:
+            return "list";
+        case PropertyKind::Variant:
+            return "variant";
+        case PropertyKind::Other:
+            return "other";
+    }
+    return "other";
+}
+
+std::string_view describe(SetStatus status) {
+    switch (status) {
+        case SetStatus::Ok:
+            return "ok";
+        case SetStatus::NotWritable:
+            return "read-only";
+        case SetStatus::WrongType:
+            return "wrong type";
+        case SetStatus::OutOfRange:
+            return "out of range";
+        case SetStatus::NotSupported:
+            return "not supported";
+        case SetStatus::Failed:
+            return "setter failed";
+    }
+    return "setter failed";
+}
+
+std::optional<std::string> Property::attribute(std::string_view key) const {
+    std::string fullKey = name_;
+    fullKey += '@';
+    fullKey += key;
+    const int i = ownerClass_->indexOfClassInfo(fullKey.c_str());
+    if (i < 0) return std::nullopt;
+    return std::string(ownerClass_->classInfo(i).value());
+}
+
+Value Property::read(const QObject& object) const {
+    if (!readable_) return std::monostate{};
+    const QMetaProperty mp = ownerClass_->property(index_);
+    return detail::fromQVariant(kind_, mp.read(&object));
+}
+
+namespace {
+
+struct IntRange {
+    std::int64_t min;
+    std::int64_t max;
+};
+
+IntRange rangeOf(QMetaType type) {
+    switch (type.id()) {
+        case QMetaType::Int:
+            return {INT32_MIN, INT32_MAX};
+        case QMetaType::UInt:
+            return {0, UINT32_MAX};
+        case QMetaType::Short:
+            return {INT16_MIN, INT16_MAX};
+        case QMetaType::UShort:
+            return {0, UINT16_MAX};
+        default:
+            return {INT64_MIN, INT64_MAX};
+    }
+}
+
+// An exact whole number from an integer or a fraction-free double; nothing otherwise.
+std::optional<std::int64_t> wholeNumber(const Value& value, bool& wrongType) {
+    wrongType = false;
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return *i;
+    if (const auto* d = std::get_if<double>(&value)) {
+        // 2^63 is exact as a double; anything at or beyond it does not fit.
+        if (std::isfinite(*d) && std::trunc(*d) == *d && *d >= -9223372036854775808.0 &&
+            *d < 9223372036854775808.0) {
+            return static_cast<std::int64_t>(*d);
+        }
+        return std::nullopt;
+    }
+    wrongType = true;
+    return std::nullopt;
+}
+
+std::optional<double> anyNumber(const Value& value) {
+    if (const auto* d = std::get_if<double>(&value)) return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
+    return std::nullopt;
+}
+
+}  // namespace
+
+SetStatus Property::write(QObject& object, const Value& value) const {
+    if (!writable_) return SetStatus::NotWritable;
+    const QMetaProperty mp = ownerClass_->property(index_);
+    const QMetaType type = mp.metaType();
+    QVariant v;
+
+    switch (kind_) {
+        case PropertyKind::Integer:
+        case PropertyKind::Int64: {
+            bool wrongType = false;
+            const auto n = wholeNumber(value, wrongType);
+            if (wrongType) return SetStatus::WrongType;
+            const IntRange r = rangeOf(type);
+            if (!n || *n < r.min || *n > r.max) return SetStatus::OutOfRange;
+            v = detail::integerVariant(type, *n);
+            break;
+        }
+        case PropertyKind::Enumeration:
+        case PropertyKind::Set: {
+            const auto* n = std::get_if<std::int64_t>(&value);
+            if (!n) return SetStatus::WrongType;
+            if (!enumInfo_ || !enumInfo_->isValid(*n)) return SetStatus::OutOfRange;
+            v = detail::integerVariant(type, *n);
+            break;
+        }
+        case PropertyKind::Float: {
+            const auto d = anyNumber(value);
+            if (!d) return SetStatus::WrongType;
+            if (type.id() == QMetaType::Float) {
+                if (std::isfinite(*d) && std::fabs(*d) > FLT_MAX) return SetStatus::OutOfRange;
+                v = QVariant::fromValue(static_cast<float>(*d));
+            } else {
+                v = QVariant::fromValue(*d);
+            }
+            break;
+        }
+        case PropertyKind::DateTime: {
+            if (const auto* t = std::get_if<TDateTime>(&value)) {
+                v = QVariant::fromValue(*t);
+            } else if (const auto d = anyNumber(value)) {
+                v = QVariant::fromValue(TDateTime(*d));
+            } else {
+                return SetStatus::WrongType;
+            }
+            break;
+        }
+        case PropertyKind::Color: {
+            if (const auto* c = std::get_if<TAlphaColor>(&value)) {
+                v = QVariant::fromValue(*c);
+            } else if (const auto* i = std::get_if<std::int64_t>(&value)) {
+                if (*i < 0 || *i > UINT32_MAX) return SetStatus::OutOfRange;
+                v = QVariant::fromValue(TAlphaColor(static_cast<std::uint32_t>(*i)));
+            } else {
+                return SetStatus::WrongType;
+            }
+            break;
+        }
+        case PropertyKind::String: {
+            const auto* s = std::get_if<std::string>(&value);
+            if (!s) return SetStatus::WrongType;
+            v = detail::stringVariant(type, *s);
+            break;
+        }
+        case PropertyKind::Char: {
+            if (const auto* c = std::get_if<char16_t>(&value)) {
+                v = QVariant::fromValue(QChar(*c));
+            } else if (const auto* s = std::get_if<std::string>(&value)) {
+                const QString text =
+                    QString::fromUtf8(s->data(), static_cast<qsizetype>(s->size()));
+                if (text.size() != 1) return SetStatus::OutOfRange;
+                v = QVariant::fromValue(text.front());
+            } else {
+                return SetStatus::WrongType;
+            }
+            break;
+        }
+        case PropertyKind::Boolean: {
+            const auto* b = std::get_if<bool>(&value);
+            if (!b) return SetStatus::WrongType;
+            v = QVariant::fromValue(*b);
+            break;
+        }
+        case PropertyKind::StringList: {
+            const auto* list = std::get_if<std::vector<std::string>>(&value);
+            if (!list) return SetStatus::WrongType;
+            QStringList lines;
+            lines.reserve(static_cast<qsizetype>(list->size()));
+            for (const std::string& s : *list) {
+                lines.append(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
+            }
+            v = QVariant::fromValue(lines);
+            break;
+        }
+        case PropertyKind::Class: {
+            const auto* o = std::get_if<QObject*>(&value);
+            if (!o) return SetStatus::WrongType;
+            if (*o && !(*o)->metaObject()->inherits(classType_)) return SetStatus::WrongType;
+            // moc demands QObject as the first base, so the pointer needs no adjustment.
+            QObject* raw = *o;
+            v = QVariant(type, &raw);
+            break;
+        }
+        case PropertyKind::Variant: {
+            const auto* box = std::get_if<VariantBox>(&value);
+            if (!box) return SetStatus::WrongType;
+            // The property's type is QVariant itself: the value is stored as it is.
+            return mp.write(&object, box->value) ? SetStatus::Ok : SetStatus::Failed;
+        }
+        case PropertyKind::List:
+        case PropertyKind::Other:
+            return SetStatus::NotSupported;
+    }
+    if (v.metaType() != type) return SetStatus::Failed;  // never let Qt convert
+    return mp.write(&object, v) ? SetStatus::Ok : SetStatus::Failed;
+}
+
+}  // namespace refl

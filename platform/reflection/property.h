@@ -1,0 +1,91 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/reflection/enum_info.h"
+#include "platform/reflection/property_kind.h"
+#include "platform/reflection/value.h"
+
+class QObject;
+struct QMetaObject;
+
+namespace refl {
+
+// Why a write was refused.
+enum class SetStatus {
+    Ok,
+    NotWritable,   // read-only property
+    WrongType,     // the value's alternative does not fit the kind ("abc" for a Boolean)
+    OutOfRange,    // fits the kind but not the type (500.5 for an integer, 7 for a 3-value enum)
+    NotSupported,  // kinds List and Other are never set by value
+    Failed,        // the setter refused
+};
+
+// "ok", "read-only", "wrong type", "out of range", "not supported", "setter failed".
+std::string_view describe(SetStatus status);
+
+// One property of a reflected class. Copyable, cheap; valid for the life of the process.
+class Property {
+public:
+    const std::string& name() const { return name_; }
+    PropertyKind kind() const { return kind_; }
+    // The type's name: "int", "qlonglong", "QString", "std::string", "TDateTime", "TAlphaColor",
+    // "tKQZDevice*", "TObjectList<kqzFile>*"; an enumeration or set by its unqualified Q_ENUM /
+    // Q_FLAG name ("txixType", "Options").
+    const std::string& typeName() const { return typeName_; }
+
+    bool isReadable() const { return readable_; }
+    bool isWritable() const { return writable_; }
+    bool isReadOnly() const { return !writable_; }
+    // Published (the default) or public-only: declared with DESIGNABLE false. Files, dumps and the
+    // inspector take published properties only.
+    bool isPublished() const { return published_; }
+
+    // The class whose declaration this is (for a redeclared property: the most derived one).
+    const QMetaObject* declaringClass() const { return declaringClass_; }
+    // Class and List: the declared class of the pointer; otherwise null.
+    const QMetaObject* classType() const { return classType_; }
+    // Enumeration and Set: names and values; otherwise null.
+    const EnumInfo* enumInfo() const { return enumInfo_.get(); }
+
+    // Attribute `key` of this property: Q_CLASSINFO("<property>@<key>", "<value>") in the
+    // declaring class or any class of the object (a derived class's entry wins).
+    std::optional<std::string> attribute(std::string_view key) const;
+    bool hasAttribute(std::string_view key) const { return attribute(key).has_value(); }
+
+    // The current value (see Value for the alternative per kind); std::monostate when the property
+    // cannot be read. `object` must be of a class that has this property.
+    Value read(const QObject& object) const;
+
+    // Strict write: the value must fit the kind without loose conversion.
+    //   Integer, Int64: std::int64_t in the type's range, or a double with no fraction in range
+    //   Float: double or std::int64_t (float properties: within float's range)
+    //   DateTime: TDateTime, double or std::int64_t (days)
+    //   Color: TAlphaColor, or std::int64_t in 0..0xFFFFFFFF
+    //   String: std::string      Char: char16_t, or a std::string of exactly one UTF-16 unit
+    //   Boolean: bool only       StringList: std::vector<std::string>
+    //   Enumeration: std::int64_t naming an entry   Set: std::int64_t of entry bits only
+    //   Class: QObject* (null or an object of the declared class)   Variant: VariantBox
+    SetStatus write(QObject& object, const Value& value) const;
+
+private:
+    friend class ClassProperties;
+    Property() = default;
+
+    const QMetaObject* ownerClass_ = nullptr;  // class the property list was built for
+    const QMetaObject* declaringClass_ = nullptr;
+    const QMetaObject* classType_ = nullptr;
+    int index_ = -1;  // property index within ownerClass_
+    std::string name_;
+    std::string typeName_;
+    PropertyKind kind_ = PropertyKind::Other;
+    bool readable_ = false;
+    bool writable_ = false;
+    bool published_ = true;
+    std::shared_ptr<const EnumInfo> enumInfo_;
+};
+
+}  // namespace refl

@@ -1,0 +1,220 @@
+#include "platform/reflection/property_access.h"
+
+#include <QChar>
+#include <QMetaEnum>
+#include <QObject>
+#include <QStringList>
+#include <cstring>
+#include <string>
+
+#include "platform/reflection/object_list.h"
+
+namespace refl::detail {
+
+namespace {
+
+std::string toUtf8(const QString& s) {
+    const QByteArray bytes = s.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool isIntegerType(int id) {
+    return id == QMetaType::Int || id == QMetaType::UInt || id == QMetaType::Short ||
+           id == QMetaType::UShort;
+}
+
+bool isInt64Type(int id) {
+    return id == QMetaType::LongLong || id == QMetaType::Long;
+}
+
+// Reads the stored integer of an integer, enumeration or flags value by its size, so no
+// conversion of Qt's is involved.
+std::optional<std::int64_t> storedInteger(const QVariant& v, bool isUnsigned) {
+    const void* p = v.constData();
+    switch (v.metaType().sizeOf()) {
+        case 1: {
+            std::uint8_t x;
+            std::memcpy(&x, p, 1);
+            return isUnsigned ? std::int64_t{x} : std::int64_t{static_cast<std::int8_t>(x)};
+        }
+        case 2: {
+            std::uint16_t x;
+            std::memcpy(&x, p, 2);
+            return isUnsigned ? std::int64_t{x} : std::int64_t{static_cast<std::int16_t>(x)};
+        }
+        case 4: {
+            std::uint32_t x;
+            std::memcpy(&x, p, 4);
+            return isUnsigned ? std::int64_t{x} : std::int64_t{static_cast<std::int32_t>(x)};
+        }
+        case 8: {
+            std::int64_t x;
+            std::memcpy(&x, p, 8);
+            return x;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+bool isUnsignedType(QMetaType type) {
+    const int id = type.id();
+    return id == QMetaType::UInt || id == QMetaType::UShort ||
+           (type.flags() & QMetaType::IsUnsignedEnumeration);
+}
+
+}  // namespace
+
+PropertyKind kindOf(const QMetaProperty& mp) {
+    if (mp.isFlagType()) return PropertyKind::Set;
+    if (mp.isEnumType()) return PropertyKind::Enumeration;
+    const QMetaType type = mp.metaType();
+    const int id = type.id();
+    if (isIntegerType(id)) return PropertyKind::Integer;
+    if (isInt64Type(id)) return PropertyKind::Int64;
+    switch (id) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return PropertyKind::Float;
+        case QMetaType::QString:
+            return PropertyKind::String;
+        case QMetaType::QChar:
+            return PropertyKind::Char;
+        case QMetaType::Bool:
+            return PropertyKind::Boolean;
+        case QMetaType::QStringList:
+            return PropertyKind::StringList;
+        case QMetaType::QVariant:
+            return PropertyKind::Variant;
+        default:
+            break;
+    }
+    if (type == QMetaType::fromType<TDateTime>()) return PropertyKind::DateTime;
+    if (type == QMetaType::fromType<TAlphaColor>()) return PropertyKind::Color;
+    if (type == QMetaType::fromType<std::string>()) return PropertyKind::String;
+    if (type.flags() & QMetaType::PointerToQObject) {
+        const QMetaObject* cls = type.metaObject();
+        if (cls && cls->inherits(&XObjectList::staticMetaObject)) return PropertyKind::List;
+        return PropertyKind::Class;
+    }
+    return PropertyKind::Other;
+}
+
+std::shared_ptr<const EnumInfo> enumInfoOf(const QMetaProperty& mp) {
+    if (!mp.isEnumType() && !mp.isFlagType()) return nullptr;
+    const QMetaEnum e = mp.enumerator();
+    if (!e.isValid()) return nullptr;
+    std::vector<EnumInfo::Entry> entries;
+    entries.reserve(static_cast<std::size_t>(e.keyCount()));
+    for (int i = 0; i < e.keyCount(); ++i) {
+        std::int64_t value = e.value(i);
+        if (e.isFlag()) value = static_cast<std::uint32_t>(e.value(i));  // masks are unsigned
+        entries.push_back({e.key(i), value});
+    }
+    return std::make_shared<const EnumInfo>(e.name(), e.isFlag(), std::move(entries));
+}
+
+std::string typeNameOf(const QMetaProperty& mp, const EnumInfo* enumInfo) {
+    if (enumInfo) return enumInfo->name();
+    if (mp.metaType() == QMetaType::fromType<std::string>()) return "std::string";
+    return mp.typeName();
+}
+
+Value fromQVariant(PropertyKind kind, const QVariant& v) {
+    if (kind == PropertyKind::Variant) return VariantBox{v};  // an empty variant is a value too
+    if (!v.isValid()) return std::monostate{};
+    const QMetaType type = v.metaType();
+    const int id = type.id();
+    switch (kind) {
+        case PropertyKind::Integer:
+            if (!isIntegerType(id)) break;
+            if (auto n = storedInteger(v, isUnsignedType(type))) return *n;
+            break;
+        case PropertyKind::Int64:
+            if (!isInt64Type(id)) break;
+            if (auto n = storedInteger(v, false)) return *n;
+            break;
+        case PropertyKind::Enumeration:
+            if (auto n = storedInteger(v, isUnsignedType(type))) return *n;
+            break;
+        case PropertyKind::Set:
+            if (auto n = storedInteger(v, true)) return *n;
+            break;
+        case PropertyKind::Float:
+            if (id == QMetaType::Double) return *static_cast<const double*>(v.constData());
+            if (id == QMetaType::Float) {
+                return static_cast<double>(*static_cast<const float*>(v.constData()));
+            }
+            break;
+        case PropertyKind::DateTime:
+            if (type == QMetaType::fromType<TDateTime>()) {
+                return *static_cast<const TDateTime*>(v.constData());
+            }
+            break;
+        case PropertyKind::Color:
+            if (type == QMetaType::fromType<TAlphaColor>()) {
+                return *static_cast<const TAlphaColor*>(v.constData());
+            }
+            break;
+        case PropertyKind::String:
+            if (id == QMetaType::QString)
+                return toUtf8(*static_cast<const QString*>(v.constData()));
+            if (type == QMetaType::fromType<std::string>()) {
+                return *static_cast<const std::string*>(v.constData());
+            }
+            break;
+        case PropertyKind::Char:
+            if (id == QMetaType::QChar) return static_cast<const QChar*>(v.constData())->unicode();
+            break;
+        case PropertyKind::Boolean:
+            if (id == QMetaType::Bool) return *static_cast<const bool*>(v.constData());
+            break;
+        case PropertyKind::StringList:
+            if (id == QMetaType::QStringList) {
+                std::vector<std::string> lines;
+                for (const QString& s : *static_cast<const QStringList*>(v.constData())) {
+                    lines.push_back(toUtf8(s));
+                }
+                return lines;
+            }
+            break;
+        case PropertyKind::Class:
+        case PropertyKind::List:
+            if (type.flags() & QMetaType::PointerToQObject) {
+                return *static_cast<QObject* const*>(v.constData());
+            }
+            break;
+        case PropertyKind::Variant:
+        case PropertyKind::Other:
+            break;
+    }
+    return std::monostate{};
+}
+
+QVariant integerVariant(QMetaType type, std::int64_t n) {
+    switch (type.sizeOf()) {
+        case 1: {
+            auto x = static_cast<std::uint8_t>(n);
+            return QVariant(type, &x);
+        }
+        case 2: {
+            auto x = static_cast<std::uint16_t>(n);
+            return QVariant(type, &x);
+        }
+        case 4: {
+            auto x = static_cast<std::uint32_t>(n);
+            return QVariant(type, &x);
+        }
+        case 8:
+            return QVariant(type, &n);
+        default:
+            return QVariant();
+    }
+}
+
+QVariant stringVariant(QMetaType type, const std::string& s) {
+    if (type == QMetaType::fromType<std::string>()) return QVariant::fromValue(s);
+    return QVariant(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
+}
+
+}  // namespace refl::detail
