@@ -1,0 +1,53 @@
+#include "xlib/core/txthread.h"
+
+#include "xlib/core/thread_manager.h"
+#include "zorv/client/tlogtest.h"
+
+txthread::txthread(bool createSuspended)
+    : thread_([this] { Execute(); }), createSuspended_(createSuspended) {}
+
+txthread::~txthread() = default;
+
+void txthread::setkill(bool value) {
+    kill_ = value;
+    if (value) Wake();
+}
+
+QString txthread::name() const {
+    std::lock_guard lock(nameMutex_);
+    return name_;
+}
+
+void txthread::setname(const QString& value) {
+    std::lock_guard lock(nameMutex_);
+    name_ = value;
+}
+
+void txthread::Terminate() {
+    thread_.Terminate();
+    Wake();
+}
+
+void txthread::StartUnlessSuspended() {
+    if (!createSuspended_) thread_.Start();
+}
+
+bool txthread::Free(txthread* thread, std::chrono::milliseconds timeout) {
+    if (!thread) return true;
+    if (thread->thread_.IsCurrent()) {
+        zorvOf(*thread).error("Free", "called on the thread itself; left to the thread manager");
+        thread->setcanfree(true);
+        thread->setkill(true);
+        return false;
+    }
+    xlib::unregisterThread(thread);
+    thread->setkill(true);
+    thread->Terminate();
+    if (!thread->thread_.WaitFor(timeout)) {
+        zorvOf(*thread).error("Free",
+                              thread->name().toStdString() + " did not end in time; left running");
+        return false;
+    }
+    delete thread;
+    return true;
+}
