@@ -1,0 +1,200 @@
+#include "platform/http/execute.h"
+
+#include <string_view>
+
+#include "platform/http/curl_easy.h"
+#include "platform/http/curl_slist.h"
+
+namespace kq::http {
+
+namespace {
+
+struct Transfer {
+    const Request* request = nullptr;
+    Response response;
+    std::size_t received = 0;
+    bool tooLarge = false;
+    bool sinkRefused = false;
+};
+
+std::string_view trimLineEnd(std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// Called once per header line, status lines included; a new status line (redirect, 100
+// Continue) starts a new header set so only the final reply's fields remain.
+size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept try {
+    auto* t = static_cast<Transfer*>(user);
+    const std::string_view line = trimLineEnd(std::string_view(data, size * count));
+    if (line.substr(0, 5) == "HTTP/") {
+        t->response.headers.clear();
+        t->response.reason.clear();
+        // "HTTP/1.1 200 OK": the reason is what follows the second space.
+        const auto first = line.find(' ');
+        const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+        if (second != std::string_view::npos) t->response.reason = line.substr(second + 1);
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        t->response.headers.emplace_back(std::string(trimBlanks(line.substr(0, colon))),
+                                         std::string(trimBlanks(line.substr(colon + 1))));
+    }
+    return size * count;
+} catch (...) {
+    return 0;  // out of memory: curl ends the transfer
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->received + n > t->request->maxBodyBytes) {
+        t->tooLarge = true;
+        return 0;  // makes curl stop with a write error
+    }
+    t->received += n;
+    // Nothing may unwind through libcurl's C frames.
+    try {
+        if (t->request->bodySink) {
+            if (!t->request->bodySink(std::string_view(data, n))) {
+                t->sinkRefused = true;
+                return 0;
+            }
+        } else {
+            t->response.body.append(data, n);
+        }
+    } catch (...) {
+        t->sinkRefused = true;
+        return 0;
+    }
+    return n;
+}
+
+TransportFailure::Kind classify(CURLcode rc, const Transfer& t) {
+    switch (rc) {
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return TransportFailure::Kind::Connect;
+        case CURLE_OPERATION_TIMEDOUT:
+            return TransportFailure::Kind::Timeout;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_USE_SSL_FAILED:
+            return TransportFailure::Kind::Tls;
+        case CURLE_WRITE_ERROR:
+            if (t.tooLarge) return TransportFailure::Kind::TooLarge;
+            if (t.sinkRefused) return TransportFailure::Kind::Write;
+            return TransportFailure::Kind::Other;
+        default:
+            return TransportFailure::Kind::Other;
+    }
+}
+
+void setMethodAndBody(CurlEasy& easy, const Request& request) {
+    if (request.method == "GET") {
+        easy.setopt(CURLOPT_HTTPGET, 1L);
+        return;
+    }
+    if (request.method == "HEAD") {
+        easy.setopt(CURLOPT_NOBODY, 1L);
+        return;
+    }
+    // Posting the fields (possibly none) makes curl send the body with its length; any
+    // other verb is then named explicitly.
+    easy.setopt(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    easy.setopt(CURLOPT_POSTFIELDS, request.body.data());
+    if (request.method != "POST") easy.setopt(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+}
+
+}  // namespace
+
+const char* kindName(TransportFailure::Kind kind) noexcept {
+    switch (kind) {
+        case TransportFailure::Kind::Connect:
+            return "connect";
+        case TransportFailure::Kind::Timeout:
+            return "timeout";
+        case TransportFailure::Kind::Tls:
+            return "tls";
+        case TransportFailure::Kind::TooLarge:
+            return "too large";
+        case TransportFailure::Kind::Write:
+            return "write";
+        case TransportFailure::Kind::Other:
+            return "other";
+    }
+    return "other";
+}
+
+Result execute(const Request& request) {
+    Result result;
+    Transfer transfer;
+    transfer.request = &request;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    try {
+        CurlEasy easy;
+        CurlSlist headers;
+        for (const auto& line : request.headerLines) headers.append(line);
+
+        easy.setopt(CURLOPT_ERRORBUFFER, errorText);
+        easy.setopt(CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM; we run on many threads
+        easy.setopt(CURLOPT_URL, request.url.c_str());
+        easy.setopt(CURLOPT_PROTOCOLS_STR, "http,https");
+        easy.setopt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        easy.setopt(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+        // An empty proxy name disables proxies, including those from the environment.
+        easy.setopt(CURLOPT_PROXY, "");
+        easy.setopt(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        easy.setopt(CURLOPT_SSL_VERIFYPEER, 1L);
+        easy.setopt(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!request.tls.caFile.empty()) easy.setopt(CURLOPT_CAINFO, request.tls.caFile.c_str());
+
+        const auto& to = request.timeouts;
+        easy.setopt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(to.connect.count()));
+        easy.setopt(CURLOPT_TIMEOUT_MS, static_cast<long>(to.total.count()));
+        if (to.lowSpeedTime.count() > 0) {
+            easy.setopt(CURLOPT_LOW_SPEED_TIME, static_cast<long>(to.lowSpeedTime.count()));
+            easy.setopt(CURLOPT_LOW_SPEED_LIMIT, to.lowSpeedBytesPerSecond);
+        }
+
+        setMethodAndBody(easy, request);
+        if (!headers.empty()) easy.setopt(CURLOPT_HTTPHEADER, headers.get());
+        easy.setopt(CURLOPT_HEADERFUNCTION, &onHeader);
+        easy.setopt(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+        easy.setopt(CURLOPT_WRITEFUNCTION, &onBody);
+        easy.setopt(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+
+        const CURLcode rc = easy.perform();
+        const long status = easy.info<long>(CURLINFO_RESPONSE_CODE);
+        if (rc == CURLE_OK) {
+            transfer.response.status = status;
+            result.response = std::move(transfer.response);
+        } else {
+            result.failure.kind = classify(rc, transfer);
+            result.failure.curlCode = rc;
+            result.failure.message = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
+            result.failure.status = status;
+        }
+    } catch (const CurlError& e) {
+        result.response.reset();
+        result.failure.kind = TransportFailure::Kind::Other;
+        result.failure.curlCode = e.code();
+        result.failure.message = e.what();
+    }
+    return result;
+}
+
+}  // namespace kq::http
