@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+
+#include "xlib/ui/kit_types.h"
+
+namespace xui {
+
+inline QColor ToQColor(TAlphaColor c) { return QColor::fromRgba(c); }
+
+// The classic colour drops alpha and stores the channels low byte first: $00BBGGRR.
+inline constexpr TColor AlphaColorToColor(TAlphaColor c) {
+    return ((c >> 16) & 0xFFu) | (c & 0xFF00u) | ((c & 0xFFu) << 16);
+}
+
+}  // namespace xui

@@ -1,0 +1,20 @@
+#include "xlib/ui/border.h"
+
+void txBorder::SetRadius(int radius) {
+    radius_ = radius;
+    Changed();
+}
+
+void txBorder::SetSides(xui::TSides sides) {
+    sides_ = sides;
+    Changed();
+}
+
+void txBorder::SetCorners(xui::TCorners corners) {
+    corners_ = corners;
+    Changed();
+}
+
+void txBorder::Changed() {
+    if (onChanged) onChanged(this);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The two paint descriptions a shape owns: a fill brush and a stroke brush. They stand in for
+// the platform brushes the kit was designed on; the kit's own brushes (txBrush, txStroke) copy
+// their active look into these.
+
+#include <QObject>
+#include <functional>
+
+#include "xlib/ui/kit_types.h"
+
+class TBrush : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(xui::TBrushKind Kind READ Kind WRITE SetKind)
+    Q_PROPERTY(quint32 Color READ Color WRITE SetColor)
+
+public:
+    TBrush(xui::TBrushKind kind, xui::TAlphaColor color, QObject* parent = nullptr);
+
+    xui::TBrushKind Kind() const { return kind_; }
+    void SetKind(xui::TBrushKind kind);
+    xui::TAlphaColor Color() const { return color_; }
+    void SetColor(xui::TAlphaColor color);
+
+    // Copies kind and colour; fires onChanged once.
+    void Assign(const TBrush& other);
+
+    // Fired after every change that altered a value.
+    std::function<void()> onChanged;
+
+protected:
+    void Changed();
+
+private:
+    xui::TBrushKind kind_;
+    xui::TAlphaColor color_;
+};
+
+class TStrokeBrush : public TBrush {
+    Q_OBJECT
+    Q_PROPERTY(float Thickness READ Thickness WRITE SetThickness)
+
+public:
+    TStrokeBrush(xui::TBrushKind kind, xui::TAlphaColor color, QObject* parent = nullptr);
+
+    float Thickness() const { return thickness_; }
+    void SetThickness(float thickness);
+
+    // Copies kind, colour and thickness; fires onChanged once.
+    void Assign(const TStrokeBrush& other);
+
+private:
+    float thickness_ = 1.0f;
+};

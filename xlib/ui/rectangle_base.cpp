@@ -1,0 +1,118 @@
+#include "xlib/ui/rectangle_base.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "xlib/ui/alpha_color.h"
+#include "xlib/ui/rect_path.h"
+
+namespace {
+
+constexpr float kRadiusTolerance = 0.0001f;
+
+bool SameRadius(float a, float b) { return std::fabs(a - b) <= kRadiusTolerance; }
+
+// One axis of the drawing rectangle: deflated by half the stroke, or collapsed to its centre
+// line when the stroke is thicker than the rectangle. Answers false when collapsed.
+bool FitAxis(qreal& start, qreal& extent, qreal thickness) {
+    if (thickness > extent) {
+        start += extent / 2 - 0.005;
+        extent = 0.01;
+        return false;
+    }
+    start += thickness / 2;
+    extent -= thickness;
+    return true;
+}
+
+}  // namespace
+
+txRectangleBase::txRectangleBase(QWidget* parent) : TXShape(parent) {}
+
+void txRectangleBase::SetXRadius(float value) {
+    if (SameRadius(xRadius_, value)) return;
+    xRadius_ = value;
+    update();
+}
+
+void txRectangleBase::SetYRadius(float value) {
+    if (SameRadius(yRadius_, value)) return;
+    yRadius_ = value;
+    update();
+}
+
+void txRectangleBase::SetCorners(xui::TCorners value) {
+    if (corners_ == value) return;
+    corners_ = value;
+    update();
+}
+
+void txRectangleBase::SetCornerType(xui::TCornerType value) {
+    if (cornerType_ == value) return;
+    cornerType_ = value;
+    update();
+}
+
+void txRectangleBase::SetSides(xui::TSides value) {
+    if (sides_ == value) return;
+    sides_ = value;
+    update();
+}
+
+void txRectangleBase::paintEvent(QPaintEvent*) {
+    const TBrush& fill = *FMXFill();
+    const TStrokeBrush& stroke = *FMXStroke();
+    bool drawFill = fill.Kind() != xui::TBrushKind::None;
+    const bool drawStroke = stroke.Kind() != xui::TBrushKind::None && stroke.Thickness() > 0;
+
+    // Every brush kind other than None is drawn as a solid colour.
+    qreal x = 0, y = 0, w = width(), h = height();
+    qreal thickness = stroke.Thickness();
+    if (drawStroke) {
+        // A stroke too thick for the rectangle is drawn thinner, for this paint only, and
+        // leaves no room for the fill.
+        const qreal minSide = std::min(w, h);
+        const bool fitsX = FitAxis(x, w, thickness);
+        const bool fitsY = FitAxis(y, h, thickness);
+        if (!fitsX || !fitsY) {
+            thickness = minSide;
+            drawFill = false;
+        }
+    }
+    QRectF r(x, y, w, h);
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPen pen(xui::ToQColor(stroke.Color()), thickness, Qt::SolidLine, Qt::FlatCap,
+                   Qt::MiterJoin);
+
+    if (sides_ == xui::AllSides) {
+        const QPainterPath path = xui::detail::CornerPath(r, xRadius_, yRadius_, corners_,
+                                                          cornerType_);
+        if (drawFill) painter.fillPath(path, xui::ToQColor(fill.Color()));
+        if (drawStroke) painter.strokePath(path, pen);
+        return;
+    }
+
+    // Partial sides: the fill runs under the missing sides up to the outer edge, and only the
+    // present sides are stroked, along the shape rectangle.
+    const qreal half = drawStroke ? thickness / 2 : 0;
+    QRectF fillRect = r;
+    if (!sides_.testFlag(xui::TSide::Left)) fillRect.setLeft(fillRect.left() - half);
+    if (!sides_.testFlag(xui::TSide::Top)) fillRect.setTop(fillRect.top() - half);
+    if (!sides_.testFlag(xui::TSide::Right)) fillRect.setRight(fillRect.right() + half);
+    if (!sides_.testFlag(xui::TSide::Bottom)) fillRect.setBottom(fillRect.bottom() + half);
+    if (drawFill) {
+        painter.fillPath(
+            xui::detail::CornerPath(fillRect, xRadius_, yRadius_, corners_, cornerType_),
+            xui::ToQColor(fill.Color()));
+    }
+    if (!drawStroke) return;
+    painter.setPen(pen);
+    const QRectF s = r;
+    if (sides_.testFlag(xui::TSide::Top)) painter.drawLine(s.topLeft(), s.topRight());
+    if (sides_.testFlag(xui::TSide::Left)) painter.drawLine(s.topLeft(), s.bottomLeft());
+    if (sides_.testFlag(xui::TSide::Bottom)) painter.drawLine(s.bottomLeft(), s.bottomRight());
+    if (sides_.testFlag(xui::TSide::Right)) painter.drawLine(s.topRight(), s.bottomRight());
+}

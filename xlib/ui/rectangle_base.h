@@ -1,0 +1,40 @@
+#pragma once
+
+#include "xlib/ui/shape.h"
+
+// A rectangle drawn from the shape's two brushes, with radii, a corner set, a corner kind and a
+// side set. Subclasses publish brushes of their own as Fill and Stroke.
+class txRectangleBase : public TXShape {
+    Q_OBJECT
+    Q_PROPERTY(float XRadius READ XRadius WRITE SetXRadius)
+    Q_PROPERTY(float YRadius READ YRadius WRITE SetYRadius)
+    Q_PROPERTY(xui::TCorners Corners READ Corners WRITE SetCorners)
+    Q_PROPERTY(xui::TCornerType CornerType READ CornerType WRITE SetCornerType)
+    Q_PROPERTY(xui::TSides Sides READ Sides WRITE SetSides)
+
+public:
+    explicit txRectangleBase(QWidget* parent = nullptr);
+
+    float XRadius() const { return xRadius_; }
+    float YRadius() const { return yRadius_; }
+    xui::TCorners Corners() const { return corners_; }
+    xui::TCornerType CornerType() const { return cornerType_; }
+    xui::TSides Sides() const { return sides_; }
+
+    // Each setter stores the value and repaints only when it differs.
+    virtual void SetXRadius(float value);
+    virtual void SetYRadius(float value);
+    virtual void SetCorners(xui::TCorners value);
+    virtual void SetCornerType(xui::TCornerType value);
+    virtual void SetSides(xui::TSides value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    float xRadius_ = 0;
+    float yRadius_ = 0;
+    xui::TCorners corners_ = xui::AllCorners;
+    xui::TCornerType cornerType_ = xui::TCornerType::Round;
+    xui::TSides sides_ = xui::AllSides;
+};
