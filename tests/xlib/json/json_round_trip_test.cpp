@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "xlib/json/json_reader.h"
+#include "xlib/json/json_writer.h"
+
+namespace {
+
+// Texts that are easy to lose on the way out and back in.
+std::vector<std::string> TrickyTexts() {
+    std::vector<std::string> texts;
+    for (int c = 0; c < 32; ++c) texts.emplace_back(1, static_cast<char>(c));
+    texts.emplace_back("\x7F");
+    texts.emplace_back("\xC3\xA9");          // e-acute
+    texts.emplace_back("\xF0\x9F\x98\x80");  // U+1F600
+    texts.emplace_back("\"");
+    texts.emplace_back("\\");
+    texts.emplace_back("\\\"");
+    texts.emplace_back("\\u0041");
+    std::string all;
+    for (const auto& t : texts) all += t;
+    texts.push_back("a" + all + "z");
+    return texts;
+}
+
+TEST(XJSONRoundTripTest, WriterOutputReadsBackUnchanged) {
+    const auto texts = TrickyTexts();
+    std::string json;
+    {
+        XJSONWriter w(json);
+        w.WriteBeginObject().WriteName("values").WriteBeginArray();
+        for (const auto& t : texts) w.WriteString(t);
+        w.WriteEndArray();
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            w.WriteName("n" + texts[i]).WriteInteger(static_cast<std::int64_t>(i));
+        }
+        w.WriteEndObject();
+    }
+    for (const unsigned char c : json) {
+        ASSERT_TRUE(c >= 32 && c < 128) << "raw byte " << int(c) << " in " << json;
+    }
+
+    XJSONReader r(json);
+    r.ReadBeginObject();
+    EXPECT_EQ(r.ReadName(), "values");
+    r.ReadBeginArray();
+    for (const auto& t : texts) EXPECT_EQ(r.ReadString(), t);
+    r.ReadEndArray();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(r.ReadName(), "n" + texts[i]);
+        EXPECT_EQ(r.ReadInt64(), static_cast<std::int64_t>(i));
+    }
+    r.ReadEndObject();
+    EXPECT_TRUE(r.Eof());
+}
+
+TEST(XJSONRoundTripTest, NumbersReadBackAsWritten) {
+    const std::vector<double> doubles = {0.1, 100.0, 1.5E-7, 2.5E20, -0.25, 1E15, 0.0001, 0.00001};
+    const std::vector<std::int64_t> integers = {0, -42, INT64_MIN, INT64_MAX};
+    std::string json;
+    {
+        XJSONWriter w(json);
+        w.WriteBeginArray();
+        for (const double d : doubles) w.WriteDouble(d);
+        for (const auto i : integers) w.WriteInteger(i);
+        w.WriteEndArray();
+    }
+    XJSONReader r(json);
+    r.ReadBeginArray();
+    for (const double d : doubles) EXPECT_EQ(r.ReadDouble(), d);
+    for (const auto i : integers) EXPECT_EQ(r.ReadInt64(), i);
+    r.ReadEndArray();
+}
+
+TEST(XJSONRoundTripTest, NotANumberReadsBackAsNull) {
+    std::string json;
+    {
+        XJSONWriter w(json);
+        w.WriteBeginObject()
+            .WriteName("x")
+            .WriteDouble(std::nan(""))
+            .WriteName("y")
+            .WriteInteger(1);
+        w.WriteEndObject();
+    }
+    XJSONReader r(json);
+    r.ReadBeginObject();
+    EXPECT_EQ(r.ReadName(), "x");
+    EXPECT_TRUE(r.IsNull());
+    r.ReadNull();
+    EXPECT_EQ(r.ReadName(), "y");
+    EXPECT_EQ(r.ReadInteger(), 1);
+    r.ReadEndObject();
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xjson {
+
+// Appends `value` in the general format with 15 significant digits and "." as decimal point
+// (1, 0.5, 0.0001, 1E-5, 1E15, 0.333333333333333). Not-a-number and the infinities have no JSON
+// spelling and come out as null. Independent of the C locale.
+void AppendDouble(std::string& out, double value);
+
+// Appends the decimal digits of `value`.
+void AppendInteger(std::string& out, std::int64_t value);
+
+// Whole-text conversions used by the reader's numeric reads; blanks around the text and a leading
+// "+" are accepted, nothing else beyond a plain decimal number. False when the text is not one.
+bool ParseInt64(std::string_view text, std::int64_t& value);
+bool ParseDouble(std::string_view text, double& value);
+// True for an optional sign and digits only (blanks around allowed): a whole number in any range.
+bool IsIntegerText(std::string_view text);
+
+}  // namespace xjson

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "xlib/json/json_error.h"
+#include "xlib/json/json_scope.h"
+#include "xlib/json/json_stream_writer.h"
+
+// Writes compact, pure-ASCII JSON one token at a time and keeps the dotted full name ("root",
+// root.a, root.a.b) of the object being written. The text reaches the target when the writer is
+// destroyed. Every operation throws one of the nested errors on misuse and returns the writer.
+class XJSONWriter {
+public:
+    class ECannotWriteName : public XJSONError {
+    public:
+        ECannotWriteName() : XJSONError("Cannot write name in current Json scope") {}
+    };
+    class EMultipleRootNotAllowed : public XJSONError {
+    public:
+        EMultipleRootNotAllowed() : XJSONError("Multiple root values not allowed") {}
+    };
+    class EObjectOrArrayExpected : public XJSONError {
+    public:
+        EObjectOrArrayExpected() : XJSONError("Object or array expected as top-level value") {}
+    };
+    class EInvalidNesting : public XJSONError {
+    public:
+        EInvalidNesting()
+            : XJSONError("Invalid nesting. Not all arrays/objects were properly closed.") {}
+    };
+    class EMissingValue : public XJSONError {
+    public:
+        EMissingValue() : XJSONError("Json value missing") {}
+    };
+    class ETooManyDepthLevels : public XJSONError {
+    public:
+        ETooManyDepthLevels() : XJSONError("Maximum level of nested structured reached.") {}
+    };
+    class EEmptyJson : public XJSONError {
+    public:
+        EEmptyJson() : XJSONError("Json is still empty. Cannot perform operation.") {}
+    };
+    class EEmptyName : public XJSONError {
+    public:
+        EEmptyName() : XJSONError("Cannot write empty name") {}
+    };
+
+    // The text is appended to `target` (or written to `target` at its position) on destruction.
+    explicit XJSONWriter(std::string& target);
+    explicit XJSONWriter(std::ostream& target);
+    XJSONWriter(const XJSONWriter&) = delete;
+    XJSONWriter& operator=(const XJSONWriter&) = delete;
+
+    XJSONWriter& WriteBeginObject();
+    XJSONWriter& WriteEndObject();
+    XJSONWriter& WriteBeginArray();
+    XJSONWriter& WriteEndArray();
+    // Names the next value; nothing is written until that value is.
+    XJSONWriter& WriteName(std::string_view name);
+    XJSONWriter& WriteString(std::string_view value);
+    // Between quotes, without escaping.
+    XJSONWriter& WriteRawString(std::string_view value);
+    XJSONWriter& WriteBoolean(bool value);
+    XJSONWriter& WriteNull();
+    XJSONWriter& WriteDouble(double value);
+    XJSONWriter& WriteInteger(std::int64_t value);
+    // Checks that exactly one complete root value has been written.
+    XJSONWriter& Close();
+
+    int IndentLength() const { return static_cast<int>(FIndent.size()); }
+    // n > 0: indent by n blanks per level and ": " between name and value; else compact output.
+    void SetIndentLength(int length);
+    // Full name of the member most recently named.
+    const std::string& CurrentFullName() const { return FCurrentFullName; }
+
+    // Read and set directly by the property writer.
+    std::string FDeferredName;  // pending member name
+    std::string fFullName;      // full name of the object being written
+    std::string fObjName;       // name of an object that is an array element, e.g. files.Item0
+
+private:
+    void ChopFullName();
+    void WriteDeferredName();
+    void BeforeName();
+    void BeforeValue(bool container);
+    void BeforeScalar();
+    void OpenItem(XJSONScope scope, char bracket);
+    void CloseItem(XJSONScope emptyScope, XJSONScope nonEmptyScope, char bracket);
+    void NewLine();
+    XJSONScope PeekScope() const;
+
+    XJSONStreamWriter FWriter;
+    xjson::ScopeStack FStack;
+    std::string FIndent;
+    std::string FSeparator = ":";
+    std::string FCurrentFullName;
+    bool FClosed = false;
+};
