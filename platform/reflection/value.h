@@ -17,6 +17,8 @@ namespace refl {
 // turns into one.
 struct VariantBox {
     QVariant value;
+
+    friend bool operator==(const VariantBox& a, const VariantBox& b) { return a.value == b.value; }
 };
 
 // One property value as the adapter reads and writes it. Which alternative a read gives depends

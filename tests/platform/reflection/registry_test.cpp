@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "platform/reflection/class_properties.h"
+#include "platform/reflection/class_registry.h"
+#include "reflect_test_classes.h"
+
+namespace {
+
+class ClassRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry.add<tReflItem>();
+        registry.add<tReflItemEx>();
+        registry.add<tReflBase>();
+        registry.add<tReflAll>();
+        registry.add<tReflNoCtor>();
+    }
+    refl::ClassRegistry registry;
+};
+
+TEST_F(ClassRegistryTest, CreatesByNameOrGivesTheReadersErrorText) {
+    struct Case {
+        const char* name;
+        const QMetaObject* base;
+        refl::CreateError error;
+        const char* message;  // or the created class when there is no error
+    };
+    const Case cases[] = {
+        {"tReflItem", nullptr, refl::CreateError::None, "tReflItem"},
+        {"TREFLITEMEX", &tReflItem::staticMetaObject, refl::CreateError::None, "tReflItemEx"},
+        {"tReflAll", &tReflBase::staticMetaObject, refl::CreateError::None, "tReflAll"},
+        {"tNope", nullptr, refl::CreateError::NotFound, "Type \"tNope\" not found"},
+        {"", nullptr, refl::CreateError::NotFound, "Type \"\" not found"},
+        {"tReflNoCtor", nullptr, refl::CreateError::NotSupported,
+         "Type \"tReflNoCtor\" not supported"},
+        {"tReflBase", &tReflItem::staticMetaObject, refl::CreateError::WrongBase,
+         "Type \"tReflBase\" does not inherit from tReflItem"},
+        {"tReflItem", &tReflItemEx::staticMetaObject, refl::CreateError::WrongBase,
+         "Type \"tReflItem\" does not inherit from tReflItemEx"},
+    };
+    for (const Case& c : cases) {
+        refl::CreateResult r = registry.create(c.name, c.base);
+        EXPECT_EQ(r.error, c.error) << c.name;
+        if (c.error == refl::CreateError::None) {
+            ASSERT_TRUE(r) << c.name;
+            EXPECT_STREQ(r.object->metaObject()->className(), c.message);
+            EXPECT_TRUE(r.message.empty());
+        } else {
+            EXPECT_FALSE(r);
+            EXPECT_EQ(r.message, c.message);
+        }
+    }
+}
+
+TEST_F(ClassRegistryTest, CreatedObjectsCarryTheirConstructorDefaults) {
+    refl::CreateResult r = registry.create<tReflItem>("tReflItem");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(static_cast<tReflItem*>(r.object.get())->m_value, 7);
+}
+
+TEST_F(ClassRegistryTest, SameClassTwiceIsHarmlessAnotherClassUnderATakenNameIsAnError) {
+    EXPECT_NO_THROW(registry.add<tReflItem>());
+    EXPECT_THROW(registry.add<TReflItem>(), refl::RegistryError);  // differs only by case
+    EXPECT_EQ(registry.find("treflitem"), &tReflItem::staticMetaObject);
+}
+
+TEST(ReflectionObjectList, RefilledByItemClassName) {
+    refl::ClassRegistry registry;
+    registry.add<tReflItem>();
+    registry.add<tReflItemEx>();
+    tReflAll owner;
+    owner.m_items.add()->m_value = 1;
+    owner.m_items.add()->m_value = 2;
+
+    // What the JSON reader does: reach the list through the property, empty it, and make the new
+    // items by the list's item class.
+    const refl::Property* p = refl::propertiesOf(owner).findPublished("items");
+    ASSERT_NE(p, nullptr);
+    auto* list = qobject_cast<XObjectList*>(std::get<QObject*>(p->read(owner)));
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->itemClass().className(), "tReflItem");
+    list->clear();
+    EXPECT_TRUE(list->isEmpty());
+    for (const char* cls : {"tReflItem", "tReflItemEx"}) {
+        refl::CreateResult r = registry.create(cls, &list->itemClass());
+        ASSERT_TRUE(r) << r.message;
+        EXPECT_TRUE(list->append(std::move(r.object)));
+    }
+    EXPECT_TRUE(list->append(nullptr));  // an item that could not be made stays an empty slot
+    EXPECT_FALSE(list->append(std::make_unique<tReflBase>()));  // not an item: refused, freed
+
+    ASSERT_EQ(owner.m_items.count(), 3);
+    EXPECT_EQ(owner.m_items.at(0)->m_value, 7);
+    EXPECT_STREQ(owner.m_items.at(1)->metaObject()->className(), "tReflItemEx");
+    EXPECT_EQ(owner.m_items.at(2), nullptr);
+    int seen = 0;
+    for (tReflItem* item : owner.m_items) seen += item ? 1 : 0;
+    EXPECT_EQ(seen, 2);
+    owner.m_items.removeAt(0);
+    EXPECT_STREQ(owner.m_items.at(0)->metaObject()->className(), "tReflItemEx");
+}
+
+TEST(ReflectionObjectList, ProcessRegistryIsOneObject) {
+    EXPECT_EQ(&refl::classRegistry(), &refl::classRegistry());
+}
+
+}  // namespace
