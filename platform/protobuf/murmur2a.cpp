@@ -17,15 +17,25 @@ void mix(uint32_t& h, uint32_t k) {
 }  // namespace
 
 void Murmur2A::update(std::string_view bytes) {
-    for (char c : bytes) {
-        tail_ |= uint32_t(static_cast<unsigned char>(c)) << (8 * tailCount_);
-        if (++tailCount_ == 4) {
-            mix(h_, tail_);
-            tail_ = 0;
-            tailCount_ = 0;
-        }
-    }
     size_ += bytes.size();
+    size_t i = 0;
+    // Complete a group left open by the previous piece.
+    while (tailCount_ != 0 && i < bytes.size()) takeByte(static_cast<unsigned char>(bytes[i++]));
+    for (; i + 4 <= bytes.size(); i += 4) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + i);
+        mix(h_, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                    uint32_t(p[3]) << 24);
+    }
+    while (i < bytes.size()) takeByte(static_cast<unsigned char>(bytes[i++]));
+}
+
+void Murmur2A::takeByte(unsigned char byte) {
+    tail_ |= uint32_t(byte) << (8 * tailCount_);
+    if (++tailCount_ == 4) {
+        mix(h_, tail_);
+        tail_ = 0;
+        tailCount_ = 0;
+    }
 }
 
 uint32_t Murmur2A::finish() const {

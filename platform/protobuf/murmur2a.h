@@ -16,9 +16,11 @@ public:
     uint32_t finish() const;
 
 private:
+    void takeByte(unsigned char byte);
+
     uint32_t h_;
-    uint32_t tail_ = 0;      // bytes not yet forming a whole 4-byte group, little-endian
-    unsigned tailCount_ = 0; // 0..3
+    uint32_t tail_ = 0;       // bytes not yet forming a whole 4-byte group, little-endian
+    unsigned tailCount_ = 0;  // 0..3
     uint64_t size_ = 0;
 };
 

@@ -46,7 +46,8 @@ bool Reader::next() {
         wireType_ != kFixed32)
         throw DecodeError("Unsupported wire type in protocol buffer");
     const uint64_t field = key >> 3;
-    if (field == 0 || field > 0x1FFFFFFF) throw DecodeError("Invalid field number in protocol buffer");
+    if (field == 0 || field > 0x1FFFFFFF)
+        throw DecodeError("Invalid field number in protocol buffer");
     field_ = static_cast<uint32_t>(field);
     return true;
 }
@@ -103,11 +104,20 @@ void Reader::packedUInt64(std::vector<uint64_t>& out) {
 
 void Reader::skip() {
     switch (wireType_) {
-        case kVarint: readVarint(); break;
-        case kFixed64: readBytes(8); break;
-        case kLengthDelimited: readBytes(readVarint()); break;
-        case kFixed32: readBytes(4); break;
-        default: throw DecodeError("Unsupported wire type in protocol buffer");
+        case kVarint:
+            readVarint();
+            break;
+        case kFixed64:
+            readBytes(8);
+            break;
+        case kLengthDelimited:
+            readBytes(readVarint());
+            break;
+        case kFixed32:
+            readBytes(4);
+            break;
+        default:
+            throw DecodeError("Unsupported wire type in protocol buffer");
     }
 }
 

@@ -18,7 +18,9 @@ void Writer::key(uint32_t field, unsigned wireType) {
     varint((uint64_t(field) << 3) | wireType);
 }
 
-void Writer::varint(uint64_t value) { appendVarint(out_, value); }
+void Writer::varint(uint64_t value) {
+    appendVarint(out_, value);
+}
 
 void Writer::int32(uint32_t field, int32_t value) {
     key(field, kVarint);
@@ -57,13 +59,17 @@ void Writer::lengthDelimited(uint32_t field, std::string_view data) {
     out_.append(data);
 }
 
-void Writer::string(uint32_t field, std::string_view utf8) { lengthDelimited(field, utf8); }
+void Writer::string(uint32_t field, std::string_view utf8) {
+    lengthDelimited(field, utf8);
+}
 
 void Writer::bytes(uint32_t field, std::string_view data) {
     if (!data.empty()) lengthDelimited(field, data);
 }
 
-void Writer::message(uint32_t field, std::string_view encoded) { lengthDelimited(field, encoded); }
+void Writer::message(uint32_t field, std::string_view encoded) {
+    lengthDelimited(field, encoded);
+}
 
 void Writer::packedUInt64(uint32_t field, std::span<const uint64_t> values) {
     if (values.empty()) return;

@@ -17,8 +17,8 @@ public:
     void enumeration(uint32_t field, uint32_t ordinal);
     void fixed32(uint32_t field, uint32_t value);  // 4 bytes little-endian
     void float64(uint32_t field, double value);    // Double and date-time: 8 bytes little-endian
-    void string(uint32_t field, std::string_view utf8);  // always written, "" as length 0
-    void bytes(uint32_t field, std::string_view data);   // left out when empty
+    void string(uint32_t field, std::string_view utf8);      // always written, "" as length 0
+    void bytes(uint32_t field, std::string_view data);       // left out when empty
     void message(uint32_t field, std::string_view encoded);  // nested record, always written
     void packedUInt64(uint32_t field, std::span<const uint64_t> values);  // left out when empty
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <zmq.hpp>
-
 #include <cstddef>
+#include <zmq.hpp>
 
 #include "platform/zmq/client_framing.h"
 

@@ -1,8 +1,7 @@
 #include "fake_log_broker.h"
 
-#include <zmq.hpp>
-
 #include <algorithm>
+#include <zmq.hpp>
 
 #include "fake_log_broker_wire.h"
 
@@ -26,8 +25,8 @@ struct FieldRule {
 
 // Field number -> rule of TxLogMessageProtocol (index 0 unused).
 constexpr FieldRule kRecordRules[12] = {
-    {0, false}, {2, true}, {0, true}, {5, true},  {5, true},  {2, true},
-    {1, true},  {0, true}, {2, false}, {2, true}, {1, true},  {2, false},
+    {0, false}, {2, true}, {0, true},  {5, true}, {5, true}, {2, true},
+    {1, true},  {0, true}, {2, false}, {2, true}, {1, true}, {2, false},
 };
 
 // Decodes and checks one record; empty string when it follows every rule.
@@ -46,17 +45,39 @@ std::string readRecord(std::string_view payload, FakeLogRecord& rec) {
             return "record: field " + std::to_string(f.number) + " has wire type " +
                    std::to_string(f.wireType);
         switch (f.number) {
-            case 1: rec.messageText = f.bytes; break;
-            case 2: rec.level = bw::zigzagToInt32(f.value); break;
-            case 3: rec.processId = static_cast<uint32_t>(f.value); break;
-            case 4: rec.threadId = static_cast<uint32_t>(f.value); break;
-            case 5: rec.appName = f.bytes; break;
-            case 6: rec.timeStamp = bw::bitsToDouble(f.value); break;
-            case 7: rec.dataFormat = bw::zigzagToInt32(f.value); break;
-            case 8: rec.data = std::string(f.bytes); break;
-            case 9: rec.logClass = f.bytes; break;
-            case 10: rec.clientId = bw::bitsToDouble(f.value); break;
-            case 11: rec.messageData = std::string(f.bytes); break;
+            case 1:
+                rec.messageText = f.bytes;
+                break;
+            case 2:
+                rec.level = bw::zigzagToInt32(f.value);
+                break;
+            case 3:
+                rec.processId = static_cast<uint32_t>(f.value);
+                break;
+            case 4:
+                rec.threadId = static_cast<uint32_t>(f.value);
+                break;
+            case 5:
+                rec.appName = f.bytes;
+                break;
+            case 6:
+                rec.timeStamp = bw::bitsToDouble(f.value);
+                break;
+            case 7:
+                rec.dataFormat = bw::zigzagToInt32(f.value);
+                break;
+            case 8:
+                rec.data = std::string(f.bytes);
+                break;
+            case 9:
+                rec.logClass = f.bytes;
+                break;
+            case 10:
+                rec.clientId = bw::bitsToDouble(f.value);
+                break;
+            case 11:
+                rec.messageData = std::string(f.bytes);
+                break;
         }
         if ((f.number == 8 || f.number == 11) && f.bytes.empty())
             return "record: empty bytes field " + std::to_string(f.number) + " written";

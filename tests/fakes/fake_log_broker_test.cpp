@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <zmq.hpp>
-
 #include <map>
 #include <memory>
+#include <zmq.hpp>
 
 #include "fakes/fake_log_broker_wire.h"
 #include "platform/zmq/client_framing.h"
@@ -95,7 +94,9 @@ TEST(FakeLogBroker, RecordsAValidClientMessage) {
 }
 
 // Frames of a good message with one thing changed.
-Frames good() { return kq::zmqproto::clientMessage("test", sampleRecord("x").encode()); }
+Frames good() {
+    return kq::zmqproto::clientMessage("test", sampleRecord("x").encode());
+}
 Frames withPayload(std::string payload) {
     return kq::zmqproto::clientMessage("test", std::move(payload));
 }
@@ -127,16 +128,55 @@ TEST_P(FakeLogBrokerRejects, KeepsAViolationNotARecord) {
 }
 
 const ViolationCase kViolations[] = {
-    {"four_frames", [] { auto f = good(); f.erase(f.begin() + 2); return f; }(), "4 frames"},
-    {"delimiter_not_empty", [] { auto f = good(); f[0] = "x"; return rechecked(f); }(),
+    {"four_frames",
+     [] {
+         auto f = good();
+         f.erase(f.begin() + 2);
+         return f;
+     }(),
+     "4 frames"},
+    {"delimiter_not_empty",
+     [] {
+         auto f = good();
+         f[0] = "x";
+         return rechecked(f);
+     }(),
      "delimiter"},
-    {"command_byte_4", [] { auto f = good(); f[1] = "\x04"; return rechecked(f); }(),
+    {"command_byte_4",
+     [] {
+         auto f = good();
+         f[1] = "\x04";
+         return rechecked(f);
+     }(),
      "command frame"},
-    {"two_byte_command", [] { auto f = good(); f[1] = "\x05\x05"; return rechecked(f); }(),
+    {"two_byte_command",
+     [] {
+         auto f = good();
+         f[1] = "\x05\x05";
+         return rechecked(f);
+     }(),
      "command frame"},
-    {"empty_service", [] { auto f = good(); f[2] = ""; return rechecked(f); }(), "empty service"},
-    {"bad_check", [] { auto f = good(); f[4][0] ^= 1; return f; }(), "bad check"},
-    {"three_byte_check", [] { auto f = good(); f[4].pop_back(); return f; }(), "bad check"},
+    {"empty_service",
+     [] {
+         auto f = good();
+         f[2] = "";
+         return rechecked(f);
+     }(),
+     "empty service"},
+    {"bad_check",
+     [] {
+         auto f = good();
+         f[4][0] ^= 1;
+         return f;
+     }(),
+     "bad check"},
+    {"three_byte_check",
+     [] {
+         auto f = good();
+         f[4].pop_back();
+         return f;
+     }(),
+     "bad check"},
     {"fields_out_of_order",
      [] {
          auto p = sampleRecord("x").encode();  // 0A 01 78 | 10 02 ... : swap fields 1 and 2
@@ -209,7 +249,8 @@ TEST(FakeLogBroker, ManyClientsEachInOrder) {
     FakeLogBroker broker;
     constexpr int kClients = 4, kEach = 500;
     std::vector<std::unique_ptr<Client>> clients;
-    for (int c = 0; c < kClients; ++c) clients.push_back(std::make_unique<Client>(broker.endpoint()));
+    for (int c = 0; c < kClients; ++c)
+        clients.push_back(std::make_unique<Client>(broker.endpoint()));
     for (int i = 0; i < kEach; ++i)
         for (int c = 0; c < kClients; ++c)
             clients[c]->sendRecord(sampleRecord(std::to_string(c) + ":" + std::to_string(i)));
@@ -243,7 +284,8 @@ TEST(FakeLogBrokerDefaultPort, ReachedThroughLocalhostWithIpv6) {
     FakeLogBroker broker(7337);
     Client client("tcp://localhost:7337", true);
     client.sendRecord(sampleRecord("default"), "Default");
-    const auto r = broker.waitFor([](const FakeLogRecord& r) { return r.service == "Default"; }, 5s);
+    const auto r =
+        broker.waitFor([](const FakeLogRecord& r) { return r.service == "Default"; }, 5s);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->messageText, "default");
 }

@@ -56,7 +56,8 @@ bool scanFields(std::string_view in, std::vector<Field>& fields, std::string& er
                 pos += len;
                 break;
             }
-            default: return error = "wire type " + std::to_string(f.wireType), false;
+            default:
+                return error = "wire type " + std::to_string(f.wireType), false;
         }
         fields.push_back(f);
     }
@@ -139,8 +140,8 @@ std::string handleArray(const std::vector<uint64_t>& handles) {
 std::string zlibDeflate(std::string_view text) {
     uLongf n = compressBound(text.size());
     std::string out(n, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &n,
-             reinterpret_cast<const Bytef*>(text.data()), text.size());
+    compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(text.data()),
+             text.size());
     out.resize(n);
     return out;
 }

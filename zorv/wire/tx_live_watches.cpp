@@ -16,10 +16,17 @@ TxLiveWatch TxLiveWatch::decode(std::string_view bytes) {
     kq::pb::Reader r(bytes);
     while (r.next()) {
         switch (r.field()) {
-            case 1: watch.Name = r.lengthDelimited(); break;
-            case 2: watch.Value = r.lengthDelimited(); break;
-            case 3: watch.ValueAlign = static_cast<TxWatchAlign>(r.enumeration()); break;
-            default: r.skip();
+            case 1:
+                watch.Name = r.lengthDelimited();
+                break;
+            case 2:
+                watch.Value = r.lengthDelimited();
+                break;
+            case 3:
+                watch.ValueAlign = static_cast<TxWatchAlign>(r.enumeration());
+                break;
+            default:
+                r.skip();
         }
     }
     return watch;

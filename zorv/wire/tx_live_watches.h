@@ -13,8 +13,8 @@ enum class TxWatchAlign : uint32_t {
 
 // One watched value shown by the log viewer.
 struct TxLiveWatch {
-    std::string Name;                           // 1
-    std::string Value;                          // 2
+    std::string Name;                              // 1
+    std::string Value;                             // 2
     TxWatchAlign ValueAlign = TxWatchAlign::Left;  // 3
 
     std::string encode() const;

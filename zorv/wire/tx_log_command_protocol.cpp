@@ -15,9 +15,14 @@ TxLogCommandProtocol TxLogCommandProtocol::decode(std::string_view bytes) {
     kq::pb::Reader r(bytes);
     while (r.next()) {
         switch (r.field()) {
-            case 1: c.Command = r.int32(); break;
-            case 2: c.Args = r.lengthDelimited(); break;
-            default: r.skip();
+            case 1:
+                c.Command = r.int32();
+                break;
+            case 2:
+                c.Args = r.lengthDelimited();
+                break;
+            default:
+                r.skip();
         }
     }
     return c;

@@ -24,18 +24,41 @@ TxLogMessageProtocol TxLogMessageProtocol::decode(std::string_view bytes) {
     kq::pb::Reader r(bytes);
     while (r.next()) {
         switch (r.field()) {
-            case 1: m.MessageText = r.lengthDelimited(); break;
-            case 2: m.Level = r.int32(); break;
-            case 3: m.ProcessId = r.fixed32(); break;
-            case 4: m.ThreadId = r.fixed32(); break;
-            case 5: m.AppName = r.lengthDelimited(); break;
-            case 6: m.TimeStamp = r.float64(); break;
-            case 7: m.DataFormat = r.int32(); break;
-            case 8: m.Data = r.lengthDelimited(); break;
-            case 9: m.LogClass = r.lengthDelimited(); break;
-            case 10: m.ClientID = r.float64(); break;
-            case 11: m.MessageData = r.lengthDelimited(); break;
-            default: r.skip();
+            case 1:
+                m.MessageText = r.lengthDelimited();
+                break;
+            case 2:
+                m.Level = r.int32();
+                break;
+            case 3:
+                m.ProcessId = r.fixed32();
+                break;
+            case 4:
+                m.ThreadId = r.fixed32();
+                break;
+            case 5:
+                m.AppName = r.lengthDelimited();
+                break;
+            case 6:
+                m.TimeStamp = r.float64();
+                break;
+            case 7:
+                m.DataFormat = r.int32();
+                break;
+            case 8:
+                m.Data = r.lengthDelimited();
+                break;
+            case 9:
+                m.LogClass = r.lengthDelimited();
+                break;
+            case 10:
+                m.ClientID = r.float64();
+                break;
+            case 11:
+                m.MessageData = r.lengthDelimited();
+                break;
+            default:
+                r.skip();
         }
     }
     return m;

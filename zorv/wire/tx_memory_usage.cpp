@@ -53,11 +53,20 @@ TEntry TEntry::decode(std::string_view bytes) {
     kq::pb::Reader r(bytes);
     while (r.next()) {
         switch (r.field()) {
-            case 1: e.ClassName = r.lengthDelimited(); break;
-            case 2: e.ClassHandle = r.uint64(); break;
-            case 3: e.InstanceCount = r.int32(); break;
-            case 4: e.Instances.push_back(TInstance::decode(r.lengthDelimited())); break;
-            default: r.skip();
+            case 1:
+                e.ClassName = r.lengthDelimited();
+                break;
+            case 2:
+                e.ClassHandle = r.uint64();
+                break;
+            case 3:
+                e.InstanceCount = r.int32();
+                break;
+            case 4:
+                e.Instances.push_back(TInstance::decode(r.lengthDelimited()));
+                break;
+            default:
+                r.skip();
         }
     }
     return e;
@@ -75,9 +84,14 @@ TxLogMemoryUsageProtocol TxLogMemoryUsageProtocol::decode(std::string_view bytes
     kq::pb::Reader r(bytes);
     while (r.next()) {
         switch (r.field()) {
-            case 1: p.Entries.push_back(TEntry::decode(r.lengthDelimited())); break;
-            case 2: p.AllocatedBytes = r.int64(); break;
-            default: r.skip();
+            case 1:
+                p.Entries.push_back(TEntry::decode(r.lengthDelimited()));
+                break;
+            case 2:
+                p.AllocatedBytes = r.int64();
+                break;
+            default:
+                r.skip();
         }
     }
     return p;

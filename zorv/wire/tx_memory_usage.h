@@ -25,10 +25,10 @@ struct TInstance {
 };
 
 struct TEntry {
-    std::string ClassName;            // 1
-    uint64_t ClassHandle = 0;         // 2
-    int32_t InstanceCount = 0;        // 3
-    std::vector<TInstance> Instances; // 4
+    std::string ClassName;             // 1
+    uint64_t ClassHandle = 0;          // 2
+    int32_t InstanceCount = 0;         // 3
+    std::vector<TInstance> Instances;  // 4
 
     std::string encode() const;
     static TEntry decode(std::string_view bytes);  // throws kq::pb::DecodeError

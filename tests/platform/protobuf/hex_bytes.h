@@ -10,10 +10,14 @@ inline std::string fromHex(std::string_view text) {
     unsigned value = 0;
     for (char c : text) {
         unsigned v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else continue;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else
+            continue;
         value = value * 16 + v;
         if (++nibbles == 2) {
             out.push_back(static_cast<char>(value));

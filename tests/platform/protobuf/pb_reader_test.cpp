@@ -28,9 +28,14 @@ Pair readPair(std::string_view data) {
     kq::pb::Reader r(data);
     while (r.next()) {
         switch (r.field()) {
-            case 1: p.number = r.int32(); break;
-            case 2: p.text = r.lengthDelimited(); break;
-            default: r.skip();
+            case 1:
+                p.number = r.int32();
+                break;
+            case 2:
+                p.text = r.lengthDelimited();
+                break;
+            default:
+                r.skip();
         }
     }
     return p;

@@ -25,16 +25,15 @@ TEST(PbWriter, ZigzagIntegers) {
         int32_t value;
         const char* bytes;
     };
-    for (const auto& c : std::vector<Case>{{0, "08 00"},
-                                            {-1, "08 01"},
-                                            {1, "08 02"},
-                                            {2, "08 04"},
-                                            {-6, "08 0B"},
-                                            {-4, "08 07"},
-                                            {std::numeric_limits<int32_t>::max(),
-                                             "08 FE FF FF FF 0F"},
-                                            {std::numeric_limits<int32_t>::min(),
-                                             "08 FF FF FF FF 0F"}}) {
+    for (const auto& c :
+         std::vector<Case>{{0, "08 00"},
+                           {-1, "08 01"},
+                           {1, "08 02"},
+                           {2, "08 04"},
+                           {-6, "08 0B"},
+                           {-4, "08 07"},
+                           {std::numeric_limits<int32_t>::max(), "08 FE FF FF FF 0F"},
+                           {std::numeric_limits<int32_t>::min(), "08 FF FF FF FF 0F"}}) {
         kq::pb::Writer w;
         w.int32(1, c.value);
         EXPECT_EQ(hex(w.data()), c.bytes) << c.value;
@@ -58,7 +57,8 @@ TEST(PbWriter, ScalarsAndStringsAlwaysWrittenEmptyBytesLeftOut) {
     w.enumeration(7, 0);
     w.packedUInt64(8, {});
     w.message(9, "");
-    EXPECT_EQ(hex(w.data()), "0A 00 10 00 1D 00 00 00 00 21 00 00 00 00 00 00 00 00 30 00 38 00 4A 00");
+    EXPECT_EQ(hex(w.data()),
+              "0A 00 10 00 1D 00 00 00 00 21 00 00 00 00 00 00 00 00 30 00 38 00 4A 00");
 }
 
 TEST(PbWriter, FixedAndDoubleAreLittleEndian) {

@@ -7,8 +7,8 @@
 namespace {
 
 TEST(ZlibCodec, RoundTripAndZlibHeader) {
-    for (const std::string& text : {std::string(), std::string("All Good"),
-                                   std::string(100000, 'x') + "tail"}) {
+    for (const std::string& text :
+         {std::string(), std::string("All Good"), std::string(100000, 'x') + "tail"}) {
         const auto packed = kq::zlibCompress(text);
         ASSERT_GE(packed.size(), 2u);
         EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x78);  // zlib, not raw deflate
@@ -28,8 +28,7 @@ TEST(ZlibCodec, RejectsBadStreams) {
     };
     for (const auto& c : {Case{"empty", ""}, Case{"plain text", "quit"},
                           Case{"truncated", good.substr(0, good.size() - 2)},
-                          Case{"trailing bytes", good + "x"},
-                          Case{"corrupt checksum", corrupt}}) {
+                          Case{"trailing bytes", good + "x"}, Case{"corrupt checksum", corrupt}}) {
         EXPECT_FALSE(kq::zlibInflate(c.input, 1 << 20).has_value()) << c.name;
     }
 }

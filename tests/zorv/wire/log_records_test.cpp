@@ -61,8 +61,8 @@ TEST(TxLogMessageProtocol, ReplyRecordRoundTrip) {
 
 TEST(TxLogMessageProtocol, MethodLevelsAndUnknownFieldsDecode) {
     auto bytes = workedRecord().encode();
-    bytes += fromHex("60 05");          // field 12, varint: skipped
-    bytes += fromHex("10 0A");          // Level 5 (method exit), later value wins
+    bytes += fromHex("60 05");  // field 12, varint: skipped
+    bytes += fromHex("10 0A");  // Level 5 (method exit), later value wins
     const auto m = TxLogMessageProtocol::decode(bytes);
     EXPECT_EQ(m.Level, 5);
     EXPECT_EQ(m.LogClass, "tKQZ");
@@ -95,14 +95,13 @@ TEST(TxLogCommandProtocol, DecodeTable) {
         bool ok;
         int32_t command;
     };
-    for (const auto& c : {Case{"unknown field 3 skipped", "08 0B 18 05", true, -6},
-                          Case{"unknown field before command", "1A 01 00 08 0B", true, -6},
-                          Case{"wire type 3", "08 0B 1B", false, 0},
-                          Case{"wire type 4", "0C", false, 0},
-                          Case{"args past the end", "08 07 12 09 78", false, 0},
-                          Case{"truncated command", "08 8B", false, 0},
-                          Case{"int32 min", "08 FF FF FF FF 0F", true,
-                               std::numeric_limits<int32_t>::min()}}) {
+    for (const auto& c :
+         {Case{"unknown field 3 skipped", "08 0B 18 05", true, -6},
+          Case{"unknown field before command", "1A 01 00 08 0B", true, -6},
+          Case{"wire type 3", "08 0B 1B", false, 0}, Case{"wire type 4", "0C", false, 0},
+          Case{"args past the end", "08 07 12 09 78", false, 0},
+          Case{"truncated command", "08 8B", false, 0},
+          Case{"int32 min", "08 FF FF FF FF 0F", true, std::numeric_limits<int32_t>::min()}}) {
         if (c.ok) {
             EXPECT_EQ(TxLogCommandProtocol::decode(fromHex(c.bytes)).Command, c.command) << c.name;
         } else {
