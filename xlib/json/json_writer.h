@@ -95,7 +95,7 @@ private:
     XJSONStreamWriter FWriter;
     xjson::ScopeStack FStack;
     std::string FIndent;
-    std::string FSeparator = ":";
+    std::string_view FSeparator = ":";  // between a name and its value
     std::string FCurrentFullName;
     bool FClosed = false;
 };
