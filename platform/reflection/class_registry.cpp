@@ -20,9 +20,6 @@ std::string quoted(std::string_view name) {
 std::string notFoundText(std::string_view name) {
     return quoted(name) + " not found";
 }
-std::string notAClassText(std::string_view name) {
-    return quoted(name) + " is not an class type";
-}
 std::string wrongBaseText(std::string_view name, std::string_view base) {
     std::string text = quoted(name) + " does not inherit from ";
     text += base;

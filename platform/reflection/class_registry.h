@@ -21,7 +21,6 @@ public:
 enum class CreateError {
     None,
     NotFound,      // Type "X" not found
-    NotAClass,     // Type "X" is not an class type
     WrongBase,     // Type "X" does not inherit from B
     NotSupported,  // Type "X" not supported (registered, but cannot be created)
 };
@@ -83,8 +82,7 @@ private:
 ClassRegistry& classRegistry();
 
 // The reader's error texts.
-std::string notFoundText(std::string_view name);   // Type "X" not found
-std::string notAClassText(std::string_view name);  // Type "X" is not an class type
+std::string notFoundText(std::string_view name);  // Type "X" not found
 std::string wrongBaseText(std::string_view name,
                           std::string_view base);     // ... does not inherit from B
 std::string notSupportedText(std::string_view name);  // Type "X" not supported

@@ -156,6 +156,15 @@ TEST(ReflectionProperties, EnumerationAndSetNames) {
     EXPECT_TRUE(options->isSet());
     EXPECT_EQ(options->namesIn(5), (std::vector<std::string_view>{"opA", "opC"}));
     EXPECT_EQ(props.find("port")->enumInfo(), nullptr);
+
+    tReflItem item;
+    const refl::Property* demo = refl::propertiesOf(item).find("Demo");
+    ASSERT_NE(demo, nullptr);
+    EXPECT_EQ(demo->kind(), PropertyKind::Enumeration);
+    EXPECT_EQ(demo->typeName(), "txDemo");
+    EXPECT_EQ(demo->write(item, std::int64_t{2}), refl::SetStatus::Ok);
+    EXPECT_EQ(item.m_demo, reflTestEnums::dmTwo);
+    EXPECT_EQ(demo->write(item, std::int64_t{3}), refl::SetStatus::OutOfRange);
 }
 
 }  // namespace

@@ -106,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Text: strings only; a char takes exactly one UTF-16 unit.
         SetCase{"host", std::string("10.0.0.7"), SetStatus::Ok, {}},
         SetCase{"host", std::int64_t{12}, SetStatus::WrongType, {}},
-        SetCase{"name", std::string("Gr\xC3\xBC\xC3\x9F" "e"), SetStatus::Ok, {}},
+        SetCase{"name",
+                std::string("Gr\xC3\xBC\xC3\x9F"
+                            "e"),
+                SetStatus::Ok,
+                {}},
         SetCase{"Letter", char16_t{u'x'}, SetStatus::Ok, {}},
         SetCase{"Letter", std::string("\xC3\xA9"), SetStatus::Ok, char16_t{0xE9}},
         SetCase{"Letter", std::string("ab"), SetStatus::OutOfRange, {}},
