@@ -118,6 +118,26 @@ void setMethodAndBody(CurlEasy& easy, const Request& request) {
     if (request.method != "POST") easy.setopt(CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
+bool isTokenChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// A method or header line that could carry a line break would let a caller's data add
+// header lines or whole requests of its own; refuse it before anything is sent.
+const char* invalidPart(const Request& request) {
+    if (request.method.empty()) return "empty method";
+    for (char c : request.method) {
+        if (!isTokenChar(c)) return "method is not an HTTP token";
+    }
+    for (const auto& line : request.headerLines) {
+        if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+            return "header line holds a line break or NUL";
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const char* kindName(TransportFailure::Kind kind) noexcept {
@@ -132,6 +152,8 @@ const char* kindName(TransportFailure::Kind kind) noexcept {
             return "too large";
         case TransportFailure::Kind::Write:
             return "write";
+        case TransportFailure::Kind::Invalid:
+            return "invalid request";
         case TransportFailure::Kind::Other:
             return "other";
     }
@@ -140,6 +162,12 @@ const char* kindName(TransportFailure::Kind kind) noexcept {
 
 Result execute(const Request& request) {
     Result result;
+    if (const char* why = invalidPart(request)) {
+        result.failure.kind = TransportFailure::Kind::Invalid;
+        result.failure.curlCode = CURLE_BAD_FUNCTION_ARGUMENT;
+        result.failure.message = why;
+        return result;
+    }
     Transfer transfer;
     transfer.request = &request;
     char errorText[CURL_ERROR_SIZE] = {};

@@ -181,11 +181,39 @@ TEST_F(ExecuteTest, ProxyFromTheEnvironmentIsIgnored) {
     EXPECT_EQ(result.response->status, 200);
 }
 
-TEST_F(ExecuteTest, OtherSchemesAreRefused) {
-    Request r = request("GET", "/x");
-    r.url = "file:///etc/hostname";
-    const Result result = execute(r);
-    EXPECT_FALSE(result.ok());
+TEST_F(ExecuteTest, UnsafeRequestsAreRefusedBeforeSending) {
+    struct Case {
+        std::string name;
+        std::string method;
+        std::vector<std::string> headerLines;
+        std::string url;  // empty: the echo server
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"line break in a header value", "GET", {"X-A: 1\r\nX-Injected: 2"}, "", Kind::Invalid},
+        {"bare line feed in a header", "GET", {"X-A: 1\nX-Injected: 2"}, "", Kind::Invalid},
+        {"NUL in a header", "GET", {std::string("X-A: 1\0X", 8)}, "", Kind::Invalid},
+        {"request smuggled in the method",
+         "GET / HTTP/1.1\r\nHost: x\r\n\r\nGET",
+         {},
+         "",
+         Kind::Invalid},
+        {"blank in the method", "PO ST", {}, "", Kind::Invalid},
+        {"empty method", "", {}, "", Kind::Invalid},
+        {"file scheme", "GET", {}, "file:///etc/hostname", Kind::Other},
+        {"ftp scheme", "GET", {}, "ftp://127.0.0.1/x", Kind::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Request r = request(c.method, "/unsafe");
+        r.headerLines = c.headerLines;
+        if (!c.url.empty()) r.url = c.url;
+        const Result result = execute(r);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.failure.kind, c.kind) << kq::http::kindName(result.failure.kind);
+        EXPECT_FALSE(result.failure.message.empty());
+    }
+    EXPECT_EQ(echo_.log().size(), 0u) << "nothing reached the server";
 }
 
 TEST_F(ExecuteTest, ReplyBodyLargerThanTheCapFails) {
