@@ -76,7 +76,7 @@ std::optional<std::string> Property::attribute(std::string_view key) const {
 }
 
 Value Property::read(const QObject& object) const {
-    if (!readable_) return std::monostate{};
+    if (!readable_ || !object.metaObject()->inherits(ownerClass_)) return std::monostate{};
     const QMetaProperty mp = ownerClass_->property(index_);
     return detail::fromQVariant(kind_, mp.read(&object));
 }
@@ -129,6 +129,7 @@ std::optional<double> anyNumber(const Value& value) {
 
 SetStatus Property::write(QObject& object, const Value& value) const {
     if (!writable_) return SetStatus::NotWritable;
+    if (!object.metaObject()->inherits(ownerClass_)) return SetStatus::Failed;
     const QMetaProperty mp = ownerClass_->property(index_);
     const QMetaType type = mp.metaType();
     QVariant v;

@@ -57,7 +57,8 @@ public:
     bool hasAttribute(std::string_view key) const { return attribute(key).has_value(); }
 
     // The current value (see Value for the alternative per kind); std::monostate when the property
-    // cannot be read. `object` must be of a class that has this property.
+    // cannot be read or `object` is not of the class the list was made for (or a subclass).
+    // An exception thrown by the getter or setter passes through to the caller.
     Value read(const QObject& object) const;
 
     // Strict write: the value must fit the kind without loose conversion.
@@ -69,6 +70,7 @@ public:
     //   Boolean: bool only       StringList: std::vector<std::string>
     //   Enumeration: std::int64_t naming an entry   Set: std::int64_t of entry bits only
     //   Class: QObject* (null or an object of the declared class)   Variant: VariantBox
+    // A refused write leaves the property unchanged.
     SetStatus write(QObject& object, const Value& value) const;
 
 private:

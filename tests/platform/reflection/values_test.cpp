@@ -146,6 +146,18 @@ TEST(ReflectionValues, ReadGivesTheKindsAlternative) {
     EXPECT_EQ(props.find("Size")->read(object), Value());
 }
 
+TEST(ReflectionValues, PropertyOfAnotherClassIsNeitherReadNorWritten) {
+    tReflItem item;
+    const refl::Property* port = refl::propertiesOf(tReflAll::staticMetaObject).find("port");
+    EXPECT_EQ(port->read(item), Value());
+    EXPECT_EQ(port->write(item, std::int64_t{1}), SetStatus::Failed);
+    // A base class's list serves its subclasses.
+    tReflAll all;
+    const refl::Property* poll = refl::propertiesOf(tReflBase::staticMetaObject).find("PollMS");
+    EXPECT_EQ(poll->write(all, std::int64_t{250}), SetStatus::Ok);
+    EXPECT_EQ(all.m_pollMS, 250);
+}
+
 TEST(ReflectionValues, DateTimeCountsDaysFrom1899) {
     struct Case {
         double days;
