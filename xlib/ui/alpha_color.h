@@ -6,7 +6,9 @@
 
 namespace xui {
 
-inline QColor ToQColor(TAlphaColor c) { return QColor::fromRgba(c); }
+inline QColor ToQColor(TAlphaColor c) {
+    return QColor::fromRgba(c);
+}
 
 // The classic colour drops alpha and stores the channels low byte first: $00BBGGRR.
 inline constexpr TColor AlphaColorToColor(TAlphaColor c) {

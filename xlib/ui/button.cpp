@@ -115,7 +115,9 @@ xui::TAlphaColor txButton::StateIconColor() const {
     return Hot() ? iconHotColor_ : iconColor_;
 }
 
-void txButton::IntMouseDown() { SetDown(!Down()); }
+void txButton::IntMouseDown() {
+    SetDown(!Down());
+}
 
 void txButton::IntMouseUp() {
     if (!StaysDown()) SetDown(!Down());
@@ -142,4 +144,6 @@ void txButton::Resize() {
     fResizing = false;
 }
 
-void txButton::lblClick() { emit clicked(); }
+void txButton::lblClick() {
+    emit clicked();
+}

@@ -3,10 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include "xlib/ui/image.h"
+#include "xlib/ui/label.h"
 #include "xlib/ui/rectangle.h"
-
-class txlabel;
-class tximage;
 
 // A button on the look-switching rectangle: a caption, an optional SVG icon, and a press
 // reaction. A plain button is down exactly while pressed; a StaysDown button toggles on each

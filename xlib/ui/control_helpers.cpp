@@ -60,9 +60,13 @@ ClientAligner* FindAligner(const QWidget& control) {
 
 }  // namespace
 
-void SetPosX(QWidget& control, qreal x) { control.move(int(std::lround(x)), control.y()); }
+void SetPosX(QWidget& control, qreal x) {
+    control.move(int(std::lround(x)), control.y());
+}
 
-void SetPosY(QWidget& control, qreal y) { control.move(control.x(), int(std::lround(y))); }
+void SetPosY(QWidget& control, qreal y) {
+    control.move(control.x(), int(std::lround(y)));
+}
 
 QMargins Margins(const QWidget& control) {
     return control.property(kMarginsProperty).value<QMargins>();
@@ -78,9 +82,13 @@ void AlignClient(QWidget& control) {
     Place(control);
 }
 
-void AlignNone(QWidget& control) { delete FindAligner(control); }
+void AlignNone(QWidget& control) {
+    delete FindAligner(control);
+}
 
-bool IsAlignedClient(const QWidget& control) { return FindAligner(control) != nullptr; }
+bool IsAlignedClient(const QWidget& control) {
+    return FindAligner(control) != nullptr;
+}
 
 void Realign(QWidget& control) {
     if (IsAlignedClient(control)) Place(control);
@@ -90,7 +98,9 @@ void Realign(QWidget& control) {
 
 namespace txControlHelper {
 
-void Mar(QWidget& control, int n) { xui::SetMargins(control, QMargins(n, n, n, n)); }
+void Mar(QWidget& control, int n) {
+    xui::SetMargins(control, QMargins(n, n, n, n));
+}
 
 }  // namespace txControlHelper
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-tlogtest& Log() { return zorvCFG("txControlLookup"); }
+tlogtest& Log() {
+    return zorvCFG("txControlLookup");
+}
 
 }  // namespace
 
@@ -18,8 +20,7 @@ std::uint64_t txControlLookup::GetGuid() {
 #if defined(__x86_64__) || defined(__i386__)
     return __rdtsc() & 0xFFFFFFFFu;
 #else
-    return std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) &
-           0xFFFFFFFFu;
+    return std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) & 0xFFFFFFFFu;
 #endif
 }
 

@@ -54,10 +54,9 @@ Q_ENUM_NS(txFontWeight)
 enum txFontSlant { sRegular, sItalic, sOblique, snotset };
 Q_ENUM_NS(txFontSlant)
 
-inline constexpr TCorners AllCorners = TCorners(TCorner::TopLeft) | TCorner::TopRight |
-                                       TCorner::BottomLeft | TCorner::BottomRight;
-inline constexpr TSides AllSides =
-    TSides(TSide::Top) | TSide::Left | TSide::Bottom | TSide::Right;
+inline constexpr TCorners AllCorners =
+    TCorners(TCorner::TopLeft) | TCorner::TopRight | TCorner::BottomLeft | TCorner::BottomRight;
+inline constexpr TSides AllSides = TSides(TSide::Top) | TSide::Left | TSide::Bottom | TSide::Right;
 
 }  // namespace xui
 

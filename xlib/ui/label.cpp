@@ -69,7 +69,9 @@ void txlabel::SetxText(const QString& s) {
     TextChanged();
 }
 
-void txlabel::AddNL(const QString& s) { SetxText(getxText() + kNewLine + s); }
+void txlabel::AddNL(const QString& s) {
+    SetxText(getxText() + kNewLine + s);
+}
 
 void txlabel::AddWord(const QString& s, xui::txFontWeight) {
     words_.append(s);
@@ -102,7 +104,9 @@ void txlabel::SetAutoSize(bool on) {
     TextChanged();
 }
 
-QSize txlabel::sizeHint() const { return TextSize(); }
+QSize txlabel::sizeHint() const {
+    return TextSize();
+}
 
 QFont txlabel::DrawFont() const {
     QFont f(family_);
@@ -167,7 +171,9 @@ void txlabel::paintEvent(QPaintEvent*) {
     }
 }
 
-void txlabel::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void txlabel::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 void txlabel::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();

@@ -85,7 +85,9 @@ void txRectangle::IntMouseLeave() {
     if (enableHot_) SetHot(false);
 }
 
-void txRectangle::Resize() { IntResize(); }
+void txRectangle::Resize() {
+    IntResize();
+}
 
 void txRectangle::StoreMouse(const QMouseEvent& event) {
     const QPointF p = event.position();
@@ -117,8 +119,14 @@ void txRectangle::mouseReleaseEvent(QMouseEvent* event) {
     IntMouseUp();
 }
 
-void txRectangle::enterEvent(QEnterEvent*) { IntMouseEnter(); }
+void txRectangle::enterEvent(QEnterEvent*) {
+    IntMouseEnter();
+}
 
-void txRectangle::leaveEvent(QEvent*) { IntMouseLeave(); }
+void txRectangle::leaveEvent(QEvent*) {
+    IntMouseLeave();
+}
 
-void txRectangle::resizeEvent(QResizeEvent*) { Resize(); }
+void txRectangle::resizeEvent(QResizeEvent*) {
+    Resize();
+}

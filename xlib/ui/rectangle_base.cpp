@@ -11,7 +11,9 @@ namespace {
 
 constexpr float kRadiusTolerance = 0.0001f;
 
-bool SameRadius(float a, float b) { return std::fabs(a - b) <= kRadiusTolerance; }
+bool SameRadius(float a, float b) {
+    return std::fabs(a - b) <= kRadiusTolerance;
+}
 
 // One axis of the drawing rectangle: deflated by half the stroke, or collapsed to its centre
 // line when the stroke is thicker than the rectangle. Answers false when collapsed.
@@ -60,6 +62,24 @@ void txRectangleBase::SetSides(xui::TSides value) {
     update();
 }
 
+// The outline as a filled ring between the rectangle grown and shrunk by half the thickness:
+// unlike a stroked path, it covers square corners fully.
+QPainterPath txRectangleBase::StrokeRing(const QRectF& r, qreal thickness) const {
+    const qreal half = thickness / 2;
+    const auto grow = [half](float radius) { return radius > 0 ? radius + half : 0.0; };
+    const auto shrink = [half](float radius) { return std::max<qreal>(radius - half, 0); };
+    QPainterPath ring =
+        xui::detail::CornerPath(r.adjusted(-half, -half, half, half), grow(xRadius_),
+                                grow(yRadius_), corners_, cornerType_);
+    const QRectF inner = r.adjusted(half, half, -half, -half);
+    if (inner.width() > 0 && inner.height() > 0) {
+        ring.addPath(xui::detail::CornerPath(inner, shrink(xRadius_), shrink(yRadius_), corners_,
+                                             cornerType_));
+        ring.setFillRule(Qt::OddEvenFill);
+    }
+    return ring;
+}
+
 void txRectangleBase::paintEvent(QPaintEvent*) {
     const TBrush& fill = *FMXFill();
     const TStrokeBrush& stroke = *FMXStroke();
@@ -84,17 +104,16 @@ void txRectangleBase::paintEvent(QPaintEvent*) {
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPen pen(xui::ToQColor(stroke.Color()), thickness, Qt::SolidLine, Qt::FlatCap,
-                   Qt::MiterJoin);
+    const QColor strokeColor = xui::ToQColor(stroke.Color());
 
     if (sides_ == xui::AllSides) {
-        const QPainterPath path = xui::detail::CornerPath(r, xRadius_, yRadius_, corners_,
-                                                          cornerType_);
-        if (drawFill) painter.fillPath(path, xui::ToQColor(fill.Color()));
-        if (drawStroke) painter.strokePath(path, pen);
+        if (drawFill) {
+            painter.fillPath(xui::detail::CornerPath(r, xRadius_, yRadius_, corners_, cornerType_),
+                             xui::ToQColor(fill.Color()));
+        }
+        if (drawStroke) painter.fillPath(StrokeRing(r, thickness), strokeColor);
         return;
     }
-
     // Partial sides: the fill runs under the missing sides up to the outer edge, and only the
     // present sides are stroked, along the shape rectangle.
     const qreal half = drawStroke ? thickness / 2 : 0;
@@ -109,7 +128,8 @@ void txRectangleBase::paintEvent(QPaintEvent*) {
             xui::ToQColor(fill.Color()));
     }
     if (!drawStroke) return;
-    painter.setPen(pen);
+    // Square caps reach the corners that a flat end would leave half covered.
+    painter.setPen(QPen(strokeColor, thickness, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     const QRectF s = r;
     if (sides_.testFlag(xui::TSide::Top)) painter.drawLine(s.topLeft(), s.topRight());
     if (sides_.testFlag(xui::TSide::Left)) painter.drawLine(s.topLeft(), s.bottomLeft());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPainterPath>
+
 #include "xlib/ui/shape.h"
 
 // A rectangle drawn from the shape's two brushes, with radii, a corner set, a corner kind and a
@@ -32,6 +34,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QPainterPath StrokeRing(const QRectF& r, qreal thickness) const;
+
     float xRadius_ = 0;
     float yRadius_ = 0;
     xui::TCorners corners_ = xui::AllCorners;

@@ -31,7 +31,9 @@ QRectF TXShape::ShapeRect() const {
     return r;
 }
 
-void TXShape::BeginUpdate() { ++updateDepth_; }
+void TXShape::BeginUpdate() {
+    ++updateDepth_;
+}
 
 void TXShape::EndUpdate() {
     if (updateDepth_ > 0 && --updateDepth_ == 0) update();
