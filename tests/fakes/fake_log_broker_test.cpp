@@ -14,7 +14,9 @@
 #include "platform/zmq/multipart.h"
 #include "zorv/wire/log_command_request.h"
 #include "zorv/wire/log_data_format.h"
+#include "zorv/wire/tx_live_watches.h"
 #include "zorv/wire/tx_log_message_protocol.h"
+#include "zorv/wire/tx_memory_usage.h"
 
 namespace {
 
@@ -288,6 +290,43 @@ TEST(FakeLogBrokerDefaultPort, ReachedThroughLocalhostWithIpv6) {
         broker.waitFor([](const FakeLogRecord& r) { return r.service == "Default"; }, 5s);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->messageText, "default");
+}
+
+}  // namespace
+
+namespace {
+
+// The fake's reply readers against bytes made by the client's record codec.
+TEST(FakeLogBrokerWire, ReadsReplyRecordsOfTheClientCodec) {
+    namespace bw = kq::fakes::brokerwire;
+    std::string error;
+
+    TxLogLiveWatchesProtocol watches;
+    watches.Watches = {{"Polls", "12", TxWatchAlign::Right}, {"", "", TxWatchAlign::Left}};
+    std::vector<bw::Watch> read;
+    ASSERT_TRUE(bw::readLiveWatches(watches.encode(), read, error)) << error;
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].name, "Polls");
+    EXPECT_EQ(read[0].value, "12");
+    EXPECT_EQ(read[0].align, 2u);
+    EXPECT_TRUE(bw::readLiveWatches("", read, error));
+    EXPECT_TRUE(read.empty());
+
+    TxLogMemoryUsageProtocol usage;
+    usage.Entries = {{"TFoo", 300, 2, {{"a"}, {"b"}}}};
+    usage.AllocatedBytes = 123456789;
+    bw::MemoryUsage mem;
+    ASSERT_TRUE(bw::readMemoryUsage(usage.encode(), mem, error)) << error;
+    EXPECT_EQ(mem.allocatedBytes, 123456789);
+    EXPECT_TRUE(mem.hasAllocatedBytes);
+    ASSERT_EQ(mem.entries.size(), 1u);
+    EXPECT_EQ(mem.entries[0].className, "TFoo");
+    EXPECT_EQ(mem.entries[0].classHandle, 300u);
+    EXPECT_EQ(mem.entries[0].instanceCount, 2);
+    EXPECT_EQ(mem.entries[0].captions, (std::vector<std::string>{"a", "b"}));
+
+    EXPECT_FALSE(bw::readMemoryUsage(std::string("\x0A\x02\x0B\x00", 4), mem, error));
+    EXPECT_FALSE(bw::readLiveWatches(std::string("\x08\x01", 2), read, error));
 }
 
 }  // namespace

@@ -137,6 +137,76 @@ std::string handleArray(const std::vector<uint64_t>& handles) {
     return out + packed;
 }
 
+namespace {
+
+bool wireTypeIs(const Field& f, unsigned wireType, std::string& error) {
+    if (f.wireType == wireType) return true;
+    error = "field " + std::to_string(f.number) + " has wire type " + std::to_string(f.wireType);
+    return false;
+}
+
+}  // namespace
+
+bool readLiveWatches(std::string_view data, std::vector<Watch>& watches, std::string& error) {
+    watches.clear();
+    std::vector<Field> outer, inner;
+    if (!scanFields(data, outer, error)) return false;
+    for (const auto& f : outer) {
+        if (f.number != 1) return error = "unknown field " + std::to_string(f.number), false;
+        if (!wireTypeIs(f, 2, error) || !scanFields(f.bytes, inner, error)) return false;
+        Watch w;
+        for (const auto& g : inner) {
+            if (g.number == 1 && wireTypeIs(g, 2, error))
+                w.name = g.bytes;
+            else if (g.number == 2 && wireTypeIs(g, 2, error))
+                w.value = g.bytes;
+            else if (g.number == 3 && wireTypeIs(g, 0, error))
+                w.align = static_cast<uint32_t>(g.value);
+            else
+                return error.empty() ? (error = "unknown watch field", false) : false;
+        }
+        watches.push_back(std::move(w));
+    }
+    return true;
+}
+
+bool readMemoryUsage(std::string_view data, MemoryUsage& usage, std::string& error) {
+    usage = {};
+    std::vector<Field> outer, inner, innermost;
+    if (!scanFields(data, outer, error)) return false;
+    for (const auto& f : outer) {
+        if (f.number == 2) {
+            if (!wireTypeIs(f, 0, error)) return false;
+            usage.allocatedBytes = zigzagToInt64(f.value);
+            usage.hasAllocatedBytes = true;
+            continue;
+        }
+        if (f.number != 1) return error = "unknown field " + std::to_string(f.number), false;
+        if (!wireTypeIs(f, 2, error) || !scanFields(f.bytes, inner, error)) return false;
+        MemoryEntry e;
+        for (const auto& g : inner) {
+            if (g.number == 1 && wireTypeIs(g, 2, error)) {
+                e.className = g.bytes;
+            } else if (g.number == 2 && wireTypeIs(g, 0, error)) {
+                e.classHandle = g.value;
+            } else if (g.number == 3 && wireTypeIs(g, 0, error)) {
+                e.instanceCount = zigzagToInt32(g.value);
+            } else if (g.number == 4 && wireTypeIs(g, 2, error)) {
+                if (!scanFields(g.bytes, innermost, error)) return false;
+                std::string caption;
+                for (const auto& h : innermost)
+                    if (h.number == 1 && wireTypeIs(h, 2, error)) caption = h.bytes;
+                if (!error.empty()) return false;
+                e.captions.push_back(std::move(caption));
+            } else {
+                return error.empty() ? (error = "unknown entry field", false) : false;
+            }
+        }
+        usage.entries.push_back(std::move(e));
+    }
+    return true;
+}
+
 std::string zlibDeflate(std::string_view text) {
     uLongf n = compressBound(text.size());
     std::string out(n, '\0');

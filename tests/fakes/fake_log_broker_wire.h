@@ -37,6 +37,28 @@ std::string commandRecord(int32_t command, std::string_view args);
 // Encoded TxHandleArray: 1 Handles, packed.
 std::string handleArray(const std::vector<uint64_t>& handles);
 
+// Reply data of command -3 (TxLogLiveWatchesProtocol) and -2 (TxLogMemoryUsageProtocol), read
+// by the fake's own scanner. False, with `error` set, on malformed data or wrong wire types.
+struct Watch {
+    std::string name;
+    std::string value;
+    uint32_t align = 0;
+};
+bool readLiveWatches(std::string_view data, std::vector<Watch>& watches, std::string& error);
+
+struct MemoryEntry {
+    std::string className;
+    uint64_t classHandle = 0;
+    int32_t instanceCount = 0;
+    std::vector<std::string> captions;
+};
+struct MemoryUsage {
+    std::vector<MemoryEntry> entries;
+    int64_t allocatedBytes = 0;
+    bool hasAllocatedBytes = false;
+};
+bool readMemoryUsage(std::string_view data, MemoryUsage& usage, std::string& error);
+
 std::string zlibDeflate(std::string_view text);
 // Inflated text, or false when `data` is not one whole zlib stream.
 bool zlibInflate(std::string_view data, std::string& text);
