@@ -115,3 +115,36 @@ TEST_F(ButtonLayout, RadiusAloneOnANewRectangleKeepsSquareCorners) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ButtonLayout, PanelLabelFillsTheRectangle) {
+    txRectangle r;
+    r.resize(80, 30);
+    r.show();
+    r.createLabel();
+    ASSERT_NE(r.PanelTextlbl, nullptr);
+    EXPECT_TRUE(r.PanelTextlbl->GetBold());
+    EXPECT_EQ(r.PanelTextlbl->gethAlign(), xui::xtCenter);
+    EXPECT_EQ(r.PanelTextlbl->getvAlign(), xui::xtCenter);
+    EXPECT_EQ(r.PanelTextlbl->geometry(), QRect(0, 0, 80, 30));
+    r.resize(120, 50);
+    EXPECT_EQ(r.PanelTextlbl->geometry(), QRect(0, 0, 120, 50));
+}
+
+TEST_F(ButtonLayout, PublishedObjectsReadThroughTheMetaObject) {
+    txButton b;
+    for (const char* name : {"Fill", "HotFill", "DownFIll", "DownStroke"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(b.property(name).value<txBrush*>(), nullptr);
+    }
+    EXPECT_EQ(b.property("Stroke").value<txStroke*>(), b.Stroke());
+    EXPECT_EQ(b.property("xBorder").value<txBorder*>(), b.xBorder());
+    EXPECT_EQ(b.property("FMXFill").value<TBrush*>(), b.FMXFill());
+    // Writing Hot through the meta-object runs the button's own setter.
+    b.Fill()->Hot()->SetColor(0xFF123456u);
+    EXPECT_TRUE(b.setProperty("Hot", true));
+    EXPECT_EQ(b.FMXFill()->Color(), 0xFF123456u);
+}
+
+}  // namespace
