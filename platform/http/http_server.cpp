@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <mutex>
@@ -48,12 +49,22 @@ void socketOptions(socket_t sock) {
 
 struct HttpServer::Impl {
     ServerOptions options;
+    // Held through start and stop, joins included. Handlers may call the getters, which use
+    // only the atomics and stateMutex, so a stop waiting for a handler cannot deadlock.
+    std::mutex lifecycleMutex;
     std::shared_ptr<const ServerHandler> handler;
-    mutable std::mutex mutex;  // start, stop and the fields below
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
-    int port = 0;
+
+    std::atomic<bool> running{false};
+    std::atomic<int> port{0};
+    mutable std::mutex stateMutex;  // error
     std::string error;
+
+    void setError(std::string text) {
+        std::lock_guard lock(stateMutex);
+        error = std::move(text);
+    }
 
     std::unique_ptr<httplib::Server> makeServer();
 };
@@ -65,7 +76,7 @@ std::unique_ptr<httplib::Server> HttpServer::Impl::makeServer() {
     auto tlsServer =
         std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
     if (!tlsServer->is_valid()) {
-        error = "cannot load the TLS certificate or key";
+        setError("cannot load the TLS certificate or key");
         return nullptr;
     }
     SSL_CTX_set_min_proto_version(tlsServer->ssl_context(), TLS1_2_VERSION);
@@ -103,17 +114,17 @@ HttpServer::~HttpServer() {
 }
 
 void HttpServer::setHandler(ServerHandler handler) {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard lock(impl_->lifecycleMutex);
     impl_->handler = std::make_shared<const ServerHandler>(std::move(handler));
 }
 
 bool HttpServer::start(int port) {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard lock(impl_->lifecycleMutex);
     if (impl_->server) {
-        impl_->error = "already running";
+        impl_->setError("already running");
         return false;
     }
-    impl_->error.clear();
+    impl_->setError({});
     auto server = impl_->makeServer();
     if (!server) return false;
 
@@ -138,10 +149,11 @@ bool HttpServer::start(int port) {
         bound = port;
     }
     if (bound <= 0) {
-        impl_->error = "cannot listen on " + o.host + ":" + std::to_string(port);
+        impl_->setError("cannot listen on " + o.host + ":" + std::to_string(port));
         return false;
     }
     impl_->port = bound;
+    impl_->running = true;
     httplib::Server* raw = server.get();
     impl_->server = std::move(server);
     impl_->thread = std::thread([raw] { raw->listen_after_bind(); });
@@ -154,20 +166,19 @@ bool HttpServer::start(int port) {
 }
 
 void HttpServer::stop() {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard lock(impl_->lifecycleMutex);
     if (!impl_->server) return;
+    impl_->running = false;
     impl_->server->stop();
     if (impl_->thread.joinable()) impl_->thread.join();
     impl_->server.reset();
 }
 
 bool HttpServer::running() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->server != nullptr;
+    return impl_->running;
 }
 
 int HttpServer::port() const {
-    std::lock_guard lock(impl_->mutex);
     return impl_->port;
 }
 
@@ -176,7 +187,7 @@ bool HttpServer::tls() const {
 }
 
 std::string HttpServer::errorText() const {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard lock(impl_->stateMutex);
     return impl_->error;
 }
 

@@ -63,11 +63,12 @@ public:
     // Listens on port (0: an ephemeral port). False when the port cannot be bound or the
     // TLS files cannot be loaded; errorText() then says why.
     bool start(int port = 0);
-    // Closes the listener and waits for running handlers. Safe to call when stopped.
+    // Closes the listener and waits for running handlers (so never call it from a handler).
+    // Safe to call when stopped.
     void stop();
 
-    bool running() const;
-    int port() const;  // the bound port; kept after stop so a restart can reuse it
+    bool running() const;  // these getters may be called from a handler
+    int port() const;      // the bound port; kept after stop so a restart can reuse it
     bool tls() const;
     std::string errorText() const;
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "curl_suite.h"
 #include "platform/http/execute.h"
@@ -144,6 +147,27 @@ TEST_F(HttpServerTest, StopRightAfterStartEnds) {
         server.stop();
     }
     EXPECT_FALSE(server.running());
+}
+
+TEST_F(HttpServerTest, HandlerMayAskTheServerWhileItStops) {
+    HttpServer server;
+    std::promise<void> entered;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> sawStopping{false};
+    server.setHandler([&](const ServerRequest&, ServerReply& rp) {
+        entered.set_value();
+        for (int i = 0; i < 5000 && !stopping; ++i) std::this_thread::sleep_for(1ms);
+        sawStopping = !server.running();
+        rp.body = std::to_string(server.port());
+    });
+    ASSERT_TRUE(server.start());
+    auto reply = std::async(std::launch::async, [&] { return send(server, "/"); });
+    ASSERT_EQ(entered.get_future().wait_for(5s), std::future_status::ready);
+    stopping = true;
+    server.stop();  // waits for the handler, which reads running() and port() meanwhile
+    EXPECT_TRUE(sawStopping);
+    ASSERT_EQ(reply.wait_for(10s), std::future_status::ready);
+    reply.get();
 }
 
 TEST_F(HttpServerTest, MissingTlsFilesAreReported) {
