@@ -1,7 +1,6 @@
 #include "xlib/core/queued_ui_handover.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <string>
 
@@ -14,8 +13,6 @@ namespace {
 tlogtest& logger() {
     return zorvCFG("UiHandover");
 }
-
-std::atomic<UiHandover*> gService{nullptr};
 
 }  // namespace
 
@@ -174,24 +171,6 @@ void QueuedUiHandover::close() {
     }
     if (dropped > 0)
         logger().warn("close", "dropped " + std::to_string(dropped) + " pending hand-overs");
-}
-
-UiHandover* uiHandover() {
-    return gService.load();
-}
-
-void setUiHandover(UiHandover* service) {
-    gService.store(service);
-}
-
-HandoverResult callOnUi(std::function<void()> fn, std::chrono::milliseconds timeout) {
-    UiHandover* service = uiHandover();
-    return service ? service->call(std::move(fn), timeout) : HandoverResult::Dropped;
-}
-
-bool postToUi(std::function<void()> fn) {
-    UiHandover* service = uiHandover();
-    return service && service->post(std::move(fn));
 }
 
 }  // namespace xlib

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "log_capture.h"
+#include "platform/reflection/class_properties.h"
 #include "wait_until.h"
 #include "xlib/core/thread_manager.h"
 
@@ -177,6 +179,42 @@ TEST(LoopThread, RegistrationNamesByClassAndCountAfterTheAppend) {
     EXPECT_TRUE(txthread::Free(first));
     EXPECT_TRUE(txthread::Free(second));
     xlib::shutdownThreadManager();
+}
+
+TEST(LoopThread, PublishesItsStateWithWatchMarksForTheWatchThread) {
+    const auto& props = refl::propertiesOf(TXLoopThread::staticMetaObject);
+    std::vector<std::string> names;
+    for (const refl::Property* p : props.published()) names.push_back(p->name());
+    const std::vector<std::string> expected{
+        "canfree",     "kill",        "name",      "suspended",   "started",
+        "threadid",    "priority",    "WaitMS",    "Waiting",     "LoopCount",
+        "WaitStarted", "LoopStarted", "LoopEnded", "LoopRunTime", "paused",
+        "StopWaiting", "enabled",     "LR",        "LR2"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(props.find("LoopCount")->kind(), refl::PropertyKind::Int64);
+    EXPECT_EQ(props.find("LoopEnded")->kind(), refl::PropertyKind::DateTime);
+    EXPECT_EQ(props.find("WaitMS")->kind(), refl::PropertyKind::Integer);
+    for (const char* watched : {"Waiting", "LoopCount", "LoopEnded", "LoopRunTime"})
+        EXPECT_TRUE(props.find(watched)->hasAttribute("TW")) << watched;
+    EXPECT_FALSE(props.find("WaitMS")->hasAttribute("TW"));
+}
+
+TEST(LoopThread, LoopRunTimeIsTheLastPassInWholeMilliseconds) {
+    class Slow : public TXLoopThread {
+    public:
+        explicit Slow(Construct c) : TXLoopThread(c, false) {}
+
+    protected:
+        void Work() override { std::this_thread::sleep_for(5ms); }
+    };
+    auto* t = TXLoopThread::create<Slow>();
+    ASSERT_TRUE(t->WaitFor(5s));
+    bool whole = false;
+    const int ms = t->LoopRunTime().toInt(&whole);
+    EXPECT_TRUE(whole) << t->LoopRunTime().toStdString();
+    EXPECT_GE(ms, 5);
+    EXPECT_LT(t->LoopStarted(), t->LoopEnded());
+    EXPECT_TRUE(txthread::Free(t));
 }
 
 #include "loop_thread_test.moc"

@@ -49,6 +49,7 @@ public:
     std::atomic<std::thread::id> ranOn{};
     std::atomic<HandoverResult> result{HandoverResult::Failed};
     std::atomic<bool> handed{false};
+    std::atomic<int>* alsoCount = nullptr;  // set before Start
 
 protected:
     void Work() override {
@@ -56,6 +57,7 @@ protected:
         handed = true;
         result = service_.call([this] {
             ++delivered;
+            if (alsoCount) ++*alsoCount;
             ranOn = std::this_thread::get_id();
         });
     }
@@ -149,6 +151,19 @@ TYPED_TEST(HandoverTest, OnTheUiThreadACallRunsAtOnceAndAThrowIsLoggedNotPassedO
     EXPECT_TRUE(
         log.has("UiHandover", "handover = window gone", static_cast<int>(TxLogLevel::Error)));
     EXPECT_EQ(this->service.call([&] { ++ran; }), HandoverResult::Ran);
+}
+
+TEST(QueuedUiHandover, FreeServingStopsAWorkerBlockedInAHandOverThroughTheInstalledService) {
+    xlib::QueuedUiHandover service;
+    xlib::setUiHandover(&service);
+    std::atomic<int> delivered{0};
+    auto* worker = TXLoopThread::create<StateHander>(service);
+    worker->alsoCount = &delivered;
+    worker->Start();
+    ASSERT_TRUE(waitUntil([&] { return service.pending() == 1; }));
+    EXPECT_TRUE(xlib::freeServing(worker, 5s));
+    EXPECT_EQ(delivered, 1);
+    xlib::setUiHandover(nullptr);
 }
 
 TEST(QueuedUiHandover, ACallNobodyTakesInTimeIsWithdrawnAndNeverRuns) {
