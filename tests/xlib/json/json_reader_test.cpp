@@ -126,6 +126,9 @@ TEST(XJSONReaderTest, InputsGiveTokenStreamsOrErrors) {
         {"{\"a\":1 ", "{root name:a num:1 !EUnterminatedObject:Unterminated object"},
         {"[\"x\"", "[ str:x !EUnterminatedArray:Unterminated array"},
         {"[1:2]", "[ num:1 !EUnterminatedArray:Unterminated array"},
+        {"[1}", "[ num:1 !EUnterminatedArray:Unterminated array"},
+        {R"({"a":1])", "{root name:a num:1 !EUnterminatedObject:Unterminated object"},
+        {"[1;2]", "[ num:1 !EUnterminatedArray:Unterminated array"},
         {"{}{}", "{root }root !EMultipleRootNotAllowed:Multiple root values not allowed"},
         {"[] x", "[ ] !EMultipleRootNotAllowed:Multiple root values not allowed"},
         {R"({"a":{"b":{}}})", "{root name:a {root.a name:b {root.a.b }root.a }root }root EOF"},
@@ -374,6 +377,27 @@ TEST(XJSONReaderTest, NumberLengthLimit) {
     XJSONReader tooLong("[" + std::string(255, '1') + "]");
     tooLong.ReadBeginArray();
     EXPECT_THROW(tooLong.Peek(), XJSONReader::EExpectedValue);
+}
+
+TEST(XJSONStreamReaderTest, CharacterSource) {
+    XJSONStreamReader s(std::string_view("ab", 2));
+    EXPECT_EQ(s.PeekChar(), 'a');
+    EXPECT_EQ(s.ReadChar(), 'a');
+    EXPECT_EQ(s.NextChar(), 'b');
+    EXPECT_TRUE(s.Eof());
+    EXPECT_EQ(s.ReadChar(), '\0');
+    EXPECT_EQ(s.PeekChar(), '\0');
+    try {
+        s.NextChar();
+        FAIL() << "no error";
+    } catch (const XJSONStreamReader::EEndOfInputReached& e) {
+        EXPECT_STREQ(e.what(), "End of JSON input reached.");
+    }
+    s.Backup();
+    EXPECT_EQ(s.ReadChar(), 'b');
+    s.SetPosition(0);
+    s.MoveNext(5);
+    EXPECT_TRUE(s.Eof());
 }
 
 TEST(XJSONReaderTest, KeepsWorkingAfterStreamIsGone) {
