@@ -20,6 +20,7 @@ LogValue::LogValue(long long value) : type_(vt::Int64), i_(value) {}
 LogValue::LogValue(unsigned long long value)
     : type_(vt::UInt64), i_(static_cast<std::int64_t>(value)) {}
 LogValue::LogValue(double value) : type_(vt::Double), d_(value) {}
+LogValue::LogValue(TDateTime value) : type_(vt::Date), d_(value.days) {}
 
 LogValue LogValue::null() {
     LogValue v;

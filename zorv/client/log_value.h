@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/reflection/tdatetime.h"
+
 class QString;
 
 // Variant type codes: the low 12 bits name the basic type, 0x2000 marks an array and
@@ -52,6 +54,7 @@ public:
     LogValue(long long value);
     LogValue(unsigned long long value);
     LogValue(double value);
+    LogValue(TDateTime value);
 
     static LogValue null();
     static LogValue dateTime(double days);  // days since 1899-12-30

@@ -1,0 +1,49 @@
+#include "zorv/client/object_dump.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/zorv/client/dump_sample.h"
+
+namespace {
+
+const std::string kOwnMembers =
+    "\"text\" : \"a\\\"b\\\\c\\t\\u00e9\", \"on\" : \"True\", \"ratio\" : \"0.25\", "
+    "\"big\" : \"-9000000000\", \"when\" : \"3/5/2024 12:00:00 PM\", "
+    "\"colour\" : \"4294901760\", \"mode\" : \"mAuto\", \"options\" : \"[oRed,oBlue]\", "
+    "\"lines\" : \"x,\\\"y z\\\"\"";
+const std::string kBaseMembers = "\"baseValue\" : \"7\", \"name\" : \"base\"";
+
+TEST(ObjectDump, OwnPropertiesFirstThenAncestorsWithoutQtOrPublicOnly) {
+    tDumpSample sample;
+    sample.setObjectName("not dumped");
+    EXPECT_EQ(ObjectToJson(sample), "{ \"@Class\" : \"tDumpSample\", " + kOwnMembers +
+                                        ", \"child\" : \"(empty)\", " + kBaseMembers + " }");
+}
+
+TEST(ObjectDump, NestsChildrenAndNamesObjectsSeenBefore) {
+    tDumpSample top, child;
+    top.child = &child;
+    child.child = &top;  // a cycle must not recurse
+    std::string json = ObjectToJson(top);
+    char addr[24];
+    std::snprintf(addr, sizeof addr, "%016llX",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&top)));
+    std::string nested = "{ \"@Class\" : \"tDumpSample\", " + kOwnMembers +
+                         ", \"child\" : \"(tDumpSample @ " + addr + ")\", " + kBaseMembers + " }";
+    EXPECT_EQ(json, "{ \"@Class\" : \"tDumpSample\", " + kOwnMembers + ", \"child\" : " + nested +
+                        ", " + kBaseMembers + " }");
+}
+
+TEST(ObjectDump, StopsNestingAtTheLimit) {
+    // A chain of six: levels 1..5 are dumped, the sixth object is left out entirely.
+    tDumpSample chain[6];
+    for (int i = 0; i < 5; ++i) chain[i].child = &chain[i + 1];
+    std::string json = ObjectToJson(chain[0], 5);
+    std::size_t classes = 0;
+    for (std::size_t at = 0; (at = json.find("@Class", at)) != std::string::npos; ++at) ++classes;
+    EXPECT_EQ(classes, 5u);
+    EXPECT_EQ(json.find("(empty)"), std::string::npos);  // the last link was dropped, not nil
+    EXPECT_EQ(ObjectToJson(chain[0], 1).find("\"child\""), std::string::npos);
+}
+
+}  // namespace
