@@ -14,6 +14,7 @@ struct StoreHolder {
     // reach the store again on its own thread, while other threads wait for the load.
     std::recursive_mutex initMutex;
     std::atomic<tLogCFG*> store{nullptr};
+    std::atomic<bool> ready{false};  // the load has finished
     std::mutex loaderMutex;
     LogConfigLoader loader;
 };
@@ -77,11 +78,8 @@ void setLogConfigLoader(LogConfigLoader loader) {
 
 tLogCFG& logConfig() {
     auto& h = holder();
-    if (auto* s = h.store.load(std::memory_order_acquire)) {
-        // Another thread may still be loading: wait for it (same thread passes straight on).
-        std::lock_guard lock(h.initMutex);
-        return *s;
-    }
+    if (h.ready.load(std::memory_order_acquire)) return *h.store.load();
+    // Another thread may be loading: wait for it; the loading thread itself passes on.
     std::lock_guard lock(h.initMutex);
     if (auto* s = h.store.load()) return *s;
     auto* store = new tLogCFG;
@@ -96,5 +94,6 @@ tLogCFG& logConfig() {
     } catch (...) {
         // A failed load keeps what was read before the failure.
     }
+    h.ready.store(true, std::memory_order_release);
     return *store;
 }

@@ -50,7 +50,7 @@ struct LoggerRegistry {
     static tlogtest* make() { return new tlogtest; }
 
     tlogtest& byName(std::string_view name) {
-        logConfig();  // created and loaded before our lock: the loader may log
+        tLogCFG& store = logConfig();  // created and loaded before our lock: the loader may log
         std::string message;
         tlogtest* logger = nullptr;
         {
@@ -59,14 +59,14 @@ struct LoggerRegistry {
             if (it != loggers.end()) return *it->second;
             logger = make();
             loggers.emplace(std::string(name), std::unique_ptr<tlogtest>(logger));
-            message = logger->bind(std::string(name));
+            message = logger->bind(std::string(name), store);
         }
         if (!message.empty()) logShowMessage(message);
         return *logger;
     }
 
     tlogtest& masterLogger() {
-        logConfig();
+        tLogCFG& store = logConfig();
         std::string message;
         tlogtest* logger = nullptr;
         {
@@ -75,13 +75,14 @@ struct LoggerRegistry {
             master.reset(make());
             logger = master.get();
             logger->ownEnabled_.store(true);
-            message = logger->bind("MASTER");
+            message = logger->bind("MASTER", store);
         }
         if (!message.empty()) logShowMessage(message);
         return *logger;
     }
 
     tlogtest* forObject(const QObject& object, const std::string& className) {
+        tLogCFG& store = logConfig();
         std::string message;
         tlogtest* logger = nullptr;
         {
@@ -92,7 +93,7 @@ struct LoggerRegistry {
             auto index = static_cast<long long>(perObject.size());
             logger = make();
             perObject.emplace(&object, std::unique_ptr<tlogtest>(logger));
-            message = logger->bind(className + "." + decimal(index));
+            message = logger->bind(className + "." + decimal(index), store);
         }
         if (!message.empty()) logShowMessage(message);
         return logger;
@@ -107,13 +108,12 @@ tlogtest::tlogtest() : Dev_{"KQ-DEV01", "KQ-BUILD01", "192.168.10.20"} {
     });
 }
 
-std::string tlogtest::bind(const std::string& name) {
+std::string tlogtest::bind(const std::string& name, tLogCFG& store) {
     OwnerClass_ = name;
     if (name.empty()) {
         MyCFG_ = nullptr;
         return "This should never happen";
     }
-    tLogCFG& store = logConfig();
     MyCFG_ = &store.GetClass(name);
     ownEnabled_.store(MyCFG_->enable());
     MyCFG_->setLogger(this);

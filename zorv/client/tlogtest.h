@@ -13,6 +13,7 @@
 
 class QObject;
 class tLogClassCFG;
+class tLogCFG;
 
 // A class's logger: turns one call into one record for the transport and counts it. Loggers
 // are made by the registry (zorvCFG, zorvOf, zorv), live until the process ends, never throw
@@ -85,7 +86,7 @@ private:
     friend struct LoggerRegistry;
     tlogtest();
     // Sets the name and binds the class entry; answers a message to show (outside locks).
-    std::string bind(const std::string& name);
+    std::string bind(const std::string& name, tLogCFG& store);
     template <class Build>
     void deliver(TLevel level, Build build);
     void count();
