@@ -1,6 +1,9 @@
 #include "zorv/client/log_hooks.h"
 
+#include <memory>
 #include <mutex>
+
+#include "zorv/client/log_record.h"
 
 namespace {
 
@@ -8,6 +11,7 @@ struct Hooks {
     std::mutex mutex;
     LogFactsSource facts;
     LogUiHooks ui;
+    std::shared_ptr<const LogCountedHook> counted;
 };
 
 Hooks& hooks() {
@@ -66,6 +70,25 @@ void logRequestQuit() {
     }
     try {
         if (quit) quit();
+    } catch (...) {
+    }
+}
+
+void setLogCountedHook(LogCountedHook hook) {
+    auto& h = hooks();
+    std::lock_guard lock(h.mutex);
+    h.counted = hook ? std::make_shared<const LogCountedHook>(std::move(hook)) : nullptr;
+}
+
+void logCounted(tlogtest& logger, const LogRecord& record) {
+    std::shared_ptr<const LogCountedHook> hook;
+    {
+        auto& h = hooks();
+        std::lock_guard lock(h.mutex);
+        hook = h.counted;
+    }
+    try {
+        if (hook) (*hook)(logger, record);
     } catch (...) {
     }
 }

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+class tlogtest;
+struct LogRecord;
+
 // Facts for the info text; the facts object lives above this library. Any field may be empty.
 struct LogFacts {
     std::string deviceName;  // not upper-cased
@@ -27,3 +30,10 @@ struct LogUiHooks {
 void setLogUiHooks(LogUiHooks hooks);
 void logShowMessage(const std::string& text);
 void logRequestQuit();
+
+// Runs after each message a logger counts (the message watch and kept records hang here).
+// `record` is the one handed to the transport, or an empty one (sent false) when the floor
+// filtered it. Called on the logging thread, outside every logger lock.
+using LogCountedHook = std::function<void(tlogtest& logger, const LogRecord& record)>;
+void setLogCountedHook(LogCountedHook hook);
+void logCounted(tlogtest& logger, const LogRecord& record);

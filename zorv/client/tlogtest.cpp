@@ -143,41 +143,40 @@ void tlogtest::count() {
 template <class Build>
 void tlogtest::deliver(TLevel level, Build build) {
     if (gStopped.load() || !Enabled()) return;
+    LogRecord record;
     try {
-        build(toRecordLevel(level));
+        TxLogLevel rl = toRecordLevel(level);
+        if (zorvLog::passesFloor(rl)) record = build(rl);
     } catch (...) {
         // Logging never reports failure to its caller.
     }
     count();
+    logCounted(*this, record);
 }
 
 void tlogtest::Send(const LogValue& value, TLevel level) {
-    deliver(level, [&](TxLogLevel rl) {
-        if (zorvLog::passesFloor(rl)) zorvLog::SendText(value.toText(), rl, "", OwnerClass_);
-    });
+    deliver(level,
+            [&](TxLogLevel rl) { return zorvLog::SendText(value.toText(), rl, "", OwnerClass_); });
 }
 
 void tlogtest::Send(std::string_view name, const LogValue& value, TLevel level) {
     deliver(level, [&](TxLogLevel rl) {
-        if (zorvLog::passesFloor(rl))
-            zorvLog::SendText(std::string(name) + " = " + VariantToStr(value, false), rl, "",
-                              OwnerClass_);
+        return zorvLog::SendText(std::string(name) + " = " + VariantToStr(value, false), rl, "",
+                                 OwnerClass_);
     });
 }
 
 void tlogtest::Send(const LogValue& value, const QObject& object, TLevel level) {
     deliver(level, [&](TxLogLevel rl) {
-        if (zorvLog::passesFloor(rl))
-            zorvLog::SendObject(value.toText(), rl, "", &object, OwnerClass_);
+        return zorvLog::SendObject(value.toText(), rl, "", &object, OwnerClass_);
     });
 }
 
 void tlogtest::Send(std::string_view name, const std::vector<std::string>& list) {
     deliver(xinfo, [&](TxLogLevel rl) {
-        if (zorvLog::passesFloor(rl))
-            zorvLog::SendList(
-                std::string(name) + " (" + decimal(static_cast<long long>(list.size())) + ")", rl,
-                "", &list, OwnerClass_);
+        return zorvLog::SendList(
+            std::string(name) + " (" + decimal(static_cast<long long>(list.size())) + ")", rl, "",
+            &list, OwnerClass_);
     });
 }
 

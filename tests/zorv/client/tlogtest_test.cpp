@@ -100,6 +100,11 @@ TEST_F(LoggerTest, EachSendFormBuildsItsRecord) {
 TEST_F(LoggerTest, FloorFiltersBelowButStillCounts) {
     zorvLog::SetLogLevel(TxLogLevel::Warning);
     auto& logger = zorvCFG("FloorCase");
+    std::vector<std::pair<bool, std::string>> counted;
+    setLogCountedHook([&](tlogtest& l, const LogRecord& r) {
+        EXPECT_EQ(&l, &logger);
+        counted.emplace_back(r.sent, r.text);
+    });
     auto before = logger.msgcount();
     logger.Send("quiet", xNormal);
     logger.Send("quiet", xinfo);
@@ -109,6 +114,9 @@ TEST_F(LoggerTest, FloorFiltersBelowButStillCounts) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text, "loud");
     EXPECT_EQ(logger.msgcount() - before, 4);
+    setLogCountedHook({});
+    using C = std::vector<std::pair<bool, std::string>>;
+    EXPECT_EQ(counted, (C{{false, ""}, {false, ""}, {false, ""}, {true, "loud"}}));
 }
 
 TEST_F(LoggerTest, DisabledClassSendsAndCountsNothing) {
