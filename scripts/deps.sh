@@ -27,3 +27,12 @@ kq_install_deps() {
 kq_jobs() {
   nproc 2>/dev/null || echo 4
 }
+
+# The number tests also run under a comma-decimal locale; make one when the machine has none.
+kq_ensure_test_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  command -v localedef >/dev/null 2>&1 || return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || true
+}
