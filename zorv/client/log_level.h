@@ -2,10 +2,9 @@
 
 // Caller-side levels and the record levels the transport sends.
 
-enum TLevel { xNormal = 0, xError = 1, xWarn = 2, xinfo = 3 };
+#include "zorv/wire/tx_log_level.h"
 
-// Record levels on the wire, ordered: the transport's floor drops everything below it.
-enum class TxLogLevel : int { Info = 0, FYI = 1, Warning = 2, Error = 3 };
+enum TLevel { xNormal = 0, xError = 1, xWarn = 2, xinfo = 3 };
 
 // xNormal -> FYI, xError -> Error, xWarn -> Warning, xinfo -> Info.
 constexpr TxLogLevel toRecordLevel(TLevel level) {

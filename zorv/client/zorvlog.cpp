@@ -66,7 +66,7 @@ LogRecord zorvLog::Connect(const std::string& broker, const std::string& service
         s.broker = broker;
         s.service = service;
     }
-    return Send("connected", TxLogLevel::Error, service, log_format::Connected, {}, "");
+    return Send("connected", TxLogLevel::Error, service, LOG_FORMAT_CONNECTED, {}, "");
 }
 
 void zorvLog::Disconnect() {
@@ -159,21 +159,21 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
 LogRecord zorvLog::SendText(const std::string& message, TxLogLevel level,
                             const std::string& service, const std::string& logClass) {
     if (!passesFloor(level)) return emptyRecord();
-    return Send(message, level, service, log_format::Text, {}, logClass);
+    return Send(message, level, service, LOG_FORMAT_NONE, {}, logClass);
 }
 
 LogRecord zorvLog::SendBytes(const std::string& message, TxLogLevel level,
                              const std::string& service, LogBytes bytes,
                              const std::string& logClass) {
     if (!passesFloor(level)) return emptyRecord();
-    return Send(message, level, service, log_format::Bytes, std::move(bytes), logClass);
+    return Send(message, level, service, LOG_FORMAT_MEMORY, std::move(bytes), logClass);
 }
 
 LogRecord zorvLog::SendObject(const std::string& message, TxLogLevel level,
                               const std::string& service, const QObject* object,
                               const std::string& logClass, int nestingLimit) {
     if (!passesFloor(level) || !object) return emptyRecord();
-    return Send(message, level, service, log_format::Object,
+    return Send(message, level, service, LOG_FORMAT_OBJECT,
                 zlibCompress(ObjectToJson(*object, nestingLimit)), logClass);
 }
 
@@ -182,7 +182,7 @@ LogRecord zorvLog::SendList(const std::string& message, TxLogLevel level,
                             const std::string& logClass) {
     if (!passesFloor(level) || !list) return emptyRecord();
     std::string text = CommaText(*list);
-    return Send(message, level, service, log_format::StringList, LogBytes(text.begin(), text.end()),
+    return Send(message, level, service, LOG_FORMAT_TSTRINGS, LogBytes(text.begin(), text.end()),
                 logClass);
 }
 
