@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/zorv/client/dump_sample.h"
+#include "zorv/client/tlogcfg.h"
+#include "zorv/client/tlogtest.h"
 
 namespace {
 
@@ -44,6 +46,21 @@ TEST(ObjectDump, StopsNestingAtTheLimit) {
     EXPECT_EQ(classes, 5u);
     EXPECT_EQ(json.find("(empty)"), std::string::npos);  // the last link was dropped, not nil
     EXPECT_EQ(ObjectToJson(chain[0], 1).find("\"child\""), std::string::npos);
+}
+
+TEST(PerObjectLoggers, ListedClassesGetOneLoggerPerObjectSharingTheClassEntry) {
+    tDumpSample a, b;
+    tDumpBase other;
+    addPerObjectClass("TDUMPSAMPLE");  // matched without case
+    auto& la = zorvOf(a);
+    auto& lb = zorvOf(b);
+    EXPECT_NE(&la, &lb);
+    EXPECT_EQ(&la, &zorvOf(a));
+    EXPECT_EQ(la.OwnerClass(), "tDumpSample.0");
+    EXPECT_EQ(lb.OwnerClass(), "tDumpSample.1");
+    EXPECT_EQ(la.MyCFG(), lb.MyCFG());
+    EXPECT_EQ(la.MyCFG(), &logConfig().GetClass("tDumpSample"));
+    EXPECT_EQ(&zorvOf(other), &zorvCFG("tDumpBase"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "tests/zorv/client/capture_sink.h"
 #include "zorv/client/log_hooks.h"
@@ -214,7 +215,27 @@ TEST_F(LoggerTest, TransportCommandHookReachesTheLoggerMadeLastBeforeTheTranspor
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(records[1].text, "CommandIn Init");
     EXPECT_EQ(records[1].logClass, "LastMadeLogger");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].text, last.getInfoStr());  // "init" in any case resends the info text
+    EXPECT_EQ(reply, "All Good");
     EXPECT_EQ(quits, 0);
+}
+
+// A transport that cannot connect.
+struct FailingSink : CaptureSink {
+    void SetBroker(const std::string& address) override {
+        if (address.find("bad") != std::string::npos) throw std::runtime_error("no route");
+        CaptureSink::SetBroker(address);
+    }
+};
+
+TEST_F(LoggerTest, InitFailureIsShownAndLeavesTheFloor) {
+    zorvLog::setTransport(std::make_shared<FailingSink>());
+    zorvLog::SetLogLevel(TxLogLevel::Warning);
+    zorvCFG("InitFails").Init("bad.host", "test", 7337);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Zorv init failed no route");
+    EXPECT_EQ(zorvLog::FLogLevel(), TxLogLevel::Warning);
 }
 
 TEST_F(LoggerTest, InfoTextIsBuiltFromFactsOnceAndPublished) {
