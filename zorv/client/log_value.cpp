@@ -172,6 +172,13 @@ DateParts splitDate(double days) {
 
 std::string dateText(double days, bool withMs) {
     DateParts p = splitDate(days);
+    if (!withMs && p.hour == 0 && p.minute == 0 && p.second == 0 && p.ms == 0) {
+        // The plain form leaves out a midnight time, as the usual date-time text does.
+        char day[48];
+        std::snprintf(day, sizeof day, "%u/%u/%lld", p.month, p.day,
+                      static_cast<long long>(p.year));
+        return day;
+    }
     unsigned h12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
     char buf[96];
     std::snprintf(buf, sizeof buf, "%u/%u/%lld %u:%02u:%02u %s", p.month, p.day,

@@ -105,4 +105,4 @@ std::string VarTypeToString(int varType);
 // Shared text forms (fixed, locale-free).
 std::string FloatToStr(double value);         // shortest general form, 15 digits, '.'
 std::string DateTimeToLogStr(double days);    // M/d/yyyy h:mm:ss AM/PM.zzz
-std::string DateTimeToPlainStr(double days);  // M/d/yyyy h:mm:ss AM/PM
+std::string DateTimeToPlainStr(double days);  // M/d/yyyy h:mm:ss AM/PM; midnight: M/d/yyyy

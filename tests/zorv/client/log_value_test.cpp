@@ -93,6 +93,7 @@ TEST(PlainText, DiffersFromVariantToStrForEmptyAndDates) {
     EXPECT_EQ(LogValue().toText(), "");
     EXPECT_EQ(LogValue::null().toText(), "");
     EXPECT_EQ(LogValue::dateTime(at(9, 5, 0, 300)).toText(), "3/5/2024 9:05:00 AM");
+    EXPECT_EQ(LogValue(TDateTime(kMarch5)).toText(), "3/5/2024");
     EXPECT_EQ(LogValue(std::string_view("sv")).toText(), "sv");
     EXPECT_EQ(LogValue(18446744073709551615ULL).toText(), "18446744073709551615");
 }
