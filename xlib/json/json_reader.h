@@ -117,6 +117,8 @@ public:
     void SkipValue();
     // The full name one level up: root.a.b -> root.a; "root", root.a and x.y -> "root".
     std::string ChopName(const std::string& name);
+    // Open scopes: 1 at document level, one more per open object or array.
+    std::size_t Depth() const { return FStack.Size(); }
 
     // Read and set directly by the property reader.
     std::string fDeferredName;  // member name read last

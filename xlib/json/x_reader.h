@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xlib/json/json_reader.h"
+#include "xlib/json/x_persistence.h"
+
+class QObject;
+class XObjectList;
+struct QMetaObject;
+namespace refl {
+class Property;
+}
+
+// Fills an existing object's published properties from JSON through an XJSONReader: members
+// match properties by name without regard to ASCII letter case, nested objects are filled in
+// place, object lists are emptied and refilled with items created by class name. A value that
+// cannot be used is traced, skipped, and reading goes on with the next member.
+class XReader {
+public:
+    using LogReceiver = std::function<void(const std::string& text)>;
+
+    explicit XReader(std::string_view AStream);
+    ~XReader();
+    XReader(const XReader&) = delete;
+    XReader& operator=(const XReader&) = delete;
+
+    // Fills `AObject`. Malformed text at the top object's own level throws XJSONError; modes 1
+    // and 2 refuse an empty path entry before anything is read.
+    void Read(QObject* AObject);
+
+    void setmode(int value);  // 0 plain, 1 exclude paths, 2 include paths
+    void SetExcludedComponents(bool value);
+    void SetExcludeEvents(bool value);
+    void SetExcludeProperties(std::vector<std::string> list);
+
+    bool CheckProp(const QObject& obj, const refl::Property& p);
+    bool CheckWild(const std::string& path) const;
+    static std::string ChopIndex(const std::string& path, std::string_view segment);
+    void doLog(const std::string& text);
+
+    XJSONReader& Reader() { return *FReader; }
+
+    int Fmode = 0;
+    std::vector<std::string> fExProps;
+    std::vector<std::string> fIncProps;
+    std::vector<std::string> FWildIncs;
+    bool FExcludeComponents = false;
+    bool FExcludeEvents = true;
+    bool Flog = false;
+    bool FlogOnlyExcluded = false;
+    bool Flogevents = false;
+    LogReceiver Fonlog;
+    std::string ClassTypeVariable = "$type";
+    std::vector<std::string> FExcludeProperties;
+    QObject* FIOReference = nullptr;
+    QObject* FRootObject = nullptr;
+
+private:
+    void GetWildIncs();
+    void ReadObject(QObject* obj);
+    void ReadSingleObject(QObject& obj);
+    std::unique_ptr<QObject> ReadSingleObject(const QMetaObject& AClass);
+    void ReadClassTypeMember();
+    void ReadProperties(QObject& obj);
+    void ReadProperty(QObject& obj, const refl::Property& p);
+    void ReadPropInfoValue(QObject& obj, const refl::Property& p);
+    void ReadClassValue(QObject& obj, const refl::Property& p);
+    void ReadGenericObjectList(XObjectList& list);
+    void ReadStrings(QObject& obj, const refl::Property& p);
+    void SkipToDepth(std::size_t depth);
+    bool IsExcludedName(const std::string& name) const;
+
+    std::unique_ptr<XJSONReader> FReader;
+};

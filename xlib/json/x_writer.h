@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xlib/json/json_writer.h"
+#include "xlib/json/x_persistence.h"
+
+class QObject;
+class XObjectList;
+namespace refl {
+class Property;
+}
+
+// Writes an object's published properties as JSON through an XJSONWriter: one member per
+// property in the settings-file order, nested objects as objects, object lists as arrays of
+// objects, string lists as arrays of strings. One writer per run; the text reaches the target
+// when the writer is destroyed.
+class XWriter {
+public:
+    using LogReceiver = std::function<void(const std::string& text)>;
+
+    explicit XWriter(std::string& AStream);
+    ~XWriter();
+    XWriter(const XWriter&) = delete;
+    XWriter& operator=(const XWriter&) = delete;
+
+    // Writes `AObject` (null writes null). Modes 1 and 2 refuse an empty path entry
+    // (XJSONError) before anything is written.
+    void Write(QObject* AObject);
+
+    void SetMode(int value);  // 0 plain, 1 exclude paths, 2 include paths
+    void SetExcludedComponents(bool value);
+    void SetExcludeEvents(bool value);
+    void SetExcludeProperties(std::vector<std::string> list);
+
+    // Whether a property is written in modes 1 and 2 (records its path in fPropList).
+    bool CheckProp(const QObject& obj, const refl::Property& p);
+    // The path starts with one of the wildcard prefixes (letter case ignored).
+    bool CheckWild(const std::string& path) const;
+    // Removes `segment` and the rest of its path segment: root.L.Item3.x -> root.L.x.
+    static std::string ChopIndex(const std::string& path, std::string_view segment);
+    void DoLog(const std::string& text);
+
+    XJSONWriter& Writer() { return *FWriter; }
+
+    int fMode = 0;
+    std::vector<std::string> fExProps;   // mode 1
+    std::vector<std::string> fIncProps;  // mode 2
+    std::vector<std::string> FWildIncs;  // lower-cased wildcard prefixes
+    bool FExcludeComponents = false;
+    bool FExcludeEvents = true;
+    bool FLog = false;
+    bool FLogOnlyExcluded = false;
+    bool FLogEvents = false;
+    LogReceiver FonLog;
+    bool fDoPropList = true;
+    std::vector<std::string> fPropList;  // paths of the properties written (modes 1 and 2)
+    std::string ClassTypeVariable = "$type";
+    std::vector<std::string> FExcludeProperties;
+    QObject* FIOReference = nullptr;
+    QObject* FRootObject = nullptr;
+
+private:
+    void GetWildIncs();
+    void WriteObject(QObject* obj);
+    void WriteSingleObject(QObject* obj);
+    void WriteProperties(const QObject& obj);
+    void WriteProperty(const QObject& obj, const refl::Property& p);
+    void WritePropInfoValue(const QObject& obj, const refl::Property& p);
+    void WriteGenericObjectList(const XObjectList& list);
+    bool IsExcludedName(const std::string& name) const;
+
+    std::unique_ptr<XJSONWriter> FWriter;
+};
