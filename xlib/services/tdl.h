@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "platform/http/request.h"
+
+// The downloader's HTTP settings. The stall limit stands for the send and response time-outs: a
+// transfer that moves no data for that long fails, however long the whole download takes.
+struct tDLClient {
+    std::chrono::milliseconds connectTimeout{2000};
+    std::chrono::seconds stallTimeout{2};
+    std::size_t maxBodyBytes = 64u * 1024u * 1024u;
+    kq::http::TlsSettings tls;  // always verified; caFile only replaces the trusted roots
+};
+
+// Plain file downloader: GET one URL and, on status 200, save the body to a local file. Never
+// throws. One instance serves one thread. A CurlGlobal must exist while it downloads.
+class tDL : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::string lastfile READ lastfile)
+
+public:
+    static constexpr int kFailed = -2;  // no reply: connect, time-out, TLS, size or write fault
+
+    tDL();
+
+    // Downloads `aurl` to `localfn` ("/" separated; a "\" is taken as a separator too, folders
+    // are created). The file is written under a temporary name and renamed when complete, so a
+    // failure leaves no partial file. An empty local name downloads without saving. Answers the
+    // HTTP status (only 200 saves), or kFailed; every failure is logged at error level.
+    int dl(const std::string& aurl, const std::string& localfn);
+
+    // The local file of the last successful save; empty at start.
+    const std::string& lastfile() const { return lastfile_; }
+
+    tDLClient hdown;
+
+private:
+    std::string lastfile_;
+};

@@ -1,0 +1,69 @@
+#include "xlib/services/txinfo.h"
+
+#include <mutex>
+
+namespace xlib {
+
+namespace {
+
+struct IconHookSlot {
+    std::mutex mutex;
+    InfoIconHooks hooks;
+};
+
+IconHookSlot& slot() {
+    static IconHookSlot s;
+    return s;
+}
+
+InfoIconHooks currentHooks() {
+    IconHookSlot& s = slot();
+    std::lock_guard lock(s.mutex);
+    return s.hooks;
+}
+
+}  // namespace
+
+void setInfoIconHooks(InfoIconHooks hooks) {
+    IconHookSlot& s = slot();
+    std::lock_guard lock(s.mutex);
+    s.hooks = std::move(hooks);
+}
+
+bool infoIconKnown(const std::string& iconName) {
+    // Called outside the lock: the store may take its time or log.
+    const InfoIconHooks hooks = currentHooks();
+    return hooks.hasIcon && hooks.hasIcon(iconName);
+}
+
+void infoGetAllIcons() {
+    const InfoIconHooks hooks = currentHooks();
+    if (hooks.getAllIcons) hooks.getAllIcons();
+}
+
+}  // namespace xlib
+
+txInfo::txInfo() = default;
+txInfo::~txInfo() = default;
+
+std::string txInfo::name() const {
+    return name_;
+}
+void txInfo::setName(const std::string& value) {
+    name_ = value;
+}
+std::string txInfo::xClass() const {
+    return xClass_;
+}
+void txInfo::setXClass(const std::string& value) {
+    xClass_ = value;
+}
+void txInfo::setIcon(const std::string& value) {
+    icon_ = value;
+}
+
+std::string txInfo::icon() const {
+    if (!icon_.empty()) return icon_;
+    const std::string candidate = xClass_ + "-svg";
+    return xlib::infoIconKnown(candidate) ? candidate : "x-svg";
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <string>
+
+// A named information object shown by a user interface (application facts, file-service server
+// entries). Objects are made and registered through txInfoMan::create, which owns them.
+class txInfo : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::string name READ name WRITE setName)
+    Q_PROPERTY(std::string xClass READ xClass WRITE setXClass)
+    Q_PROPERTY(std::string icon READ icon WRITE setIcon DESIGNABLE false)
+
+public:
+    txInfo();
+    ~txInfo() override;
+
+    std::string name() const;
+    void setName(const std::string& value);
+    std::string xClass() const;
+    void setXClass(const std::string& value);
+
+    // The stored icon name when set; otherwise xClass + "-svg" when the icon store knows that
+    // icon, else "x-svg". Computing it stores nothing.
+    std::string icon() const;
+    void setIcon(const std::string& value);
+
+    QObject* DataObjectUI = nullptr;  // for a user interface to attach; not owned
+
+private:
+    std::string name_;
+    std::string xClass_;
+    std::string icon_;
+};
+
+namespace xlib {
+
+// The icon store lives in the UI library; the start-up installs the narrow calls the registry
+// needs. Either may be empty: no icon is then known, and GetIcons does nothing.
+struct InfoIconHooks {
+    std::function<bool(const std::string& iconName)> hasIcon;
+    std::function<void()> getAllIcons;
+};
+void setInfoIconHooks(InfoIconHooks hooks);
+bool infoIconKnown(const std::string& iconName);
+void infoGetAllIcons();
+
+}  // namespace xlib
