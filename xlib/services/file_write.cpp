@@ -26,13 +26,14 @@ public:
         static std::atomic<unsigned> counter{0};
         const std::string stem =
             (target.parent_path() / ("." + target.filename().string() + ".")).string();
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        int code = EEXIST;
+        for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
             path_ = stem + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".part";
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0) return;
-            if (errno != EEXIST) break;
+            code = errno;
         }
-        throw systemError("Cannot create", path_, errno);
+        throw systemError("Cannot create", path_, code);
     }
     ~TempFile() {
         if (fd_ >= 0) ::close(fd_);
