@@ -65,7 +65,7 @@ private:
     void ReadObject(QObject* obj);
     void ReadSingleObject(QObject& obj);
     std::unique_ptr<QObject> ReadSingleObject(const QMetaObject& AClass);
-    void ReadClassTypeMember();
+    std::string ReadClassTypeMember();
     void ReadProperties(QObject& obj);
     void ReadProperty(QObject& obj, const refl::Property& p);
     void ReadPropInfoValue(QObject& obj, const refl::Property& p);

@@ -1,0 +1,50 @@
+#include "xlib/json/x_paths.h"
+
+#include <algorithm>
+
+#include "platform/reflection/class_properties.h"
+#include "xlib/json/json_error.h"
+
+namespace xjson::paths {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool inList(std::string_view path, const std::vector<std::string>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& entry) {
+        return refl::sameNameIgnoringCase(entry, path);
+    });
+}
+
+std::vector<std::string> wildPrefixes(const std::vector<std::string>& list) {
+    std::vector<std::string> prefixes;
+    for (const std::string& entry : list) {
+        if (entry.empty()) throw XJSONError("Empty entry in the property path list");
+        if (entry.back() == '*') prefixes.push_back(lower(entry.substr(0, entry.size() - 1)));
+    }
+    std::sort(prefixes.begin(), prefixes.end());
+    prefixes.erase(std::unique(prefixes.begin(), prefixes.end()), prefixes.end());
+    return prefixes;
+}
+
+bool startsWithAny(std::string_view path, const std::vector<std::string>& prefixes) {
+    const std::string low = lower(path);
+    return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+        return low.compare(0, prefix.size(), prefix) == 0;
+    });
+}
+
+std::string chopIndex(const std::string& path, std::string_view segment) {
+    const auto at = path.find(segment);
+    if (at == std::string::npos) return path;
+    const auto next = path.find('.', at + segment.size());
+    if (next == std::string::npos) return path;
+    return path.substr(0, at) + path.substr(next);
+}
+
+}  // namespace xjson::paths

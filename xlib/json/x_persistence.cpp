@@ -1,0 +1,102 @@
+#include "xlib/json/x_persistence.h"
+
+#include <QObject>
+
+#include "platform/reflection/class_registry.h"
+#include "platform/reflection/object_list.h"
+#include "xlib/json/x_reader.h"
+#include "xlib/json/x_writer.h"
+
+void XPersistence::dolog(const std::string& text) {
+    if (Flog) logtext.push_back(text);
+}
+
+std::vector<std::string> XPersistence::AMSaveSettingsToStream(
+    QObject* AObject, int amode, const XExcludePropertyListArray& aProps, bool aDoLog,
+    bool adoLogOnlyEx, bool adoEv, bool aExComps, std::string& AStream) {
+    std::lock_guard lock(RunMutex());
+    Fproplist.clear();
+    Flog = aDoLog;
+    {
+        // The token writer hands its text over when it is destroyed, also after a failure.
+        XWriter writer(AStream);
+        writer.FLog = aDoLog;
+        writer.FonLog = [this](const std::string& text) { dolog(text); };
+        writer.FLogOnlyExcluded = adoLogOnlyEx;
+        writer.FLogEvents = adoEv;
+        writer.SetMode(amode);
+        writer.SetExcludedComponents(aExComps);
+        writer.SetExcludeEvents(true);
+        if (amode == 1) writer.fExProps = aProps;
+        if (amode == 2) writer.fIncProps = aProps;
+        writer.ClassTypeVariable = ClassTypeVariable;
+        writer.FExcludeProperties = FExcludeProperties;
+        writer.FIOReference = FIOReference;
+        writer.FRootObject = FRootObject;
+        try {
+            writer.Write(AObject);
+        } catch (...) {
+            Fproplist = std::move(writer.fPropList);
+            throw;
+        }
+        Fproplist = std::move(writer.fPropList);
+    }
+    return logtext;
+}
+
+std::vector<std::string> XPersistence::AMLoadSettingsFromStream(
+    QObject* AObject, int amode, const XExcludePropertyListArray& aProps, bool aDoLog,
+    bool adoLogOnlyEx, bool adoEv, bool aExComps, std::string_view AStream) {
+    std::lock_guard lock(RunMutex());
+    Flog = aDoLog;
+    XReader reader(AStream);
+    reader.Flog = aDoLog;
+    reader.FlogOnlyExcluded = adoLogOnlyEx;
+    reader.Flogevents = adoEv;
+    reader.Fonlog = [this](const std::string& text) { dolog(text); };
+    reader.setmode(amode);
+    reader.SetExcludedComponents(aExComps);
+    reader.SetExcludeEvents(true);
+    if (amode == 1) reader.fExProps = aProps;
+    if (amode == 2) reader.fIncProps = aProps;
+    reader.ClassTypeVariable = ClassTypeVariable;
+    reader.FExcludeProperties = FExcludeProperties;
+    reader.FIOReference = FIOReference;
+    reader.FRootObject = FRootObject;
+    reader.Read(AObject);
+    return logtext;
+}
+
+void XPersistence::SaveSettingsToStream(QObject* AObject, std::string& AStream) {
+    AMSaveSettingsToStream(AObject, 0, {}, false, false, false, false, AStream);
+}
+
+void XPersistence::LoadSettingsFromStream(QObject* AObject, std::string_view AStream) {
+    AMLoadSettingsFromStream(AObject, 0, {}, false, false, false, false, AStream);
+}
+
+std::unique_ptr<QObject> XPersistence::CreateObject(std::string_view AClassName,
+                                                    const QMetaObject* BaseClass) {
+    refl::CreateResult made = refl::classRegistry().create(AClassName, BaseClass);
+    if (!made) throw ETMSFNCReaderException(made.message);
+    return std::move(made.object);
+}
+
+bool XPersistence::IsDescendingClass(const QMetaObject& cls,
+                                     const std::vector<std::string>& names) {
+    for (const QMetaObject* c = &cls; c != nullptr; c = c->superClass()) {
+        for (const std::string& name : names) {
+            if (name == c->className()) return true;
+        }
+    }
+    return false;
+}
+
+bool XPersistence::IsGenericList(const QMetaObject& cls) {
+    return cls.inherits(&XObjectList::staticMetaObject);
+}
+
+std::recursive_mutex& XPersistence::RunMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}

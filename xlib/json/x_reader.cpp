@@ -1,0 +1,392 @@
+#include "xlib/json/x_reader.h"
+
+#include <QObject>
+#include <exception>
+
+#include "platform/reflection/class_properties.h"
+#include "platform/reflection/object_list.h"
+#include "xlib/json/x_paths.h"
+#include "zorv/client/tlogtest.h"
+
+namespace {
+
+// The type kind as the trace names it.
+const char* KindText(refl::PropertyKind kind) {
+    using refl::PropertyKind;
+    switch (kind) {
+        case PropertyKind::Integer:
+        case PropertyKind::Color:
+            return "tkInteger";
+        case PropertyKind::Int64:
+            return "tkInt64";
+        case PropertyKind::Float:
+        case PropertyKind::DateTime:
+            return "tkFloat";
+        case PropertyKind::String:
+            return "tkUString";
+        case PropertyKind::Char:
+            return "tkWChar";
+        case PropertyKind::Boolean:
+        case PropertyKind::Enumeration:
+            return "tkEnumeration";
+        case PropertyKind::Set:
+            return "tkSet";
+        case PropertyKind::StringList:
+        case PropertyKind::Class:
+        case PropertyKind::List:
+            return "tkClass";
+        case PropertyKind::Variant:
+            return "tkVariant";
+        case PropertyKind::Other:
+            break;
+    }
+    return "tkUnknown";
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// "gcNull" is 0; "#RRGGBB" (either case) is that colour, opaque. Anything else is refused.
+TAlphaColor ParseColor(const std::string& text) {
+    if (text == "gcNull") return TAlphaColor(0);
+    std::uint32_t rgb = 0;
+    bool ok = text.size() == 7 && text[0] == '#';
+    for (std::size_t i = 1; ok && i < text.size(); ++i) {
+        const int d = HexDigit(text[i]);
+        ok = d >= 0;
+        rgb = rgb << 4 | static_cast<std::uint32_t>(d < 0 ? 0 : d);
+    }
+    if (!ok) throw EConvertError("'" + text + "' is not a valid colour");
+    return TAlphaColor(rgb | 0xFF000000u);
+}
+
+// Puts the reader's names back however a failed value left them.
+class NameGuard {
+public:
+    explicit NameGuard(XJSONReader& r) : r_(r), full_(r.fFullName), obj_(r.fObjName) {}
+    void Restore() {
+        r_.fFullName = full_;
+        r_.fObjName = obj_;
+    }
+
+private:
+    XJSONReader& r_;
+    std::string full_;
+    std::string obj_;
+};
+
+}  // namespace
+
+XReader::XReader(std::string_view AStream) : FReader(std::make_unique<XJSONReader>(AStream)) {}
+
+XReader::~XReader() = default;
+
+void XReader::doLog(const std::string& text) {
+    if (Flog && Fonlog) Fonlog(text);
+}
+
+void XReader::setmode(int value) {
+    Fmode = value;
+    switch (value) {
+        case 0:
+            doLog("MODE 0 (default)");
+            break;
+        case 1:
+            doLog("MODE 1 (AM Ex Mode)");
+            break;
+        case 2:
+            doLog("MODE 2 (AM Inc Mode)");
+            break;
+        default:
+            break;
+    }
+}
+
+void XReader::SetExcludedComponents(bool value) {
+    FExcludeComponents = value;
+    doLog(value ? "Exclude Components TRUE" : "Exclude Components FALSE");
+}
+
+void XReader::SetExcludeEvents(bool value) {
+    FExcludeEvents = value;
+    doLog(value ? "Exclude Events TRUE" : "Exclude Events FALSE");
+}
+
+void XReader::SetExcludeProperties(std::vector<std::string> list) {
+    FExcludeProperties = std::move(list);
+}
+
+std::string XReader::ChopIndex(const std::string& path, std::string_view segment) {
+    std::string chopped = xjson::paths::chopIndex(path, segment);
+    for (auto at = chopped.find(".."); at != std::string::npos; at = chopped.find("..", at)) {
+        chopped.erase(at, 1);
+    }
+    return chopped;
+}
+
+bool XReader::CheckWild(const std::string& path) const {
+    return xjson::paths::startsWithAny(path, FWildIncs);
+}
+
+void XReader::GetWildIncs() {
+    FWildIncs = xjson::paths::wildPrefixes(Fmode == 2 ? fIncProps : fExProps);
+    zorvCFG("XReader").Send("WildIncs", FWildIncs);
+}
+
+bool XReader::IsExcludedName(const std::string& name) const {
+    return xjson::paths::inList(name, FExcludeProperties);
+}
+
+bool XReader::CheckProp(const QObject& /*obj*/, const refl::Property& p) {
+    const std::string path = FReader->fFullName + "." + p.name();
+    const std::string tested = FReader->fObjName.empty() ? path : ChopIndex(path, ".Item");
+    std::string reason;
+    bool read = true;
+    if (Fmode == 1 && xjson::paths::inList(tested, fExProps)) {
+        read = false;
+        reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
+    } else if (Fmode == 2 && !xjson::paths::inList(tested, fIncProps) && !CheckWild(tested)) {
+        read = false;
+        reason = "   '{EXCLUDED}: NOTin IncProps " + tested + "',";
+    }
+    if (Flog && (read ? !FlogOnlyExcluded : true)) {
+        doLog("PROPP: " + path);
+        doLog("");
+        doLog("Full Name: \"" + path + "\"");
+        if (!reason.empty()) doLog(reason);
+        doLog("   Reader ffullname: " + FReader->fFullName);
+        doLog("   pname: " + p.name());
+        if (!FReader->fObjName.empty()) doLog("   **CHOPPEDLSIT: " + tested);
+    }
+    return read;
+}
+
+void XReader::Read(QObject* AObject) {
+    if (Fmode == 1 || Fmode == 2) GetWildIncs();
+    ReadObject(AObject);
+}
+
+void XReader::ReadObject(QObject* obj) {
+    if (obj == nullptr) {
+        FReader->ReadNull();
+    } else if (auto* list = qobject_cast<XObjectList*>(obj)) {
+        ReadGenericObjectList(*list);
+    } else {
+        ReadSingleObject(*obj);
+    }
+}
+
+std::string XReader::ReadClassTypeMember() {
+    if (FReader->Peek() != jstoName || FReader->PeekName() != ClassTypeVariable) {
+        throw ETMSFNCReaderException("\"" + ClassTypeVariable +
+                                     "\" property not found in Object descriptor.");
+    }
+    FReader->ReadName();
+    return FReader->ReadString();
+}
+
+void XReader::ReadSingleObject(QObject& obj) {
+    FReader->ReadBeginObject();
+    if (!ClassTypeVariable.empty()) ReadClassTypeMember();
+    ReadProperties(obj);
+    FReader->ReadEndObject();
+}
+
+std::unique_ptr<QObject> XReader::ReadSingleObject(const QMetaObject& AClass) {
+    FReader->ReadBeginObject();
+    std::string className;
+    if (!ClassTypeVariable.empty()) className = ReadClassTypeMember();
+    if (className.empty()) className = AClass.className();
+    std::unique_ptr<QObject> item;
+    try {
+        item = XPersistence::CreateObject(className, &AClass);
+    } catch (const std::exception& e) {
+        zorvCFG("XReader").error("ReadGenericObjectList " + className, e.what());
+        throw;
+    }
+    ReadProperties(*item);
+    FReader->ReadEndObject();
+    return item;
+}
+
+void XReader::ReadProperties(QObject& obj) {
+    const refl::ClassProperties& props = refl::propertiesOf(obj);
+    while (FReader->HasNext()) {
+        const std::string name = FReader->ReadName();
+        const refl::Property* p = props.findPublished(name);
+        if (p == nullptr) {
+            FReader->SkipValue();
+        } else {
+            ReadProperty(obj, *p);
+        }
+    }
+}
+
+void XReader::SkipToDepth(std::size_t depth) {
+    while (FReader->Depth() > depth) {
+        switch (FReader->Peek()) {
+            case jstoEndObject:
+                FReader->ReadEndObject();
+                break;
+            case jstoEndArray:
+                FReader->ReadEndArray();
+                break;
+            case jstoEOF:
+                throw XJSONReader::EUnterminatedObject();
+            default:
+                FReader->SkipValue();
+                break;
+        }
+    }
+    // Back at the member: its value may still be waiting (a read that did not fit it).
+    const XJSONToken next = FReader->Peek();
+    if (next != jstoName && next != jstoEndObject) FReader->SkipValue();
+}
+
+void XReader::ReadProperty(QObject& obj, const refl::Property& p) {
+    const bool read = (Fmode == 1 || Fmode == 2) ? CheckProp(obj, p) : !IsExcludedName(p.name());
+    if (!read) {
+        FReader->SkipValue();
+        return;
+    }
+    const bool nested = p.kind() == refl::PropertyKind::Class ||
+                        p.kind() == refl::PropertyKind::List ||
+                        p.kind() == refl::PropertyKind::StringList;
+    const std::size_t depth = FReader->Depth();
+    NameGuard names(*FReader);
+    try {
+        if (nested) {
+            ReadClassValue(obj, p);
+        } else {
+            ReadPropInfoValue(obj, p);
+        }
+    } catch (const std::exception& e) {
+        if (nested) {
+            doLog("FAIL " + p.name() + " (" + e.what() + ") " + " xreader.readproperty");
+        } else {
+            doLog("SET FAIL " + p.name() + "<" + KindText(p.kind()) + ">" + " (" + e.what() + ") " +
+                  " xreader.readpropinfovalue");
+        }
+        // Only this value is lost: reading goes on with the next member of this object.
+        SkipToDepth(depth);
+        names.Restore();
+    }
+}
+
+void XReader::ReadPropInfoValue(QObject& obj, const refl::Property& p) {
+    using refl::PropertyKind;
+    if (FReader->IsNull()) {
+        FReader->ReadNull();
+        return;
+    }
+    refl::Value value;
+    switch (p.kind()) {
+        case PropertyKind::Integer:
+        case PropertyKind::Int64:
+        case PropertyKind::Enumeration:
+        case PropertyKind::Set:
+            value = FReader->ReadInt64();
+            break;
+        case PropertyKind::Float:
+            value = FReader->ReadDouble();
+            break;
+        case PropertyKind::DateTime:
+            value = TDateTime(FReader->ReadDouble());
+            break;
+        case PropertyKind::Color:
+            value = ParseColor(FReader->ReadString());
+            break;
+        case PropertyKind::String:
+        case PropertyKind::Char:
+            value = FReader->ReadString();
+            break;
+        case PropertyKind::Boolean:
+            value = FReader->ReadBoolean();
+            break;
+        case PropertyKind::StringList:
+        case PropertyKind::Class:
+        case PropertyKind::List:
+        case PropertyKind::Variant:
+        case PropertyKind::Other:
+            FReader->ReadNull();  // these take nothing but null
+            return;
+    }
+    if (!p.isWritable()) return;  // read-only: read and ignored
+    const refl::SetStatus status = p.write(obj, value);
+    if (status != refl::SetStatus::Ok) throw EConvertError(std::string(refl::describe(status)));
+}
+
+void XReader::ReadClassValue(QObject& obj, const refl::Property& p) {
+    if (FReader->IsNull()) {
+        FReader->ReadNull();  // null leaves a nested object or list as it is
+        return;
+    }
+    if (p.kind() == refl::PropertyKind::StringList) {
+        ReadStrings(obj, p);
+        return;
+    }
+    const refl::Value value = p.read(obj);
+    QObject* const* held = std::get_if<QObject*>(&value);
+    QObject* current = held != nullptr ? *held : nullptr;
+    if (current == nullptr) {
+        if (p.kind() == refl::PropertyKind::List) {
+            throw ETMSFNCReaderException("No list object to read " + p.name() + " into");
+        }
+        // No object to fill: the writer wrote it as a name; there is nothing to look it up in.
+        FReader->ReadString();
+        return;
+    }
+    ReadObject(current);
+}
+
+void XReader::ReadStrings(QObject& obj, const refl::Property& p) {
+    std::vector<std::string> lines;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+        } else {
+            lines.push_back(FReader->ReadString());
+        }
+    }
+    FReader->ReadEndArray();
+    if (!p.isWritable()) return;
+    const refl::SetStatus status = p.write(obj, std::move(lines));
+    if (status != refl::SetStatus::Ok) throw EConvertError(std::string(refl::describe(status)));
+}
+
+void XReader::ReadGenericObjectList(XObjectList& list) {
+    const std::string rootName = FReader->fDeferredName;
+    const std::string oldRootName = FReader->fFullName;
+    std::string itemPrefix = rootName;
+    if (!itemPrefix.empty() && itemPrefix.back() != '.') itemPrefix += '.';
+    itemPrefix += "Item";
+
+    FReader->ReadBeginArray();
+    bool emptied = false;
+    int count = 0;
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+            continue;
+        }
+        // Every item is read under root.<list>.ItemN, as the writer names it.
+        FReader->fObjName = itemPrefix + std::to_string(++count);
+        FReader->fDeferredName.clear();
+        std::unique_ptr<QObject> item = ReadSingleObject(list.itemClass());
+        // Emptied only once the first item could be made, so an unknown class loses nothing.
+        if (!emptied) {
+            list.clear();
+            emptied = true;
+        }
+        list.append(std::move(item));
+    }
+    FReader->ReadEndArray();
+    if (!emptied) list.clear();
+    FReader->fObjName.clear();
+    FReader->fFullName = oldRootName;
+}

@@ -1,0 +1,232 @@
+#include "xlib/json/x_writer.h"
+
+#include <QObject>
+#include <QString>
+#include <exception>
+
+#include "platform/reflection/class_properties.h"
+#include "platform/reflection/object_list.h"
+#include "xlib/json/x_paths.h"
+#include "zorv/client/tlogtest.h"
+
+namespace {
+
+// "#RRGGBB" with upper-case digits; the alpha byte is dropped. 0 is "gcNull".
+std::string ColorText(TAlphaColor color) {
+    if (color.value == 0) return "gcNull";
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "#";
+    for (int shift = 20; shift >= 0; shift -= 4) text += kDigits[(color.value >> shift) & 0xF];
+    return text;
+}
+
+}  // namespace
+
+XWriter::XWriter(std::string& AStream) : FWriter(std::make_unique<XJSONWriter>(AStream)) {}
+
+XWriter::~XWriter() = default;
+
+void XWriter::DoLog(const std::string& text) {
+    if (FLog && FonLog) FonLog(text);
+}
+
+void XWriter::SetMode(int value) {
+    fMode = value;
+    switch (value) {
+        case 0:
+            DoLog("MODE 0 (default)");
+            break;
+        case 1:
+            DoLog("MODE 1 (AM Ex Mode)");
+            break;
+        case 2:
+            DoLog("MODE 2 (AM Inc Mode)");
+            break;
+        default:
+            break;
+    }
+}
+
+void XWriter::SetExcludedComponents(bool value) {
+    FExcludeComponents = value;
+    DoLog(value ? "Exclude Components TRUE" : "Exclude Components FALSE");
+}
+
+void XWriter::SetExcludeEvents(bool value) {
+    FExcludeEvents = value;
+    DoLog(value ? "Exclude Events TRUE" : "Exclude Events FALSE");
+}
+
+void XWriter::SetExcludeProperties(std::vector<std::string> list) {
+    FExcludeProperties = std::move(list);
+}
+
+std::string XWriter::ChopIndex(const std::string& path, std::string_view segment) {
+    return xjson::paths::chopIndex(path, segment);
+}
+
+bool XWriter::CheckWild(const std::string& path) const {
+    if (path.find("xmonitor") != std::string::npos) {
+        for (const std::string& prefix : FWildIncs)
+            zorvCFG("XWriter").Send("WILD:" + path, prefix, xNormal);
+    }
+    return xjson::paths::startsWithAny(path, FWildIncs);
+}
+
+void XWriter::GetWildIncs() {
+    FWildIncs = xjson::paths::wildPrefixes(fMode == 2 ? fIncProps : fExProps);
+    zorvCFG("XWriter").Send("Wildincs", FWildIncs);
+}
+
+bool XWriter::IsExcludedName(const std::string& name) const {
+    return xjson::paths::inList(name, FExcludeProperties);
+}
+
+bool XWriter::CheckProp(const QObject& /*obj*/, const refl::Property& p) {
+    std::string reason;
+    bool write = true;
+    std::string tested;
+    const std::string path = FWriter->fFullName + "." + p.name();
+    try {
+        tested = FWriter->fObjName.empty() ? path : ChopIndex(path, ".Item");
+        if (fMode == 1 && xjson::paths::inList(tested, fExProps)) {
+            write = false;
+            reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
+        } else if (fMode == 2 && !xjson::paths::inList(tested, fIncProps) && !CheckWild(tested)) {
+            write = false;
+            reason = "   '{EXCLUDED}: NOTin IncProps " + tested + "',";
+        }
+    } catch (const std::exception& e) {
+        zorvCFG("XWriter").error("CheckProp", e.what());
+        DoLog(std::string("   ERROR - ") + e.what());
+        return false;
+    }
+    if (write && fDoPropList) fPropList.push_back(path);
+    if (FLog && (write ? !FLogOnlyExcluded : true)) {
+        DoLog("");
+        DoLog("PFN TO CHECK: " + tested);
+        DoLog("Full Name: \"" + path + "\"");
+        if (!reason.empty()) DoLog(reason);
+        DoLog("   Writer ffullname: " + FWriter->fFullName);
+        DoLog("   pname: " + p.name());
+        if (!FWriter->fObjName.empty()) DoLog("   **CHOPPEDLSIT: " + tested);
+    }
+    return write;
+}
+
+void XWriter::Write(QObject* AObject) {
+    if (fMode == 1 || fMode == 2) GetWildIncs();
+    WriteObject(AObject);
+}
+
+void XWriter::WriteObject(QObject* obj) {
+    if (obj == nullptr) {
+        FWriter->WriteNull();
+    } else if (auto* list = qobject_cast<XObjectList*>(obj)) {
+        WriteGenericObjectList(*list);
+    } else {
+        WriteSingleObject(obj);
+    }
+}
+
+void XWriter::WriteSingleObject(QObject* obj) {
+    FWriter->WriteBeginObject();
+    if (obj != nullptr) {
+        if (!ClassTypeVariable.empty()) {
+            FWriter->WriteName(ClassTypeVariable).WriteString(obj->metaObject()->className());
+        }
+        WriteProperties(*obj);
+    }
+    FWriter->WriteEndObject();
+}
+
+void XWriter::WriteProperties(const QObject& obj) {
+    for (const refl::Property* p : refl::propertiesOf(obj).publishedSorted()) {
+        WriteProperty(obj, *p);
+    }
+}
+
+void XWriter::WriteProperty(const QObject& obj, const refl::Property& p) {
+    const bool write = (fMode == 1 || fMode == 2) ? CheckProp(obj, p) : !IsExcludedName(p.name());
+    if (FLog) {
+        if (!write) {
+            DoLog("   Skipped " + p.name());
+        } else if (!FLogOnlyExcluded) {
+            DoLog("   Writing " + p.name());
+        }
+    }
+    if (!write) return;
+    FWriter->WriteName(p.name());
+    if (p.kind() == refl::PropertyKind::Class || p.kind() == refl::PropertyKind::List) {
+        const refl::Value value = p.read(obj);
+        QObject* const* held = std::get_if<QObject*>(&value);
+        if (held != nullptr && *held != nullptr) {
+            WriteObject(*held);
+        } else {
+            FWriter->WriteString("");  // a missing object is an empty text, not null
+        }
+        return;
+    }
+    WritePropInfoValue(obj, p);
+}
+
+void XWriter::WritePropInfoValue(const QObject& obj, const refl::Property& p) {
+    using refl::PropertyKind;
+    const refl::Value value = p.read(obj);
+    if (std::holds_alternative<std::monostate>(value)) {
+        FWriter->WriteNull();
+        return;
+    }
+    switch (p.kind()) {
+        case PropertyKind::Integer:
+        case PropertyKind::Int64:
+        case PropertyKind::Enumeration:  // the ordinal, not the name
+        case PropertyKind::Set:          // the bit mask
+            FWriter->WriteInteger(std::get<std::int64_t>(value));
+            return;
+        case PropertyKind::Float:
+            FWriter->WriteDouble(std::get<double>(value));
+            return;
+        case PropertyKind::DateTime:
+            FWriter->WriteDouble(std::get<TDateTime>(value).days);
+            return;
+        case PropertyKind::Color:
+            FWriter->WriteString(ColorText(std::get<TAlphaColor>(value)));
+            return;
+        case PropertyKind::String:
+            FWriter->WriteString(std::get<std::string>(value));
+            return;
+        case PropertyKind::Char:
+            FWriter->WriteString(QString(QChar(std::get<char16_t>(value))).toStdString());
+            return;
+        case PropertyKind::Boolean:
+            FWriter->WriteBoolean(std::get<bool>(value));
+            return;
+        case PropertyKind::StringList:
+            FWriter->WriteBeginArray();
+            for (const std::string& line : std::get<std::vector<std::string>>(value)) {
+                FWriter->WriteString(line);
+            }
+            FWriter->WriteEndArray();
+            return;
+        case PropertyKind::Class:
+        case PropertyKind::List:
+        case PropertyKind::Variant:
+        case PropertyKind::Other:
+            break;
+    }
+    FWriter->WriteNull();
+}
+
+void XWriter::WriteGenericObjectList(const XObjectList& list) {
+    const std::string rootName = FWriter->FDeferredName;
+    const std::string oldRootName = FWriter->fFullName;
+    FWriter->WriteBeginArray();
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        FWriter->fObjName = rootName + ".Item" + std::to_string(i);
+        WriteSingleObject(list.itemAt(i));
+    }
+    FWriter->WriteEndArray();
+    FWriter->fObjName.clear();
+    FWriter->fFullName = oldRootName;
+}
