@@ -1,0 +1,169 @@
+#include <atomic>
+
+#include "fakes/fake_log_broker_wire.h"
+#include "tests/zorv/transport/transport_fixture.h"
+#include "zorv/client/log_hooks.h"
+#include "zorv/client/tlogtest.h"
+
+namespace {
+
+namespace bw = kq::fakes::brokerwire;
+using kq::fakes::FakeLogRecord;
+
+std::string inflated(const std::optional<std::string>& data) {
+    std::string text;
+    EXPECT_TRUE(data && bw::zlibInflate(*data, text));
+    return text;
+}
+
+struct CommandCase {
+    const char* name;
+    int32_t command;
+    std::string args;
+    std::string requester;  // empty: the reply goes to the current service "test"
+    uint8_t commandByte;
+    bool answered;
+    std::function<void(const FakeLogRecord&)> check;  // the reply's data
+};
+
+void checkAlive(const FakeLogRecord& r) {
+    EXPECT_EQ(r.data, "AllGood");
+}
+
+// Each case is followed by an alive test to a sentinel service; the reply to the case (if any)
+// must have arrived before the sentinel's, so "no reply" is seen without waiting out a timer.
+class Commands : public ConnectedTransport {
+protected:
+    std::vector<FakeLogRecord> run(const CommandCase& c, int index) {
+        broker.clear();
+        const std::string sentinel = "sentinel-" + std::to_string(index);
+        broker.sendCommand(identity, c.command, c.args, c.requester, c.commandByte);
+        broker.sendCommand(identity, -6, {}, sentinel);
+        EXPECT_TRUE(replyTo(sentinel, -6));
+        const std::string service = c.requester.empty() ? "test" : c.requester;
+        std::vector<FakeLogRecord> replies;
+        for (const auto& r : broker.records())
+            if (r.service == service && r.dataFormat < 0) replies.push_back(r);
+        return replies;
+    }
+};
+
+TEST_F(Commands, EachCommandGetsItsReplyOrNone) {
+    std::atomic<int> quits{0};
+    setLogUiHooks({nullptr, [&] { ++quits; }});
+    zorvLog::setLoggerInfoStr("");
+    transport->setLiveWatchSource([] {
+        return std::vector<TxLiveWatch>{{"Poll", "1000", TxWatchAlign::Right}};
+    });
+    zorvLog::setOnJx7Cmd([](const std::string& command, std::string& reply) {
+        if (command == "echo") reply = "echo back";
+    });
+
+    const std::vector<CommandCase> cases{
+        {"alive", -6, "ignored", "viewer", 5, true, checkAlive},
+        {"alive, worker byte", -6, {}, "viewer", 4, true, checkAlive},
+        {"alive, unknown byte", -6, {}, "viewer", 9, true, checkAlive},
+        {"alive, empty requester", -6, {}, "", 5, true, checkAlive},
+        {"info before it was built",
+         -5,
+         {},
+         "viewer",
+         5,
+         true,
+         [](const FakeLogRecord& r) { EXPECT_FALSE(r.data.has_value()); }},
+        {"text command, default reply", -4, bw::zlibDeflate("status"), "viewer", 5, true,
+         [](const FakeLogRecord& r) { EXPECT_EQ(inflated(r.data), "All Good"); }},
+        {"text command, handler's reply", -4, bw::zlibDeflate("echo"), "viewer", 5, true,
+         [](const FakeLogRecord& r) { EXPECT_EQ(inflated(r.data), "echo back"); }},
+        {"live watches",
+         -3,
+         {},
+         "viewer",
+         5,
+         true,
+         [](const FakeLogRecord& r) {
+             std::vector<bw::Watch> watches;
+             std::string error;
+             ASSERT_TRUE(bw::readLiveWatches(r.data.value_or(""), watches, error)) << error;
+             ASSERT_EQ(watches.size(), 1u);
+             EXPECT_EQ(watches[0].name, "Poll");
+             EXPECT_EQ(watches[0].value, "1000");
+             EXPECT_EQ(watches[0].align, 2u);
+         }},
+        {"memory usage with handles", -2, bw::handleArray({1, 300}), "viewer", 5, true,
+         [](const FakeLogRecord& r) {
+             bw::MemoryUsage usage;
+             std::string error;
+             ASSERT_TRUE(bw::readMemoryUsage(r.data.value_or(""), usage, error)) << error;
+             EXPECT_TRUE(usage.entries.empty());
+             EXPECT_TRUE(usage.hasAllocatedBytes);
+             EXPECT_GT(usage.allocatedBytes, 0);
+         }},
+        {"memory usage without handles",
+         -2,
+         {},
+         "viewer",
+         5,
+         true,
+         [](const FakeLogRecord& r) {
+             bw::MemoryUsage usage;
+             std::string error;
+             ASSERT_TRUE(bw::readMemoryUsage(r.data.value_or(""), usage, error)) << error;
+             EXPECT_GT(usage.allocatedBytes, 0);
+         }},
+        {"unknown command 7", 7, {}, "viewer", 5, false, nullptr},
+        {"unknown command -1", -1, {}, "viewer", 5, false, nullptr},
+        {"unknown command -7", -7, {}, "viewer", 5, false, nullptr},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto replies = run(c, static_cast<int>(i));
+        if (!c.answered) {
+            EXPECT_TRUE(replies.empty());
+            continue;
+        }
+        ASSERT_EQ(replies.size(), 1u);
+        const auto& r = replies[0];
+        EXPECT_EQ(r.identity, identity);
+        EXPECT_EQ(r.dataFormat, c.command);
+        EXPECT_EQ(r.level, 3);
+        EXPECT_EQ(r.messageText, "");
+        EXPECT_EQ(r.logClass, "");
+        EXPECT_FALSE(r.messageData.has_value());
+        EXPECT_EQ(r.clientId, transport->ClientID());
+        c.check(r);
+    }
+    EXPECT_EQ(quits.load(), 0);
+}
+
+TEST_F(Commands, InfoRequestAnswersTheLatestInfoText) {
+    zorvLog::setLoggerInfoStr("!n=box (kq)\r\ncpu=box\r\n");
+    const auto replies = run({"info", -5, {}, "viewer", 5, true, nullptr}, 0);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].data, "!n=box (kq)\r\ncpu=box\r\n");
+}
+
+TEST_F(Commands, QuitIsHandedToTheUiAndAnsweredWithoutWaitingForIt) {
+    // The UI hook only records the request, as a posted event would; the reply must not
+    // depend on the UI thread ever running it.
+    std::atomic<int> quits{0};
+    setLogUiHooks({nullptr, [&] { ++quits; }});
+    startLoggingClient();
+    zorvLog::SetLogLevel(TxLogLevel::Info);
+    zorvLog::setOnJx7Cmd(
+        [](const std::string& command, std::string& reply) { zorv().jx7CmdIn(command, reply); });
+
+    const auto replies = run({"quit", -4, bw::zlibDeflate("QUIT"), "viewer", 5, true, nullptr}, 0);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(inflated(replies[0].data), "All Good");
+    EXPECT_EQ(quits.load(), 1);
+    // The handler's own lines, logged from the protocol thread, went out too.
+    EXPECT_TRUE(broker.waitFor(
+        [](const FakeLogRecord& r) { return r.messageText == "CommandIn QUIT"; }, 3s));
+    EXPECT_TRUE(broker.waitFor(
+        [](const FakeLogRecord& r) { return r.messageText == "Application.Terminate"; }, 3s));
+    stopLoggingClient();
+}
+
+}  // namespace

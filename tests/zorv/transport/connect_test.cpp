@@ -1,0 +1,129 @@
+#include <unistd.h>
+
+#include "tests/zorv/transport/transport_fixture.h"
+#include "zorv/transport/tx_log_transport.h"
+
+namespace {
+
+using kq::fakes::FakeLogRecord;
+
+TEST_F(ConnectedTransport, FirstRecordAnnouncesTheConnection) {
+    const auto first = broker.records().front();
+    EXPECT_EQ(first.messageText, "connected");
+    EXPECT_EQ(first.level, 3);
+    EXPECT_EQ(first.dataFormat, -1);
+    EXPECT_EQ(first.logClass, "");
+    EXPECT_FALSE(first.data.has_value());
+    EXPECT_FALSE(first.messageData.has_value());
+    EXPECT_EQ(first.service, "test");
+    EXPECT_EQ(first.processId, static_cast<uint32_t>(::getpid()));
+    EXPECT_EQ(first.appName, "zorv_transport_tests");
+    EXPECT_EQ(first.clientId, transport->ClientID());
+    EXPECT_GT(first.timeStamp, 40000.0);  // a date after 2009, not zero
+    EXPECT_EQ(transport->state(), TZMQState::Connected);
+}
+
+TEST_F(ConnectedTransport, RecordsWithOneBrokerShareOneConnection) {
+    zorvLog::SendText("one", TxLogLevel::Error, "", "tKQZ");
+    zorvLog::SendText("two", TxLogLevel::Warning, "other", "tKQZ");
+    ASSERT_TRUE(broker.waitForCount(3, 3s));
+    const auto records = broker.records();
+    EXPECT_EQ(records[1].messageText, "one");
+    EXPECT_EQ(records[1].service, "test");  // empty service: the current one
+    EXPECT_EQ(records[1].logClass, "tKQZ");
+    EXPECT_EQ(records[2].service, "other");
+    EXPECT_EQ(broker.identities().size(), 1u);
+}
+
+TEST_F(ConnectedTransport, ObjectAndListDataArriveAsGiven) {
+    zorvLog::SetLogLevel(TxLogLevel::Info);
+    const std::vector<std::string> list{"a b", "c"};
+    zorvLog::SendList("list", TxLogLevel::Info, "", &list, "tKQZ");
+    zorvLog::SendBytes("bytes", TxLogLevel::Info, "", LogBytes{0, 1, 2}, "tKQZ");
+    auto listRecord = broker.waitFor([](const FakeLogRecord& r) { return r.dataFormat == 1; }, 3s);
+    auto bytesRecord = broker.waitFor([](const FakeLogRecord& r) { return r.dataFormat == 2; }, 3s);
+    ASSERT_TRUE(listRecord && bytesRecord);
+    EXPECT_EQ(listRecord->data, "\"a b\",c");
+    EXPECT_EQ(bytesRecord->data, std::string("\0\1\2", 3));
+}
+
+TEST_F(ConnectedTransport, BrokerChangeMovesTheConnectionAndAnnouncesIt) {
+    kq::fakes::FakeLogBroker second;
+    zorvLog::SendText("before", TxLogLevel::Error, "", "tKQZ");
+    zorvLog::Connect(second.endpoint(), "moved");
+    zorvLog::SendText("after", TxLogLevel::Error, "", "tKQZ");
+    ASSERT_TRUE(second.waitForCount(2, 3s));
+    const auto records = second.records();
+    EXPECT_EQ(records[0].messageText, "connected");
+    EXPECT_EQ(records[0].service, "moved");
+    EXPECT_EQ(records[1].messageText, "after");
+    EXPECT_EQ(records[1].service, "moved");
+    // Queued before the change, so it still went to the first broker.
+    EXPECT_TRUE(
+        broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "before"; }, 3s));
+}
+
+TEST_F(ConnectedTransport, BrokerDisconnectReconnectsAfterTheShortPause) {
+    const auto start = std::chrono::steady_clock::now();
+    broker.sendControl(identity, 3);
+    ASSERT_TRUE(eventually([&] { return transport->state() != TZMQState::Connected; }, 2s));
+    zorvLog::SendText("after", TxLogLevel::Error, "", "tKQZ");
+    auto after =
+        broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "after"; }, 2s);
+    ASSERT_TRUE(after);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(after->identity, identity);
+    EXPECT_LT(elapsed, 1500ms);  // the pause is 500 ms; a self-wait would take over 5 s
+    EXPECT_EQ(broker.identities().size(), 2u);
+    zorvLog::SendText("later", TxLogLevel::Error, "", "tKQZ");
+    auto later =
+        broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "later"; }, 2s);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->identity, after->identity);
+}
+
+TEST_F(ConnectedTransport, ReadyAndHeartbeatAreNotAnswered) {
+    broker.sendControl(identity, 1, {"client-7"});
+    broker.sendControl(identity, 2);
+    broker.sendCommand(identity, -6, {}, "sentinel");
+    ASSERT_TRUE(replyTo("sentinel", -6));
+    EXPECT_EQ(broker.records().size(), 2u);  // "connected" and the sentinel's reply
+    EXPECT_EQ(transport->state(), TZMQState::Connected);
+}
+
+TEST(TransportLifecycle, LogCallsAfterStopAreNoOps) {
+    kq::fakes::FakeLogBroker broker;
+    auto transport = startLogTransport();
+    zorvLog::Connect(broker.endpoint(), "test");
+    ASSERT_TRUE(broker.waitForCount(1, 3s));
+    stopLogTransport(100ms);
+    EXPECT_EQ(logTransport(), nullptr);
+    EXPECT_EQ(transport->state(), TZMQState::Shutdown);
+    zorvLog::SendText("late", TxLogLevel::Error, "", "tKQZ");
+    LogRecord direct;
+    direct.text = "direct";
+    direct.service = "test";
+    transport->SetBroker("tcp://127.0.0.1:1");
+    transport->Send(direct);
+    stopLogTransport();  // a second stop is harmless
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(broker.records().size(), 1u);
+}
+
+TEST(TransportLifecycle, UnusableAddressLeavesTheThreadIdleAndTheCallerFree) {
+    TxLogTransport transport;
+    const auto start = std::chrono::steady_clock::now();
+    transport.SetBroker("tcp://no port here");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(transport.state(), TZMQState::Idle);
+    kq::fakes::FakeLogBroker broker;
+    LogRecord record;
+    record.text = "queued while idle";
+    record.service = "test";
+    transport.Send(record);
+    transport.SetBroker(broker.endpoint());  // a new address connects again
+    ASSERT_TRUE(broker.waitForCount(1, 3s));
+    EXPECT_EQ(broker.records()[0].messageText, "queued while idle");
+}
+
+}  // namespace

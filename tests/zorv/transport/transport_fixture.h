@@ -1,0 +1,77 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fakes/fake_log_broker.h"
+#include "zorv/client/zorvlog.h"
+#include "zorv/transport/log_transport_startup.h"
+
+using namespace std::chrono_literals;
+
+// Polls `condition` until it holds or `timeout` passes.
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// A port nobody listens on: a broker binds it, then goes away.
+inline uint16_t freePort() {
+    kq::fakes::FakeLogBroker probe;
+    return probe.port();
+}
+
+// A transport installed into zorvLog and connected to a fresh broker with service "test";
+// `identity` is the connection that sent the "connected" record.
+class ConnectedTransport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        transport = startLogTransport();
+        transport->setOnDiagnostic([this](const std::string& report) {
+            std::lock_guard lock(diagMutex);
+            diagnostics.push_back(report);
+        });
+        zorvLog::Connect(broker.endpoint(), "test");
+        auto connected = broker.waitFor(
+            [](const kq::fakes::FakeLogRecord& r) { return r.messageText == "connected"; }, 3s);
+        ASSERT_TRUE(connected);
+        identity = connected->identity;
+    }
+    void TearDown() override {
+        stopLogTransport(0ms);
+        EXPECT_TRUE(broker.violations().empty())
+            << "first violation: " << broker.violations().front();
+    }
+
+    std::vector<std::string> reports() {
+        std::lock_guard lock(diagMutex);
+        return diagnostics;
+    }
+
+    // Waits for a reply of the given format to the given service.
+    std::optional<kq::fakes::FakeLogRecord> replyTo(const std::string& service, int format,
+                                                    std::chrono::milliseconds timeout = 3s) {
+        return broker.waitFor(
+            [&](const kq::fakes::FakeLogRecord& r) {
+                return r.service == service && r.dataFormat == format;
+            },
+            timeout);
+    }
+
+    kq::fakes::FakeLogBroker broker;
+    std::shared_ptr<TxLogTransport> transport;
+    std::string identity;
+    std::mutex diagMutex;
+    std::vector<std::string> diagnostics;
+};

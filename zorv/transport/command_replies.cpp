@@ -1,0 +1,77 @@
+#include "zorv/transport/command_replies.h"
+
+#include <exception>
+
+#include "platform/protobuf/zlib_codec.h"
+#include "zorv/client/zorvlog.h"
+#include "zorv/transport/process_facts.h"
+#include "zorv/wire/log_command_request.h"
+#include "zorv/wire/log_data_format.h"
+#include "zorv/wire/log_wire.h"
+#include "zorv/wire/tx_memory_usage.h"
+
+namespace kq::logtransport {
+
+std::optional<std::string> JX7CMD(std::string_view args) {
+    auto command = kq::zlibInflate(args, zorv::wire::kMaxTextCommandSize);
+    if (!command) return std::nullopt;
+    std::string reply = zorv::wire::kTextCommandReply;
+    zorvLog::RunJx7Cmd(*command, reply);
+    return kq::zlibCompress(reply);
+}
+
+std::string GetLiveWatches(const LiveWatchSource& watches) {
+    TxLogLiveWatchesProtocol message;
+    if (watches) message.Watches = watches();
+    return message.encode();
+}
+
+std::string GetMemoryUsage(std::string_view args) {
+    // The handles name classes whose instances the viewer wants listed; no class here keeps
+    // such a list, so they are read (and checked) but the entries stay empty.
+    if (!args.empty()) (void)TxHandleArray::decode(args);
+    TxLogMemoryUsageProtocol usage;
+    usage.AllocatedBytes = allocatedBytes();
+    return usage.encode();
+}
+
+CommandOutcome answerCommand(const kq::zmqproto::Frames& body, const LiveWatchSource& watches) {
+    CommandOutcome outcome;
+    try {
+        const auto request = zorv::wire::parseLogCommandRequest(body);
+        CommandReply reply{request.requester, request.command.Command, {}};
+        switch (request.command.Command) {
+            case LOG_FORMAT_ALIVE:
+                reply.data = zorv::wire::kAliveReply;
+                break;
+            case LOG_FORMAT_REQINIT:
+                reply.data = zorvLog::LoggerInfoStr();
+                break;
+            case LOG_FORMAT_JX7: {
+                auto data = JX7CMD(request.command.Args);
+                if (!data) {
+                    outcome.problem = "text command argument is not a zlib stream within 1 MiB";
+                    return outcome;
+                }
+                reply.data = std::move(*data);
+                break;
+            }
+            case LOG_FORMAT_LIVE_WATCHES:
+                reply.data = GetLiveWatches(watches);
+                break;
+            case LOG_FORMAT_MEMORY_USAGE:
+                reply.data = GetMemoryUsage(request.command.Args);
+                break;
+            default:
+                return outcome;  // not a command this client answers
+        }
+        outcome.reply = std::move(reply);
+    } catch (const std::exception& e) {
+        outcome.problem = e.what();
+    } catch (...) {
+        outcome.problem = "unknown failure";
+    }
+    return outcome;
+}
+
+}  // namespace kq::logtransport

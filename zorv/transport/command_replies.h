@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/zmq/client_framing.h"
+#include "zorv/wire/tx_live_watches.h"
+
+namespace kq::logtransport {
+
+// Supplies the live watches for command -3. It runs on the protocol thread and must answer
+// from data already at hand (a snapshot), never by waiting for the UI thread.
+using LiveWatchSource = std::function<std::vector<TxLiveWatch>()>;
+
+// The reply to one log-viewer command: a record of this data format and data, sent to
+// `service` (the requester, or empty for the current service).
+struct CommandReply {
+    std::string service;
+    int32_t dataFormat = 0;
+    std::string data;
+};
+
+struct CommandOutcome {
+    std::optional<CommandReply> reply;  // none for unknown commands and bad input
+    std::string problem;                // why the input was dropped; empty otherwise
+};
+
+// Answers the frames after the command byte: requester, command record. Never throws.
+CommandOutcome answerCommand(const kq::zmqproto::Frames& body, const LiveWatchSource& watches);
+
+// -4: inflates the text command (capped), runs the installed handler, answers the compressed
+// reply text; none when the argument is not a zlib stream or inflates beyond the cap.
+std::optional<std::string> JX7CMD(std::string_view args);
+// -3: the encoded TxLogLiveWatchesProtocol.
+std::string GetLiveWatches(const LiveWatchSource& watches);
+// -2: the encoded TxLogMemoryUsageProtocol; throws kq::pb::DecodeError on bad handles.
+std::string GetMemoryUsage(std::string_view args);
+
+}  // namespace kq::logtransport

@@ -1,0 +1,51 @@
+#include "zorv/transport/outgoing_queue.h"
+
+namespace kq::logtransport {
+
+void OutgoingQueue::push(QueuedMessage message) {
+    QueuedMessage oldest;  // freed outside the lock
+    bool full = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.size() >= max_) {
+            oldest = std::move(queue_.front());
+            queue_.pop_front();
+            full = true;
+        }
+        queue_.push_back(std::move(message));
+    }
+    if (full) dropped_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void OutgoingQueue::takeAll(std::deque<QueuedMessage>& into) {
+    std::deque<QueuedMessage> taken;
+    {
+        std::lock_guard lock(mutex_);
+        taken.swap(queue_);
+    }
+    if (into.empty()) {
+        into.swap(taken);
+        return;
+    }
+    for (auto& message : taken) into.push_back(std::move(message));
+}
+
+void OutgoingQueue::trim(std::deque<QueuedMessage>& backlog) {
+    if (backlog.size() <= max_) return;
+    const size_t excess = backlog.size() - max_;
+    backlog.erase(backlog.begin(), backlog.begin() + static_cast<std::ptrdiff_t>(excess));
+    dropped_.fetch_add(excess, std::memory_order_relaxed);
+}
+
+void OutgoingQueue::clear() {
+    std::deque<QueuedMessage> old;
+    std::lock_guard lock(mutex_);
+    old.swap(queue_);
+}
+
+size_t OutgoingQueue::size() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+}  // namespace kq::logtransport

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace kq::logtransport {
+
+// One encoded record waiting to go out: the service frame and the payload frame. The
+// protocol thread adds the delimiter, the command byte and the check when it sends.
+struct QueuedMessage {
+    std::string service;
+    std::string payload;
+};
+
+// The client's queue between logging callers and the protocol thread. It has a cap: when full,
+// the oldest message is dropped and counted, so an absent broker never grows memory unbounded.
+class OutgoingQueue {
+public:
+    explicit OutgoingQueue(size_t maxMessages) : max_(maxMessages ? maxMessages : 1) {}
+
+    void push(QueuedMessage message);
+    // Moves every queued message to the back of `into`, oldest first.
+    void takeAll(std::deque<QueuedMessage>& into);
+    // Drops the oldest messages of `backlog` beyond the cap (the thread's own backlog).
+    void trim(std::deque<QueuedMessage>& backlog);
+    void clear();
+
+    size_t size() const;
+    size_t capacity() const { return max_; }
+    uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    const size_t max_;
+    mutable std::mutex mutex_;
+    std::deque<QueuedMessage> queue_;
+    std::atomic<uint64_t> dropped_{0};
+};
+
+}  // namespace kq::logtransport

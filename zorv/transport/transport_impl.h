@@ -1,0 +1,81 @@
+#pragma once
+
+// The transport's inner state, shared by the caller-side operations and the protocol thread.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <zmq.hpp>
+
+#include "platform/zmq/client_framing.h"
+#include "zorv/transport/outgoing_queue.h"
+#include "zorv/transport/tx_log_transport.h"
+
+struct TxLogTransport::Impl {
+    using Clock = std::chrono::steady_clock;
+
+    explicit Impl(const Options& options);
+
+    // Caller side -----------------------------------------------------------------------------
+    // The encoded record with this process's facts filled in.
+    std::string encode(std::string_view text, int level, int dataFormat, std::string_view data,
+                       std::string_view logClass, std::string_view messageData) const;
+    void report(const std::string& text);
+    bool onProtocolThread() const { return std::this_thread::get_id() == threadId.load(); }
+
+    const Options options;
+    const std::string appName;
+    const uint32_t pid;
+    const double clientId;
+    kq::logtransport::OutgoingQueue queue;
+    zmq::context_t context{1};
+
+    // Guarded by mutex: requests to the protocol thread and the hooks.
+    std::mutex mutex;
+    std::condition_variable changed;  // requests, their completion and stop
+    std::string target;               // broker address asked for; empty after Disconnect
+    uint64_t requestGen = 0;          // one more per connect or disconnect request
+    uint64_t doneGen = 0;             // the last request the protocol thread acted on
+    bool stopping = false;
+    Clock::time_point stopDeadline;
+    DiagnosticHook onDiagnostic;
+    kq::logtransport::LiveWatchSource liveWatches;
+
+    std::atomic<int> state{static_cast<int>(TZMQState::Idle)};
+    std::atomic<bool> stopped{false};  // Send and SetBroker do nothing once set
+    std::atomic<std::thread::id> threadId{};
+
+    // Protocol thread only --------------------------------------------------------------------
+    void run();
+    void applyRequest(const std::string& address, uint64_t gen);
+    void openSocket(const std::string& address);
+    void closeSocket(std::chrono::milliseconds linger);
+    void pass();
+    void receiveAll();
+    void handleMessage(kq::zmqproto::Frames frames);
+    void doRecv(const kq::zmqproto::Frames& body);
+    // Sends the queue oldest first without blocking; false when the socket refused a message.
+    bool sendQueued();
+    void shutdown();
+    // Waits until `until`, a new request or stop; true when the time ran out undisturbed.
+    bool sleepUntil(Clock::time_point until);
+    void setState(TZMQState s) { state.store(static_cast<int>(s)); }
+    TZMQState currentState() const { return static_cast<TZMQState>(state.load()); }
+
+    std::optional<zmq::socket_t> socket;
+    std::string address;  // where the socket is (or was last) connected
+    uint64_t seenGen = 0;
+    std::deque<kq::logtransport::QueuedMessage> backlog;
+    std::optional<kq::zmqproto::Frames> head;  // refused by a full socket: goes first next time
+    bool blocked = false;
+    std::string brokerId;  // from Ready; nothing reads it
+    Clock::time_point lastHeartbeat;
+    Clock::time_point disconnectedAt;
+};

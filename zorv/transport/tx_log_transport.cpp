@@ -1,0 +1,148 @@
+#include "zorv/transport/tx_log_transport.h"
+
+#include "zorv/client/zorvlog.h"
+#include "zorv/transport/process_facts.h"
+#include "zorv/transport/transport_impl.h"
+#include "zorv/wire/tx_log_message_protocol.h"
+
+using kq::logtransport::QueuedMessage;
+
+TxLogTransport::Impl::Impl(const Options& options_)
+    : options(options_),
+      appName(kq::logtransport::executableName()),
+      pid(kq::logtransport::processId()),
+      clientId(kq::logtransport::localNowDays() + static_cast<double>(pid)),
+      queue(options_.maxQueued) {}
+
+std::string TxLogTransport::Impl::encode(std::string_view text, int level, int dataFormat,
+                                         std::string_view data, std::string_view logClass,
+                                         std::string_view messageData) const {
+    TxLogMessageProtocol record;
+    record.MessageText = text;
+    record.Level = level;
+    record.ProcessId = pid;
+    record.ThreadId = kq::logtransport::currentThreadId();
+    record.AppName = appName;
+    record.TimeStamp = kq::logtransport::localNowDays();
+    record.DataFormat = dataFormat;
+    record.Data = data;
+    record.LogClass = logClass;
+    record.ClientID = clientId;
+    record.MessageData = messageData;
+    return record.encode();
+}
+
+void TxLogTransport::Impl::report(const std::string& text) {
+    DiagnosticHook hook;
+    {
+        std::lock_guard lock(mutex);
+        hook = onDiagnostic;
+    }
+    try {
+        if (hook) hook(text);
+    } catch (...) {
+        // A diagnostic listener must not stop the protocol thread.
+    }
+}
+
+TxLogTransport::TxLogTransport() : TxLogTransport(Options{}) {}
+
+TxLogTransport::TxLogTransport(Options options)
+    : impl_(std::make_shared<Impl>(options)), thread_([impl = impl_] { impl->run(); }) {
+    impl_->threadId.store(thread_.get_id());
+}
+
+TxLogTransport::~TxLogTransport() {
+    stop(std::chrono::milliseconds(0));
+}
+
+void TxLogTransport::SetBroker(const std::string& address) {
+    if (impl_->stopped.load(std::memory_order_relaxed)) return;
+    std::unique_lock lock(impl_->mutex);
+    if (address == impl_->target) return;
+    impl_->target = address;
+    const uint64_t gen = ++impl_->requestGen;
+    impl_->changed.notify_all();
+    // The protocol thread itself (a command handler logging) must not wait for itself.
+    if (impl_->onProtocolThread()) return;
+    impl_->changed.wait_for(lock, impl_->options.connectWait,
+                            [&] { return impl_->doneGen >= gen || impl_->stopping; });
+}
+
+void TxLogTransport::Send(const LogRecord& record) {
+    if (impl_->stopped.load(std::memory_order_relaxed)) return;
+    const std::string_view data(reinterpret_cast<const char*>(record.data.data()),
+                                record.data.size());
+    const std::string_view messageData(reinterpret_cast<const char*>(record.messageData.data()),
+                                       record.messageData.size());
+    QueuedMessage message;
+    message.payload = impl_->encode(record.text, record.level, record.dataFormat, data,
+                                    record.logClass, messageData);
+    message.service = record.service.empty() ? zorvLog::FService() : record.service;
+    impl_->queue.push(std::move(message));
+}
+
+void TxLogTransport::Disconnect() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->target.clear();
+    ++impl_->requestGen;
+    impl_->changed.notify_all();
+}
+
+double TxLogTransport::ClientID() const {
+    return impl_->clientId;
+}
+
+TZMQState TxLogTransport::state() const {
+    return impl_->currentState();
+}
+
+std::string TxLogTransport::Broker() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->target;
+}
+
+const std::string& TxLogTransport::AppName() const {
+    return impl_->appName;
+}
+
+uint32_t TxLogTransport::ProcessId() const {
+    return impl_->pid;
+}
+
+uint64_t TxLogTransport::droppedCount() const {
+    return impl_->queue.dropped();
+}
+
+void TxLogTransport::setOnDiagnostic(DiagnosticHook hook) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->onDiagnostic = std::move(hook);
+}
+
+void TxLogTransport::setLiveWatchSource(kq::logtransport::LiveWatchSource source) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->liveWatches = std::move(source);
+}
+
+void TxLogTransport::stop(std::chrono::milliseconds flushBudget) {
+    std::lock_guard stopLock(stopMutex_);
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->stopping) {
+            impl_->stopping = true;
+            impl_->stopDeadline = Impl::Clock::now() + flushBudget;
+        }
+    }
+    impl_->stopped.store(true);
+    impl_->changed.notify_all();
+    if (!thread_.joinable()) return;
+    if (impl_->onProtocolThread()) {
+        // Called from a command handler: the thread ends after this pass; nobody joins it.
+        thread_.detach();
+        return;
+    }
+    thread_.join();
+    // Closing the context waits for the socket's linger, which the thread set to what is
+    // left of the flush budget.
+    impl_->context.close();
+}

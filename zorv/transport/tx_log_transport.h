@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "zorv/client/log_transport_sink.h"
+#include "zorv/transport/command_replies.h"
+#include "zorv/transport/tzmq_state.h"
+
+// Sends log records to the log broker over one ZeroMQ DEALER connection and answers the log
+// viewer's commands. Callers on any thread encode a record and append it to a capped queue;
+// one protocol thread alone owns the socket: it polls for input every 5 ms, sends the queue
+// without ever blocking in a send, and reconnects after the broker's Disconnect.
+class TxLogTransport : public LogTransportSink {
+public:
+    struct Options {
+        size_t maxQueued = 50000;                           // drop the oldest beyond this
+        std::chrono::milliseconds connectWait{5000};        // caller's wait after a broker change
+        std::chrono::milliseconds reconnectPause{500};      // after the broker's Disconnect
+        std::chrono::milliseconds brokerChangeLinger{100};  // old socket's grace on a change
+    };
+    // Reports of the protocol thread ("Error! Recv error", "Connected to broker at ...").
+    using DiagnosticHook = std::function<void(const std::string& report)>;
+
+    TxLogTransport();
+    explicit TxLogTransport(Options options);
+    ~TxLogTransport() override;  // stops without a flush when stop() was not called
+    TxLogTransport(const TxLogTransport&) = delete;
+    TxLogTransport& operator=(const TxLogTransport&) = delete;
+
+    // Connects when the address differs from the current one; the caller waits (bounded)
+    // until the protocol thread is connected, unless it is the protocol thread itself.
+    void SetBroker(const std::string& address) override;
+    // Encodes the record and queues it; never blocks on the network. No-op after stop().
+    void Send(const LogRecord& record) override;
+    // Closes the connection; the next SetBroker connects again. Queued records are kept.
+    void Disconnect() override;
+    double ClientID() const override;
+    int State() const override { return static_cast<int>(state()); }
+
+    TZMQState state() const;
+    std::string Broker() const;
+    const std::string& AppName() const;
+    uint32_t ProcessId() const;
+    uint64_t droppedCount() const;  // records dropped because the queue was full
+
+    // Both are called on the protocol thread; set them before records flow.
+    void setOnDiagnostic(DiagnosticHook hook);
+    void setLiveWatchSource(kq::logtransport::LiveWatchSource source);
+
+    // Ends the protocol thread: queued records get at most `flushBudget` to leave, then the
+    // socket closes and the rest is dropped. Returns within about that budget, broker or not.
+    void stop(std::chrono::milliseconds flushBudget);
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;  // shared with the thread, which may outlive a self-stop
+    std::thread thread_;
+    std::mutex stopMutex_;
+};
