@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <string>
 
 // Base of every object whose published properties are its persistent state: settings objects
 // kept as JSON files in the folder "CFG" beside the executable, and data objects written as JSON
@@ -9,6 +10,8 @@
 //
 // A descendant declares its state as Q_PROPERTY (see docs/reflected-classes.md), sets its
 // defaults in its default constructor and is registered in the class registry at start-up.
+// Load and Save run the JSON operations (xj / xjtoObject), so like them they must not run on
+// two threads at once.
 class TAO : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString AOG READ AOG)
@@ -38,13 +41,20 @@ public:
     QString GetAOGS() const { return FAOG; }
     void SetAOGS(const QString& value) { FAOG = value; }
 
-    // Fills the published properties from the file; false (and logged) when the file is
-    // missing, unreadable or not valid JSON. Properties the file does not set keep their values.
+    // Fills the published properties from the file; false when the file is missing (logged
+    // "AO.Load - file does not exist" at normal level) or cannot be read in full (logged
+    // "AO.Load" at error level on this class's logger). Properties the file does not set, and
+    // those after a failure, keep their values.
     bool Load();
-    // Writes the published properties to the file, replacing it atomically; true on success.
+    // Writes the published properties to the file through a temporary file renamed over it, so
+    // the old file stays whole when anything fails; true when the new file is in place. A
+    // failure is logged "AO.Save" at error level on this class's logger.
     bool Save();
 
 private:
+    // getfn, with the reason when the folder "CFG" cannot be made.
+    QString settingsFile(std::string& error) const;
+
     QString fAOName;
     QString FAOIcon;
     QString Ffn;

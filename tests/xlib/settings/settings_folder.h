@@ -1,0 +1,23 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "tests/xlib/settings/log_capture.h"
+#include "xlib/settings/exe_folder.h"
+
+// Points the executable folder at a fresh temporary folder and captures the log records.
+class SettingsFolderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        xsettings::setExecutableFolder(dir.path());
+    }
+    void TearDown() override { xsettings::setExecutableFolder({}); }
+
+    QString cfgFolder() const { return dir.path() + "/CFG"; }
+
+    QTemporaryDir dir;
+    LogCapture capture;
+};

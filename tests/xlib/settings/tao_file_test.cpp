@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+#include <string>
+
+#include "tests/xlib/settings/settings_fixtures.h"
+#include "tests/xlib/settings/settings_folder.h"
+#include "xlib/settings/file_replace.h"
+#include "xlib/settings/txjson_cache.h"
+
+namespace {
+
+std::string readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+void writeAll(const QString& path, const std::string& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+using TaoFileTest = SettingsFolderTest;
+
+TEST_F(TaoFileTest, DefaultFileIsBesideTheExecutableAndKeepsTheClassNameCase) {
+    tSwitchCFG cfg;
+    EXPECT_FALSE(QFileInfo::exists(cfgFolder()));
+    EXPECT_EQ(cfg.getfn(), cfgFolder() + "/(tSwitchCFG).json");
+    EXPECT_TRUE(QFileInfo(cfgFolder()).isDir());  // made by getfn
+
+    EXPECT_EQ(cfg.GetAOName(), "(tSwitchCFG)");
+    EXPECT_EQ(cfg.GetInfo(), "()");
+    cfg.setAOName("Switch");
+    cfg.setInfo("switch settings");
+    EXPECT_EQ(cfg.getfn(), cfgFolder() + "/Switch.json");
+    EXPECT_EQ(cfg.GetInfo(), "switch settings");
+    cfg.setFn(dir.path() + "/elsewhere.json");
+    EXPECT_EQ(cfg.getfn(), dir.path() + "/elsewhere.json");
+
+    cfg.SetAOGS("g");
+    EXPECT_EQ(cfg.AOG(), "g");
+}
+
+TEST_F(TaoFileTest, MissingFileAnswersFalseKeepsDefaultsAndMakesTheFolder) {
+    tSwitchCFG cfg;
+    cfg.PollMS = 900;
+    EXPECT_FALSE(cfg.Load());
+    EXPECT_EQ(cfg.PollMS, 900);
+    EXPECT_TRUE(QFileInfo(cfgFolder()).isDir());
+    const auto lines =
+        capture.find("tSwitchCFG", TxLogLevel::FYI, "AO.Load - file does not exist = ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("(tSwitchCFG).json"), std::string::npos);
+    EXPECT_TRUE(capture.find("tSwitchCFG", TxLogLevel::Error, "").empty());
+}
+
+TEST_F(TaoFileTest, UnreadableFileAnswersFalseWithAnErrorRecord) {
+    tSwitchCFG cfg;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("adir"));
+    cfg.setFn(dir.path() + "/adir");  // exists, but is no file
+    EXPECT_FALSE(cfg.Load());
+    EXPECT_EQ(capture.find("tSwitchCFG", TxLogLevel::Error, "AO.Load = ").size(), 1u);
+
+    EXPECT_FALSE(cfg.Save());  // a folder cannot be replaced by a file
+    EXPECT_EQ(capture.find("tSwitchCFG", TxLogLevel::Error, "AO.Save = ").size(), 1u);
+    EXPECT_TRUE(QFileInfo(dir.path() + "/adir").isDir());
+}
+
+TEST_F(TaoFileTest, ReplacementStopsShortOfTheRenameLeavesTheOldFileWhole) {
+    const QString path = dir.path() + "/s.json";
+    writeAll(path, "{\"old\":1}");
+    std::string error;
+    EXPECT_FALSE(xsettings::replaceFileContents(path, "{\"new\":2}", error, [] { return false; }));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readAll(path), "{\"old\":1}");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.json"});
+
+    EXPECT_TRUE(xsettings::replaceFileContents(path, "{\"new\":2}", error));
+    EXPECT_EQ(readAll(path), "{\"new\":2}");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.json"});
+
+    // The replacement keeps the permissions of the file it replaces.
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_TRUE(xsettings::replaceFileContents(path, "{}", error));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions{});
+
+    EXPECT_FALSE(
+        xsettings::replaceFileContents(dir.path() + "/no/such/folder/x.json", "{}", error));
+}
+
+TEST(SettingsTextTest, ByteOrderMarkDecidesTheEncoding) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\"a\":1}", "{\"a\":1}"},
+        {"\xEF\xBB\xBF{\"a\":1}", "{\"a\":1}"},
+        {std::string("\xFF\xFE{\0\"\0\xE9\0\"\0}\0", 12), "{\"\xC3\xA9\"}"},
+        {std::string("\xFE\xFF\0{\0\"\0\xE9\0\"\0}", 12), "{\"\xC3\xA9\"}"},
+        {"\"caf\xC3\xA9\"", "\"caf\xC3\xA9\""},  // valid UTF-8 stays
+        {"\"caf\xE9\"", "\"caf\xC3\xA9\""},      // otherwise an 8-bit code page
+        {"", ""},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(xsettings::settingsTextToUtf8(bytes), text);
+}
+
+TEST(OpsCacheTest, KeepsOneOperationsObjectPerLiveObjectOnly) {
+    TXjSON cache;
+    auto a = std::make_unique<tSwitchCFG>();
+    tSwitchCFG b;
+    tXJOps& opsA = cache.GetOps(*a);
+    EXPECT_EQ(&cache.GetOps(*a), &opsA);
+    EXPECT_NE(&cache.GetOps(b), &opsA);
+    EXPECT_EQ(opsA.aObject, a.get());
+    EXPECT_EQ(cache.objectCount(), 2u);
+    opsA.GetItem(a.get());
+
+    a.reset();
+    EXPECT_EQ(cache.objectCount(), 1u);
+    // A new object at the same address starts afresh.
+    auto c = std::make_unique<tSwitchCFG>();
+    EXPECT_TRUE(cache.GetOps(*c).Items().empty());
+
+    tXJOps& byClass = cache.GetOps(tSwitchCFG::staticMetaObject);
+    EXPECT_EQ(&cache.GetOps(tSwitchCFG::staticMetaObject), &byClass);
+    EXPECT_EQ(byClass.aClass, &tSwitchCFG::staticMetaObject);
+    EXPECT_EQ(byClass.aObject, nullptr);
+    EXPECT_NE(cache.GetOps().get(), &byClass);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#include "xlib/settings/register_settings_classes.h"
+
+#include "platform/reflection/class_registry.h"
+#include "xlib/settings/tao.h"
+#include "xlib/settings/txjitem.h"
+#include "xlib/settings/txjops.h"
+#include "xlib/settings/xj_globals.h"
+
+void registerSettingsClasses(refl::ClassRegistry& registry) {
+    registry.add<TAO>();
+    registry.add<tXJItem>();
+    registry.add<tXJOps>();
+    registry.add<tXJGlobalSettings>();
+}

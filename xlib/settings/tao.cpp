@@ -1,0 +1,66 @@
+#include "xlib/settings/tao.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+
+#include "xlib/settings/exe_folder.h"
+#include "xlib/settings/file_replace.h"
+#include "xlib/settings/xj.h"
+#include "zorv/client/tlogtest.h"
+
+TAO::TAO(QObject* parent) : QObject(parent) {}
+
+TAO::~TAO() = default;
+
+QString TAO::getfn() const {
+    std::string error;
+    return settingsFile(error);
+}
+
+QString TAO::settingsFile(std::string& error) const {
+    if (!Ffn.isEmpty()) return Ffn;
+    const QString folder = xsettings::executableFolder() + QStringLiteral("/CFG");
+    if (!QDir().mkpath(folder)) error = "cannot create the folder " + folder.toStdString();
+    return folder + QLatin1Char('/') + GetAOName() + QStringLiteral(".json");
+}
+
+QString TAO::GetInfo() const {
+    return Finfo.isEmpty() ? QStringLiteral("()") : Finfo;
+}
+
+QString TAO::GetAOName() const {
+    if (!fAOName.isEmpty()) return fAOName;
+    return QLatin1Char('(') + QString::fromLatin1(metaObject()->className()) + QLatin1Char(')');
+}
+
+bool TAO::Load() {
+    tlogtest& log = zorvOf(*this);
+    std::string error;
+    const QString file = settingsFile(error);
+    if (error.empty() && !QFileInfo::exists(file)) {
+        log.Send("AO.Load - file does not exist", file, xNormal);
+        return false;
+    }
+    std::string bytes;
+    if (error.empty() && xsettings::readFileBytes(file, bytes, error) &&
+        xjtoObject(xsettings::settingsTextToUtf8(bytes), this, true, &error)) {
+        return true;
+    }
+    log.error("AO.Load", error);
+    return false;
+}
+
+bool TAO::Save() {
+    std::string error;
+    try {
+        const QString file = settingsFile(error);
+        if (error.empty() && xsettings::replaceFileContents(file, xj(this, true), error)) {
+            return true;
+        }
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    zorvOf(*this).error("AO.Save", error);
+    return false;
+}

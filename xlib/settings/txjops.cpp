@@ -1,0 +1,221 @@
+#include "xlib/settings/txjops.h"
+
+#include <cstring>
+
+#include "platform/reflection/class_properties.h"
+#include "xlib/settings/persistence_run.h"
+#include "xlib/settings/txstr.h"
+#include "xlib/settings/xj_globals.h"
+#include "zorv/client/tlogtest.h"
+
+namespace {
+
+tlogtest& opsLog() {
+    return zorvCFG("tXJOps");
+}
+
+bool isVisualControl(const QObject& object) {
+    for (const QMetaObject* m = object.metaObject(); m; m = m->superClass()) {
+        if (std::strcmp(m->className(), "QWidget") == 0) return true;
+    }
+    return false;
+}
+
+QStringList toQStringList(const std::vector<std::string>& lines) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines) list.append(QString::fromStdString(line));
+    return list;
+}
+
+// The switches of the JSON layer as they are at the start of a run.
+xsettings::detail::RunOptions runOptions(tXJMode mode, const std::vector<std::string>& props,
+                                         bool noClassType) {
+    xsettings::detail::RunOptions options;
+    options.mode = mode;
+    options.props = props;
+    options.log = xJsonLog.load();
+    options.logOnlyExcluded = xJsonLogOnlyExcluded.load();
+    options.logEvents = xJsonLogEvents.load();
+    options.exComps = xJsonExComps.load();
+    options.noClassType = noClassType;
+    return options;
+}
+
+}  // namespace
+
+std::string_view modeName(tXJMode mode) {
+    switch (mode) {
+        case xjDef:
+            return "xjDef";
+        case xjEx:
+            return "xjEx";
+        case xjInc:
+            return "xjInc";
+    }
+    return "xjEx";
+}
+
+tXJOps::tXJOps(QObject* aaObject) : aObject(aaObject) {
+    slpFinal.setDelimiter(dot);
+}
+
+tXJOps::tXJOps(const QMetaObject& aaClass) : tXJOps(static_cast<QObject*>(nullptr)) {
+    aClass = &aaClass;
+}
+
+tXJOps::~tXJOps() = default;
+
+tXJItem* tXJOps::json(QObject* aaObject, std::string_view aname) {
+    QObject* object = aaObject ? aaObject : aObject.data();
+    if (!object) return nullptr;
+
+    MakeArray();
+    LogBefore("json");
+    const xsettings::detail::RunOptions options = runOptions(mode, props, NoClassType);
+    xsettings::detail::WriteOutcome out = xsettings::detail::writeProperties(*object, options);
+    if (options.log) opsLog().Send("XJWRITERlog", out.trace);
+
+    PropList = toQStringList(out.propList);
+    fJson = out.json;
+    const std::string name = aname.empty() ? std::to_string(Items_.size()) : std::string(aname);
+    tXJItem* item = AddItem(out.json, object, name);
+    item->proplist = std::move(out.propList);
+    item->ParseLog = toQStringList(out.trace);
+    LogAfter("json");
+    return item;
+}
+
+std::string tXJOps::LoadFromJson(QObject* aaObject, const std::string& json, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        opsLog().error(" tXJOps.LoadObject", why);
+        if (error) *error = why;
+        return std::string();
+    };
+    QObject* object = aaObject ? aaObject : aObject.data();
+    if (json.empty()) {
+        opsLog().error(" tXJOps.LoadObject - no json");
+        if (error) *error = "no json";
+        return {};
+    }
+    if (!object) return fail("no object");
+
+    GetItem(object)->json = json;
+    MakeArray();
+    LogBefore("LoadFromJson");
+    const xsettings::detail::RunOptions options = runOptions(mode, props, NoClassType);
+    const xsettings::detail::ReadOutcome out =
+        xsettings::detail::readProperties(*object, json, options);
+    if (options.log) opsLog().Send("xjREADERlog", out.trace);
+    LogAfter("LoadFromJson");
+    if (!out.ok) return fail(out.error);
+    return json;
+}
+
+std::string tXJOps::checkProp(std::string_view path) {
+    static constexpr std::string_view root = "root.";
+    const bool rooted = path.size() >= root.size() && compareNoCase(path.substr(0, 5), root) == 0;
+    return rooted ? std::string(path) : std::string(root) + std::string(path);
+}
+
+void tXJOps::ap(std::string_view aPropName) {
+    slp.add(checkProp(aPropName));
+}
+
+void tXJOps::apo(std::string_view aPropName) {
+    ap(std::string(aPropName) + "*");
+}
+
+std::vector<std::string> tXJOps::ApFrom(std::string_view aPropname, const QObject* aobject) {
+    std::vector<std::string> added;
+    if (!aobject) return added;
+    for (const refl::Property& p : refl::propertiesOf(*aobject).all()) {
+        added.push_back(std::string(aPropname) + dot + p.name());
+        ap(added.back());
+    }
+    return added;
+}
+
+int tXJOps::apd() {
+    if (!aObject) return 0;
+    int count = 0;
+    for (const refl::Property& p : refl::propertiesOf(*aObject).all()) {
+        ap(p.name());
+        ++count;
+    }
+    return count;
+}
+
+void tXJOps::checklist() {
+    slpFinal.clear();
+    for (const std::string& entry : slp.items()) slpFinal.add(entry);
+    // The writer and reader only reach an included path through the objects that hold it.
+    if (mode == xjInc) {
+        for (const std::string& parent : txStr::Spider(slp.items(), slpFinal.delimiter())) {
+            slpFinal.add(parent);
+        }
+    }
+    slpFinal.remove("root");  // the root object itself is never a path
+}
+
+void tXJOps::MakeArray() {
+    checklist();
+    props = slpFinal.items();
+}
+
+void tXJOps::reset() {
+    Items_.clear();
+    slp.clear();
+    props.clear();
+}
+
+void tXJOps::clear() {
+    Items_.clear();
+}
+
+tXJItem* tXJOps::GetItem(QObject* object) {
+    for (const auto& item : Items_) {
+        if (item->aObject == object) return item.get();
+    }
+    Items_.push_back(std::make_unique<tXJItem>());
+    tXJItem* item = Items_.back().get();
+    item->aObject = object;
+    item->XJO = this;
+    return item;
+}
+
+tXJItem* tXJOps::AddItem(const std::string& json, QObject* object, std::string_view name) {
+    tXJItem* item = GetItem(object);
+    item->json = json;
+    if (!name.empty()) item->name = std::string(name);
+    item->aObject = object;
+    item->XJO = this;
+    item->IsComp = object && isVisualControl(*object);
+    item->classname = object ? object->metaObject()->className() : "";
+    if (item->IsComp) {
+        if (item->name.empty()) item->name = object->objectName().toStdString();
+        if (QObject* parent = object->parent()) {
+            item->ParentName = parent->objectName().toStdString();
+            QObject* window = parent;
+            while (window->parent()) window = window->parent();
+            item->ownerName = window->objectName().toStdString();
+        }
+    }
+    AfterAdd(item);
+    return item;
+}
+
+void tXJOps::LogBefore(std::string_view op) {
+    tlogtest& log = opsLog();
+    if (!log.Enabled()) return;
+    log.Send("START OPERATION " + std::string(op), xNormal);
+    log.Send("mode", std::string(modeName(mode)), xNormal);
+    std::vector<LogValue> paths(props.begin(), props.end());
+    log.Send("Props", LogValue::array(std::move(paths), vt::UString), xNormal);
+}
+
+void tXJOps::LogAfter(std::string_view op) {
+    opsLog().Send("END OPERATION " + std::string(op), xNormal);
+}
+
+void tXJOps::AfterAdd(tXJItem*) {}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xlib/settings/nocase_string_list.h"
+#include "xlib/settings/txjitem.h"
+
+// How the path list of a tXJOps is used by the property writer and reader (their mode number).
+enum tXJMode {
+    xjDef = 0,  // no path lists
+    xjEx = 1,   // the listed paths are skipped (the default)
+    xjInc = 2,  // only the listed paths, and paths under an entry ending in "*"
+};
+// "xjDef", "xjEx", "xjInc".
+std::string_view modeName(tXJMode mode);
+
+// Operations object of the JSON layer: carries the mode and the include or exclude path list
+// handed to the property writer and reader, records one item per object it writes or reads,
+// and logs its operations on the "tXJOps" logger.
+//
+// Paths are "root." followed by the dotted property names from the object down
+// (root.LastVersion.Major); they are compared without regard to letter case.
+class tXJOps : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool KeepList MEMBER KeepList)
+    Q_PROPERTY(bool UseMeta MEMBER UseMeta)
+    Q_PROPERTY(QStringList PropList MEMBER PropList)
+
+public:
+    explicit tXJOps(QObject* aaObject = nullptr);
+    // Records the class only; the operations then have no object of their own.
+    explicit tXJOps(const QMetaObject& aaClass);
+    ~tXJOps() override;
+
+    tXJMode mode = xjEx;
+    std::vector<std::string> props;  // the final path list, as the writer and reader take it
+    QPointer<QObject> aObject;       // the object the operations work on by default
+    const QMetaObject* aClass = nullptr;
+    std::string UIName;
+    bool NoClassType = false;   // write and read without a class-type member
+    bool KeepList = true;       // kept for callers; not read here
+    bool UseMeta = true;        // kept for callers; not read here
+    QStringList PropList;       // property paths of the last write
+    NoCaseStringList slp;       // the path list as entered
+    NoCaseStringList slpFinal;  // the path list after checklist
+    std::string fJson;          // JSON text of the last write
+
+    // Writes `aaObject` (else aObject) and answers its item, named `aname` (else the count of
+    // items before the call); null when there is no object. Writer errors pass to the caller.
+    tXJItem* json(QObject* aaObject = nullptr, std::string_view aname = {});
+    // Reads `json` into `aaObject`; answers `json`, or an empty text when the text is empty or
+    // could not be read in full (then `error` says why; the failure is logged at error level).
+    // Properties read before a failure keep their new values.
+    std::string LoadFromJson(QObject* aaObject, const std::string& json,
+                             std::string* error = nullptr);
+
+    // Path lists. checkProp puts "root." in front unless the path begins with it (any case).
+    static std::string checkProp(std::string_view path);
+    void ap(std::string_view aPropName);   // the path
+    void apo(std::string_view aPropName);  // the path and everything below it
+    // ap of aPropname + "." + each property of aobject's class (public ones too); answers the
+    // texts handed to ap.
+    std::vector<std::string> ApFrom(std::string_view aPropname, const QObject* aobject);
+    // ap of each property name of aObject; answers how many.
+    int apd();
+    // slpFinal := slp; in include mode with every parent path of every entry; without "root".
+    void checklist();
+    // checklist, then props := slpFinal.
+    void MakeArray();
+    void reset();  // clears the items, slp and props
+    void clear();  // clears the items
+
+    const std::vector<std::unique_ptr<tXJItem>>& Items() const { return Items_; }
+    // The item of `object` (by identity), made and appended when there is none.
+    tXJItem* GetItem(QObject* object);
+    tXJItem* AddItem(const std::string& json, QObject* object, std::string_view name);
+
+    void LogBefore(std::string_view op);
+    void LogAfter(std::string_view op);
+
+protected:
+    // Called after every item update; for subclasses.
+    virtual void AfterAdd(tXJItem* item);
+
+private:
+    std::vector<std::unique_ptr<tXJItem>> Items_;
+};
