@@ -1,0 +1,135 @@
+// The log transport: what one log call costs its caller, and records per second end to end
+// to the fake broker beside raw libzmq DEALER->ROUTER sends of the same frames.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <zmq.hpp>
+
+#include "fakes/fake_log_broker.h"
+#include "log_bench_sample.h"
+#include "platform/zmq/client_framing.h"
+#include "zorv/client/zorvlog.h"
+#include "zorv/transport/log_transport_startup.h"
+#include "zorv/wire/tx_log_message_protocol.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kBatch = 10000;  // records per end-to-end iteration, well under the queue cap
+
+// A broker that reads and forgets: keeps the caller-cost runs from growing a record list.
+class NullBroker {
+public:
+    NullBroker() {
+        router_.set(zmq::sockopt::rcvhwm, 0);
+        router_.bind("tcp://127.0.0.1:*");
+        endpoint_ = router_.get(zmq::sockopt::last_endpoint);
+        thread_ = std::thread([this] {
+            zmq::message_t part;
+            while (!stop_.load()) {
+                zmq::pollitem_t item{router_.handle(), 0, ZMQ_POLLIN, 0};
+                zmq::poll(&item, 1, 5ms);
+                while (router_.recv(part, zmq::recv_flags::dontwait)) {
+                }
+            }
+        });
+    }
+    ~NullBroker() {
+        stop_.store(true);
+        thread_.join();
+    }
+    const std::string& endpoint() const { return endpoint_; }
+
+private:
+    zmq::context_t context_{1};
+    zmq::socket_t router_{context_, zmq::socket_type::router};
+    std::string endpoint_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void connectTo(const std::string& endpoint) {
+    startLogTransport();
+    zorvLog::Connect(endpoint, "test");
+}
+
+void BM_SendShortText(benchmark::State& state) {
+    NullBroker broker;
+    connectTo(broker.endpoint());
+    const std::string text = "Poll done, 3 ports";
+    for (auto _ : state) {
+        auto record = zorvLog::SendText(text, TxLogLevel::Warning, "", "tKQZ");
+        benchmark::DoNotOptimize(record);
+    }
+    stopLogTransport(0ms);
+}
+BENCHMARK(BM_SendShortText)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
+
+void BM_SendObjectDump(benchmark::State& state) {
+    NullBroker broker;
+    connectTo(broker.endpoint());
+    tLogBenchSample sample;
+    for (auto _ : state) {
+        auto record = zorvLog::SendObject("device", TxLogLevel::Warning, "", &sample, "tKQZ");
+        benchmark::DoNotOptimize(record);
+    }
+    stopLogTransport(0ms);
+}
+BENCHMARK(BM_SendObjectDump)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
+
+void waitFor(kq::fakes::FakeLogBroker& broker, size_t count) {
+    if (!broker.waitForCount(count, 30s)) throw std::runtime_error("records did not arrive");
+}
+
+void BM_EndToEndTransport(benchmark::State& state) {
+    kq::fakes::FakeLogBroker broker;
+    connectTo(broker.endpoint());
+    waitFor(broker, 1);
+    const std::string text = "Poll done, 3 ports";
+    for (auto _ : state) {
+        state.PauseTiming();
+        broker.clear();
+        state.ResumeTiming();
+        for (int n = 0; n < kBatch; ++n) zorvLog::SendText(text, TxLogLevel::Warning, "", "tKQZ");
+        waitFor(broker, kBatch);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    stopLogTransport(0ms);
+}
+BENCHMARK(BM_EndToEndTransport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_EndToEndRawZmq(benchmark::State& state) {
+    kq::fakes::FakeLogBroker broker;
+    zmq::context_t context{1};
+    zmq::socket_t dealer{context, zmq::socket_type::dealer};
+    dealer.set(zmq::sockopt::sndhwm, 10000);
+    dealer.set(zmq::sockopt::linger, 0);
+    dealer.connect(broker.endpoint());
+    TxLogMessageProtocol record;
+    record.MessageText = "Poll done, 3 ports";
+    record.Level = 2;
+    record.AppName = "log_bench";
+    record.LogClass = "tKQZ";
+    const auto frames = kq::zmqproto::clientMessage("test", record.encode());
+    for (auto _ : state) {
+        state.PauseTiming();
+        broker.clear();
+        state.ResumeTiming();
+        for (int n = 0; n < kBatch; ++n)
+            for (size_t i = 0; i < frames.size(); ++i)
+                dealer.send(zmq::buffer(frames[i]), i + 1 < frames.size() ? zmq::send_flags::sndmore
+                                                                          : zmq::send_flags::none);
+        waitFor(broker, kBatch);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_EndToEndRawZmq)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
