@@ -22,7 +22,8 @@ std::string ColorText(TAlphaColor color) {
 
 }  // namespace
 
-XWriter::XWriter(std::string& AStream) : FWriter(std::make_unique<XJSONWriter>(AStream)) {}
+XWriter::XWriter(std::string& AStream)
+    : FStream(AStream), FWriter(std::make_unique<XJSONWriter>(AStream)) {}
 
 XWriter::~XWriter() = default;
 
@@ -116,6 +117,11 @@ bool XWriter::CheckProp(const QObject& /*obj*/, const refl::Property& p) {
 
 void XWriter::Write(QObject* AObject) {
     if (fMode == 1 || fMode == 2) GetWildIncs();
+    if (AObject == nullptr) {
+        // The token writer takes only an object or array at the top; nothing else is written.
+        FStream.append("null");
+        return;
+    }
     WriteObject(AObject);
 }
 

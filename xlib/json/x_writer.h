@@ -74,5 +74,6 @@ private:
     void WriteGenericObjectList(const XObjectList& list);
     bool IsExcludedName(const std::string& name) const;
 
+    std::string& FStream;
     std::unique_ptr<XJSONWriter> FWriter;
 };
