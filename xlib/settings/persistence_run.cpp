@@ -1,18 +1,49 @@
 #include "xlib/settings/persistence_run.h"
 
-#include <stdexcept>
+#include <QObject>
+#include <exception>
+
+#include "xlib/json/x_persistence.h"
 
 namespace xsettings::detail {
+namespace {
 
-// The property writer and reader are not wired in yet.
-WriteOutcome writeProperties(QObject&, const RunOptions&) {
-    throw std::logic_error("the published-property writer is not available");
+// Every run starts from clean per-run settings: no exclusion list, and the class-type member
+// only when the caller wants one.
+void prepare(XPersistence& run, const RunOptions& options) {
+    run.FExcludeProperties.clear();
+    if (options.noClassType) run.ClassTypeVariable.clear();
 }
 
-ReadOutcome readProperties(QObject&, std::string_view, const RunOptions&) {
-    ReadOutcome outcome;
-    outcome.error = "the published-property reader is not available";
-    return outcome;
+}  // namespace
+
+WriteOutcome writeProperties(QObject& object, const RunOptions& options) {
+    XPersistence run;
+    prepare(run, options);
+    WriteOutcome out;
+    out.trace = run.AMSaveSettingsToStream(&object, options.mode, options.props, options.log,
+                                           options.logOnlyExcluded, options.logEvents,
+                                           options.exComps, out.json);
+    out.propList = std::move(run.Fproplist);
+    return out;
+}
+
+ReadOutcome readProperties(QObject& object, std::string_view json, const RunOptions& options) {
+    XPersistence run;
+    prepare(run, options);
+    run.FIOReference = &object;
+    run.FRootObject = &object;
+    ReadOutcome out;
+    try {
+        out.trace = run.AMLoadSettingsFromStream(&object, options.mode, options.props, options.log,
+                                                 options.logOnlyExcluded, options.logEvents,
+                                                 options.exComps, json);
+        out.ok = true;
+    } catch (const std::exception& e) {
+        out.error = e.what();
+        out.trace = run.logtext;
+    }
+    return out;
 }
 
 }  // namespace xsettings::detail

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/reflection/class_properties.h"
+#include "xlib/json/x_persistence.h"
 #include "xlib/settings/persistence_run.h"
 #include "xlib/settings/txstr.h"
 #include "xlib/settings/xj_globals.h"
@@ -70,6 +71,8 @@ tXJItem* tXJOps::json(QObject* aaObject, std::string_view aname) {
     QObject* object = aaObject ? aaObject : aObject.data();
     if (!object) return nullptr;
 
+    // One write or read at a time in the process, this bookkeeping included.
+    std::lock_guard lock(XPersistence::RunMutex());
     MakeArray();
     LogBefore("json");
     const xsettings::detail::RunOptions options = runOptions(mode, props, NoClassType);
@@ -100,6 +103,7 @@ std::string tXJOps::LoadFromJson(QObject* aaObject, const std::string& json, std
     }
     if (!object) return fail("no object");
 
+    std::lock_guard lock(XPersistence::RunMutex());
     GetItem(object)->json = json;
     MakeArray();
     LogBefore("LoadFromJson");

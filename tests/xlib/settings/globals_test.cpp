@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "platform/reflection/class_registry.h"
 #include "tests/xlib/settings/log_capture.h"
+#include "tests/xlib/settings/settings_fixtures.h"
+#include "xlib/settings/register_settings_classes.h"
+#include "xlib/settings/xj.h"
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/tlogtest.h"
 
@@ -57,6 +61,45 @@ TEST(JsonGlobalsTest, StartSwitchesTheJsonLoggersOffAndLogSwitchesThemBack) {
     EXPECT_TRUE(allJsonLoggersAre(false));
     stopJsonLayer();
     EXPECT_EQ(xjGlobals(), nullptr);
+}
+
+TEST(JsonGlobalsTest, TracingLogsEachOperationOnTheOperationsLogger) {
+    LogCapture capture;
+    startJsonLayer();
+    tSwitchCFG cfg;
+    xj(&cfg, true);
+    EXPECT_TRUE(capture.find("tXJOps", TxLogLevel::FYI, "").empty());
+
+    xjGlobals()->setlog(true);
+    capture.clear();
+    const std::string json = xj(&cfg, true);
+    EXPECT_TRUE(xjtoObject(json, &cfg, true));
+    std::vector<std::string> texts;
+    for (const LogRecord& r : capture.records()) {
+        if (r.logClass == "tXJOps") texts.push_back(r.text.substr(0, r.text.find(" (")));
+    }
+    const std::vector<std::string> expected = {
+        "START OPERATION json", "mode = xjEx",
+        "Props = []",           "XJWRITERlog",
+        "END OPERATION json",   "START OPERATION LoadFromJson",
+        "mode = xjEx",          "Props = []",
+        "xjREADERlog",          "END OPERATION LoadFromJson"};
+    EXPECT_EQ(texts, expected);
+    xjGlobals()->setlog(false);
+    stopJsonLayer();
+}
+
+TEST(SettingsClassesTest, RegisteredAtStartUpNotByConstruction) {
+    tVersionInfo constructed;
+    EXPECT_FALSE(refl::classRegistry().contains("tVersionInfo"));
+
+    refl::ClassRegistry registry;
+    registerSettingsClasses(registry);
+    for (const char* name : {"TAO", "tXJItem", "tXJOps", "tXJGlobalSettings"}) {
+        EXPECT_TRUE(registry.create(name)) << name;
+    }
+    registerSettingsClasses(registry);  // a second run changes nothing
+    EXPECT_TRUE(registry.create<TAO>("tao"));
 }
 
 }  // namespace
