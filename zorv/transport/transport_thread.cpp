@@ -86,8 +86,12 @@ void TxLogTransport::Impl::applyRequest(const std::string& requested, uint64_t g
     if (socket) {
         // Records queued before the change belong to the old broker: hand them over, then give
         // the old socket a short grace so a present broker still gets them.
-        if (currentState() == TZMQState::Connected) sendQueued();
-        closeSocket(requested.empty() ? 0ms : options.brokerChangeLinger);
+        try {
+            if (currentState() == TZMQState::Connected) sendQueued();
+        } catch (const zmq::error_t& e) {
+            report(std::string("Error! Exception [") + e.what() + "]");
+        }
+        closeSocket(options.brokerChangeLinger);
     }
     address = requested;
     if (requested.empty())

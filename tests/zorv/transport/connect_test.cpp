@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "platform/reflection/tdatetime.h"
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/transport/tx_log_transport.h"
 
@@ -19,7 +20,8 @@ TEST_F(ConnectedTransport, FirstRecordAnnouncesTheConnection) {
     EXPECT_EQ(first.processId, static_cast<uint32_t>(::getpid()));
     EXPECT_EQ(first.appName, "zorv_transport_tests");
     EXPECT_EQ(first.clientId, transport->ClientID());
-    EXPECT_GT(first.timeStamp, 40000.0);  // a date after 2009, not zero
+    // Local wall-clock time, as the rest of the program stamps it.
+    EXPECT_NEAR(first.timeStamp, TDateTime::now().days, 5.0 / 86400);
     EXPECT_EQ(transport->state(), TZMQState::Connected);
 }
 
@@ -80,6 +82,21 @@ TEST_F(ConnectedTransport, BrokerDisconnectReconnectsAfterTheShortPause) {
         broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "later"; }, 2s);
     ASSERT_TRUE(later);
     EXPECT_EQ(later->identity, after->identity);
+}
+
+TEST_F(ConnectedTransport, FacadeDisconnectClosesAndTheNextRecordConnectsAgain) {
+    zorvLog::SendText("before", TxLogLevel::Error, "", "tKQZ");
+    zorvLog::Disconnect();
+    ASSERT_TRUE(eventually([&] { return transport->state() == TZMQState::Idle; }, 2s));
+    zorvLog::SendText("again", TxLogLevel::Error, "", "tKQZ");
+    EXPECT_EQ(transport->state(), TZMQState::Connected);  // the caller waited for it
+    auto again =
+        broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "again"; }, 3s);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->identity, identity);
+    // Handed to the old connection before it closed, so not lost.
+    EXPECT_TRUE(
+        broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "before"; }, 3s));
 }
 
 TEST_F(ConnectedTransport, ReadyAndHeartbeatAreNotAnswered) {
