@@ -1,0 +1,70 @@
+#include "zorv/info/log_info_startup.h"
+
+#include <mutex>
+
+#include "platform/reflection/class_registry.h"
+#include "platform/sysinfo/live_system_source.h"
+#include "zorv/client/log_hooks.h"
+#include "zorv/info/tloginfo.h"
+
+namespace {
+
+struct Installed {
+    std::mutex mutex;  // guards `facts` and serialises the hook's use of it
+    std::shared_ptr<tLogInfo> facts;
+};
+
+Installed& installed() {
+    static Installed* state = new Installed;  // outlives every thread that may log at exit
+    return *state;
+}
+
+LogFacts gather(const kq::sysinfo::SystemSource& source, tLogInfo& facts, bool withFacts) {
+    LogFacts out;
+    out.deviceName = source.hostName();
+    out.userName = source.userName();
+    out.exePath = source.executablePath();
+    if (withFacts) {
+        facts.GetInfoIf();
+        out.deviceIP = facts.DeviceIP().toStdString();
+        out.lines = facts.SL();
+    }
+    return out;
+}
+
+}  // namespace
+
+void startLogInfo(std::shared_ptr<const kq::sysinfo::SystemSource> source) {
+    if (!source) source = std::make_shared<kq::sysinfo::LiveSystemSource>();
+    std::shared_ptr<tLogInfo> facts = tLogInfo::createAndGet(source);
+    {
+        auto& state = installed();
+        std::lock_guard lock(state.mutex);
+        state.facts = facts;
+    }
+    setLogFactsSource([source, facts](bool withFacts) {
+        std::lock_guard lock(installed().mutex);
+        return gather(*source, *facts, withFacts);
+    });
+}
+
+void stopLogInfo() {
+    setLogFactsSource(nullptr);
+    auto& state = installed();
+    std::shared_ptr<tLogInfo> facts;
+    {
+        std::lock_guard lock(state.mutex);
+        facts = std::move(state.facts);
+    }
+}
+
+std::shared_ptr<tLogInfo> logInfo() {
+    auto& state = installed();
+    std::lock_guard lock(state.mutex);
+    return state.facts;
+}
+
+void registerInfoClasses(refl::ClassRegistry& registry) {
+    registry.add<tLogNetCard>();
+    registry.add<tLogInfo>();
+}
