@@ -1,0 +1,190 @@
+#include "app/device/http_core.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include "platform/http/execute.h"
+#include "platform/http/http_server.h"
+#include "zorv/client/tlogtest.h"
+
+namespace {
+
+// The reply body as text, decoded from the charset the reply names (UTF-8 when none or unknown).
+QString decodeBody(const kq::http::Response& response) {
+    const QString type = QString::fromStdString(response.header("Content-Type")).toLower();
+    const qsizetype at = type.indexOf("charset=");
+    if (at >= 0) {
+        QString name = type.mid(at + 8).section(';', 0, 0).trimmed();
+        name.remove('"');
+        QStringDecoder decoder(name.toLatin1().constData());
+        if (decoder.isValid()) return decoder.decode(QByteArray::fromStdString(response.body));
+    }
+    return QString::fromStdString(response.body);
+}
+
+std::string statusMessage(const kq::http::Response& response) {
+    std::string text = "HTTP " + std::to_string(response.status);
+    if (!response.reason.empty()) text += " " + response.reason;
+    return text;
+}
+
+QString formEncode(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+}  // namespace
+
+tHTTPCore::tHTTPCore(const QString& aServerName) : FServerName(aServerName) {}
+
+tHTTPCore::~tHTTPCore() {
+    setActive(false);
+}
+
+kq::http::Request tHTTPCore::NewHTTP() const {
+    kq::http::Request client;
+    client.timeouts.connect = clientConnectTimeout;
+    client.timeouts.total = clientTotalTimeout;
+    client.tls.caFile = clientCAFile.toStdString();
+    client.followRedirects = clientHandleRedirects;
+    client.headerLines.push_back(std::string("User-Agent: ") + kUserAgent);
+    client.headerLines.push_back("Connection: keep-alive");
+    return client;
+}
+
+QStringList tHTTPCore::AddHeaders(const THttpRequest* request) const {
+    QStringList lines = FCustomHeaders;
+    if (!request) return lines;
+    for (const QString& line : request->CustomHeaders) {
+        if (!FCustomHeaders.contains(line, Qt::CaseInsensitive)) lines.append(line);
+    }
+    return lines;
+}
+
+kq::http::Request tHTTPCore::clientWithHeaders(const QStringList& customLines) const {
+    kq::http::Request client = NewHTTP();
+    for (const QString& line : customLines) client.headerLines.push_back(line.toStdString());
+    return client;
+}
+
+kq::http::Response tHTTPCore::run(const kq::http::Request& client, int* receivedStatus) const {
+    kq::http::Result result = kq::http::execute(client);
+    if (!result.ok()) {
+        const kq::http::TransportFailure& f = result.failure;
+        if (receivedStatus) *receivedStatus = static_cast<int>(f.status);
+        throw EHttpFailure(static_cast<int>(f.status),
+                           std::string(kq::http::kindName(f.kind)) + ": " + f.message);
+    }
+    kq::http::Response& response = *result.response;
+    if (receivedStatus) *receivedStatus = static_cast<int>(response.status);
+    if (response.status < 200 || response.status > 299)
+        throw EHttpFailure(static_cast<int>(response.status), statusMessage(response));
+    return std::move(response);
+}
+
+void tHTTPCore::fireReply(THttpRequest& request) {
+    if (OnRequestReply) OnRequestReply(request);
+}
+
+void tHTTPCore::RequestGet(THttpRequest& request) {
+    kq::http::Request client = clientWithHeaders(AddHeaders(&request));
+    client.method = "GET";
+    client.url = request.FullURL().toStdString();
+    int status = 0;
+    try {
+        const kq::http::Response response = run(client, &status);
+        request.setRString(decodeBody(response));
+        request.setrCode(status);
+    } catch (...) {
+        request.setrCode(status);
+        throw;
+    }
+    fireReply(request);
+}
+
+namespace {
+
+void setJsonBody(kq::http::Request& client, const THttpRequest& request) {
+    client.body = request.PostData().toStdString();
+    client.headerLines.push_back("Content-Type: application/json; charset=utf-8");
+}
+
+}  // namespace
+
+void tHTTPCore::RequestPost(THttpRequest& request) {
+    kq::http::Request client = clientWithHeaders(AddHeaders(&request));
+    client.method = "POST";
+    client.url = request.URL().toStdString();
+    setJsonBody(client, request);
+    const kq::http::Response response = run(client);
+    request.setRString(decodeBody(response));
+    request.setDT(TDateTime::now());
+    fireReply(request);
+}
+
+void tHTTPCore::RequestPut(THttpRequest& request, const QString& token) {
+    // Only the bearer line: neither the core's nor the request's lines go with a PUT.
+    kq::http::Request client = clientWithHeaders({"Authorization: Bearer " + token});
+    // The log shows the header list, never the token itself.
+    zorvOf(*this).Send("headers", std::vector<std::string>{"Authorization: Bearer ***"});
+    client.method = "PUT";
+    client.url = request.URL().toStdString();
+    setJsonBody(client, request);
+    const kq::http::Response response = run(client);
+    request.setRString(decodeBody(response));
+    fireReply(request);
+}
+
+void tHTTPCore::RequestPostQS(THttpRequest& request) {
+    kq::http::Request client = clientWithHeaders(AddHeaders(&request));
+    client.method = "POST";
+    client.url = request.URL().toStdString();
+    // Fields are always encoded, as the client's forced parameter encoding does.
+    QStringList fields;
+    for (const QString& item : request.QueryItems) {
+        const qsizetype eq = item.indexOf('=');
+        fields.append(eq < 0 ? formEncode(item)
+                             : formEncode(item.left(eq)) + '=' + formEncode(item.mid(eq + 1)));
+    }
+    client.body = fields.join('&').toStdString();
+    const QString type = request.ContentType.isEmpty()
+                             ? QStringLiteral("application/x-www-form-urlencoded")
+                             : request.ContentType;
+    client.headerLines.push_back("Content-Type: " + type.toStdString());
+    const kq::http::Response response = run(client);
+    request.setRString(decodeBody(response));
+    fireReply(request);
+}
+
+bool tHTTPCore::getfile(const QString& aURL, const QString& afilename) {
+    kq::http::Request client = clientWithHeaders(FCustomHeaders);
+    client.method = "GET";
+    client.url = aURL.toStdString();
+    client.timeouts.total = kFileTotalTimeout;
+    client.timeouts.lowSpeedTime = kFileStallTime;
+
+    // QSaveFile writes a temporary file beside the target and renames it on commit.
+    QSaveFile file(afilename);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EHttpFailure(
+            0, "cannot write " + afilename.toStdString() + ": " + file.errorString().toStdString());
+    client.bodySink = [&file](std::string_view piece) {
+        return file.write(piece.data(), static_cast<qint64>(piece.size())) ==
+               static_cast<qint64>(piece.size());
+    };
+    try {
+        run(client);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (!file.commit())
+        throw EHttpFailure(
+            0, "cannot write " + afilename.toStdString() + ": " + file.errorString().toStdString());
+    return true;
+}
+
+std::unique_ptr<THttpRequest> tHTTPCore::NR() const {
+    return std::make_unique<THttpRequest>();
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "app/device/http_failure.h"
+#include "app/device/http_request.h"
+#include "platform/http/request.h"
+
+class THttpIn;
+namespace kq::http {
+class HttpServer;
+struct Response;
+struct ServerRequest;
+struct ServerReply;
+}  // namespace kq::http
+
+// Runs HTTP requests, each on a fresh client, and (when switched on) an embedded server.
+// Requests run on the calling thread; the core has no lock for its settings, so set them before
+// requests run. Every request method raises EHttpFailure for a transport failure or a status
+// outside 2xx and leaves RString as it was.
+class tHTTPCore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString ServerName READ ServerName)
+    Q_PROPERTY(QStringList CustomHeaders READ CustomHeaders WRITE setCustomHeaders)
+    Q_PROPERTY(int Port READ Port WRITE setPort)
+    Q_PROPERTY(QString EndpointStub READ EndpointStub WRITE setEndpointStub)
+    Q_PROPERTY(bool EnableSSL READ EnableSSL WRITE setEnableSSL)
+    Q_PROPERTY(bool Active READ Active WRITE setActive)
+    Q_PROPERTY(QString ServerIP READ ServerIP)
+    Q_PROPERTY(bool EnableBasicLogging MEMBER FEnableBasicLogging)
+    Q_PROPERTY(bool EnableCoreLogging MEMBER FEnableCoreLogging)
+
+public:
+    // The time-outs of every request: the longest a caller (and a UI thread waiting for the
+    // device poller's lock) can be held up.
+    static constexpr std::chrono::milliseconds kConnectTimeout{2000};
+    static constexpr std::chrono::milliseconds kTotalTimeout{5000};
+    // Downloads may take longer, but not stall.
+    static constexpr std::chrono::milliseconds kFileTotalTimeout{300000};
+    static constexpr std::chrono::seconds kFileStallTime{5};
+    static constexpr const char* kUserAgent = "PostmanRuntime/7.26.5";
+
+    using ThttpOnRequestReply = std::function<void(THttpRequest& request)>;
+    using tHTTPOnRequest = std::function<void(THttpIn& request)>;
+
+    explicit tHTTPCore(const QString& aServerName);
+    ~tHTTPCore() override;  // stops the server
+
+    QString ServerName() const { return FServerName; }
+    QStringList CustomHeaders() const { return FCustomHeaders; }
+    void setCustomHeaders(const QStringList& value) { FCustomHeaders = value; }
+
+    // A new client: user agent, Connection keep-alive, the time-outs, TLS 1.2+ verified against
+    // the system store (or clientCAFile), no proxy, redirects as clientHandleRedirects.
+    kq::http::Request NewHTTP() const;
+    // The custom header lines of one request: the core's lines, then each of the request's lines
+    // that is not already one of the core's (whole lines compared, letter case ignored).
+    QStringList AddHeaders(const THttpRequest* request) const;
+
+    // GET of FullURL. Sets RString and rCode, then fires OnRequestReply. On failure rCode holds
+    // the status of any reply received (0 when none) and EHttpFailure is raised.
+    void RequestGet(THttpRequest& request);
+    // POST of PostData (UTF-8 JSON) to URL; sets RString and DT, fires OnRequestReply.
+    void RequestPost(THttpRequest& request);
+    // PUT of PostData (UTF-8 JSON) to URL with the single custom line "Authorization: Bearer "
+    // + token; logs the header list with the token masked. Sets RString, fires OnRequestReply.
+    void RequestPut(THttpRequest& request, const QString& token);
+    // POST of the query items as form fields (content type: the request's ContentType, else
+    // "application/x-www-form-urlencoded"); sets RString, fires OnRequestReply.
+    void RequestPostQS(THttpRequest& request);
+    // GET of aURL with the core's header lines only; the body goes to a temporary file beside
+    // afilename that replaces it once the whole reply has arrived. True on success; a failure
+    // raises EHttpFailure and leaves any old afilename as it was.
+    bool getfile(const QString& aURL, const QString& afilename);
+    // A new request for the caller to own.
+    std::unique_ptr<THttpRequest> NR() const;
+
+    ThttpOnRequestReply OnRequestReply;  // on the requesting thread, after each success
+
+    bool clientHandleRedirects = false;
+    QString clientCharset;  // sent as the request charset when set
+    QString clientCAFile;   // trusted certificates instead of the system store (tests)
+    std::chrono::milliseconds clientConnectTimeout = kConnectTimeout;
+    std::chrono::milliseconds clientTotalTimeout = kTotalTimeout;
+
+    // ---- server side (no caller in the switch panel) ----
+    int Port() const;  // after a start: the bound port (a 0 asks for any free one)
+    void setPort(int value);
+    QString EndpointStub() const { return FEndpointStub; }
+    void setEndpointStub(const QString& value) { FEndpointStub = value; }
+    bool EnableSSL() const { return FEnableSSL; }
+    void setEnableSSL(bool value) { FEnableSSL = value; }
+    bool Active() const;
+    // Starts or stops listening; a failed start is logged and leaves Active false.
+    void setActive(bool value);
+    // Each binding as address "[" port "]", joined by ", "; empty while not listening.
+    QString ServerIP() const;
+
+    // Runs on a server thread for every GET and POST. OnRequestInGet names the same event.
+    tHTTPOnRequest OnRequestIn;
+    void setOnRequestInGet(tHTTPOnRequest handler) { OnRequestIn = std::move(handler); }
+    QString ServerHost = "127.0.0.1";  // the address to bind
+    QString SSLCertFile;               // PEM files used when EnableSSL is set
+    QString SSLKeyFile;
+    std::size_t ServerMaxBodyBytes = 1024 * 1024;  // bigger request bodies get 413
+
+private:
+    // Runs one request on a fresh client; raises EHttpFailure unless a 2xx reply arrived.
+    // `receivedStatus` gets the status of any reply that arrived.
+    kq::http::Response run(const kq::http::Request& client, int* receivedStatus = nullptr) const;
+    kq::http::Request clientWithHeaders(const QStringList& customLines) const;
+    void fireReply(THttpRequest& request);
+    void handleIn(const kq::http::ServerRequest& in, kq::http::ServerReply& out);
+
+    QString FServerName;
+    QStringList FCustomHeaders;
+    QString FEndpointStub;
+    bool FEnableSSL = false;
+    bool FEnableBasicLogging = false;
+    bool FEnableCoreLogging = false;
+    mutable std::mutex serverMutex_;  // server_ and port_ (server threads read the port)
+    std::unique_ptr<kq::http::HttpServer> server_;
+    int port_ = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// A request of the HTTP core that did not end with a 2xx reply: a failed connection, a time-out,
+// a TLS failure, a reply cut short or a status outside 2xx. rCode is the status of the reply that
+// arrived, 0 when none did.
+class EHttpFailure : public std::runtime_error {
+public:
+    EHttpFailure(int rCode, const std::string& message)
+        : std::runtime_error(message), rCode_(rCode) {}
+
+    int rCode() const noexcept { return rCode_; }
+
+private:
+    int rCode_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+
+#include "app/device/http_request.h"
+
+namespace kq::http {
+struct ServerRequest;
+struct ServerReply;
+}  // namespace kq::http
+
+// One request the embedded server received, as its handler sees it. Lives for the length of the
+// handler call, on the server thread that runs it.
+class THttpIn {
+public:
+    THttpIn(const kq::http::ServerRequest& request, kq::http::ServerReply& reply,
+            const QString& stub);
+    ~THttpIn();
+
+    THttpIn(const THttpIn&) = delete;
+    THttpIn& operator=(const THttpIn&) = delete;
+
+    // The lower-cased path after the lower-cased stub + "/", or empty when it does not start so.
+    QString EndPoint() const;
+    // Replies with `json` as "application/json", UTF-8.
+    void SendJson(const nlohmann::json& json);
+    // Replies with `text`, UTF-8.
+    void SendString(const QString& text);
+
+    const kq::http::ServerRequest& Request;
+    kq::http::ServerReply& Reply;
+    QString Stub;
+    QString Command;                     // the method: "GET", "POST"
+    QStringList QueryParams;             // URL-decoded query items, split at "&"
+    std::unique_ptr<THttpRequest> Data;  // RString: the body (a form: decoded); Params: its items
+};

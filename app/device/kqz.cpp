@@ -1,0 +1,132 @@
+#include "app/device/kqz.h"
+
+#include "app/device/kqz_globals.h"
+#include "xlib/core/ui_handover.h"
+#include "xlib/settings/xj.h"
+#include "zorv/client/tlogtest.h"
+
+tKQZ::tKQZ(Construct c, tKQZCFG* settings) : TXLoopThread(c, true), settings_(settings) {
+    if (!settings_) settings_ = CFG;
+    if (!settings_) {
+        ownSettings_ = std::make_unique<tKQZCFG>();
+        settings_ = ownSettings_.get();
+    }
+}
+
+tKQZ::~tKQZ() = default;
+
+void tKQZ::init() {
+    http_ = std::make_unique<tHTTPCore>("KQZ");
+    device_ = std::make_unique<tKQZDevice>();
+    units_ = std::make_unique<TObjectList<tKQZUnit>>();
+    setWaitMS(settings_->PollMS());
+}
+
+QString tKQZ::Error() const {
+    std::lock_guard lock(stateMutex_);
+    return error_;
+}
+
+QString tKQZ::LastState() const {
+    std::lock_guard lock(stateMutex_);
+    return lastState_;
+}
+
+std::unique_ptr<THttpRequest> tKQZ::GR() const {
+    std::unique_ptr<THttpRequest> request = http_->NR();
+    request->setURL(settings_->BaseURL());
+    return request;
+}
+
+bool tKQZ::ExecRequest(THttpRequest& request) {
+    std::string failure;
+    {
+        std::lock_guard lock(cs_);
+        try {
+            http_->RequestGet(request);
+            return true;
+        } catch (const EHttpFailure& e) {
+            failure = e.what();
+        } catch (const std::exception& e) {
+            failure = e.what();  // e.g. a reply that could not be read
+        }
+        std::lock_guard state(stateMutex_);
+        error_ = QString::number(request.rCode());  // 0: no reply came
+    }
+    zorvOf(*this).error("ExecRequest", request.FullURL() + " " + QString::fromStdString(failure));
+    // Only now, with `cs` released: the UI thread may itself be waiting for it.
+    if (onError) handOver("onError", [this] { onError(this); });
+    return false;
+}
+
+bool tKQZ::request(const QString& path, QString& reply, QString* url) {
+    std::unique_ptr<THttpRequest> rq = GR();
+    rq->setURL(rq->URL() + path);
+    if (url) *url = rq->FullURL();
+    if (!ExecRequest(*rq)) return false;
+    reply = rq->RString();
+    return true;
+}
+
+QString tKQZ::DoGet() {
+    QString reply;
+    if (!request("get", reply)) return {};
+    updateUnits(reply);
+    return reply;
+}
+
+QString tKQZ::Doinfo() {
+    QString reply;
+    if (!request("csinfo", reply)) return {};
+    // A reply that is not the expected object is logged by the reader and still counts.
+    std::string why;
+    if (!xjtoObject(reply.toStdString(), device_.get(), true, &why))
+        zorvOf(*this).warn("Doinfo", why);
+    return reply;
+}
+
+QString tKQZ::Toggle(const QString& unit) {
+    std::unique_ptr<THttpRequest> rq = GR();
+    rq->setURL(rq->URL() + "toggle?" + unit);
+    zorvOf(*this).Send("toggle", rq->FullURL(), xNormal);
+    const QString reply = ExecRequest(*rq) ? rq->RString() : QString();
+    zorvOf(*this).Send(reply);
+    return reply;
+}
+
+void tKQZ::updateUnits(const QString& reply) {
+    const qsizetype n = reply.size();
+    {
+        std::lock_guard lock(unitsMutex_);
+        if (units_->count() != n) {
+            units_->clear();
+            for (qsizetype i = 0; i < n; ++i) units_->add()->setidx(static_cast<int>(i + 1));
+        }
+        for (qsizetype i = 0; i < n; ++i) units_->at(i)->setPC(reply[i] == '0' ? 1 : 2);
+    }
+    bool changed = false;
+    {
+        std::lock_guard lock(stateMutex_);
+        changed = reply != lastState_;
+    }
+    if (changed && onChanged) handOver("onChanged", [this, &reply] { onChanged(reply); });
+    std::lock_guard lock(stateMutex_);
+    lastState_ = reply;
+}
+
+void tKQZ::Work() {
+    if (!kill()) DoGet();
+}
+
+void tKQZ::handOver(const char* what, std::function<void()> fn) {
+    switch (xlib::callOnUi(std::move(fn))) {
+        case xlib::HandoverResult::Ran:
+            break;
+        case xlib::HandoverResult::Failed:
+            zorvOf(*this).error(what, "the handler failed on the UI thread");
+            break;
+        case xlib::HandoverResult::Dropped:
+            zorvOf(*this).warn(what, "not delivered: the UI hand-over is closed or busy");
+            break;
+    }
+}

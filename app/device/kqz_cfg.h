@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <mutex>
+
+#include "xlib/settings/tao.h"
+
+// The switch settings: which device to poll and how often. Kept in the settings file
+// CFG/(tKQZCFG).json beside the executable. The settings window edits it on the UI thread while
+// the poller reads host and port, so every property goes through one lock.
+class tKQZCFG : public TAO {
+    Q_OBJECT
+    Q_PROPERTY(QString host READ host WRITE sethost)
+    Q_PROPERTY(int port READ port WRITE setport)
+    Q_PROPERTY(QString name READ name WRITE setname)
+    Q_PROPERTY(bool EnablePolling READ EnablePolling WRITE setEnablePolling)
+    Q_PROPERTY(int PollMS READ PollMS WRITE setPollMS)
+
+public:
+    // A device on this machine, so the program works against a local device out of the box.
+    static constexpr const char* kDefaultHost = "127.0.0.1";
+    static constexpr int kDefaultPort = 4747;
+    static constexpr int kDefaultPollMS = 500;
+
+    tKQZCFG();
+
+    QString host() const;
+    void sethost(const QString& value);
+    int port() const;
+    void setport(int value);
+    QString name() const;
+    void setname(const QString& value);
+    bool EnablePolling() const;
+    void setEnablePolling(bool value);
+    int PollMS() const;
+    void setPollMS(int value);
+
+    // "http://" + host + ":" + port + "/", host and port read together.
+    QString BaseURL() const;
+
+private:
+    mutable std::mutex mutex_;
+    QString host_ = kDefaultHost;
+    int port_ = kDefaultPort;
+    QString name_;
+    bool enablePolling_ = true;
+    int pollMS_ = kDefaultPollMS;
+};

@@ -1,0 +1,3 @@
+#include "app/device/kqz_device.h"
+
+tKQZDevice::tKQZDevice() = default;

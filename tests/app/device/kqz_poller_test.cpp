@@ -1,0 +1,280 @@
+// The device poller against the fake switch device.
+#include <QObject>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "device_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One step: what the device does, then a DoGet on the UI thread.
+struct Step {
+    enum Kind { State, Status, Down } kind = State;
+    std::string state;  // State: the device's state text
+    int status = 0;     // Status: the device answers this
+};
+
+struct ReplyCase {
+    const char* name;
+    std::vector<Step> steps;
+    // After the last step:
+    std::vector<int> positions;
+    bool recordsKept;  // the units of the first reply are still the list's records
+    std::vector<std::string> changes;
+    std::vector<std::string> errors;  // Error at each onError
+    std::string lastState;
+    std::string lastReply;  // DoGet's answer at the last step
+};
+
+Step state(std::string s) {
+    return {Step::State, std::move(s), 0};
+}
+Step status(int code) {
+    return {Step::Status, {}, code};
+}
+Step down() {
+    return {Step::Down, {}, 0};
+}
+
+const ReplyCase kReplyCases[] = {
+    {"FourUnits", {state("0101")}, {1, 2, 1, 2}, true, {"0101"}, {}, "0101", "0101"},
+    {"SameReplyFiresNothing",
+     {state("0101"), state("0101")},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {},
+     "0101",
+     "0101"},
+    {"SameLengthKeepsTheRecords",
+     {state("0101"), state("1101")},
+     {2, 2, 1, 2},
+     true,
+     {"0101", "1101"},
+     {},
+     "1101",
+     "1101"},
+    {"OtherLengthRebuilds",
+     {state("0101"), state("010")},
+     {1, 2, 1},
+     false,
+     {"0101", "010"},
+     {},
+     "010",
+     "010"},
+    {"LineEndsAreUnitsInPosition2",
+     {state("01\r\n")},
+     {1, 2, 2, 2},
+     true,
+     {"01\r\n"},
+     {},
+     "01\r\n",
+     "01\r\n"},
+    {"EmptyReplyEmptiesTheList", {state("0101"), state("")}, {}, false, {"0101", ""}, {}, "", ""},
+    {"Status404KeepsUnitsAndLastState",
+     {state("0101"), status(404)},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {"404"},
+     "0101",
+     ""},
+    {"DeadDeviceGivesError0",
+     {state("0101"), down()},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {"0"},
+     "0101",
+     ""},
+    {"EqualReplyAfterAFailureFiresNothing",
+     {state("0101"), status(500), state("0101")},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {"500"},
+     "0101",
+     "0101"},
+};
+
+class PollerReplies : public DeviceTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(PollerReplies, ApplyOnTheUiThread) {
+    const ReplyCase& c = GetParam();
+    makePoller();
+    QObject button;  // stands in for a switch button on the first reply's units
+    QString reply;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& step = c.steps[i];
+        device.setForcedStatus(step.kind == Step::Status ? step.status : 0);
+        if (step.kind == Step::State) device.setState(step.state);
+        if (step.kind == Step::Down) device.stop();
+        reply = poller->DoGet();
+        if (i == 0) {
+            poller->withUnits([&](const TObjectList<tKQZUnit>& units) {
+                for (tKQZUnit* unit : units) unit->UIObject = &button;
+            });
+        }
+    }
+    EXPECT_EQ(reply.toStdString(), c.lastReply);
+    EXPECT_EQ(positions(), c.positions);
+    poller->withUnits([&](const TObjectList<tKQZUnit>& units) {
+        for (qsizetype i = 0; i < units.count(); ++i) {
+            EXPECT_EQ(units.at(i)->idx(), i + 1);
+            EXPECT_EQ(units.at(i)->UIObject == &button, c.recordsKept) << "unit " << i + 1;
+        }
+    });
+    EXPECT_EQ(changesSeen(), c.changes);
+    EXPECT_EQ(errorsSeen(), c.errors);
+    EXPECT_EQ(poller->LastState().toStdString(), c.lastState);
+    if (!c.errors.empty()) {
+        EXPECT_EQ(poller->Error().toStdString(), c.errors.back());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeDevice, PollerReplies, ::testing::ValuesIn(kReplyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceTest, ToggleRequestsTheUnitAndLogsIt) {
+    makePoller();
+    device.setState("0101");
+    EXPECT_EQ(poller->DoGet(), "0101");
+    EXPECT_EQ(poller->Toggle("2"), "0001");
+    EXPECT_EQ(device.log().entries(), (std::vector<std::string>{"/get", "/toggle?2"}));
+    EXPECT_EQ(positions(), (std::vector<int>{1, 2, 1, 2})) << "only the next state shows it";
+    const std::string url = device.baseUrl() + "toggle?2";
+    bool loggedUrl = false, loggedReply = false;
+    for (const LogRecord& r : capture.records()) {
+        if (r.logClass != "tKQZ") continue;
+        if (r.text.rfind("toggle", 0) == 0 && r.text.find(url) != std::string::npos)
+            loggedUrl = true;
+        if (r.text == "0001") loggedReply = true;
+    }
+    EXPECT_TRUE(loggedUrl);
+    EXPECT_TRUE(loggedReply);
+}
+
+TEST_F(DeviceTest, AFailedToggleAnswersEmptyText) {
+    makePoller();
+    device.setState("01");
+    EXPECT_EQ(poller->Toggle("7"), "");
+    EXPECT_EQ(poller->Error(), "400");
+    EXPECT_EQ(errorsSeen(), std::vector<std::string>{"400"});
+}
+
+TEST_F(DeviceTest, DoinfoFillsTheDevice) {
+    makePoller();
+    const QString reply = poller->Doinfo();
+    EXPECT_FALSE(reply.isEmpty());
+    EXPECT_EQ(poller->Device()->mac(), "02:00:00:00:4b:5a");
+    EXPECT_EQ(poller->Device()->GetInfo(), "KQZ fake switch");
+
+    device.stop();
+    EXPECT_EQ(poller->Doinfo(), "");
+    EXPECT_EQ(poller->Device()->mac(), "02:00:00:00:4b:5a") << "a failure leaves it";
+}
+
+TEST_F(DeviceTest, RequestsGoToTheHostAndPortOfTheSettings) {
+    makePoller();
+    EXPECT_EQ(poller->GR()->URL(), "http://127.0.0.1:" + QString::number(device.port()) + "/");
+    settings.sethost("192.0.2.7");
+    settings.setport(80);
+    EXPECT_EQ(poller->GR()->URL(), "http://192.0.2.7:80/");
+}
+
+// ---- the poller thread ---------------------------------------------------------------------
+
+TEST_F(DeviceTest, PollMS1500PausesTwoWholeSeconds) {
+    settings.setPollMS(1500);
+    tKQZ* p = TXLoopThread::create<tKQZ>(&settings);
+    poller = p;
+    EXPECT_EQ(p->WaitMS(), 1500);
+    p->setSleepStep(5ms);  // each step still counts as one second
+    p->Start();
+    ASSERT_TRUE(device.log().waitForCount(3, 5s));
+    EXPECT_EQ(p->SleepsInLastWait(), 2);
+}
+
+TEST_F(DeviceTest, PollMS0PollsOnce) {
+    settings.setPollMS(0);
+    tKQZ* p = TXLoopThread::create<tKQZ>(&settings);
+    poller = p;
+    p->Start();
+    ASSERT_TRUE(p->WaitFor(5s));
+    EXPECT_EQ(device.log().entries(), std::vector<std::string>{"/get"});
+    EXPECT_EQ(p->LoopCount(), 1);
+    EXPECT_EQ(p->LastState(), "0101");
+}
+
+TEST_F(DeviceTest, KillEndsThePauseWithinASecond) {
+    settings.setPollMS(60000);
+    tKQZ* p = TXLoopThread::create<tKQZ>(&settings);
+    p->Start();
+    ASSERT_TRUE(device.log().waitForCount(1, 5s));
+    ASSERT_TRUE(waitUntil([&] { return p->Waiting(); }));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(xlib::freeServing(p, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+    EXPECT_EQ(device.log().size(), 1u);
+}
+
+TEST_F(DeviceTest, AToggleWaitsForAPollInFlight) {
+    settings.setPollMS(60000);
+    tKQZ* p = TXLoopThread::create<tKQZ>(&settings);
+    poller = p;
+    device.setState("0101");
+    device.setDelay(1000ms);
+    p->Start();
+    ASSERT_TRUE(device.log().waitFor("/get", 5s));
+    // The poll is now held in the device. Had the toggle not waited for it, the device would
+    // flip unit 2 first and the poll would answer the flipped state.
+    device.setDelay(0ms);
+    EXPECT_EQ(p->Toggle("2"), "0001");
+    ASSERT_TRUE(waitUntil([&] { return !p->LastState().isEmpty(); }));
+    EXPECT_EQ(p->LastState(), "0101");
+    EXPECT_EQ(device.log().entries(), (std::vector<std::string>{"/get", "/toggle?2"}));
+}
+
+// The error handler of a worker's request, run on the UI thread: it starts a toggle on another
+// thread, which can only finish if the poller released its request lock before handing over.
+struct LockProbe {
+    tKQZ* poller = nullptr;
+    std::thread::id uiThread;
+    bool ranOnUi = false;
+    bool toggleDone = false;
+    QString toggleReply{};
+    std::future<QString> toggle{};
+
+    void onError(QObject*) {
+        ranOnUi = std::this_thread::get_id() == uiThread;
+        toggle = std::async(std::launch::async, [p = poller] { return p->Toggle("1"); });
+        toggleDone = toggle.wait_for(3s) == std::future_status::ready;
+        if (toggleDone) toggleReply = toggle.get();
+    }
+};
+
+TEST_F(DeviceTest, OnErrorIsHandedOverAfterTheRequestLockIsReleased) {
+    makePoller();
+    device.setState("01");
+    LockProbe probe{poller, std::this_thread::get_id()};
+    poller->onError = txNotifyEvent(&probe, &LockProbe::onError);
+
+    std::thread worker([&] {
+        auto rq = poller->GR();
+        rq->setURL(rq->URL() + "nothing-here");
+        EXPECT_FALSE(poller->ExecRequest(*rq));
+    });
+    ASSERT_TRUE(waitUntil([&] { return service.pending() > 0; }));
+    EXPECT_EQ(service.serve(), 1);
+    worker.join();
+
+    EXPECT_TRUE(probe.ranOnUi);
+    EXPECT_TRUE(probe.toggleDone);
+    EXPECT_EQ(probe.toggleReply, "11");
+    EXPECT_EQ(poller->Error(), "404");
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The switch settings, their file and the program's start-up of them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/device/kqz.h"
+#include "app/device/kqz_globals.h"
+#include "platform/reflection/class_registry.h"
+#include "xlib/settings/exe_folder.h"
+#include "xlib/settings/xj.h"
+
+namespace {
+
+TEST(tKQZCFG, DefaultsNameALocalDevice) {
+    tKQZCFG cfg;
+    EXPECT_EQ(xj(&cfg, true),
+              R"({"AOG":"","EnablePolling":true,"host":"127.0.0.1","name":"","PollMS":500,)"
+              R"("port":4747})");
+    EXPECT_EQ(cfg.BaseURL(), "http://127.0.0.1:4747/");
+}
+
+class DeviceStartup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        xsettings::setExecutableFolder(dir.path());
+    }
+    void TearDown() override {
+        kqz::shutdownDeviceSettings();
+        xsettings::setExecutableFolder({});
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(DeviceStartup, SettingsComeFromTheFileBesideTheExecutable) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("CFG"));
+    QFile file(dir.filePath("CFG/(tKQZCFG).json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"AOG":"","EnablePolling":false,"host":"10.0.0.9","name":"",)"
+               R"("PollMS":2000,"port":8080})");
+    file.close();
+
+    kqz::startDeviceSettings();
+    ASSERT_NE(CFG, nullptr);
+    EXPECT_EQ(CFG->host(), "10.0.0.9");
+    EXPECT_EQ(CFG->port(), 8080);
+    EXPECT_FALSE(CFG->EnablePolling());
+    EXPECT_EQ(CFG->PollMS(), 2000);
+}
+
+TEST_F(DeviceStartup, AMissingFileKeepsTheDefaults) {
+    kqz::startDeviceSettings();
+    ASSERT_NE(CFG, nullptr);
+    EXPECT_EQ(CFG->host(), "127.0.0.1");
+    EXPECT_EQ(CFG->port(), 4747);
+}
+
+TEST_F(DeviceStartup, ThePollerFollowsCFG) {
+    kqz::startDeviceSettings();
+    CFG->setPollMS(3000);
+    tKQZ* poller = kqz::createKQZ();
+    ASSERT_EQ(poller, KQZ);
+    EXPECT_FALSE(poller->started());
+    EXPECT_EQ(poller->WaitMS(), 3000);
+    EXPECT_EQ(&poller->settings(), CFG);
+    tKQZ* second = kqz::createKQZ();  // frees the first
+    EXPECT_EQ(KQZ, second);
+    EXPECT_TRUE(kqz::freeKQZ());
+    EXPECT_EQ(KQZ, nullptr);
+}
+
+TEST(DeviceClasses, AreRegisteredByName) {
+    kqz::registerDeviceClasses();
+    for (const char* name : {"tKQZCFG", "tKQZDevice", "tKQZUnit", "THttpRequest"}) {
+        const refl::CreateResult made = refl::classRegistry().create(name);
+        ASSERT_TRUE(made) << made.message;
+        EXPECT_STREQ(made.object->metaObject()->className(), name);
+    }
+}
+
+}  // namespace
