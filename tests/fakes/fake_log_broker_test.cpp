@@ -223,7 +223,7 @@ TEST(FakeLogBroker, CommandsReachTheClientInTheClientsFraming) {
     auto msg = kq::zmqproto::parseReceived(client.receive());
     ASSERT_EQ(msg.status, kq::zmqproto::ReceiveStatus::Ok);
     EXPECT_EQ(msg.command, 5);
-    const auto request = zorv::wire::parseLogCommandRequest(msg.body);
+    const auto request = kq::logwire::parseLogCommandRequest(msg.body);
     EXPECT_EQ(request.requester, "viewer");
     EXPECT_EQ(request.command.Command, -4);
     EXPECT_EQ(request.command.Args, kTextArgs);
@@ -233,7 +233,7 @@ TEST(FakeLogBroker, CommandsReachTheClientInTheClientsFraming) {
     ASSERT_EQ(msg.status, kq::zmqproto::ReceiveStatus::Ok);
     EXPECT_EQ(msg.command, 9);
     EXPECT_EQ(msg.body[0], "");
-    EXPECT_EQ(zorv::wire::parseLogCommandRequest(msg.body).command.Args,
+    EXPECT_EQ(kq::logwire::parseLogCommandRequest(msg.body).command.Args,
               std::string("\x0A\x03\x01\xAC\x02", 5));
 
     broker.sendControl(identity, 3);

@@ -13,9 +13,9 @@
 namespace kq::logtransport {
 
 std::optional<std::string> JX7CMD(std::string_view args) {
-    auto command = kq::zlibInflate(args, zorv::wire::kMaxTextCommandSize);
+    auto command = kq::zlibInflate(args, kq::logwire::kMaxTextCommandSize);
     if (!command) return std::nullopt;
-    std::string reply = zorv::wire::kTextCommandReply;
+    std::string reply = kq::logwire::kTextCommandReply;
     zorvLog::RunJx7Cmd(*command, reply);
     return kq::zlibCompress(reply);
 }
@@ -38,11 +38,11 @@ std::string GetMemoryUsage(std::string_view args) {
 CommandOutcome answerCommand(const kq::zmqproto::Frames& body, const LiveWatchSource& watches) {
     CommandOutcome outcome;
     try {
-        const auto request = zorv::wire::parseLogCommandRequest(body);
+        const auto request = kq::logwire::parseLogCommandRequest(body);
         CommandReply reply{request.requester, request.command.Command, {}};
         switch (request.command.Command) {
             case LOG_FORMAT_ALIVE:
-                reply.data = zorv::wire::kAliveReply;
+                reply.data = kq::logwire::kAliveReply;
                 break;
             case LOG_FORMAT_REQINIT:
                 reply.data = zorvLog::LoggerInfoStr();

@@ -112,10 +112,10 @@ void TxLogTransport::Impl::openSocket(const std::string& to) {
     report("Connecting to broker at " + to);
     try {
         zmq::socket_t s(context, zmq::socket_type::dealer);
-        s.set(zmq::sockopt::sndhwm, zorv::wire::kSendHighWaterMark);
-        s.set(zmq::sockopt::rcvhwm, zorv::wire::kReceiveHighWaterMark);
-        s.set(zmq::sockopt::ipv6, zorv::wire::kIpv6);
-        s.set(zmq::sockopt::linger, zorv::wire::kLingerMs);
+        s.set(zmq::sockopt::sndhwm, kq::logwire::kSendHighWaterMark);
+        s.set(zmq::sockopt::rcvhwm, kq::logwire::kReceiveHighWaterMark);
+        s.set(zmq::sockopt::ipv6, kq::logwire::kIpv6);
+        s.set(zmq::sockopt::linger, kq::logwire::kLingerMs);
         s.connect(to);
         socket.emplace(std::move(s));
         blocked = false;

@@ -2,11 +2,11 @@
 
 #include "platform/protobuf/pb_reader.h"
 
-namespace zorv::wire {
+namespace kq::logwire {
 
 LogCommandRequest parseLogCommandRequest(const kq::zmqproto::Frames& body) {
     if (body.size() < 2) throw kq::pb::DecodeError("Command message without a record frame");
     return LogCommandRequest{body[0], TxLogCommandProtocol::decode(body[1])};
 }
 
-}  // namespace zorv::wire
+}  // namespace kq::logwire

@@ -5,7 +5,7 @@
 #include "platform/zmq/client_framing.h"
 #include "zorv/wire/tx_log_command_protocol.h"
 
-namespace zorv::wire {
+namespace kq::logwire {
 
 // A log viewer's command as it arrives: the frames after the command byte are the requester's
 // service name and one encoded command record.
@@ -18,4 +18,4 @@ struct LogCommandRequest {
 // after the record are ignored.
 LogCommandRequest parseLogCommandRequest(const kq::zmqproto::Frames& body);
 
-}  // namespace zorv::wire
+}  // namespace kq::logwire

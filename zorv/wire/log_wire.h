@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Fixed values of the connection to the log broker.
-namespace zorv::wire {
+namespace kq::logwire {
 
 inline constexpr uint16_t kDefaultBrokerPort = 7337;
 inline constexpr int kSendHighWaterMark = 10000;
@@ -18,4 +18,4 @@ inline constexpr char kTextCommandReply[] = "All Good";  // default reply text o
 // Upper bound for the inflated argument of command -4: input from the broker is bounded.
 inline constexpr size_t kMaxTextCommandSize = 1024 * 1024;
 
-}  // namespace zorv::wire
+}  // namespace kq::logwire

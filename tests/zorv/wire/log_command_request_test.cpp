@@ -8,11 +8,11 @@
 namespace {
 
 TEST(LogCommandRequest, ReadsRequesterAndRecord) {
-    const auto r = zorv::wire::parseLogCommandRequest({"viewer", fromHex("08 0B")});
+    const auto r = kq::logwire::parseLogCommandRequest({"viewer", fromHex("08 0B")});
     EXPECT_EQ(r.requester, "viewer");
     EXPECT_EQ(r.command.Command, -6);
 
-    const auto empty = zorv::wire::parseLogCommandRequest({"", fromHex("08 03"), "extra"});
+    const auto empty = kq::logwire::parseLogCommandRequest({"", fromHex("08 03"), "extra"});
     EXPECT_EQ(empty.requester, "");
     EXPECT_EQ(empty.command.Command, -2);
 }
@@ -20,7 +20,7 @@ TEST(LogCommandRequest, ReadsRequesterAndRecord) {
 TEST(LogCommandRequest, MissingOrBadRecordFails) {
     using kq::zmqproto::Frames;
     for (const Frames& body : {Frames{}, Frames{"viewer"}, Frames{"viewer", fromHex("08 0B 1B")}})
-        EXPECT_THROW(zorv::wire::parseLogCommandRequest(body), kq::pb::DecodeError);
+        EXPECT_THROW(kq::logwire::parseLogCommandRequest(body), kq::pb::DecodeError);
 }
 
 }  // namespace
