@@ -1,0 +1,27 @@
+#include "app/log_ui_hooks.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QString>
+
+#include "xlib/core/ui_handover.h"
+#include "zorv/client/log_hooks.h"
+
+namespace kq3 {
+
+void installLogUiHooks() {
+    LogUiHooks hooks;
+    hooks.showMessage = [](const std::string& text) {
+        xlib::callOnUi([text] {
+            QMessageBox::warning(nullptr, QStringLiteral("KQ3 Switch"), QString::fromStdString(text));
+        });
+    };
+    hooks.requestQuit = [] { xlib::postToUi([] { QCoreApplication::quit(); }); };
+    setLogUiHooks(std::move(hooks));
+}
+
+void removeLogUiHooks() {
+    setLogUiHooks({});
+}
+
+}  // namespace kq3

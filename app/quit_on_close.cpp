@@ -1,0 +1,38 @@
+#include "app/quit_on_close.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace kq3 {
+
+namespace {
+
+// Watches the close request; whether the window accepted it shows only afterwards, when it is
+// hidden, so the check runs from the event loop.
+class QuitOnClose : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            QPointer<QWidget> window = static_cast<QWidget*>(watched);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [window] {
+                    if (!window || !window->isVisible()) QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void quitWhenClosed(QWidget* mainWindow) {
+    mainWindow->installEventFilter(new QuitOnClose(mainWindow));
+}
+
+}  // namespace kq3

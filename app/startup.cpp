@@ -1,0 +1,174 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/broker_address.h"
+#include "app/device/kqz_globals.h"
+#include "app/log_ui_hooks.h"
+#include "app/quit_on_close.h"
+#include "app/stop_signals.h"
+#include "app/windows/main_window.h"
+#include "platform/http/curl_global.h"
+#include "platform/reflection/class_registry.h"
+#include "xlib/core/qt_ui_handover.h"
+#include "xlib/core/thread_manager.h"
+#include "xlib/core/ui_handover.h"
+#include "xlib/services/app_services.h"
+#include "xlib/services/txinfoman.h"
+#include "xlib/settings/register_settings_classes.h"
+#include "xlib/settings/xj_globals.h"
+#include "zorv/client/tlogtest.h"
+#include "zorv/transport/log_transport_startup.h"
+
+namespace kq3 {
+
+namespace {
+
+// Records still queued at the end get this long to reach the broker.
+constexpr std::chrono::milliseconds kLogFlushBudget{500};
+
+// What the start-up made, undone in reverse order by shutdown(), which every road out of
+// runProgram takes, so no thread outlives the objects it uses.
+class Program {
+public:
+    explicit Program(QApplication& app) : app_(app) {}
+    ~Program() { shutdown(); }
+
+    int run(int argc, char** argv);
+
+private:
+    bool startLibrary();
+    bool startCommandLine(int argc, char** argv);
+    void startLogging();
+    void startWindows();
+    void shutdown();
+
+    QApplication& app_;
+    std::optional<kq::http::CurlGlobal> curl_;
+    std::unique_ptr<xlib::QtUiHandover> handover_;
+    std::optional<BrokerAddress> broker_;
+    std::unique_ptr<StopSignals> stopSignals_;
+    bool started_ = false;
+    bool shutDown_ = false;
+};
+
+int Program::run(int argc, char** argv) {
+    try {
+        if (!startLibrary()) return 1;
+        if (!startCommandLine(argc, argv)) return 2;
+        if (xParams().Help()) {
+            std::cout << txParams::HelpText("kq3switch");
+            return 0;
+        }
+        startInfoRegistry();
+        startAppInfo();
+        xlib::startThreadManager();
+        kqz::startDeviceSettings();
+
+        startLogging();
+        startAppMan([] { xlib::postToUi([] { QCoreApplication::quit(); }); });
+        xApp().CheckSleep();
+        // The self-update thread joins here once the program updates itself.
+        startWindows();
+    } catch (const std::exception& e) {
+        std::cerr << "kq3switch: start-up failed: " << e.what() << "\n";
+        return 1;
+    }
+    return app_.exec();
+}
+
+// The process-wide services every later step relies on: HTTP, the UI hand-over, the JSON layer
+// (whose first use creates the logger registry), the master logger and its transport.
+bool Program::startLibrary() {
+    try {
+        curl_.emplace();
+    } catch (const std::exception& e) {
+        std::cerr << "kq3switch: " << e.what() << "\n";
+        return false;
+    }
+    handover_ = std::make_unique<xlib::QtUiHandover>();
+    xlib::setUiHandover(handover_.get());
+    installLogUiHooks();
+    started_ = true;
+
+    startJsonLayer();  // the JSON classes' loggers off
+    registerSettingsClasses(refl::classRegistry());
+    kqz::registerDeviceClasses();
+    startLogTransport();
+    startLoggingClient();
+    return true;
+}
+
+// The command line is parsed at once; a malformed one ends the start before any window.
+bool Program::startCommandLine(int argc, char** argv) {
+    const std::string problem = startAppParams(argc, argv);
+    if (!problem.empty()) {
+        std::cerr << problem << "\n";
+        return false;
+    }
+    std::string brokerProblem;
+    broker_ = brokerFromEnvironment(brokerProblem);
+    if (!broker_) {
+        std::cerr << brokerProblem << "\n";
+        return false;
+    }
+    return true;
+}
+
+void Program::startLogging() {
+    zorv().Init(broker_->host, "test", broker_->port);
+    zorvCFG("txix").setEnabled(false);
+}
+
+void Program::startWindows() {
+    MF = new TMF;
+    quitWhenClosed(MF);
+    // Closing the main window ends the program; the loop must not also wait for the last one.
+    app_.setQuitOnLastWindowClosed(false);
+    MF->show();
+    stopSignals_ = std::make_unique<StopSignals>([] {
+        if (MF) MF->close();
+        else QCoreApplication::quit();
+    });
+}
+
+// Runs once, after the event loop or after a failed start. No hand-over runs any more once the
+// service is closed, so the poller can end without touching the window; the window goes once
+// nothing calls into it; the log transport goes last, so every step above can still log.
+void Program::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    stopSignals_.reset();
+    if (started_) {
+        handover_->close();
+        if (MF) MF->StopPoller();
+        delete MF;
+        MF = nullptr;
+        kqz::freeKQZ();
+        xlib::shutdownThreadManager();
+        kqz::shutdownDeviceSettings();
+        stopAppServices();
+        stopInfoRegistry();
+        stopJsonLayer();
+        removeLogUiHooks();
+        stopLogTransport(kLogFlushBudget);
+        stopLoggingClient();
+        xlib::setUiHandover(nullptr);
+        handover_.reset();
+    }
+    curl_.reset();
+}
+
+}  // namespace
+
+int runProgram(QApplication& app, int argc, char** argv) {
+    Program program(app);
+    return program.run(argc, argv);
+}
+
+}  // namespace kq3

@@ -1,0 +1,54 @@
+#include "app/stop_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+
+namespace kq3 {
+
+namespace {
+
+// Written by the signal handler, so plain ints (one StopSignals per process).
+int gPipe[2] = {-1, -1};
+struct sigaction gOldInt, gOldTerm;
+
+void onSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] auto n = ::write(gPipe[1], &byte, 1);  // a full pipe already wakes the UI
+    errno = saved;
+}
+
+}  // namespace
+
+StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onStop)) {
+    if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // no signal road; default handlers
+    notifier_ = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+        char buffer[16];
+        while (::read(gPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        if (onStop_) onStop_();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &gOldInt);
+    sigaction(SIGTERM, &action, &gOldTerm);
+}
+
+StopSignals::~StopSignals() {
+    if (!notifier_) return;
+    sigaction(SIGINT, &gOldInt, nullptr);
+    sigaction(SIGTERM, &gOldTerm, nullptr);
+    notifier_.reset();
+    ::close(gPipe[0]);
+    ::close(gPipe[1]);
+    gPipe[0] = gPipe[1] = -1;
+}
+
+}  // namespace kq3

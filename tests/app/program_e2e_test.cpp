@@ -1,0 +1,227 @@
+// The real program, copied into a temporary folder, against the fake device and the fake log
+// broker on loopback. The program takes the device from the settings file the test writes and
+// the broker from KQ3_LOG_BROKER; the test closes it with the log viewer's "quit" command (or
+// SIGTERM, which the program handles like closing its main window).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "fakes/fake_log_broker.h"
+#include "fakes/fake_log_broker_wire.h"
+#include "fakes/fake_switch_device.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using kq::apptest::ChildProcess;
+using kq::apptest::readFile;
+
+constexpr int32_t kTextCommand = -4;  // the log viewer's text command, zlib-compressed
+constexpr auto kStartBound = 30s;     // start-up under the sanitizers on a busy machine
+constexpr auto kExitBound = 5s;       // "within a few seconds" of the close
+
+long long msSince(Clock::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kq3switch-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        exe_ = dir_ / "kq3switch";
+        fs::copy_file(KQ3SWITCH_EXE, exe_);
+        ASSERT_TRUE(device_.start(0));
+        broker_ = std::make_unique<kq::fakes::FakeLogBroker>(0);
+    }
+
+    void TearDown() override {
+        child_.reset();  // kills a program a failed test left running
+        broker_.reset();
+        device_.stop();
+        if (!HasFailure()) fs::remove_all(dir_);
+        else std::cerr << "kept the program's folder: " << dir_ << "\n";
+    }
+
+    void writeSettings() {
+        fs::create_directories(dir_ / "CFG");
+        std::ofstream(dir_ / "CFG" / "(tKQZCFG).json")
+            << R"({"host":"127.0.0.1","port":)" << device_.port()
+            << R"(,"EnablePolling":true,"PollMS":500})";
+    }
+
+    void launch(const std::vector<std::string>& args) {
+        child_ = std::make_unique<ChildProcess>();
+        started_ = Clock::now();
+        ASSERT_TRUE(child_->start(exe_.string(), args,
+                                  {{"QT_QPA_PLATFORM", "offscreen"},
+                                   {"KQ3_LOG_BROKER",
+                                    "127.0.0.1:" + std::to_string(broker_->port())}},
+                                  dir_.string(), (dir_ / "stdout.txt").string(),
+                                  (dir_ / "stderr.txt").string()));
+    }
+
+    std::string programErrors() const { return readFile((dir_ / "stderr.txt").string()); }
+
+    // The broker connection of the program, known from its "connected" record.
+    std::optional<std::string> programIdentity() {
+        auto connected = broker_->waitFor(
+            [](const kq::fakes::FakeLogRecord& r) { return r.messageText == "connected"; },
+            kStartBound);
+        if (!connected) return std::nullopt;
+        return connected->identity;
+    }
+
+    void sendQuit() {
+        const auto identity = programIdentity();
+        ASSERT_TRUE(identity) << "the program never connected to the broker\n" << programErrors();
+        broker_->sendCommand(*identity, kTextCommand, kq::fakes::brokerwire::zlibDeflate("quit"));
+    }
+
+    // Code 0 within the bound and a clean error stream (no sanitizer report).
+    void expectCleanExit(std::chrono::milliseconds bound) {
+        const auto code = child_->waitExit(bound);
+        ASSERT_TRUE(code) << "the program did not end in time";
+        EXPECT_EQ(*code, 0) << programErrors();
+        const std::string errors = programErrors();
+        for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:",
+                                   "ThreadSanitizer"}) {
+            EXPECT_EQ(errors.find(report), std::string::npos) << errors;
+        }
+    }
+
+    fs::path dir_;
+    fs::path exe_;
+    kq::fakes::FakeSwitchDevice device_;
+    std::unique_ptr<kq::fakes::FakeLogBroker> broker_;
+    std::unique_ptr<ChildProcess> child_;
+    Clock::time_point started_;
+};
+
+TEST_F(ProgramTest, CreatesTheSettingsFolderAndWritesNoSettingsFile) {
+    launch({});
+    ASSERT_TRUE(programIdentity()) << programErrors();
+    sendQuit();
+    expectCleanExit(kExitBound);
+    ASSERT_TRUE(fs::is_directory(dir_ / "CFG"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "CFG"));
+}
+
+TEST_F(ProgramTest, BrokerGetsConnectedThenTheInfoTextFromMaster) {
+    writeSettings();
+    launch({});
+    ASSERT_TRUE(programIdentity()) << programErrors();
+    ASSERT_TRUE(broker_->waitFor(
+        [](const kq::fakes::FakeLogRecord& r) { return r.logClass == "MASTER"; }, kStartBound));
+    const auto records = broker_->records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().messageText, "connected");
+    EXPECT_EQ(records.front().service, "test");
+    const auto master =
+        std::find_if(records.begin(), records.end(),
+                     [](const kq::fakes::FakeLogRecord& r) { return r.logClass == "MASTER"; });
+    ASSERT_NE(master, records.end());
+    EXPECT_EQ(master->service, "test");
+    EXPECT_EQ(master->messageText.rfind("!n=", 0), 0u) << master->messageText;
+    EXPECT_NE(master->messageText.find("exe=" + fs::canonical(exe_).string()), std::string::npos)
+        << master->messageText;
+    EXPECT_TRUE(broker_->violations().empty());
+    sendQuit();
+    expectCleanExit(kExitBound);
+}
+
+TEST_F(ProgramTest, DeviceGetsCsinfoThenGetAboutOnceASecond) {
+    writeSettings();
+    launch({});
+    auto& log = device_.log();
+    ASSERT_TRUE(log.waitForCount(2, kStartBound)) << programErrors();
+    std::vector<Clock::time_point> arrivals{Clock::now()};
+    for (std::size_t count = 3; count <= 5; ++count) {
+        ASSERT_TRUE(log.waitForCount(count, 5s));
+        arrivals.push_back(Clock::now());
+    }
+    const auto entries = log.entries();
+    EXPECT_EQ(entries[0], "/csinfo");
+    for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_EQ(entries[i], "/get") << i;
+    for (std::size_t i = 1; i < arrivals.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             arrivals[i] - arrivals[i - 1])
+                             .count();
+        EXPECT_GE(gap, 700) << "poll " << i;
+        EXPECT_LE(gap, 2500) << "poll " << i;
+    }
+    sendQuit();
+    expectCleanExit(kExitBound);
+}
+
+struct SleepCase {
+    std::vector<std::string> args;
+    bool waits;
+};
+
+class SleepTest : public ProgramTest, public ::testing::WithParamInterface<SleepCase> {};
+
+TEST_P(SleepTest, OnlyTheExactSleepCommandDelaysTheFirstRequest) {
+    writeSettings();
+    launch(GetParam().args);
+    ASSERT_TRUE(device_.log().waitForCount(1, kStartBound)) << programErrors();
+    const long long firstRequest = msSince(started_);
+    if (GetParam().waits) {
+        EXPECT_GE(firstRequest, 3000);
+    } else {
+        EXPECT_LT(firstRequest, 3000);
+    }
+    sendQuit();
+    expectCleanExit(kExitBound);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, SleepTest,
+                         ::testing::Values(SleepCase{{"sleep", "--sleepms=3000"}, true},
+                                           SleepCase{{"Sleep", "--sleepms=3000"}, false}));
+
+TEST_F(ProgramTest, NonNumericSleepmsEndsTheStartWithTheParserMessage) {
+    writeSettings();
+    launch({"--sleepms=abc"});
+    const auto code = child_->waitExit(kStartBound);
+    ASSERT_TRUE(code) << "the program did not end";
+    EXPECT_NE(*code, 0);
+    EXPECT_NE(programErrors().find("Parameter \"sleepms\" needs a numeric value"),
+              std::string::npos)
+        << programErrors();
+    EXPECT_EQ(device_.log().size(), 0u);
+}
+
+TEST_F(ProgramTest, ClosingWhileAPollIsDelayedEndsWithCodeZero) {
+    writeSettings();
+    launch({});
+    ASSERT_TRUE(device_.log().waitForCount(2, kStartBound)) << programErrors();  // polling runs
+    device_.setDelay(30s);
+    const auto seen = device_.log().size();
+    ASSERT_TRUE(device_.log().waitForCount(seen + 1, 5s));  // a "/get" now hangs in the fake
+    const auto closed = Clock::now();
+    sendQuit();
+    expectCleanExit(kExitBound);
+    EXPECT_LT(msSince(closed), 5000);
+}
+
+TEST_F(ProgramTest, SigtermClosesTheWindowAndEndsWithCodeZero) {
+    writeSettings();
+    launch({});
+    ASSERT_TRUE(device_.log().waitForCount(2, kStartBound)) << programErrors();
+    child_->signal(SIGTERM);
+    expectCleanExit(kExitBound);
+}
+
+}  // namespace
