@@ -10,8 +10,8 @@
 //
 // A descendant declares its state as Q_PROPERTY (see docs/reflected-classes.md), sets its
 // defaults in its default constructor and is registered in the class registry at start-up.
-// Load and Save run the JSON operations (xj / xjtoObject), so like them they must not run on
-// two threads at once.
+// Load and Save run the JSON operations (xj / xjtoObject), which take turns across threads; one
+// object is still not for two threads at once.
 class TAO : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString AOG READ AOG)

@@ -2,11 +2,14 @@
 
 #include <exception>
 
+#include "xlib/json/x_persistence.h"
 #include "xlib/settings/txjson_cache.h"
 #include "zorv/client/tlogtest.h"
 
 std::string xj(QObject* aObject, bool NoClassType) {
     if (!aObject) return {};
+    // The object's operations object is shared by every caller of xj on that object.
+    std::lock_guard lock(XPersistence::RunMutex());
     tXJOps& ops = xJson().GetOps(*aObject);
     ops.NoClassType = NoClassType;
     const tXJItem* item = ops.json(aObject);
