@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/sysinfo/live_system_source.h"
+#include "zorv/client/tlogtest.h"
+#include "zorv/info/log_info_startup.h"
+#include "zorv/info/tloginfo.h"
+#include "zorv/info/tnw.h"
+
+namespace {
+
+std::vector<std::string> crlfLines(const std::string& text, bool& allEnded) {
+    std::vector<std::string> lines;
+    allEnded = true;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const auto end = text.find("\r\n", from);
+        if (end == std::string::npos) {
+            allEnded = false;
+            lines.push_back(text.substr(from));
+            break;
+        }
+        lines.push_back(text.substr(from, end - from));
+        from = end + 2;
+    }
+    return lines;
+}
+
+std::string gethostnameText() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+// The running machine: DMI may be missing and speeds unknown; nothing of that may fail.
+TEST(LiveInfo, InfoTextOfThisMachine) {
+    int argc = 1;
+    char arg0[] = "zorv_info_live_test";
+    char* argv[] = {arg0, nullptr};
+    QGuiApplication app(argc, argv);  // offscreen: one screen to read
+
+    startLogInfo();
+    const std::string text = zorvCFG("LiveInfoText").getInfoStr();
+    const auto facts = logInfo();
+    ASSERT_TRUE(facts);
+    EXPECT_TRUE(facts->gotinfo());
+    EXPECT_EQ(facts->ParseError(), "");
+
+    bool allEnded = false;
+    const auto lines = crlfLines(text, allEnded);
+    EXPECT_TRUE(allEnded);
+    ASSERT_EQ(lines.size(), 4u + 26u) << text;
+    EXPECT_EQ(lines[0].rfind("!n=", 0), 0u);
+    EXPECT_EQ(lines[1], "cpu=" + gethostnameText());
+    const std::string hostLine = "DeviceHostName=" + gethostnameText();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), hostLine), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "DeviceOS=Linux"), lines.end());
+    EXPECT_EQ(lines.back(), "DevPlatform=FMX");
+    EXPECT_EQ(tnw::GetHostName().toStdString(), gethostnameText());
+
+    const auto screens = QGuiApplication::screens();
+    EXPECT_EQ(facts->DeviceScreenCount(), screens.size());
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    EXPECT_EQ(facts->DeviceWidth(), QGuiApplication::primaryScreen()->geometry().width());
+
+    const auto network = kq::sysinfo::LiveSystemSource().network();
+    const auto* cards = facts->GetNetCards();
+    ASSERT_EQ(cards->count(), static_cast<qsizetype>(network.adapters.size()));
+    for (const tLogNetCard* card : *cards) {
+        EXPECT_TRUE(card->Status == "Connected" || card->Status == "Not connected" ||
+                    card->Status == "Unknown")
+            << card->Status.toStdString();
+        EXPECT_TRUE(card->Speed.endsWith("B") || card->Speed.endsWith("bytes"));
+    }
+    stopLogInfo();
+    EXPECT_EQ(logInfo(), nullptr);
+}
+
+}  // namespace
