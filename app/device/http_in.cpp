@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/http/http_server.h"
+#include "xlib/settings/xj.h"
 
 THttpIn::THttpIn(const kq::http::ServerRequest& request, kq::http::ServerReply& reply,
                  const QString& stub)
@@ -22,6 +23,11 @@ QString THttpIn::EndPoint() const {
 
 void THttpIn::SendJson(const nlohmann::json& json) {
     Reply.body = json.dump();
+    Reply.contentType = "application/json; charset=utf-8";
+}
+
+void THttpIn::SendJson(QObject* object) {
+    Reply.body = xj(object, true);
     Reply.contentType = "application/json; charset=utf-8";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -27,6 +28,8 @@ public:
     QString EndPoint() const;
     // Replies with `json` as "application/json", UTF-8.
     void SendJson(const nlohmann::json& json);
+    // Replies with the object's published properties as JSON (no class-type member).
+    void SendJson(QObject* object);
     // Replies with `text`, UTF-8.
     void SendString(const QString& text);
 

@@ -49,6 +49,8 @@ bool tKQZ::ExecRequest(THttpRequest& request) {
             failure = e.what();
         } catch (const std::exception& e) {
             failure = e.what();  // e.g. a reply that could not be read
+        } catch (...) {
+            failure = "unknown failure";
         }
         std::lock_guard state(stateMutex_);
         error_ = QString::number(request.rCode());  // 0: no reply came

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 #include "xlib/core/log_capture.h"
 #include "xlib/core/queued_ui_handover.h"
 #include "xlib/core/wait_until.h"
+
+// Failure messages show texts, not their bytes.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // A fake device on loopback, settings that name it, the hand-over service with this test's
 // thread as the UI thread, and a poller whose events are recorded on that thread.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/device/http_in.h"
+#include "app/device/kqz_device.h"
 #include "fakes/http_echo_server.h"
 #include "platform/http/curl_suite.h"
 #include "xlib/core/log_capture.h"
@@ -250,7 +251,12 @@ protected:
         server.setEndpointStub("/API");
         server.setPort(0);
         server.OnRequestIn = [](THttpIn& in) {
-            if (in.Command == "GET") {
+            if (in.Command == "GET" && in.EndPoint() == "device") {
+                tKQZDevice device;
+                device.setmac("02:00:00:00:00:01");
+                device.setInfo("served");
+                in.SendJson(&device);
+            } else if (in.Command == "GET") {
                 in.SendJson({{"endpoint", in.EndPoint().toStdString()},
                              {"query", in.QueryParams.join(",").toStdString()}});
             } else {
@@ -276,6 +282,14 @@ TEST_F(HttpCoreServer, AnswersAGetThroughTheRequestEvent) {
     EXPECT_EQ(request.rCode(), 200);
     EXPECT_EQ(request.GetRJO(), (nlohmann::json{{"endpoint", "status"}, {"query", "x=a b"}}));
     EXPECT_EQ(server.ServerIP(), "127.0.0.1[" + QString::number(server.Port()) + "]");
+}
+
+TEST_F(HttpCoreServer, AnswersWithAnObjectsPublishedProperties) {
+    THttpRequest request;
+    request.setURL(base + "/api/device");
+    client.RequestGet(request);
+    EXPECT_EQ(request.GetRJO(),
+              (nlohmann::json{{"AOG", ""}, {"info", "served"}, {"mac", "02:00:00:00:00:01"}}));
 }
 
 TEST_F(HttpCoreServer, AnswersAFormPostWithItsDecodedFields) {
