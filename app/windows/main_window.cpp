@@ -1,0 +1,419 @@
+#include "app/windows/main_window.h"
+
+#include <QEvent>
+#include <QShowEvent>
+
+#include "app/device/kqz.h"
+#include "app/device/kqz_cfg.h"
+#include "app/device/kqz_globals.h"
+#include "app/windows/artwork.h"
+#include "zorv/client/tlogtest.h"
+
+TMF* MF = nullptr;
+
+namespace {
+
+constexpr int kTitleHeight = 50;
+constexpr int kStatusHeight = 23;
+constexpr int kToolMargin = 12;
+constexpr QSize kClientSize(1230, 643);
+constexpr QSize kLayoutPanelSize(225, 184);
+
+// Icon-only toolbar button of the title bar, the status bar and the layout panel.
+tToolbarButton* IconButton(QWidget* parent, const QString& art, QSize size, float iconSize) {
+    auto* b = new tToolbarButton(parent);
+    b->resize(size);
+    b->SetBitmap(kq3art::Svg(art));
+    b->SetBitmapSize(iconSize);
+    b->Fill()->Hot()->SetColor(0xFFE3E8EEu);
+    b->Fill()->Down()->SetColor(0xFFCCD6E2u);
+    b->xBorder()->SetCorners(xui::AllCorners);
+    b->xBorder()->SetRadius(4);
+    return b;
+}
+
+// A rectangle drawn without fill and without stroke.
+void ClearLook(txRectangle& r) {
+    r.Fill()->SetKind(xui::TBrushKind::None);
+    r.Stroke()->SetKind(xui::TBrushKind::None);
+}
+
+txlabel* Label(QWidget* parent, const QString& text, float size, bool bold) {
+    auto* l = new txlabel(parent);
+    l->xFont()->SetSize(size);
+    if (bold) l->SetBold(true);
+    l->SetxText(text);
+    return l;
+}
+
+}  // namespace
+
+TMF::TMF(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("KQ3 Switch"));
+    resize(kClientSize);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xF8));
+    setPalette(p);
+
+    BuildTitleBar();
+    BuildSwitchArea();
+    BuildStatusBar();
+
+    lbError = Label(this, QStringLiteral("lbError"), 14, false);
+    lbError->SetFontColor(0xFF8B0000u);  // dark red
+    lbError->hide();
+
+    BuildLayoutPanel();
+
+    // The debugging panel: hidden, kept for its state read.
+    Panel1 = new QWidget(this);
+    Panel1->hide();
+    Button1 = new tToolbarButton(Panel1);
+    Button1->SetText(QStringLiteral("Button1"));
+    connect(Button1, &txRectangle::clicked, this, &TMF::Button1Click);
+    Button2 = new tToolbarButton(Panel1);
+    Button2->SetText(QStringLiteral("Button2"));
+    Label1 = Label(Panel1, QStringLiteral("Label1"), 12, false);
+    connect(Label1, &txlabel::clicked, this, &TMF::Label1Click);
+
+    showtimer = new QTimer(this);
+    showtimer->setInterval(200);
+    connect(showtimer, &QTimer::timeout, this, &TMF::showtimerTimer);
+
+    FormCreate();
+    AlignControls();
+    FormResize();
+}
+
+TMF::~TMF() {
+    StopPoller();
+    RemoveButtons();
+    if (MF == this) MF = nullptr;
+}
+
+void TMF::FormCreate() {
+    buttons.clear();
+    rTB->hide();
+    rs->Stroke()->SetKind(xui::TBrushKind::None);
+    img->hide();
+}
+
+void TMF::BuildTitleBar() {
+    rtop = new txRectangle(this);
+    ClearLook(*rtop);
+    rtop->SetSides({});
+    connect(rtop, &txRectangle::clicked, this, &TMF::rtopClick);
+
+    lbTitle = Label(rtop, QStringLiteral("..."), 16, true);
+    lbTitle->setvAlign(xui::xtCenter);
+    // Clicks on the title text belong to the title bar.
+    lbTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    bCFG = IconButton(rtop, QStringLiteral("settings"), QSize(30, kTitleHeight), 22);
+    bCFG->setToolTip(QStringLiteral("Settings"));
+    connect(bCFG, &txRectangle::clicked, this, &TMF::bCFGClick);
+    bUpdate = IconButton(rtop, QStringLiteral("reload"), QSize(30, kTitleHeight), 22);
+    bUpdate->setToolTip(QStringLiteral("Read the state now"));
+    connect(bUpdate, &txRectangle::clicked, this, &TMF::bUpdateClick);
+}
+
+void TMF::BuildSwitchArea() {
+    rs = new txRectangle(this);
+    rs->Fill()->SetKind(xui::TBrushKind::None);
+
+    // The template every switch button copies.
+    img = new tImageControl(rs);
+    img->SetBitmap(kq3art::Svg(QStringLiteral("unit")));
+    img->resize(785, 77);
+    Rectangle1 = new txRectangle(img);
+    ClearLook(*Rectangle1);
+    Rectangle1->setGeometry((785 - 131) / 2, (77 - 50) / 2, 131, 50);
+    const QByteArray socket = kq3art::Svg(QStringLiteral("socket"));
+    b1 = new tToolbarButton(Rectangle1);
+    b2 = new tToolbarButton(Rectangle1);
+    int x = 0;
+    for (auto [b, text, size] : {std::tuple{b1, "1", 15.0f}, std::tuple{b2, "2", 13.0f}}) {
+        b->setGeometry(x, 0, 57, 50);
+        x += 57;
+        b->SetText(QString::fromLatin1(text));
+        b->SetFontSize(size);
+        b->SetBold(true);
+        b->SetFontColor(0xFFFFFFFFu);
+        b->SetBitmap(socket);
+        b->SetBitmapPosition(tToolbarButton::bpTop);
+        b->Fill()->Down()->SetColor(0xFF90EE90u);  // light green
+    }
+}
+
+void TMF::BuildStatusBar() {
+    sb = new txRectangle(this);
+    sb->Fill()->SetKind(xui::TBrushKind::None);
+    sb->Stroke()->SetColor(0xFF000000u);
+    sb->Stroke()->SetThickness(0.2f);
+    sb->xBorder()->SetSides(xui::TSide::Top);
+
+    lbs = Label(sb, QStringLiteral("Ready"), 12, false);
+    lbs->setvAlign(xui::xtCenter);
+    lbs->setCursor(Qt::PointingHandCursor);
+    connect(lbs, &txlabel::clicked, this, &TMF::Label1Click);
+
+    btnScaleTB = IconButton(sb, QStringLiteral("expand"), QSize(30, kStatusHeight), 16);
+    btnScaleTB->setToolTip(QStringLiteral("Layout"));
+    connect(btnScaleTB, &txRectangle::clicked, this, &TMF::btnScaleTBClick);
+}
+
+void TMF::BuildLayoutPanel() {
+    rTB = new txRectangle(this);
+    rTB->resize(kLayoutPanelSize);
+    rTB->Fill()->SetColor(0xDCE0E0E0u);
+    rTB->Stroke()->SetKind(xui::TBrushKind::None);
+    rTB->xBorder()->SetSides({});
+
+    tbH = new QSlider(Qt::Horizontal, rTB);
+    tbH->setRange(0, 400);
+    tbH->setGeometry(12, 12, 160, 24);
+    connect(tbH, &QSlider::valueChanged, this, &TMF::tbHTracking);
+    tbY = new QSlider(Qt::Vertical, rTB);
+    tbY->setRange(0, 400);
+    tbY->setGeometry(189, 12, 24, 160);
+    connect(tbY, &QSlider::valueChanged, this, &TMF::tbYTracking);
+
+    btnFlip = IconButton(rTB, QStringLiteral("rotate180"), QSize(30, 30), 22);
+    btnFlip->move(12, 52);
+    connect(btnFlip, &txRectangle::clicked, this, &TMF::btnFlipClick);
+    btnScale = IconButton(rTB, QStringLiteral("screen"), QSize(30, 30), 22);
+    btnScale->move(52, 52);
+    btnFit = IconButton(rTB, QStringLiteral("screen"), QSize(30, 30), 22);
+    btnFit->move(92, 52);
+
+    lh = Label(rTB, QStringLiteral("lh"), 12, false);
+    lh->move(12, 150);
+}
+
+// The aligned controls: title bar on top, status bar and error line at the bottom, the layout
+// panel anchored to the bottom right.
+void TMF::AlignControls() {
+    const int W = width();
+    const int H = height();
+    rtop->setGeometry(0, 0, W, kTitleHeight);
+    lbTitle->move(kToolMargin, 0);
+    lbTitle->resize(lbTitle->sizeHint().width(), kTitleHeight);
+    // Right-aligned tool buttons stack leftwards from the right edge; hidden ones take no room.
+    int right = W;
+    for (tToolbarButton* b : {bCFG, bUpdate}) {
+        if (!b->isVisibleTo(this)) continue;
+        right -= kToolMargin + b->width();
+        b->move(right, 0);
+        right -= kToolMargin;
+    }
+
+    sb->setGeometry(0, H - kStatusHeight, W, kStatusHeight);
+    lbs->move(kToolMargin, 0);
+    lbs->resize(lbs->sizeHint().width(), kStatusHeight);
+    btnScaleTB->move(W - 4 - btnScaleTB->width(), 0);
+
+    int bottom = H - kStatusHeight;
+    if (lbError->isVisibleTo(this)) {
+        const int h = lbError->sizeHint().height();
+        bottom -= 4 + h;
+        lbError->setGeometry(4, bottom, W - 8, h);
+    }
+    rTB->move(W - kLayoutPanelSize.width() - 8, H - kStatusHeight - kLayoutPanelSize.height() - 8);
+    rTB->raise();
+}
+
+void TMF::resizeEvent(QResizeEvent*) {
+    AlignControls();
+    FormResize();
+}
+
+void TMF::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    ++Tag;
+    if (Tag == 1) showtimer->start();
+}
+
+void TMF::showtimerTimer() {
+    showtimer->stop();
+    start();
+}
+
+void TMF::FormResize() {
+    const double W = width();
+    const double H = height();
+    double w = W - rsMargins.left() - rsMargins.right();
+    double h = H - rsMargins.top() - rsMargins.bottom() - sb->height() - rtop->height();
+    if (rsRotation_ != 0) std::swap(w, h);
+    const double x = (W - w) / 2;
+    const double y = (H - h - sb->height() - rtop->height()) / 2;
+    rs->setGeometry(qRound(x), qRound(y), std::max(0, qRound(w)), std::max(0, qRound(h)));
+    // The switch area's own resize: run here, since a hidden widget's resize event waits for
+    // its first show.
+    rsResize();
+    lh->SetxText(QString::number(double(rs->width())) + QStringLiteral("x") +
+                 QString::number(double(rs->height())));
+}
+
+void TMF::SetRsRotation(double angle) {
+    rsRotation_ = angle;
+}
+
+void TMF::rsResize() {
+    const int n = int(buttons.size());
+    if (n == 0) return;
+    StackPictures();
+    for (auto& b : buttons) b->ImgResize();
+}
+
+// Pictures share the switch area's height in unit order, from its top down, all of one size
+// (whole pixels, so that no picture comes out narrower than its neighbours).
+void TMF::StackPictures() {
+    const int n = int(buttons.size());
+    if (n == 0) return;
+    const int h = rs->height() / n;
+    const int fullWidth = std::max(0, rs->width() - 2 * kRsPadding);
+    const int w = rsRotation_ != 0 ? rs->width() / n : fullWidth;
+    for (int i = 0; i < n; ++i) buttons[i]->img->setGeometry(kRsPadding, i * h, w, h);
+}
+
+void TMF::RemoveButtons() {
+    buttons.clear();
+}
+
+void TMF::start() {
+    if (KQZ && !kqz::freeKQZ()) {
+        zorvOf(*this).error("start", QStringLiteral("the previous poller did not end"));
+    }
+    RemoveButtons();
+    tKQZ* poller = kqz::createKQZ();
+    poller->setWaitMS(CFG->PollMS());
+    poller->onChanged = [this](const QString& state) { StateChanged(state); };
+    poller->onError = txNotifyEvent(this, &TMF::DoError);
+    bUpdate->setVisible(!CFG->EnablePolling());
+    AlignControls();
+    if (!Connect()) return;
+    if (CFG->EnablePolling()) {
+        poller->Start();
+    } else {
+        poller->DoGet();
+    }
+}
+
+bool TMF::Connect() {
+    const bool ok = KQZ && !KQZ->Doinfo().isEmpty();
+    if (ok) {
+        lbTitle->SetxText(KQZ->Device()->GetInfo() + QStringLiteral(" (") + KQZ->Device()->mac() +
+                          QStringLiteral(")"));
+    } else {
+        lbTitle->SetxText(QStringLiteral("Not connected"));
+    }
+    AlignControls();
+    return ok;
+}
+
+void TMF::StopPoller() {
+    if (KQZ && !kqz::freeKQZ()) {
+        zorvOf(*this).error("StopPoller", QStringLiteral("the poller did not end"));
+    }
+}
+
+void TMF::StateChanged(const QString& aState) {
+    lbs->SetxText(aState);
+    AlignControls();
+    UpdateButtons();
+}
+
+void TMF::DoError(QObject* Sender) {
+    // The error of the poller that reported it: a poller being replaced may still report.
+    auto* poller = qobject_cast<tKQZ*>(Sender);
+    if (!poller) poller = KQZ;
+    if (!poller) return;
+    lbError->SetxText(poller->Error());
+    lbError->show();
+    AlignControls();
+}
+
+void TMF::UpdateButtons() {
+    if (updating || !KQZ) return;
+    updating = true;
+    bool changed = false;
+    {
+        auto lock = KQZ->lockUnits();
+        const TObjectList<tKQZUnit>& units = *KQZ->units();
+        // A unit list of another length comes as new records without buttons; the old buttons
+        // show units that are gone, so the whole set is built again.
+        bool rebuilt = qsizetype(buttons.size()) != units.count();
+        for (tKQZUnit* unit : units) rebuilt = rebuilt || !unit->UIObject;
+        if (rebuilt && !buttons.empty()) {
+            for (tKQZUnit* unit : units) unit->UIObject = nullptr;
+            buttons.clear();
+            changed = true;
+        }
+        for (tKQZUnit* unit : units) {
+            if (!unit->UIObject) {
+                buttons.push_back(std::make_unique<tSWB>(*this));
+                unit->UIObject = buttons.back().get();
+                buttons.back()->idx = unit->idx();
+                changed = true;
+            }
+            auto* button = static_cast<tSWB*>(unit->UIObject.data());
+            button->SetSel(unit->PC());
+            button->lbl->SetxText(QString::number(unit->idx()));
+        }
+    }
+    StackPictures();
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) (*it)->ImgResize();
+    updating = false;
+    if (changed) {
+        FormResize();
+        rsResize();
+    }
+}
+
+void TMF::Label1Click() {
+    if (!KQZ) return;
+    Label1->SetxText(KQZ->DoGet());
+    UpdateButtons();
+    rsResize();
+}
+
+void TMF::bUpdateClick() {
+    if (KQZ) KQZ->DoGet();
+}
+
+void TMF::bCFGClick() {
+    if (onSettingsClick) onSettingsClick();
+}
+
+void TMF::rtopClick() {
+    if (onTitleClick) onTitleClick();
+}
+
+void TMF::btnScaleTBClick() {
+    rTB->setVisible(rTB->isHidden());
+    btnScaleTB->SetDown(!rTB->isHidden());
+    rTB->raise();
+}
+
+void TMF::btnFlipClick() {
+    SetRsRotation(rsRotation_ == 0 ? 90 : 0);
+    FormResize();
+}
+
+void TMF::Button1Click() {
+    SetRsRotation(rsRotation_ == 0 ? 90 : 0);
+}
+
+void TMF::tbHTracking() {
+    rsMargins.setLeft(tbH->value() + 25);
+    rsMargins.setRight(tbH->value() + 25);
+    FormResize();
+}
+
+void TMF::tbYTracking() {
+    rsMargins.setTop(tbY->value() + 70);
+    rsMargins.setBottom(tbY->value() + 70);
+    FormResize();
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QMargins>
+#include <QSlider>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/windows/image_control.h"
+#include "app/windows/switch_button.h"
+#include "app/windows/toolbar_button.h"
+#include "xlib/ui/label.h"
+#include "xlib/ui/rectangle.h"
+
+// The main window "KQ3 Switch": a title bar with the device's identity and the settings and
+// reload buttons, the switch area with one switch button per unit of the device, a status bar
+// with the raw state reply, an error line, and a small layout panel. It creates, wires and
+// restarts the device poller KQZ. Everything here runs on the UI thread; the poller's events
+// arrive as hand-overs.
+//
+//     MF = new TMF;   // after the device settings (CFG) and the hand-over service exist
+//     MF->show();     // 200 ms after the first show the window connects (start)
+//     ...             // on quit, before the hand-over service closes:
+//     MF->StopPoller();
+class TMF : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TMF(QWidget* parent = nullptr);
+    ~TMF() override;  // stops the poller first
+
+    // (Re)connects: frees the previous poller (serving its hand-overs), removes the switch
+    // buttons, creates a new poller from CFG, asks the device's identity and then polls, or
+    // reads the state once when polling is off.
+    void start();
+    // Asks "csinfo"; the title shows info + " (" + mac + ")" or "Not connected".
+    bool Connect();
+    // Stops and frees the poller; the ordered shutdown calls it before the hand-over service
+    // closes.
+    void StopPoller();
+
+    // The poller's events.
+    void StateChanged(const QString& aState);
+    void DoError(QObject* Sender);
+    // Brings the switch buttons in line with the poller's unit list.
+    void UpdateButtons();
+
+    // Layout of the window and of the switch area.
+    void FormResize();
+    void rsResize();
+
+    // User actions.
+    void Label1Click();  // click on the status text: read the state now
+    void bUpdateClick();
+    void bCFGClick();
+    void rtopClick();
+    void btnScaleTBClick();
+    void btnFlipClick();
+    void Button1Click();
+    void tbHTracking();
+    void tbYTracking();
+    void showtimerTimer();
+
+    // Set by the windows built on top of this one: the settings window (bCFG) and the version
+    // window (click on the title bar). Unset, those clicks do nothing.
+    std::function<void()> onSettingsClick;
+    std::function<void()> onTitleClick;
+
+    // Rotation of the switch area in degrees (0 or 90).
+    double rsRotation() const { return rsRotation_; }
+    void SetRsRotation(double angle);
+    // Outer margins of the switch area (left, top, right, bottom) and its padding.
+    QMargins rsMargins{25, 70, 25, 70};
+    static constexpr int kRsPadding = 4;
+
+    // Controls.
+    txRectangle* rtop;
+    txlabel* lbTitle;
+    tToolbarButton* bCFG;
+    tToolbarButton* bUpdate;
+    txRectangle* rs;
+    tImageControl* img;  // template picture, hidden
+    txRectangle* Rectangle1;
+    tToolbarButton* b1;  // template position buttons
+    tToolbarButton* b2;
+    txRectangle* sb;
+    txlabel* lbs;
+    tToolbarButton* btnScaleTB;
+    txlabel* lbError;
+    txRectangle* rTB;
+    QSlider* tbH;
+    QSlider* tbY;
+    tToolbarButton* btnFlip;
+    tToolbarButton* btnScale;
+    tToolbarButton* btnFit;
+    txlabel* lh;
+    QWidget* Panel1;
+    tToolbarButton* Button1;
+    tToolbarButton* Button2;
+    txlabel* Label1;
+    QTimer* showtimer;
+
+    // One switch button per unit, in creation order.
+    std::vector<std::unique_ptr<tSWB>> buttons;
+    bool updating = false;
+    // Counts the shows.
+    int Tag = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildTitleBar();
+    void BuildSwitchArea();
+    void BuildStatusBar();
+    void BuildLayoutPanel();
+    void AlignControls();
+    void StackPictures();
+    void RemoveButtons();
+
+    double rsRotation_ = 0;
+};
+
+// The program's main window; created and freed by the start-up.
+extern TMF* MF;

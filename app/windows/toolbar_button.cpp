@@ -1,0 +1,130 @@
+#include "app/windows/toolbar_button.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+
+#include "xlib/ui/alpha_color.h"
+
+namespace {
+// Space between the bitmap and the caption.
+constexpr qreal kGap = 2;
+}  // namespace
+
+tToolbarButton::tToolbarButton(QWidget* parent) : txRectangle(parent) {
+    // Flat until the owner colours it; the pressed look stays while hovered.
+    Fill()->SetKind(xui::TBrushKind::None);
+    Stroke()->SetKind(xui::TBrushKind::None);
+    setStaysDown(true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void tToolbarButton::SetText(const QString& text) {
+    text_ = text;
+    update();
+}
+
+void tToolbarButton::SetBitmap(const QByteArray& svg) {
+    bitmap_ = svg;
+    renderer_.load(bitmap_);
+    update();
+}
+
+void tToolbarButton::SetBitmapSize(float size) {
+    bitmapSize_ = size;
+    update();
+}
+
+void tToolbarButton::SetBitmapPosition(BitmapPlace place) {
+    bitmapPosition_ = place;
+    update();
+}
+
+void tToolbarButton::SetFontSize(float size) {
+    fontSize_ = size;
+    update();
+}
+
+void tToolbarButton::SetBold(bool on) {
+    bold_ = on;
+    update();
+}
+
+void tToolbarButton::SetFontColor(xui::TAlphaColor c) {
+    fontColor_ = c;
+    update();
+}
+
+void tToolbarButton::SetDownFontColor(xui::TAlphaColor c) {
+    downFontColor_ = c;
+    update();
+}
+
+QFont tToolbarButton::CaptionFont() const {
+    QFont f = font();
+    f.setPixelSize(std::max(1, qRound(fontSize_)));
+    f.setBold(bold_);
+    return f;
+}
+
+QSizeF tToolbarButton::BitmapPaintSize() const {
+    if (!renderer_.isValid() || bitmapSize_ <= 0) return {};
+    const QSizeF box = renderer_.viewBoxF().size();
+    if (box.height() <= 0) return {};
+    return QSizeF(bitmapSize_ * box.width() / box.height(), bitmapSize_);
+}
+
+void tToolbarButton::Layout(QRectF* bitmap, QRectF* text) const {
+    const QRectF r = rect();
+    const QSizeF b = BitmapPaintSize();
+    QSizeF t;
+    if (!text_.isEmpty()) {
+        const QFontMetricsF fm(CaptionFont());
+        t = QSizeF(fm.horizontalAdvance(text_), fm.height());
+    }
+    *bitmap = QRectF();
+    *text = QRectF();
+    if (t.isEmpty()) {
+        if (!b.isEmpty()) *bitmap = QRectF(r.center() - QPointF(b.width(), b.height()) / 2, b);
+        return;
+    }
+    if (b.isEmpty()) {
+        *text = QRectF(r.center() - QPointF(t.width(), t.height()) / 2, t);
+        return;
+    }
+    if (bitmapPosition_ == bpTop) {
+        const qreal top = (r.height() - b.height() - kGap - t.height()) / 2;
+        *bitmap = QRectF(QPointF((r.width() - b.width()) / 2, top), b);
+        *text = QRectF(QPointF((r.width() - t.width()) / 2, top + b.height() + kGap), t);
+    } else {
+        const qreal left = (r.width() - b.width() - kGap - t.width()) / 2;
+        *bitmap = QRectF(QPointF(left, (r.height() - b.height()) / 2), b);
+        *text = QRectF(QPointF(left + b.width() + kGap, (r.height() - t.height()) / 2), t);
+    }
+}
+
+QRectF tToolbarButton::BitmapRect() const {
+    QRectF b, t;
+    Layout(&b, &t);
+    return b;
+}
+
+QRectF tToolbarButton::TextRect() const {
+    QRectF b, t;
+    Layout(&b, &t);
+    return t;
+}
+
+void tToolbarButton::paintEvent(QPaintEvent* event) {
+    txRectangle::paintEvent(event);
+    QRectF b, t;
+    Layout(&b, &t);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!b.isEmpty()) renderer_.render(&painter, b);
+    if (!t.isEmpty()) {
+        painter.setFont(CaptionFont());
+        painter.setPen(xui::ToQColor(Down() ? downFontColor_ : fontColor_));
+        painter.drawText(t, Qt::AlignCenter, text_);
+    }
+}

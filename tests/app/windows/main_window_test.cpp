@@ -1,0 +1,241 @@
+#include <QSet>
+
+#include "tests/app/windows/window_fixture.h"
+#include "xlib/core/ui_handover.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+bool Near(int value, double expected) {
+    return std::abs(value - expected) <= 1.0;
+}
+}  // namespace
+
+TEST_F(WindowTest, FirstShowConnectsAndBuildsOneStackedPictureForEachUnit) {
+    window->show();
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
+    KQZ->setSleepStep(20ms);
+
+    EXPECT_EQ(window->lbTitle->getxText(), "KQZ fake switch (02:00:00:00:4b:5a)");
+    EXPECT_EQ(window->lbs->getxText(), "0101");
+    EXPECT_EQ(Pressed(), "1212");
+    EXPECT_FALSE(window->bUpdate->isVisible());  // polling is on
+    const double quarter = window->rs->height() / 4.0;
+    int lastTop = -1;
+    for (int i = 0; i < 4; ++i) {
+        const tSWB& b = *window->buttons[i];
+        EXPECT_EQ(b.idx, i + 1);
+        EXPECT_EQ(b.lbl->getxText(), QString::number(i + 1));
+        EXPECT_TRUE(Near(b.img->height(), quarter)) << b.img->height() << " vs " << quarter;
+        EXPECT_GT(b.img->y(), lastTop);  // unit order from the top down
+        lastTop = b.img->y();
+        EXPECT_TRUE(b.img->isVisible());
+    }
+}
+
+TEST_F(WindowTest, ChangedPositionUpdatesItsButtonWithoutNewWidgets) {
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Pressed() == "1212"; }));
+    const tSWB* first = window->buttons[0].get();
+    const auto widgetsBefore = window->rs->findChildren<QWidget*>().size();
+
+    device.setState("1101");
+    ASSERT_TRUE(PumpUntil([&] { return Pressed() == "2212"; }));
+    EXPECT_EQ(window->buttons.size(), 4u);
+    EXPECT_EQ(window->buttons[0].get(), first);
+    EXPECT_EQ(window->rs->findChildren<QWidget*>().size(), widgetsBefore);
+    EXPECT_EQ(window->lbs->getxText(), "1101");
+}
+
+TEST_F(WindowTest, ClickSendsOneToggleAndTheLookFollowsOnlyTheDevice) {
+    CFG->setEnablePolling(false);  // so the next state comes exactly when asked for
+    Start();
+    ASSERT_EQ(Pressed(), "1212");
+    tSWB& unit3 = *window->buttons[2];
+
+    Click(*unit3.b2);
+    EXPECT_EQ(Count("/toggle?3"), 1u);
+    EXPECT_EQ(Pressed(), "1212") << "the click itself changes no look";
+    EXPECT_EQ(device.state(), "0111");
+
+    window->bUpdateClick();
+    EXPECT_EQ(Pressed(), "1222");
+    EXPECT_EQ(Count("/toggle?3"), 1u);
+}
+
+TEST_F(WindowTest, ClickOnThePressedPositionStillToggles) {
+    CFG->setEnablePolling(false);
+    Start();
+    Click(*window->buttons[0]->b1);  // unit 1 already shows "1"
+    EXPECT_EQ(Count("/toggle?1"), 1u);
+    EXPECT_EQ(Pressed(), "1212");
+}
+
+TEST_F(WindowTest, FewerUnitsReplaceTheWholeSet) {
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
+    device.setState("010");
+    ASSERT_TRUE(PumpUntil([&] { return window->lbs->getxText() == "010"; }));
+    ASSERT_EQ(window->buttons.size(), 3u);
+    EXPECT_EQ(Pressed(), "121");
+    // Only the hidden template and the three new pictures are left.
+    EXPECT_EQ(window->rs->findChildren<tImageControl*>(Qt::FindDirectChildrenOnly).size(), 4);
+    const double third = window->rs->height() / 3.0;
+    for (const auto& b : window->buttons) EXPECT_TRUE(Near(b->img->height(), third));
+
+    device.setState("");  // no units at all
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.empty(); }));
+}
+
+TEST_F(WindowTest, FailedRequestShowsItsStatusInTheErrorLine) {
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
+    EXPECT_TRUE(window->lbError->isHidden());
+    device.setForcedStatus(404);
+    ASSERT_TRUE(PumpUntil([&] { return !window->lbError->isHidden(); }));
+    EXPECT_EQ(window->lbError->getxText(), "404");
+    EXPECT_EQ(Pressed(), "1212");  // the last positions stay
+}
+
+TEST_F(WindowTest, ErrorShownIsThatOfThePollerThatReportedIt) {
+    Start();  // KQZ has no error
+    kq::fakes::FakeSwitchDevice other;
+    ASSERT_TRUE(other.start());
+    other.setForcedStatus(503);
+    tKQZCFG settings;
+    settings.sethost("127.0.0.1");
+    settings.setport(other.port());
+    tKQZ* stray = TXLoopThread::create<tKQZ>(&settings);
+    stray->onError = txNotifyEvent(window.get(), &TMF::DoError);
+    stray->DoGet();
+    EXPECT_EQ(window->lbError->getxText(), "503");
+    EXPECT_TRUE(xlib::freeServing(stray, 10s));
+}
+
+TEST_F(WindowTest, WithPollingOffTheReloadButtonAndTheStatusTextReadOnce) {
+    CFG->setEnablePolling(false);
+    Start();
+    EXPECT_TRUE(window->bUpdate->isVisibleTo(window.get()));
+    ASSERT_EQ(Count("/get"), 1u);
+    ASSERT_EQ(Pressed(), "1212");
+
+    device.setState("1111");
+    Click(*window->bUpdate);
+    EXPECT_EQ(Count("/get"), 2u);
+    EXPECT_EQ(Pressed(), "2222");
+
+    device.setState("0000");
+    Click(*window->lbs);
+    EXPECT_EQ(Count("/get"), 3u);
+    EXPECT_EQ(Pressed(), "1111");
+    EXPECT_EQ(window->lbs->getxText(), "0000");
+
+    // Nothing polls meanwhile.
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(Count("/get"), 3u);
+}
+
+TEST_F(WindowTest, UnreachableDeviceShowsNotConnectedAndPollsNothing) {
+    device.stop();
+    Start();
+    EXPECT_EQ(window->lbTitle->getxText(), "Not connected");
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(window->buttons.empty());
+    EXPECT_FALSE(KQZ->Started());
+}
+
+TEST_F(WindowTest, RestartReplacesThePollerAndTheButtons) {
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
+    const tKQZ* before = KQZ;
+
+    CFG->setport(0);  // nothing listens there
+    Start();
+    EXPECT_NE(KQZ, before);
+    EXPECT_TRUE(window->buttons.empty());
+    EXPECT_EQ(window->lbTitle->getxText(), "Not connected");
+
+    CFG->setport(device.port());
+    device.setState("00");
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 2; }));
+    EXPECT_EQ(Pressed(), "11");
+}
+
+TEST_F(WindowTest, TitleAndSettingsClicksWaitForTheirWindows) {
+    Click(*window->rtop);  // nothing to open yet: nothing happens
+    Click(*window->bCFG);
+    int titles = 0, settings = 0;
+    window->onTitleClick = [&] { ++titles; };
+    window->onSettingsClick = [&] { ++settings; };
+    Click(*window->rtop);
+    Click(*window->bCFG);
+    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(settings, 1);
+}
+
+TEST_F(WindowTest, LayoutFollowsTheWindowSizeAndTheRotation) {
+    CFG->setEnablePolling(false);
+    Start();
+    ASSERT_EQ(window->buttons.size(), 4u);
+    window->resize(1230, 643);
+    EXPECT_EQ(window->rs->geometry(), QRect(25, 70, 1180, 430));
+    EXPECT_EQ(window->lh->getxText(), "1180x430");
+
+    window->btnFlipClick();
+    EXPECT_EQ(window->rs->size(), QSize(430, 1180));
+    for (const auto& b : window->buttons) {
+        EXPECT_TRUE(Near(b->img->width(), 430 / 4.0));
+        EXPECT_TRUE(Near(b->img->height(), 1180 / 4.0));
+    }
+    window->btnFlipClick();
+    EXPECT_EQ(window->rs->size(), QSize(1180, 430));
+
+    window->tbH->setValue(100);  // side margins 125
+    EXPECT_EQ(window->rs->width(), 1230 - 250);
+    window->tbY->setValue(30);  // top and bottom margins 100
+    EXPECT_EQ(window->rs->height(), 643 - 200 - 23 - 50);
+}
+
+TEST_F(WindowTest, LayoutPanelButtonShowsPressedWhileThePanelIsOpen) {
+    EXPECT_TRUE(window->rTB->isHidden());
+    Click(*window->btnScaleTB);
+    EXPECT_FALSE(window->rTB->isHidden());
+    EXPECT_TRUE(window->btnScaleTB->Down());
+    Click(*window->btnScaleTB);
+    EXPECT_TRUE(window->rTB->isHidden());
+    EXPECT_FALSE(window->btnScaleTB->Down());
+}
+
+// Position-button layout at the height where the bitmap moves from the left to the top.
+struct PositionCase {
+    int imgHeight;
+    int buttonHeight;
+    float fontSize;
+    tToolbarButton::BitmapPlace place;
+};
+
+class PositionButtonLayout : public WindowTest,
+                             public ::testing::WithParamInterface<PositionCase> {};
+
+TEST_P(PositionButtonLayout, FontAndBitmapFollowTheButtonHeight) {
+    const PositionCase c = GetParam();
+    tSWB b(*window);
+    b.img->resize(4000, c.imgHeight);  // the height limits the picture
+    b.ImgResize();
+    EXPECT_EQ(b.b1->height(), c.buttonHeight);
+    for (const tToolbarButton* pb : {b.b1, b.b2}) {
+        EXPECT_FLOAT_EQ(pb->FontSize(), c.fontSize);
+        EXPECT_FLOAT_EQ(pb->BitmapSize(), c.buttonHeight / 2.0f);
+        EXPECT_EQ(pb->BitmapPosition(), c.place);
+    }
+    // The buttons sit inside the picture, right of its centre.
+    const QRectF P = b.img->PaintRect();
+    EXPECT_GT(b.Rb->geometry().center().x(), P.center().x());
+    EXPECT_LE(b.Rb->geometry().right(), P.right());
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, PositionButtonLayout,
+                         ::testing::Values(PositionCase{80, 45, 15, tToolbarButton::bpTop},
+                                           PositionCase{78, 44, 22, tToolbarButton::bpLeft},
+                                           PositionCase{200, 117, 39, tToolbarButton::bpTop}));
