@@ -87,22 +87,29 @@ bool XWriter::CheckProp(const QObject& /*obj*/, const refl::Property& p) {
     std::string reason;
     bool write = true;
     std::string tested;
-    const std::string path = FWriter->fFullName + "." + p.name();
-    try {
-        tested = FWriter->fObjName.empty() ? path : ChopIndex(path, ".Item");
-        if (fMode == 1 && xjson::paths::inList(tested, fExProps)) {
-            write = false;
-            reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
-        } else if (fMode == 2 && !xjson::paths::inList(tested, fIncProps) && !CheckWild(tested)) {
-            write = false;
-            reason = "   '{EXCLUDED}: NOTin IncProps " + tested + "',";
+    const std::string& owner = FWriter->fFullName;
+    std::string path;
+    path.reserve(owner.size() + 1 + p.name().size());
+    path.append(owner).append(".").append(p.name());
+    // Without a list to test and without trace only the path is recorded.
+    const bool testing = FLog || (fMode == 1 ? !fExProps.empty() : fMode == 2);
+    if (testing) {
+        try {
+            tested = FWriter->fObjName.empty() ? path : ChopIndex(path, ".Item");
+            if (fMode == 1 && xjson::paths::inList(tested, fExProps)) {
+                write = false;
+                reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
+            } else if (fMode == 2 && !xjson::paths::inList(tested, fIncProps) &&
+                       !CheckWild(tested)) {
+                write = false;
+                reason = "   '{EXCLUDED}: NOTin IncProps " + tested + "',";
+            }
+        } catch (const std::exception& e) {
+            zorvCFG("XWriter").error("CheckProp", e.what());
+            DoLog(std::string("   ERROR - ") + e.what());
+            return false;
         }
-    } catch (const std::exception& e) {
-        zorvCFG("XWriter").error("CheckProp", e.what());
-        DoLog(std::string("   ERROR - ") + e.what());
-        return false;
     }
-    if (write && fDoPropList) fPropList.push_back(path);
     if (FLog && (write ? !FLogOnlyExcluded : true)) {
         DoLog("");
         DoLog("PFN TO CHECK: " + tested);
@@ -112,6 +119,7 @@ bool XWriter::CheckProp(const QObject& /*obj*/, const refl::Property& p) {
         DoLog("   pname: " + p.name());
         if (!FWriter->fObjName.empty()) DoLog("   **CHOPPEDLSIT: " + tested);
     }
+    if (write && fDoPropList) fPropList.push_back(std::move(path));
     return write;
 }
 
