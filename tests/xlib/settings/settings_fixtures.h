@@ -69,3 +69,13 @@ private:
     tVersionInfo version_;
     taObjectList<tFileRecord> files_;
 };
+
+// Holds itself: writing it never ends on its own, so the writer stops it with an error.
+class tSelfHeld : public TAO {
+    Q_OBJECT
+    Q_PROPERTY(tSelfHeld* Self READ Self)
+
+public:
+    tSelfHeld() = default;
+    tSelfHeld* Self() { return this; }
+};

@@ -100,8 +100,11 @@ TEST(SettingsTextTest, ByteOrderMarkDecidesTheEncoding) {
         {"\xEF\xBB\xBF{\"a\":1}", "{\"a\":1}"},
         {std::string("\xFF\xFE{\0\"\0\xE9\0\"\0}\0", 12), "{\"\xC3\xA9\"}"},
         {std::string("\xFE\xFF\0{\0\"\0\xE9\0\"\0}", 12), "{\"\xC3\xA9\"}"},
-        {"\"caf\xC3\xA9\"", "\"caf\xC3\xA9\""},  // valid UTF-8 stays
-        {"\"caf\xE9\"", "\"caf\xC3\xA9\""},      // otherwise an 8-bit code page
+        {"\"caf\xC3\xA9\"", "\"caf\xC3\xA9\""},        // valid UTF-8 stays
+        {"\"caf\xE9\"", "\"caf\xC3\xA9\""},            // otherwise an 8-bit code page
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},              // overlong form
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // surrogate
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},      // U+1F600 stays
         {"", ""},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(xsettings::settingsTextToUtf8(bytes), text);

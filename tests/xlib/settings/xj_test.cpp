@@ -60,6 +60,14 @@ TEST_F(SettingsFileTest, SaveWritesTheGoldenLineAndLoadReadsItBack) {
     EXPECT_EQ(loaded.AOG(), "");
 }
 
+TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFile) {
+    tSelfHeld held;
+    writeAll(held.getfn(), "{\"AOG\":\"\"}");
+    EXPECT_FALSE(held.Save());
+    EXPECT_EQ(readAll(held.getfn()), "{\"AOG\":\"\"}");
+    EXPECT_EQ(capture.find("tSelfHeld", TxLogLevel::Error, "AO.Save = ").size(), 1u);
+}
+
 struct Tolerance {
     const char* name;
     std::string file;
