@@ -82,6 +82,27 @@ TEST_F(InfoText, NoInfoKeepsOnlyTheHeaderAndGathersNothing) {
     EXPECT_FALSE(logInfo()->gotinfo());
 }
 
+// The developer-machine test matches the device name or, through the facts, DeviceIP.
+TEST_F(InfoText, DeveloperMachineByNameOrByFirstAddress) {
+    const auto& dev = zorvCFG("InfoTextDev").Dev();
+    ASSERT_EQ(dev.size(), 3u);
+    const struct {
+        std::string host;
+        std::string firstAddress;
+        bool isDev;
+    } cases[] = {
+        {dev[0], "192.0.2.10", true},
+        {"kqbox", dev[2], true},
+        {"kqbox", "192.0.2.10", false},
+    };
+    for (const auto& c : cases) {
+        source->facts.hostName = c.host;
+        source->facts.network.adapters[0].ipv4[0].address = c.firstAddress;
+        startLogInfo(source);  // a fresh facts object: the first gathering counts
+        EXPECT_EQ(zorvCFG("InfoTextDev").getisdev(), c.isDev) << c.host << " " << c.firstAddress;
+    }
+}
+
 TEST_F(InfoText, JsonHoldsEveryFactAndTheAdapters) {
     auto info = tLogInfo::createAndGet(source);
     info->GetInfo();
