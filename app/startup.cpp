@@ -23,6 +23,7 @@
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/tlogtest.h"
+#include "zorv/info/log_info_startup.h"
 #include "zorv/transport/log_transport_startup.h"
 
 namespace kq3 {
@@ -99,8 +100,10 @@ bool Program::startLibrary() {
     startJsonLayer();  // the JSON classes' loggers off
     registerSettingsClasses(refl::classRegistry());
     kqz::registerDeviceClasses();
+    registerInfoClasses(refl::classRegistry());
     startLogTransport();
     startLoggingClient();
+    startLogInfo();  // the system facts for the master logger's info text
     return true;
 }
 
@@ -157,6 +160,7 @@ void Program::shutdown() {
         stopJsonLayer();
         removeLogUiHooks();
         stopLogTransport(kLogFlushBudget);
+        stopLogInfo();  // after the transport: the viewer's "init" rebuilds the info text
         stopLoggingClient();
         xlib::setUiHandover(nullptr);
         handover_.reset();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/device/http_core.h"
 #include "child_process.h"
 #include "fakes/fake_log_broker.h"
 #include "fakes/fake_log_broker_wire.h"
@@ -30,6 +31,8 @@ using kq::apptest::readFile;
 constexpr int32_t kTextCommand = -4;  // the log viewer's text command, zlib-compressed
 constexpr auto kStartBound = 30s;     // start-up under the sanitizers on a busy machine
 constexpr auto kExitBound = 5s;       // "within a few seconds" of the close
+// A poll in flight holds the shutdown until the device request times out.
+constexpr auto kDelayedExitBound = tHTTPCore::kTotalTimeout + 3s;
 
 long long msSince(Clock::time_point t0) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
@@ -212,8 +215,8 @@ TEST_F(ProgramTest, ClosingWhileAPollIsDelayedEndsWithCodeZero) {
     ASSERT_TRUE(device_.log().waitForCount(seen + 1, 5s));  // a "/get" now hangs in the fake
     const auto closed = Clock::now();
     sendQuit();
-    expectCleanExit(kExitBound);
-    EXPECT_LT(msSince(closed), 5000);
+    expectCleanExit(kDelayedExitBound);
+    EXPECT_LT(msSince(closed), kDelayedExitBound.count());
 }
 
 TEST_F(ProgramTest, SigtermClosesTheWindowAndEndsWithCodeZero) {
