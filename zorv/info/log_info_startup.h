@@ -12,9 +12,10 @@ class ClassRegistry;
 }
 
 // The process-wide system facts (`logInfo`) and the logger's facts hook, started and stopped
-// by main. Start after the logging client and before the master logger's Init, on the UI
-// thread: the first info text reads the screens. The hook serialises its calls; the facts are
-// gathered once, at the first info text that wants them.
+// by main. Start after the JSON layer (whose tracing loggers must be off, or the facts' JSON
+// run logs between "connected" and the info text) and the logging client, before the master
+// logger's Init, on the UI thread: the first info text reads the screens. The hook serialises its
+// calls; the facts are gathered once, at the first info text that wants them.
 //
 // start: creates the live facts object over `source` (the running machine when null) and
 // installs the hook that gives the logger device name (the host name), user name, executable
