@@ -283,6 +283,10 @@ void XReader::ReadPropInfoValue(QObject& obj, const refl::Property& p) {
         FReader->ReadNull();
         return;
     }
+    if (!p.isReadable()) {
+        FReader->ReadNull();  // a property that cannot be read takes nothing but null
+        return;
+    }
     refl::Value value;
     switch (p.kind()) {
         case PropertyKind::Integer:

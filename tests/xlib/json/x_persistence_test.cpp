@@ -553,3 +553,45 @@ TEST_F(XPersistenceTest, TraceAndRecordedPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged settings text must end in a value, a skip or an XJSONError: never a crash or a hang.
+TEST_F(XPersistenceTest, DamagedTextNeverBreaksTheReader) {
+    tXAll all;
+    all.m_parts.add();
+    all.m_lines = {"a", "b"};
+    const std::string good = Write(&all, "$type");
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const char kBytes[] = "{}[]\",:\\ 0aE-.nt";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = good;
+        const int edits = 1 + static_cast<int>(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = next() % text.size();
+            switch (next() % 3) {
+                case 0:
+                    text[at] = kBytes[next() % (sizeof(kBytes) - 1)];
+                    break;
+                case 1:
+                    text.erase(at, 1 + next() % 8);
+                    break;
+                default:
+                    text.insert(at, 1, kBytes[next() % (sizeof(kBytes) - 1)]);
+                    break;
+            }
+            if (text.empty()) text = "{";
+        }
+        tXAll target;
+        try {
+            Read(&target, text, (round % 2) ? "$type" : "");
+        } catch (const XJSONError&) {
+        }
+    }
+}
+
+}  // namespace
