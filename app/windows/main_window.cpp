@@ -1,6 +1,9 @@
 #include "app/windows/main_window.h"
 
 #include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QShowEvent>
 
 #include "app/device/kqz.h"
@@ -119,8 +122,20 @@ void TMF::BuildTitleBar() {
 }
 
 void TMF::BuildSwitchArea() {
-    rs = new txRectangle(this);
+    // Widgets cannot turn, so the switch area is shown through a graphics view that can: it
+    // covers the area's turned outline, and the area itself keeps its own, unturned size.
+    rsView = new QGraphicsView(this);
+    rsView->setFrameShape(QFrame::NoFrame);
+    rsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rsView->setStyleSheet(QStringLiteral("background: transparent"));
+    rsView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    auto* scene = new QGraphicsScene(rsView);
+    rsView->setScene(scene);
+    rs = new txRectangle();
+    rs->setAttribute(Qt::WA_TranslucentBackground);
     rs->Fill()->SetKind(xui::TBrushKind::None);
+    rsProxy = scene->addWidget(rs);
 
     // The template every switch button copies.
     img = new tImageControl(rs);
@@ -248,7 +263,17 @@ void TMF::FormResize() {
     if (rsRotation_ != 0) std::swap(w, h);
     const double x = (W - w) / 2;
     const double y = (H - h - sb->height() - rtop->height()) / 2;
-    rs->setGeometry(qRound(x), qRound(y), std::max(0, qRound(w)), std::max(0, qRound(h)));
+    const QSizeF size(std::max(0, qRound(w)), std::max(0, qRound(h)));
+    // Turned about its centre, as a rotated control is.
+    rsProxy->setRotation(0);
+    rsProxy->setPos(qRound(x), qRound(y));
+    rsProxy->resize(size);
+    rsProxy->setTransformOriginPoint(size.width() / 2, size.height() / 2);
+    rsProxy->setRotation(rsRotation_);
+    const QRectF outline = rsProxy->sceneBoundingRect();
+    rsView->scene()->setSceneRect(outline);
+    rsView->setSceneRect(outline);
+    rsView->setGeometry(outline.toAlignedRect());
     // The switch area's own resize: run here, since a hidden widget's resize event waits for
     // its first show.
     rsResize();

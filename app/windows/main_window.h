@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QMargins>
 #include <QSlider>
 #include <QString>
@@ -81,7 +83,9 @@ public:
     txlabel* lbTitle;
     tToolbarButton* bCFG;
     tToolbarButton* bUpdate;
-    txRectangle* rs;
+    txRectangle* rs;        // its size is its own, unturned size
+    QGraphicsView* rsView;  // shows rs, turned by rsRotation; placed over its outline
+    QGraphicsProxyWidget* rsProxy;
     tImageControl* img;  // template picture, hidden
     txRectangle* Rectangle1;
     tToolbarButton* b1;  // template position buttons

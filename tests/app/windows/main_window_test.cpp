@@ -179,11 +179,14 @@ TEST_F(WindowTest, LayoutFollowsTheWindowSizeAndTheRotation) {
     Start();
     ASSERT_EQ(window->buttons.size(), 4u);
     window->resize(1230, 643);
-    EXPECT_EQ(window->rs->geometry(), QRect(25, 70, 1180, 430));
+    EXPECT_EQ(window->rs->size(), QSize(1180, 430));
+    EXPECT_EQ(window->rsView->geometry(), QRect(25, 70, 1180, 430));
     EXPECT_EQ(window->lh->getxText(), "1180x430");
 
     window->btnFlipClick();
     EXPECT_EQ(window->rs->size(), QSize(430, 1180));
+    // Turned about its centre, it covers the same part of the window.
+    EXPECT_EQ(window->rsView->geometry(), QRect(25, 70, 1180, 430));
     for (const auto& b : window->buttons) {
         EXPECT_TRUE(Near(b->img->width(), 430 / 4.0));
         EXPECT_TRUE(Near(b->img->height(), 1180 / 4.0));

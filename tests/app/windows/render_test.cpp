@@ -16,4 +16,8 @@ TEST_F(WindowTest, RendersTheMainWindowWithFourUnits) {
     const QString dir = QStringLiteral(KQ_ARTIFACTS_DIR);
     ASSERT_TRUE(QDir().mkpath(dir));
     EXPECT_TRUE(image.save(dir + QStringLiteral("/main_window.png")));
+
+    window->btnScaleTBClick();  // the layout panel open, the switch area turned
+    window->btnFlipClick();
+    EXPECT_TRUE(window->grab().toImage().save(dir + QStringLiteral("/main_window_turned.png")));
 }
