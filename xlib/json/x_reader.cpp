@@ -142,6 +142,8 @@ bool XReader::IsExcludedName(const std::string& name) const {
 }
 
 bool XReader::CheckProp(const QObject& /*obj*/, const refl::Property& p) {
+    // Nothing to test and nothing to trace: every property is read.
+    if (!Flog && Fmode == 1 && fExProps.empty()) return true;
     const std::string path = FReader->fFullName + "." + p.name();
     const std::string tested = FReader->fObjName.empty() ? path : ChopIndex(path, ".Item");
     std::string reason;
