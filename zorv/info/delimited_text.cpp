@@ -1,6 +1,6 @@
 #include "zorv/info/delimited_text.h"
 
-namespace zorv::info {
+namespace kq::loginfo {
 
 std::string commaText(const std::vector<std::string>& entries) {
     std::string out;
@@ -21,4 +21,4 @@ std::string commaText(const std::vector<std::string>& entries) {
     return out;
 }
 
-}  // namespace zorv::info
+}  // namespace kq::loginfo

@@ -172,7 +172,7 @@ QString tLogInfo::DeviceIP() const {
 }
 
 QString tLogInfo::DeviceIPs() const {
-    return kept(f_.DeviceIPs, [&] { return q(zorv::info::commaText(IPsAsList())); });
+    return kept(f_.DeviceIPs, [&] { return q(kq::loginfo::commaText(IPsAsList())); });
 }
 
 QString tLogInfo::DeviceMAC() const {

@@ -13,7 +13,7 @@ QString q(const std::string& text) {
 }
 
 QString joined(const std::vector<std::string>& entries) {
-    return q(zorv::info::commaText(entries));
+    return q(kq::loginfo::commaText(entries));
 }
 
 template <class Item, class Field>

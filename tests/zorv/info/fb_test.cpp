@@ -53,7 +53,7 @@ TEST(NetCardStatus, OperatingStatusInWords) {
 }
 
 TEST(CommaText, QuotesEntriesThatNeedIt) {
-    using zorv::info::commaText;
+    using kq::loginfo::commaText;
     EXPECT_EQ(commaText({}), "");
     EXPECT_EQ(commaText({"10.0.0.1"}), "10.0.0.1");
     EXPECT_EQ(commaText({"a", "b c", "d,e", "say \"hi\"", ""}),
