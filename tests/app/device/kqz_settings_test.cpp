@@ -7,6 +7,7 @@
 
 #include "app/device/kqz.h"
 #include "app/device/kqz_globals.h"
+#include "platform/reflection/class_properties.h"
 #include "platform/reflection/class_registry.h"
 #include "xlib/settings/exe_folder.h"
 #include "xlib/settings/xj.h"
@@ -69,6 +70,25 @@ TEST_F(DeviceStartup, ThePollerFollowsCFG) {
     EXPECT_EQ(KQZ, second);
     EXPECT_TRUE(kqz::freeKQZ());
     EXPECT_EQ(KQZ, nullptr);
+}
+
+// The main window and the inspector read the poller through its published properties.
+TEST(DeviceClasses, PublishThePollersStateWithItsKinds) {
+    const refl::ClassProperties& props = refl::propertiesOf(tKQZ::staticMetaObject);
+    const std::pair<const char*, refl::PropertyKind> expected[] = {
+        {"Device", refl::PropertyKind::Class},   {"Error", refl::PropertyKind::String},
+        {"units", refl::PropertyKind::List},     {"LastState", refl::PropertyKind::String},
+        {"WaitMS", refl::PropertyKind::Integer},
+    };
+    for (const auto& [name, kind] : expected) {
+        const refl::Property* p = props.findPublished(name);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_EQ(p->kind(), kind) << name;
+    }
+    const refl::ClassProperties& unit = refl::propertiesOf(tKQZUnit::staticMetaObject);
+    ASSERT_EQ(unit.published().size(), 2u);
+    EXPECT_EQ(unit.published()[0]->name(), "idx");
+    EXPECT_EQ(unit.published()[1]->name(), "PC");
 }
 
 TEST(DeviceClasses, AreRegisteredByName) {
