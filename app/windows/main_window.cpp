@@ -4,7 +4,10 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPalette>
 #include <QShowEvent>
+#include <algorithm>
+#include <tuple>
 
 #include "app/device/kqz.h"
 #include "app/device/kqz_cfg.h"
@@ -308,11 +311,15 @@ void TMF::RemoveButtons() {
 }
 
 void TMF::start() {
-    if (KQZ && !kqz::freeKQZ()) {
-        zorvOf(*this).error("start", QStringLiteral("the previous poller did not end"));
+    if (!CFG) {
+        zorvOf(*this).error("start", QStringLiteral("no device settings"));
+        lbTitle->SetxText(QStringLiteral("Not connected"));
+        AlignControls();
+        return;
     }
-    RemoveButtons();
+    // Frees the previous poller first, serving its last hand-overs; buttons those add go too.
     tKQZ* poller = kqz::createKQZ();
+    RemoveButtons();
     poller->setWaitMS(CFG->PollMS());
     poller->onChanged = [this](const QString& state) { StateChanged(state); };
     poller->onError = txNotifyEvent(this, &TMF::DoError);
