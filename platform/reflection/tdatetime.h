@@ -18,7 +18,7 @@ struct TDateTime {
 
     // Local wall-clock time now.
     static TDateTime now();
-    // Wall-clock date and time of `dt` in its own time spec; an invalid `dt` gives 0.
+    // Wall-clock date and time of `dt` in its own time zone setting; an invalid `dt` gives 0.
     static TDateTime fromQDateTime(const QDateTime& dt);
     // Local time; millisecond resolution.
     QDateTime toQDateTime() const;
