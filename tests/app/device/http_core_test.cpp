@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -213,6 +214,19 @@ TEST_F(HttpCore, TrustedCertificateFromTheCAFileIsAccepted) {
     core.RequestGet(request);
     EXPECT_EQ(request.rCode(), 200);
     EXPECT_EQ(request.GetRJO().at("target"), "/tls");
+}
+
+TEST_F(HttpCore, IgnoresTheProxyOfTheEnvironment) {
+    kq::fakes::HttpEchoServer server;
+    ASSERT_TRUE(server.start());
+    const char* names[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+    for (const char* name : names) setenv(name, "http://127.0.0.1:1", 1);
+    tHTTPCore core("test");
+    THttpRequest request;
+    request.setURL(QString::fromStdString(server.baseUrl() + "/direct"));
+    EXPECT_NO_THROW(core.RequestGet(request));
+    for (const char* name : names) unsetenv(name);
+    EXPECT_EQ(request.rCode(), 200);
 }
 
 TEST_F(HttpCore, GetfileReplacesTheFileOnlyWhenTheWholeReplyArrived) {

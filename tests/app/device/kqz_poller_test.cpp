@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "device_fixture.h"
+#include "platform/http/http_server.h"
 
 namespace {
 
@@ -175,6 +176,19 @@ TEST_F(DeviceTest, DoinfoFillsTheDevice) {
     device.stop();
     EXPECT_EQ(poller->Doinfo(), "");
     EXPECT_EQ(poller->Device()->mac(), "02:00:00:00:4b:5a") << "a failure leaves it";
+}
+
+TEST_F(DeviceTest, ACsinfoReplyThatIsNotJsonStillCounts) {
+    kq::http::HttpServer odd;
+    odd.setHandler([](const kq::http::ServerRequest&, kq::http::ServerReply& reply) {
+        reply.body = "not json";
+    });
+    ASSERT_TRUE(odd.start());
+    settings.setport(odd.port());
+    makePoller();
+    EXPECT_EQ(poller->Doinfo(), "not json");
+    EXPECT_EQ(poller->Device()->mac(), "");
+    EXPECT_TRUE(errorsSeen().empty());
 }
 
 TEST_F(DeviceTest, RequestsGoToTheHostAndPortOfTheSettings) {
