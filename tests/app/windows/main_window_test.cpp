@@ -147,11 +147,11 @@ TEST_F(WindowTest, UnreachableDeviceShowsNotConnectedAndPollsNothing) {
 TEST_F(WindowTest, RestartReplacesThePollerAndTheButtons) {
     Start();
     ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
-    const tKQZ* before = KQZ;
+    ASSERT_TRUE(KQZ->Started());
 
     CFG->setport(0);  // nothing listens there
     Start();
-    EXPECT_NE(KQZ, before);
+    EXPECT_FALSE(KQZ->Started());  // a new poller, left idle
     EXPECT_TRUE(window->buttons.empty());
     EXPECT_EQ(window->lbTitle->getxText(), "Not connected");
 
@@ -160,6 +160,22 @@ TEST_F(WindowTest, RestartReplacesThePollerAndTheButtons) {
     Start();
     ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 2; }));
     EXPECT_EQ(Pressed(), "11");
+}
+
+TEST_F(WindowTest, RestartDuringAPollServesTheOldPollersLastHandOver) {
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
+    device.setDelay(300ms);
+    device.setState("1111");
+    const std::size_t gets = Count("/get");
+    ASSERT_TRUE(PumpUntil([&] { return Count("/get") > gets; }));  // a poll is in flight
+
+    // The old poller's state arrives while start waits for it to end; its buttons go too.
+    Start();
+    device.setDelay(0ms);
+    ASSERT_TRUE(PumpUntil([&] { return Pressed() == "2222"; }));
+    EXPECT_EQ(window->buttons.size(), 4u);
+    EXPECT_TRUE(KQZ->Started());
 }
 
 TEST_F(WindowTest, TitleAndSettingsClicksWaitForTheirWindows) {
