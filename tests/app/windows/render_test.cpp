@@ -10,8 +10,10 @@ TEST_F(WindowTest, RendersTheMainWindowWithFourUnits) {
     window->start();
     ASSERT_EQ(window->buttons.size(), 4u);
 
-    const QImage image = window->grab().toImage();
-    ASSERT_FALSE(image.isNull());
+    // Drawn straight into the saved format: no conversion afterwards.
+    QImage image(window->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    window->render(&image);
     EXPECT_EQ(image.size(), QSize(1230, 643));
     const QString dir = QStringLiteral(KQ_ARTIFACTS_DIR);
     ASSERT_TRUE(QDir().mkpath(dir));
@@ -19,5 +21,7 @@ TEST_F(WindowTest, RendersTheMainWindowWithFourUnits) {
 
     window->btnScaleTBClick();  // the layout panel open, the switch area turned
     window->btnFlipClick();
-    EXPECT_TRUE(window->grab().toImage().save(dir + QStringLiteral("/main_window_turned.png")));
+    image.fill(Qt::transparent);
+    window->render(&image);
+    EXPECT_TRUE(image.save(dir + QStringLiteral("/main_window_turned.png")));
 }
