@@ -3,6 +3,7 @@
 #include <QObject>
 #include <exception>
 
+#include "xlib/json/json_reader.h"
 #include "xlib/json/x_persistence.h"
 
 namespace xsettings::detail {
@@ -13,6 +14,15 @@ namespace {
 void prepare(XPersistence& run, const RunOptions& options) {
     run.FExcludeProperties.clear();
     if (options.noClassType) run.ClassTypeVariable.clear();
+}
+
+// The property reader stops at the end of the top value. Anything but blanks behind it (a
+// second object, a pasted fragment, a broken edit) means the text is not what a save wrote, so
+// the read is not whole; XJSONReader throws "Multiple root values not allowed" for it.
+void requireNothingAfterTopValue(std::string_view json) {
+    XJSONReader tail(json);
+    tail.SkipValue();
+    if (tail.Peek() != jstoEOF) throw XJSONReader::EMultipleRootNotAllowed();
 }
 
 }  // namespace
@@ -38,6 +48,7 @@ ReadOutcome readProperties(QObject& object, std::string_view json, const RunOpti
         out.trace = run.AMLoadSettingsFromStream(&object, options.mode, options.props, options.log,
                                                  options.logOnlyExcluded, options.logEvents,
                                                  options.exComps, json);
+        requireNothingAfterTopValue(json);
         out.ok = true;
     } catch (const std::exception& e) {
         out.error = e.what();

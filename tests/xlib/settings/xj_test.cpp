@@ -104,6 +104,7 @@ TEST_F(SettingsFileTest, LoadToleratesWhatHandsAndOlderVersionsWrite) {
          R"("port":1})",
          "h", 1},
         {"membersInAnyOrder", R"({"port":2,"name":"z","host":"a"})", "a", 2, 500, true, "z"},
+        {"blanksAndLineEndAfterTheObject", "{\"port\":6} \t\r\n", "127.0.0.1", 6},
     };
     for (const auto& c : cases) {
         tSwitchCFG cfg;
@@ -132,6 +133,9 @@ TEST_F(SettingsFileTest, MalformedFileAnswersFalseAndKeepsWhatWasReadBefore) {
         {"arrayAtTop", R"([{"host":"abc"}])", "127.0.0.1"},
         {"notJson", "host=abc", "127.0.0.1"},
         {"missingColon", R"({"host" "abc"})", "127.0.0.1"},
+        {"textAfterTheObject", R"({"host":"abc"}xyz)", "abc"},
+        {"secondObject", R"({"host":"abc"}{"port":1})", "abc"},
+        {"strayBracketAfterTheObject", "{\"host\":\"abc\"}\n}", "abc"},
     };
     for (const auto& c : cases) {
         capture.clear();
@@ -190,6 +194,11 @@ TEST(XjTest, FailedReadsAreReported) {
     EXPECT_FALSE(xjtoObject(R"({"port":1,"host":)", &cfg, true, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(cfg.port, 1);  // read before the fault
+    EXPECT_FALSE(xjtoObject("{}xyz", &cfg, true, &error));
+    EXPECT_EQ(error, "Multiple root values not allowed");
+    EXPECT_FALSE(xjtoObject(R"({"port":5} {})", &cfg, true, &error));
+    EXPECT_EQ(cfg.port, 5);  // the whole object was read; what follows it is the fault
+    ASSERT_TRUE(xjtoObject(R"({"port":1})", &cfg, true));
 
     // With the class-type member asked for, a text without it is refused.
     EXPECT_FALSE(xjtoObject(R"({"port":2})", &cfg, false, &error));
