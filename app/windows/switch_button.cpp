@@ -41,7 +41,7 @@ tSWB::~tSWB() {
 tToolbarButton* tSWB::MakePositionButton(const tToolbarButton& model, const QString& text) {
     auto* b = new tToolbarButton(Rb);
     b->SetBitmap(model.Bitmap());
-    b->SetBitmapSize(1);
+    b->SetBitmapSize(model.BitmapSize());
     b->SetBitmapPosition(tToolbarButton::bpTop);
     // The first template's font serves both buttons.
     b->SetFontColor(model.FontColor());

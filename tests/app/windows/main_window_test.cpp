@@ -31,6 +31,12 @@ TEST_F(WindowTest, FirstShowConnectsAndBuildsOneStackedPictureForEachUnit) {
         lastTop = b.img->y();
         EXPECT_TRUE(b.img->isVisible());
     }
+
+    // Only the first show connects.
+    window->hide();
+    window->show();
+    EXPECT_EQ(window->Tag, 2);
+    EXPECT_FALSE(window->showtimer->isActive());
 }
 
 TEST_F(WindowTest, ChangedPositionUpdatesItsButtonWithoutNewWidgets) {
