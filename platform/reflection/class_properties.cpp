@@ -1,6 +1,6 @@
 #include "platform/reflection/class_properties.h"
 
-#include <QMetaProperty>
+#include <QMetaClassInfo>
 #include <QObject>
 #include <QString>
 #include <algorithm>
@@ -72,22 +72,21 @@ ClassProperties::ClassProperties(const QMetaObject& cls) : cls_(&cls) {
     for (int i = 0; i < cls.propertyCount(); ++i) {
         const QMetaObject* declaring = declaringClassOf(&cls, i);
         if (!declaring || isQtClass(declaring)) continue;
-        const QMetaProperty mp = cls.property(i);
+        detail::PropertyFacts facts = detail::factsOf(cls, i);
 
         Property p;
         p.ownerClass_ = &cls;
         p.declaringClass_ = declaring;
         p.index_ = i;
-        p.name_ = mp.name();
-        p.kind_ = detail::kindOf(mp);
-        p.readable_ = mp.isReadable();
-        p.writable_ = mp.isWritable();
-        p.published_ = mp.isDesignable();
-        p.enumInfo_ = detail::enumInfoOf(mp);
-        p.typeName_ = detail::typeNameOf(mp, p.enumInfo_.get());
-        if (p.kind_ == PropertyKind::Class || p.kind_ == PropertyKind::List) {
-            p.classType_ = mp.metaType().metaObject();
-        }
+        p.name_ = std::move(facts.name);
+        p.typeName_ = std::move(facts.typeName);
+        p.kind_ = facts.kind;
+        p.readPath_ = facts.readPath;
+        p.readable_ = facts.readable;
+        p.writable_ = facts.writable;
+        p.published_ = facts.published;
+        p.classType_ = facts.classType;
+        p.enumInfo_ = std::move(facts.enumInfo);
 
         // A redeclaration replaces the base's entry in the base's place.
         const auto [it, fresh] = slotOf.try_emplace(p.name_, all_.size());

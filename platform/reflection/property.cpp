@@ -1,6 +1,6 @@
 #include "platform/reflection/property.h"
 
-#include <QMetaProperty>
+#include <QMetaClassInfo>
 #include <QObject>
 #include <QStringList>
 #include <cfloat>
@@ -77,8 +77,7 @@ std::optional<std::string> Property::attribute(std::string_view key) const {
 
 Value Property::read(const QObject& object) const {
     if (!readable_ || !object.metaObject()->inherits(ownerClass_)) return std::monostate{};
-    const QMetaProperty mp = ownerClass_->property(index_);
-    return detail::fromQVariant(kind_, mp.read(&object));
+    return detail::readValue(*ownerClass_, index_, kind_, readPath_, object);
 }
 
 namespace {
@@ -130,8 +129,7 @@ std::optional<double> anyNumber(const Value& value) {
 SetStatus Property::write(QObject& object, const Value& value) const {
     if (!writable_) return SetStatus::NotWritable;
     if (!object.metaObject()->inherits(ownerClass_)) return SetStatus::Failed;
-    const QMetaProperty mp = ownerClass_->property(index_);
-    const QMetaType type = mp.metaType();
+    const QMetaType type = detail::metaTypeOf(*ownerClass_, index_);
     QVariant v;
 
     switch (kind_) {
@@ -234,14 +232,17 @@ SetStatus Property::write(QObject& object, const Value& value) const {
             const auto* box = std::get_if<VariantBox>(&value);
             if (!box) return SetStatus::WrongType;
             // The property's type is QVariant itself: the value is stored as it is.
-            return mp.write(&object, box->value) ? SetStatus::Ok : SetStatus::Failed;
+            return detail::writeVariant(*ownerClass_, index_, object, box->value)
+                       ? SetStatus::Ok
+                       : SetStatus::Failed;
         }
         case PropertyKind::List:
         case PropertyKind::Other:
             return SetStatus::NotSupported;
     }
     if (v.metaType() != type) return SetStatus::Failed;  // never let Qt convert
-    return mp.write(&object, v) ? SetStatus::Ok : SetStatus::Failed;
+    return detail::writeVariant(*ownerClass_, index_, object, v) ? SetStatus::Ok
+                                                                 : SetStatus::Failed;
 }
 
 }  // namespace refl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@ class QObject;
 struct QMetaObject;
 
 namespace refl {
+
+namespace detail {
+enum class ReadPath : std::uint8_t;
+}
 
 // Why a write was refused.
 enum class SetStatus {
@@ -84,6 +89,7 @@ private:
     std::string name_;
     std::string typeName_;
     PropertyKind kind_ = PropertyKind::Other;
+    detail::ReadPath readPath_{};  // how read() fetches the value, chosen once
     bool readable_ = false;
     bool writable_ = false;
     bool published_ = true;

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QMetaEnum>
+#include <QMetaProperty>
 #include <QObject>
 #include <QStringList>
 #include <cstring>
@@ -14,6 +15,16 @@ namespace refl::detail {
 namespace {
 
 std::string toUtf8(const QString& s) {
+    // Most texts are plain ASCII: copy the code units without the detour through a QByteArray.
+    const QChar* units = s.constData();
+    const auto n = static_cast<std::size_t>(s.size());
+    std::size_t ascii = 0;
+    while (ascii < n && units[ascii].unicode() < 0x80) ++ascii;
+    if (ascii == n) {
+        std::string out(n, '\0');
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(units[i].unicode());
+        return out;
+    }
     const QByteArray bytes = s.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
@@ -62,8 +73,6 @@ bool isUnsignedType(QMetaType type) {
     return id == QMetaType::UInt || id == QMetaType::UShort ||
            (type.flags() & QMetaType::IsUnsignedEnumeration);
 }
-
-}  // namespace
 
 PropertyKind kindOf(const QMetaProperty& mp) {
     if (mp.isFlagType()) return PropertyKind::Set;
@@ -118,6 +127,168 @@ std::string typeNameOf(const QMetaProperty& mp, const EnumInfo* enumInfo) {
     if (enumInfo) return enumInfo->name();
     if (mp.metaType() == QMetaType::fromType<std::string>()) return "std::string";
     return mp.typeName();
+}
+
+ReadPath readPathOf(const QMetaProperty& mp, PropertyKind kind) {
+    const QMetaType type = mp.metaType();
+    switch (kind) {
+        case PropertyKind::Integer:
+            return type.id() == QMetaType::Int ? ReadPath::Int : ReadPath::Generic;
+        case PropertyKind::Int64:
+            return type.id() == QMetaType::LongLong ? ReadPath::LongLong : ReadPath::Generic;
+        case PropertyKind::Float:
+            return type.id() == QMetaType::Double ? ReadPath::Double : ReadPath::Generic;
+        case PropertyKind::Boolean:
+            return ReadPath::Bool;
+        case PropertyKind::String:
+            return type.id() == QMetaType::QString ? ReadPath::QString : ReadPath::StdString;
+        case PropertyKind::StringList:
+            return ReadPath::QStringList;
+        case PropertyKind::DateTime:
+            return ReadPath::DateTime;
+        case PropertyKind::Color:
+            return ReadPath::Color;
+        case PropertyKind::Class:
+        case PropertyKind::List:
+            return ReadPath::Object;
+        case PropertyKind::Enumeration:
+        case PropertyKind::Set: {
+            // Plain enumerations and QFlags are trivially copyable; other sizes take the slow road.
+            const bool isSet = kind == PropertyKind::Set;
+            if (type.sizeOf() != 4 || !(isSet || (type.flags() & QMetaType::IsEnumeration))) {
+                return ReadPath::Generic;
+            }
+            const bool isUnsigned = isSet || (type.flags() & QMetaType::IsUnsignedEnumeration);
+            return isUnsigned ? ReadPath::UnsignedInt4 : ReadPath::SignedInt4;
+        }
+        case PropertyKind::Char:
+        case PropertyKind::Variant:
+        case PropertyKind::Other:
+            break;
+    }
+    return ReadPath::Generic;
+}
+
+// Reads the property into `slot` of its own type the way QMetaProperty::read does, without the
+// QVariant. Answers where the value is (a getter may hand out its own address), or null when
+// the meta-object answered in `side` instead.
+template <class T>
+const T* readInto(const QObject& object, int index, T& slot, QVariant& side) {
+    int status = -1;
+    void* argv[] = {&slot, &side, &status};
+    QMetaObject::metacall(const_cast<QObject*>(&object), QMetaObject::ReadProperty, index, argv);
+    if (status != -1) return nullptr;
+    return static_cast<const T*>(argv[0]);
+}
+
+}  // namespace
+
+PropertyFacts factsOf(const QMetaObject& cls, int index) {
+    const QMetaProperty mp = cls.property(index);
+    PropertyFacts f;
+    f.name = mp.name();
+    f.kind = kindOf(mp);
+    f.readPath = readPathOf(mp, f.kind);
+    f.readable = mp.isReadable();
+    f.writable = mp.isWritable();
+    f.published = mp.isDesignable();
+    f.enumInfo = enumInfoOf(mp);
+    f.typeName = typeNameOf(mp, f.enumInfo.get());
+    if (f.kind == PropertyKind::Class || f.kind == PropertyKind::List) {
+        f.classType = mp.metaType().metaObject();
+    }
+    return f;
+}
+
+Value readValue(const QMetaObject& owner, int index, PropertyKind kind, ReadPath path,
+                const QObject& object) {
+    QVariant side;
+    switch (path) {
+        case ReadPath::Int: {
+            int slot = 0;
+            if (const int* v = readInto(object, index, slot, side)) return std::int64_t{*v};
+            break;
+        }
+        case ReadPath::LongLong: {
+            qlonglong slot = 0;
+            if (const qlonglong* v = readInto(object, index, slot, side)) {
+                return std::int64_t{*v};
+            }
+            break;
+        }
+        case ReadPath::Double: {
+            double slot = 0;
+            if (const double* v = readInto(object, index, slot, side)) return *v;
+            break;
+        }
+        case ReadPath::Bool: {
+            bool slot = false;
+            if (const bool* v = readInto(object, index, slot, side)) return *v;
+            break;
+        }
+        case ReadPath::QString: {
+            QString slot;
+            if (const QString* v = readInto(object, index, slot, side)) return toUtf8(*v);
+            break;
+        }
+        case ReadPath::StdString: {
+            std::string slot;
+            if (const std::string* v = readInto(object, index, slot, side)) {
+                if (v == &slot) return slot;
+                return *v;
+            }
+            break;
+        }
+        case ReadPath::QStringList: {
+            QStringList slot;
+            if (const QStringList* v = readInto(object, index, slot, side)) {
+                std::vector<std::string> lines;
+                lines.reserve(static_cast<std::size_t>(v->size()));
+                for (const QString& s : *v) lines.push_back(toUtf8(s));
+                return lines;
+            }
+            break;
+        }
+        case ReadPath::DateTime: {
+            TDateTime slot;
+            if (const TDateTime* v = readInto(object, index, slot, side)) return *v;
+            break;
+        }
+        case ReadPath::Color: {
+            TAlphaColor slot;
+            if (const TAlphaColor* v = readInto(object, index, slot, side)) return *v;
+            break;
+        }
+        case ReadPath::Object: {
+            // moc stores the pointer of the declared class; QObject is its first base, so the
+            // address is the same.
+            QObject* slot = nullptr;
+            if (QObject* const* v = readInto(object, index, slot, side)) return *v;
+            break;
+        }
+        case ReadPath::SignedInt4:
+        case ReadPath::UnsignedInt4: {
+            alignas(8) unsigned char slot[4] = {};
+            if (const auto* v = readInto(object, index, slot, side)) {
+                std::uint32_t x;
+                std::memcpy(&x, *v, 4);
+                if (path == ReadPath::UnsignedInt4) return std::int64_t{x};
+                return std::int64_t{static_cast<std::int32_t>(x)};
+            }
+            break;
+        }
+        case ReadPath::Generic:
+            return fromQVariant(kind, owner.property(index).read(&object));
+    }
+    return fromQVariant(kind, side);
+}
+
+QMetaType metaTypeOf(const QMetaObject& owner, int index) {
+    return owner.property(index).metaType();
+}
+
+bool writeVariant(const QMetaObject& owner, int index, QObject& object, const QVariant& v) {
+    return owner.property(index).write(&object, v);
 }
 
 Value fromQVariant(PropertyKind kind, const QVariant& v) {

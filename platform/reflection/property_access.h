@@ -1,21 +1,62 @@
 #pragma once
 
-// Internal to the reflection adapter: QVariant ↔ Value without Qt's loose conversions.
+// Internal to the reflection adapter: the one place that talks to QMetaProperty, and QVariant ↔
+// Value without Qt's loose conversions.
 
-#include <QMetaProperty>
+#include <QMetaType>
 #include <QVariant>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/reflection/enum_info.h"
 #include "platform/reflection/property_kind.h"
 #include "platform/reflection/value.h"
 
+class QObject;
+struct QMetaObject;
+
 namespace refl::detail {
 
-PropertyKind kindOf(const QMetaProperty& mp);
-std::shared_ptr<const EnumInfo> enumInfoOf(const QMetaProperty& mp);
-// The type's own name: an enumeration or set by its unqualified name, std::string as written.
-std::string typeNameOf(const QMetaProperty& mp, const EnumInfo* enumInfo);
+// How a property's value is fetched: straight into storage of its own C++ type through the
+// meta-call, or (Generic) through QMetaProperty and a QVariant. Chosen once per property.
+enum class ReadPath : std::uint8_t {
+    Generic,
+    Int,
+    LongLong,
+    Double,
+    Bool,
+    QString,
+    StdString,
+    QStringList,
+    DateTime,
+    Color,
+    Object,
+    SignedInt4,    // a 4-byte enumeration with signed values
+    UnsignedInt4,  // a 4-byte enumeration with unsigned values, or a 4-byte set
+};
+
+// What the adapter keeps of property `index` (absolute) of class `cls`.
+struct PropertyFacts {
+    std::string name;
+    std::string typeName;  // see Property::typeName
+    PropertyKind kind = PropertyKind::Other;
+    ReadPath readPath = ReadPath::Generic;
+    bool readable = false;
+    bool writable = false;
+    bool published = true;
+    const QMetaObject* classType = nullptr;  // Class and List only
+    std::shared_ptr<const EnumInfo> enumInfo;
+};
+PropertyFacts factsOf(const QMetaObject& cls, int index);
+
+// The value of property `index` of `owner` on `object` (of `owner` or a subclass).
+Value readValue(const QMetaObject& owner, int index, PropertyKind kind, ReadPath path,
+                const QObject& object);
+
+// The property's exact type, and a write of a variant of exactly that type.
+QMetaType metaTypeOf(const QMetaObject& owner, int index);
+bool writeVariant(const QMetaObject& owner, int index, QObject& object, const QVariant& v);
 
 // The value held by `v` for a property of `kind`; monostate when `v` is not of the expected type.
 Value fromQVariant(PropertyKind kind, const QVariant& v);

@@ -84,31 +84,36 @@ bool XWriter::IsExcludedName(const std::string& name) const {
 }
 
 bool XWriter::CheckProp(const QObject& /*obj*/, const refl::Property& p) {
+    const std::string& owner = FWriter->fFullName;
+    // Without a list to test and without trace only the path is recorded: build it in place.
+    const bool testing = FLog || (fMode == 1 ? !fExProps.empty() : fMode == 2);
+    if (!testing) {
+        if (fDoPropList) {
+            std::string& path = fPropList.emplace_back();
+            path.reserve(owner.size() + 1 + p.name().size());
+            path.append(owner).append(1, '.').append(p.name());
+        }
+        return true;
+    }
     std::string reason;
     bool write = true;
     std::string tested;
-    const std::string& owner = FWriter->fFullName;
     std::string path;
     path.reserve(owner.size() + 1 + p.name().size());
     path.append(owner).append(".").append(p.name());
-    // Without a list to test and without trace only the path is recorded.
-    const bool testing = FLog || (fMode == 1 ? !fExProps.empty() : fMode == 2);
-    if (testing) {
-        try {
-            tested = FWriter->fObjName.empty() ? path : ChopIndex(path, ".Item");
-            if (fMode == 1 && xjson::paths::inList(tested, fExProps)) {
-                write = false;
-                reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
-            } else if (fMode == 2 && !xjson::paths::inList(tested, fIncProps) &&
-                       !CheckWild(tested)) {
-                write = false;
-                reason = "   '{EXCLUDED}: NOTin IncProps " + tested + "',";
-            }
-        } catch (const std::exception& e) {
-            zorvCFG("XWriter").error("CheckProp", e.what());
-            DoLog(std::string("   ERROR - ") + e.what());
-            return false;
+    try {
+        tested = FWriter->fObjName.empty() ? path : ChopIndex(path, ".Item");
+        if (fMode == 1 && xjson::paths::inList(tested, fExProps)) {
+            write = false;
+            reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
+        } else if (fMode == 2 && !xjson::paths::inList(tested, fIncProps) && !CheckWild(tested)) {
+            write = false;
+            reason = "   '{EXCLUDED}: NOTin IncProps " + tested + "',";
         }
+    } catch (const std::exception& e) {
+        zorvCFG("XWriter").error("CheckProp", e.what());
+        DoLog(std::string("   ERROR - ") + e.what());
+        return false;
     }
     if (FLog && (write ? !FLogOnlyExcluded : true)) {
         DoLog("");
@@ -236,8 +241,9 @@ void XWriter::WriteGenericObjectList(const XObjectList& list) {
     const std::string rootName = FWriter->FDeferredName;
     const std::string oldRootName = FWriter->fFullName;
     FWriter->WriteBeginArray();
+    std::string& objName = FWriter->fObjName;
     for (qsizetype i = 0; i < list.count(); ++i) {
-        FWriter->fObjName = rootName + ".Item" + std::to_string(i);
+        objName.assign(rootName).append(".Item").append(std::to_string(i));
         WriteSingleObject(list.itemAt(i));
     }
     FWriter->WriteEndArray();
