@@ -16,7 +16,7 @@ void installLogUiHooks() {
             QMessageBox::warning(nullptr, QStringLiteral("KQ3 Switch"), QString::fromStdString(text));
         });
     };
-    hooks.requestQuit = [] { xlib::postToUi([] { QCoreApplication::quit(); }); };
+    hooks.requestQuit = [] { xlib::postToUi([] { QCoreApplication::exit(0); }); };
     setLogUiHooks(std::move(hooks));
 }
 

@@ -10,7 +10,8 @@ namespace kq3 {
 namespace {
 
 // Watches the close request; whether the window accepted it shows only afterwards, when it is
-// hidden, so the check runs from the event loop.
+// hidden, so the check runs from the event loop. exit rather than quit: quit first asks every
+// other window to close, and one that refused would keep the program running.
 class QuitOnClose : public QObject {
 public:
     using QObject::QObject;
@@ -21,7 +22,7 @@ public:
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [window] {
-                    if (!window || !window->isVisible()) QCoreApplication::quit();
+                    if (!window || !window->isVisible()) QCoreApplication::exit(0);
                 },
                 Qt::QueuedConnection);
         }

@@ -72,7 +72,7 @@ int Program::run(int argc, char** argv) {
         kqz::startDeviceSettings();
 
         startLogging();
-        startAppMan([] { xlib::postToUi([] { QCoreApplication::quit(); }); });
+        startAppMan([] { xlib::postToUi([] { QCoreApplication::exit(0); }); });
         xApp().CheckSleep();
         // The self-update thread joins here once the program updates itself.
         startWindows();
@@ -136,7 +136,7 @@ void Program::startWindows() {
     MF->show();
     stopSignals_ = std::make_unique<StopSignals>([] {
         if (MF) MF->close();
-        else QCoreApplication::quit();
+        else QCoreApplication::exit(0);
     });
 }
 
