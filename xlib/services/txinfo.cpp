@@ -47,23 +47,33 @@ txInfo::txInfo() = default;
 txInfo::~txInfo() = default;
 
 std::string txInfo::name() const {
+    std::lock_guard lock(mutex_);
     return name_;
 }
 void txInfo::setName(const std::string& value) {
+    std::lock_guard lock(mutex_);
     name_ = value;
 }
 std::string txInfo::xClass() const {
+    std::lock_guard lock(mutex_);
     return xClass_;
 }
 void txInfo::setXClass(const std::string& value) {
+    std::lock_guard lock(mutex_);
     xClass_ = value;
 }
 void txInfo::setIcon(const std::string& value) {
+    std::lock_guard lock(mutex_);
     icon_ = value;
 }
 
 std::string txInfo::icon() const {
-    if (!icon_.empty()) return icon_;
-    const std::string candidate = xClass_ + "-svg";
+    std::string candidate;
+    {
+        std::lock_guard lock(mutex_);
+        if (!icon_.empty()) return icon_;
+        candidate = xClass_ + "-svg";
+    }
+    // Asked outside the lock: the icon store may take its time or log.
     return xlib::infoIconKnown(candidate) ? candidate : "x-svg";
 }

@@ -2,10 +2,13 @@
 
 #include <QObject>
 #include <functional>
+#include <mutex>
 #include <string>
 
 // A named information object shown by a user interface (application facts, file-service server
-// entries). Objects are made and registered through txInfoMan::create, which owns them.
+// entries). Objects are made and registered through txInfoMan::create, which owns them. The
+// texts are locked: an entry is listed as soon as it is made, and its maker may still be filling
+// it in on the update thread while the UI thread reads the registry.
 class txInfo : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::string name READ name WRITE setName)
@@ -29,6 +32,7 @@ public:
     QObject* DataObjectUI = nullptr;  // for a user interface to attach; not owned
 
 private:
+    mutable std::mutex mutex_;  // guards the texts below
     std::string name_;
     std::string xClass_;
     std::string icon_;

@@ -104,7 +104,8 @@ TEST(InfoMan, GetIconsGoesToTheIconStore) {
     EXPECT_EQ(calls, 1);
 }
 
-// The update thread and the UI thread register entries while the UI lists them.
+// The update thread and the UI thread register entries, and fill them in, while the UI lists
+// them and reads their texts.
 TEST(InfoMan, AddsFromSeveralThreadsLoseNothing) {
     txInfoMan registry;
     constexpr int kThreads = 4;
@@ -121,9 +122,15 @@ TEST(InfoMan, AddsFromSeveralThreadsLoseNothing) {
         const auto infos = registry.Infos();
         EXPECT_GE(infos.size(), seen);
         seen = infos.size();
+        for (const txInfo* info : infos) {
+            const std::string name = info->name();  // empty until its maker sets it
+            EXPECT_TRUE(name.empty() || name.find('.') != std::string::npos) << name;
+            EXPECT_EQ(info->icon(), "x-svg");
+        }
     }
     for (auto& th : threads) th.join();
     EXPECT_EQ(registry.count(), static_cast<std::size_t>(kThreads * kEach));
+    for (const txInfo* info : registry.Infos()) EXPECT_FALSE(info->name().empty());
 }
 
 TEST(InfoMan, ProcessRegistryLivesFromStartToStop) {
