@@ -5,7 +5,7 @@
 namespace kq::sysinfo {
 
 // Reads the running Linux machine: /proc, /sys, /etc and the C library. Holds no state, so
-// one object may serve any thread; screens() is the exception and belongs to the GUI thread.
+// one object may serve any thread; screens() answers only on the GUI thread.
 class LiveSystemSource final : public SystemSource {
 public:
     std::string executablePath() const override;

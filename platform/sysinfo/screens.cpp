@@ -2,11 +2,16 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 
 namespace kq::sysinfo {
 
 std::vector<ScreenInfo> guiApplicationScreens() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return {};
+    // QScreen objects live on the GUI thread and change under any other; a worker (the log
+    // transport answering "init" before the info text was built) reads none.
+    if (QThread::currentThread() != app->thread()) return {};
     const QScreen* primary = QGuiApplication::primaryScreen();
     std::vector<ScreenInfo> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {

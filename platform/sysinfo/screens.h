@@ -10,7 +10,7 @@
 namespace kq::sysinfo {
 
 // Screens of the running QGuiApplication in its order, the primary one marked; none when the
-// application is not a QGuiApplication. Call on the GUI thread.
+// application is not a QGuiApplication or the caller is not on its thread.
 std::vector<ScreenInfo> guiApplicationScreens();
 
 }  // namespace kq::sysinfo

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <filesystem>
+#include <thread>
 
 #include "platform/sysinfo/fixed_system_source.h"
 #include "platform/sysinfo/live_system_source.h"
@@ -53,6 +54,12 @@ TEST(LiveSource, ScreensComeFromTheGuiApplication) {
     EXPECT_EQ(primaries, 1);
     EXPECT_GT(screens.front().width, 0);
     EXPECT_GT(screens.front().scale, 0);
+
+    // Another thread must not touch the GUI thread's screens: it reads none.
+    std::vector<ScreenInfo> fromWorker{ScreenInfo{}};
+    std::thread worker([&] { fromWorker = LiveSystemSource().screens(); });
+    worker.join();
+    EXPECT_TRUE(fromWorker.empty());
 }
 
 TEST(FixedSource, AnswersWithTheFactsItHolds) {
