@@ -10,6 +10,7 @@ namespace {
 struct Hooks {
     std::mutex mutex;
     LogFactsSource facts;
+    LogFactsJsonSource factsJson;
     LogUiHooks ui;
     std::shared_ptr<const LogCountedHook> counted;
 };
@@ -40,6 +41,23 @@ LogFacts currentLogFacts(bool withSystemFacts) {
     } catch (...) {
         return {};
     }
+}
+
+void setLogFactsJsonSource(LogFactsJsonSource source) {
+    auto& h = hooks();
+    std::lock_guard lock(h.mutex);
+    h.factsJson = std::move(source);
+}
+
+std::optional<std::string> refreshedLogFactsJson() {
+    LogFactsJsonSource source;
+    {
+        auto& h = hooks();
+        std::lock_guard lock(h.mutex);
+        source = h.factsJson;
+    }
+    if (!source) return std::nullopt;
+    return source();
 }
 
 void setLogUiHooks(LogUiHooks hooks_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ struct LogFacts {
 using LogFactsSource = std::function<LogFacts(bool withSystemFacts)>;
 void setLogFactsSource(LogFactsSource source);
 LogFacts currentLogFacts(bool withSystemFacts);
+
+// Refreshes the system facts and answers them as JSON text (NewInfo). May throw: the logger
+// reports the failure as an error line.
+using LogFactsJsonSource = std::function<std::string()>;
+void setLogFactsJsonSource(LogFactsJsonSource source);
+// The refreshed facts as JSON; nullopt when no source is installed. Exceptions pass through.
+std::optional<std::string> refreshedLogFactsJson();
 
 // The UI side of the logger. showMessage may block until the user closes the box (it is
 // never called under a logger lock); requestQuit must only post the request and return.

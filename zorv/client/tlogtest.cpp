@@ -100,7 +100,7 @@ struct LoggerRegistry {
     }
 };
 
-tlogtest::tlogtest() : Dev_{"KQ-DEV01", "KQ-BUILD01", "192.168.10.20"} {
+tlogtest::tlogtest() : QObject(nullptr), Dev_{"KQ-DEV01", "KQ-BUILD01", "192.168.10.20"} {
     // The logger made last before the transport starts handles the viewer's text commands.
     zorvLog::setOnLoggerCreate([this](LogTransportSink*) {
         zorvLog::setOnJx7Cmd(
@@ -109,14 +109,18 @@ tlogtest::tlogtest() : Dev_{"KQ-DEV01", "KQ-BUILD01", "192.168.10.20"} {
 }
 
 std::string tlogtest::bind(const std::string& name, tLogCFG& store) {
-    OwnerClass_ = name;
+    {
+        std::lock_guard lock(mutex_);
+        OwnerClass_ = name;
+    }
     if (name.empty()) {
-        MyCFG_ = nullptr;
+        MyCFG_.store(nullptr);
         return "This should never happen";
     }
-    MyCFG_ = &store.GetClass(name);
-    ownEnabled_.store(MyCFG_->enable());
-    MyCFG_->setLogger(this);
+    tLogClassCFG& entry = store.GetClass(name);
+    ownEnabled_.store(entry.enable());
+    MyCFG_.store(&entry);
+    entry.setLogger(this);
     if (name == "MASTER" && store.exchangeMaster(this) != nullptr)
         return "This should never happen either";
     return {};
@@ -124,13 +128,23 @@ std::string tlogtest::bind(const std::string& name, tLogCFG& store) {
 
 bool tlogtest::Enabled() const {
     if (zorvDisabled()) return false;
-    if (MyCFG_) return MyCFG_->enable();
+    if (tLogClassCFG* cfg = MyCFG_.load()) return cfg->enable();
     return ownEnabled_.load();
 }
 
 void tlogtest::setEnabled(bool on) {
     ownEnabled_.store(on);
-    if (MyCFG_) MyCFG_->setEnable(on);
+    if (tLogClassCFG* cfg = MyCFG_.load()) cfg->setEnable(on);
+}
+
+std::string tlogtest::OwnerClass() const {
+    std::lock_guard lock(mutex_);
+    return OwnerClass_;
+}
+
+void tlogtest::setOwnerClass(const std::string& name) {
+    std::string message = bind(name, logConfig());
+    if (!message.empty()) logShowMessage(message);
 }
 
 void tlogtest::count() {
@@ -156,19 +170,19 @@ void tlogtest::deliver(TLevel level, Build build) {
 
 void tlogtest::Send(const LogValue& value, TLevel level) {
     deliver(level,
-            [&](TxLogLevel rl) { return zorvLog::SendText(value.toText(), rl, "", OwnerClass_); });
+            [&](TxLogLevel rl) { return zorvLog::SendText(value.toText(), rl, "", OwnerClass()); });
 }
 
 void tlogtest::Send(std::string_view name, const LogValue& value, TLevel level) {
     deliver(level, [&](TxLogLevel rl) {
         return zorvLog::SendText(std::string(name) + " = " + VariantToStr(value, false), rl, "",
-                                 OwnerClass_);
+                                 OwnerClass());
     });
 }
 
 void tlogtest::Send(const LogValue& value, const QObject& object, TLevel level) {
     deliver(level, [&](TxLogLevel rl) {
-        return zorvLog::SendObject(value.toText(), rl, "", &object, OwnerClass_);
+        return zorvLog::SendObject(value.toText(), rl, "", &object, OwnerClass());
     });
 }
 
@@ -176,7 +190,7 @@ void tlogtest::Send(std::string_view name, const std::vector<std::string>& list)
     deliver(xinfo, [&](TxLogLevel rl) {
         return zorvLog::SendList(
             std::string(name) + " (" + decimal(static_cast<long long>(list.size())) + ")", rl, "",
-            &list, OwnerClass_);
+            &list, OwnerClass());
     });
 }
 
@@ -241,6 +255,57 @@ std::string tlogtest::LogURI() const {
     std::lock_guard lock(mutex_);
     return LogURI_;
 }
+void tlogtest::setServer(const std::string& value) {
+    std::lock_guard lock(mutex_);
+    server_ = value;
+}
+void tlogtest::setService(const std::string& value) {
+    std::lock_guard lock(mutex_);
+    service_ = value;
+}
+void tlogtest::setLogURI(const std::string& value) {
+    std::lock_guard lock(mutex_);
+    LogURI_ = value;
+}
+std::string tlogtest::ownerName() const {
+    std::lock_guard lock(mutex_);
+    return ownerName_;
+}
+void tlogtest::setOwnerName(const std::string& value) {
+    std::lock_guard lock(mutex_);
+    ownerName_ = value;
+}
+QStringList tlogtest::watches() const {
+    std::lock_guard lock(mutex_);
+    return watches_;
+}
+void tlogtest::setWatches(const QStringList& lines) {
+    std::lock_guard lock(mutex_);
+    watches_ = lines;
+}
+QStringList tlogtest::IPs() const {
+    std::lock_guard lock(mutex_);
+    return IPs_;
+}
+void tlogtest::setIPs(const QStringList& list) {
+    std::lock_guard lock(mutex_);
+    IPs_ = list;
+}
+std::vector<std::string> tlogtest::Dev() const {
+    std::lock_guard lock(mutex_);
+    return Dev_;
+}
+QStringList tlogtest::DevList() const {
+    QStringList out;
+    for (const auto& d : Dev()) out << QString::fromStdString(d);
+    return out;
+}
+void tlogtest::setDev(const QStringList& list) {
+    std::vector<std::string> dev;
+    for (const auto& d : list) dev.push_back(d.toStdString());
+    std::lock_guard lock(mutex_);
+    Dev_ = std::move(dev);
+}
 
 std::string tlogtest::getInfoStr() {
     {
@@ -275,9 +340,10 @@ std::string tlogtest::getcpu() const {
 }
 
 bool tlogtest::getisdev() const {
-    auto matches = [this](const std::string& value) {
+    const std::vector<std::string> dev = Dev();
+    auto matches = [&dev](const std::string& value) {
         QString v = QString::fromStdString(value);
-        return !value.empty() && std::any_of(Dev_.begin(), Dev_.end(), [&](const std::string& d) {
+        return !value.empty() && std::any_of(dev.begin(), dev.end(), [&](const std::string& d) {
             return QString::fromStdString(d).compare(v, Qt::CaseInsensitive) == 0;
         });
     };
@@ -294,6 +360,100 @@ void tlogtest::jx7CmdIn(const std::string& command, std::string& reply) {
     } else if (lower == "init") {
         Send(getInfoStr(), xNormal);
     }
+}
+
+std::string LevelWord(int recordLevel) {
+    switch (recordLevel) {
+        case 0:
+            return "Info";
+        case 2:
+            return "Warning";
+        case 3:
+            return "Error";
+        default:
+            return {};
+    }
+}
+
+namespace {
+// Set while a thread runs gSent's handlers: records they cause skip the handlers, so a
+// handler that throws on every record cannot recurse through its own error line.
+thread_local bool tInGSent = false;
+}  // namespace
+
+void tlogtest::gSent(const std::string& message, int level, const std::string& service,
+                     int dataFormat, const LogBytes& data) {
+    if (tInGSent) return;
+    LogSentEvent full;
+    LogSentSimpleEvent simple;
+    {
+        std::lock_guard lock(mutex_);
+        full = onLogSent_;
+        simple = onLogSentSimples_;
+    }
+    if (!full && !simple) return;
+    std::string word = LevelWord(level);
+    std::string failure;
+    tInGSent = true;
+    try {
+        if (full) full(message, word, service, dataFormat, data);
+        if (simple) simple(message, word);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown exception";
+    }
+    if (!failure.empty()) zorvOf(*this).error("gsent", failure, xError);
+    tInGSent = false;
+}
+
+void tlogtest::setOnLogSent(LogSentEvent handler) {
+    {
+        std::lock_guard lock(mutex_);
+        onLogSent_ = std::move(handler);
+    }
+    zorvLog::setOnSend(
+        [this](const std::string& message, int level, const std::string& service, int dataFormat,
+               const LogBytes& data) { gSent(message, level, service, dataFormat, data); });
+}
+
+void tlogtest::setOnLogSentSimples(LogSentSimpleEvent handler) {
+    {
+        std::lock_guard lock(mutex_);
+        onLogSentSimples_ = std::move(handler);
+    }
+    zorvLog::setOnSend(
+        [this](const std::string& message, int level, const std::string& service, int dataFormat,
+               const LogBytes& data) { gSent(message, level, service, dataFormat, data); });
+}
+
+// Sets the given handlers on this logger and, when it is the master, on every registered one.
+void tlogtest::setHandlers(EHEvent* eh, AppLogEvent* appLog) {
+    auto apply = [&](tlogtest& logger) {
+        std::lock_guard lock(logger.mutex_);
+        if (eh) logger.onEH_ = *eh;
+        if (appLog) logger.onAppLog_ = *appLog;
+    };
+    apply(*this);
+    auto& r = LoggerRegistry::get();
+    std::lock_guard lock(r.mutex);
+    if (r.master.get() != this) return;
+    for (auto& [name, logger] : r.loggers) apply(*logger);
+}
+
+void tlogtest::setOnEH(EHEvent handler) {
+    setHandlers(&handler, nullptr);
+}
+void tlogtest::setOnAppLog(AppLogEvent handler) {
+    setHandlers(nullptr, &handler);
+}
+tlogtest::EHEvent tlogtest::onEH() const {
+    std::lock_guard lock(mutex_);
+    return onEH_;
+}
+tlogtest::AppLogEvent tlogtest::onAppLog() const {
+    std::lock_guard lock(mutex_);
+    return onAppLog_;
 }
 
 double tlogtest::Clientid() const {

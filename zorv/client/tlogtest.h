@@ -1,25 +1,69 @@
 #pragma once
 
+#include <QObject>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/reflection/tdatetime.h"
 #include "zorv/client/log_level.h"
+#include "zorv/client/log_record.h"
 #include "zorv/client/log_value.h"
 
-class QObject;
 class tLogClassCFG;
 class tLogCFG;
 
 // A class's logger: turns one call into one record for the transport and counts it. Loggers
 // are made by the registry (zorvCFG, zorvOf, zorv), live until the process ends, never throw
 // and may be called from any thread.
-class tlogtest {
+class tlogtest : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool KeepMessages READ KeepMessages WRITE setKeepMessages)
+    Q_PROPERTY(bool EnableWatches READ EnableWatches WRITE setEnableWatches)
+    Q_PROPERTY(std::string server READ server WRITE setServer)
+    Q_PROPERTY(std::string service READ service WRITE setService)
+    Q_PROPERTY(QStringList watches READ watches WRITE setWatches)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE setEnabled)
+    Q_PROPERTY(bool logtoserver READ logtoserver WRITE setLogtoserver)
+    Q_PROPERTY(bool loglocal READ loglocal WRITE setLoglocal)
+    Q_PROPERTY(bool logtodebug READ logtodebug WRITE setLogtodebug)
+    Q_PROPERTY(std::string LogURI READ LogURI WRITE setLogURI)
+    Q_PROPERTY(std::string cpu READ getcpu)
+    Q_PROPERTY(QStringList Dev READ DevList WRITE setDev)
+    Q_PROPERTY(bool isDev READ getisdev)
+    Q_PROPERTY(std::string OwnerClass READ OwnerClass WRITE setOwnerClass)
+    Q_PROPERTY(int OwnerIndex READ OwnerIndex WRITE setOwnerIndex)
+    Q_PROPERTY(std::string ownerName READ ownerName WRITE setOwnerName)
+    Q_PROPERTY(qint64 msgcount READ msgcount WRITE setMsgcount)
+    Q_PROPERTY(QStringList IPs READ IPs WRITE setIPs)
+    Q_PROPERTY(std::string InfoStr READ getInfoStr WRITE setInfoStr)
+    Q_PROPERTY(bool EnableST READ EnableST WRITE setEnableST)
+    Q_PROPERTY(bool EnableFullSTSend READ EnableFullSTSend WRITE setEnableFullSTSend)
+    Q_PROPERTY(double Clientid READ Clientid)
+    Q_PROPERTY(bool Connected READ Connected)
+    Q_PROPERTY(int State READ State)
+    Q_PROPERTY(std::string AppVer READ AppVer)
+    Q_PROPERTY(bool noInfo READ noInfo WRITE setNoInfo)
+    Q_CLASSINFO("OwnerClass@TW", "")
+
 public:
+    // Events (plain members, not published).
+    using LogSentEvent =
+        std::function<void(const std::string& message, const std::string& levelWord,
+                           const std::string& service, int dataFormat, const LogBytes& data)>;
+    using LogSentSimpleEvent =
+        std::function<void(const std::string& message, const std::string& levelWord)>;
+    using EHEvent = std::function<void(const QObject* sender, const std::exception& e)>;
+    using AppLogEvent = std::function<void(const LogValue& value, const std::string& levelWord)>;
+
     tlogtest(const tlogtest&) = delete;
     tlogtest& operator=(const tlogtest&) = delete;
 
@@ -39,15 +83,47 @@ public:
     void warn(const LogValue& value, const QObject& object, TLevel level = xWarn);
     void info(const LogValue& value) { Send(value, xinfo); }
     void vs(const LogValue& value) { Send(value, xNormal); }
+    // As Send(value, object, level) at Info.
+    void SendBig(const LogValue& value, const QObject& object);
+    // SendBig(class name of object, object) when an object is given.
+    void vo(const QObject* object);
+    // When enabled: with logtoserver sends desc + " = " + value ("red" at Error, "blue" at
+    // Warning, any other colour at Info), only at or above the floor, neither counted nor
+    // kept; with logtodebug also writes desc + " " + value to the debug log (qDebug).
+    void Log(const std::string& desc, const LogValue& value, const std::string& colour,
+             const QObject* object = nullptr);
+    // Calls the master logger's onAppLog, when assigned, with the value and its level word.
+    void AppLog(const LogValue& value, TLevel level);
+    // When enabled: sends "UNHANDLED EXCEPTION " + message (+ "(" + sender class + ")") at
+    // xNormal, then calls the master logger's onEH.
+    void EH(const QObject* sender, const std::exception& e);
+    void StartTimer(const std::string& name);
+    // "TIMER ENDED [name] ms: 1500.00 s: 1.00 m: 0.00": whole counts since DefaultTimer.
+    void EndTimer(const std::string& name);
+    TDateTime DefaultTimer() const;
+    void setDefaultTimer(TDateTime when);
+    // "Ver: " + AppVer + " " + user name + " " + the platform's device summary.
+    std::string GetDeviceInfo() const;
+    void SendDeviceInfo();
+    // Refreshes the system facts and sends them as JSON; a failure is sent as an error.
+    void NewInfo();
+    // The object's class name equals the bound entry's name, letter case ignored.
+    bool isMine(const QObject& object) const;
+    // Looks for the log viewer "zorv.exe" beside the executable, then "c:\zorv\zorv.exe";
+    // shows "Cannot find client" when neither exists. Starts nothing.
+    void RunClient();
 
     // False while the global switch is off; else the bound entry's flag (shared by every
     // logger whose name has the same text before the first ".").
     bool Enabled() const;
     void setEnabled(bool on);
 
-    const std::string& OwnerClass() const { return OwnerClass_; }
-    tLogClassCFG* MyCFG() const { return MyCFG_; }
+    std::string OwnerClass() const;
+    // Rebinds the logger to the entry of `name` (the registry keeps its key).
+    void setOwnerClass(const std::string& name);
+    tLogClassCFG* MyCFG() const { return MyCFG_.load(); }
     std::int64_t msgcount() const { return msgcount_.load(); }
+    void setMsgcount(std::int64_t value) { msgcount_.store(value); }
 
     // Connects the transport to "tcp://" + server + ":" + port with `service`, lowers the
     // floor to Info, enables this logger and sends the info text. Failures go to a message
@@ -59,10 +135,39 @@ public:
     static constexpr const char* DefaultHost = "localhost";
 
     std::string server() const;
+    void setServer(const std::string& value);
     std::string service() const;
+    void setService(const std::string& value);
     std::string LogURI() const;
+    void setLogURI(const std::string& value);
     bool noInfo() const { return noInfo_.load(); }
     void setNoInfo(bool on) { noInfo_.store(on); }
+
+    // Plain flags: KeepMessages and EnableWatches belong to the watches; logtoserver and
+    // logtodebug steer Log; the rest nothing reads.
+    bool KeepMessages() const { return KeepMessages_.load(); }
+    void setKeepMessages(bool on) { KeepMessages_.store(on); }
+    bool EnableWatches() const { return EnableWatches_.load(); }
+    void setEnableWatches(bool on) { EnableWatches_.store(on); }
+    bool logtoserver() const { return logtoserver_.load(); }
+    void setLogtoserver(bool on) { logtoserver_.store(on); }
+    bool loglocal() const { return loglocal_.load(); }
+    void setLoglocal(bool on) { loglocal_.store(on); }
+    bool logtodebug() const { return logtodebug_.load(); }
+    void setLogtodebug(bool on) { logtodebug_.store(on); }
+    bool EnableST() const { return EnableST_.load(); }
+    void setEnableST(bool on) { EnableST_.store(on); }
+    bool EnableFullSTSend() const { return EnableFullSTSend_.load(); }
+    void setEnableFullSTSend(bool on) { EnableFullSTSend_.store(on); }
+    int OwnerIndex() const { return OwnerIndex_.load(); }
+    void setOwnerIndex(int value) { OwnerIndex_.store(value); }
+    std::string ownerName() const;
+    void setOwnerName(const std::string& value);
+    QStringList watches() const;
+    void setWatches(const QStringList& lines);
+    QStringList IPs() const;
+    void setIPs(const QStringList& list);
+    std::string AppVer() const { return {}; }  // always empty
 
     // The info text, built once per logger from the facts hook, then cached.
     std::string getInfoStr();
@@ -70,15 +175,31 @@ public:
 
     std::string getcpu() const;  // upper-cased device name
     bool getisdev() const;
-    std::vector<std::string> Dev() const { return Dev_; }
+    std::vector<std::string> Dev() const;
+    QStringList DevList() const;
+    void setDev(const QStringList& list);
 
     // Text command from the log viewer (transport thread): "quit" (any case) asks the UI to
     // quit, "init" resends the info text. The reply stays as given.
     void jx7CmdIn(const std::string& command, std::string& reply);
 
+    // After-send hook behind onLogSent / onLogSentSimples: level 0 "Info", 1 "", 2 "Warning",
+    // 3 "Error". A throwing handler is logged as error("gsent", message) on this class's
+    // logger; records made meanwhile on the same thread skip the handlers.
+    void gSent(const std::string& message, int level, const std::string& service, int dataFormat,
+               const LogBytes& data);
+    // Setting either installs this logger's gSent as the facade's after-send hook.
+    void setOnLogSent(LogSentEvent handler);
+    void setOnLogSentSimples(LogSentSimpleEvent handler);
+    // On the master logger these also set every logger in the registry.
+    void setOnEH(EHEvent handler);
+    void setOnAppLog(AppLogEvent handler);
+    EHEvent onEH() const;
+    AppLogEvent onAppLog() const;
+
     double Clientid() const;
     bool Connected() const;
-    int State() const;
+    int State() const;  // TZMQState as an integer; 0 (Idle) without a transport
     // Drops the transport, clears the cached info text and disables this logger.
     void disConnect();
 
@@ -91,16 +212,33 @@ private:
     void deliver(TLevel level, Build build);
     void count();
 
-    std::string OwnerClass_;
-    tLogClassCFG* MyCFG_ = nullptr;
+    void setHandlers(EHEvent* eh, AppLogEvent* appLog);
+
+    std::atomic<tLogClassCFG*> MyCFG_{nullptr};
     std::atomic<bool> ownEnabled_{false};
     std::atomic<bool> noInfo_{false};
     std::atomic<std::int64_t> msgcount_{0};
-    mutable std::mutex mutex_;  // guards the strings below
-    std::string server_, service_, LogURI_;
+    std::atomic<bool> KeepMessages_{false}, EnableWatches_{false}, logtoserver_{true},
+        loglocal_{false}, logtodebug_{false}, EnableST_{true}, EnableFullSTSend_{true};
+    std::atomic<int> OwnerIndex_{0};
+    mutable std::mutex mutex_;  // guards the members below
+    std::string OwnerClass_;
+    std::string server_, service_, LogURI_, ownerName_;
     std::optional<std::string> infoStr_;
     std::vector<std::string> Dev_;
+    QStringList watches_, IPs_;
+    TDateTime DefaultTimer_;
+    LogSentEvent onLogSent_;
+    LogSentSimpleEvent onLogSentSimples_;
+    EHEvent onEH_;
+    AppLogEvent onAppLog_;
 };
+
+// The level word of a record level: 0 "Info", 2 "Warning", 3 "Error", anything else "".
+std::string LevelWord(int recordLevel);
+
+// On Linux: whether the process runs as root (geteuid() == 0); `host` is not consulted.
+bool IsAdmin(const std::string& host = {});
 
 tlogtest& zorvCFG(std::string_view name);  // logger registered under exactly `name`
 tlogtest& zorvOf(const QObject& object);   // logger of the object's class

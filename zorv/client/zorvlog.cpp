@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "zorv/client/log_format.h"
 #include "zorv/client/object_dump.h"
 #include "zorv/client/zlib_bytes.h"
 
@@ -184,6 +185,39 @@ LogRecord zorvLog::SendList(const std::string& message, TxLogLevel level,
     std::string text = CommaText(*list);
     return Send(message, level, service, LOG_FORMAT_TSTRINGS, LogBytes(text.begin(), text.end()),
                 logClass);
+}
+
+LogRecord zorvLog::SendInteger(const std::string& message, long long value, TxLogLevel level,
+                               const std::string& service, const std::string& logClass) {
+    return SendText(message + " = " + LogValue(value).toText(), level, service, logClass);
+}
+
+LogRecord zorvLog::SendBoolean(const std::string& message, bool value, TxLogLevel level,
+                               const std::string& service, const std::string& logClass) {
+    return SendText(message + (value ? " = True" : " = False"), level, service, logClass);
+}
+
+LogRecord zorvLog::SendDouble(const std::string& message, double value, TxLogLevel level,
+                              const std::string& service, const std::string& logClass) {
+    return SendText(message + " = " + FloatToStr(value), level, service, logClass);
+}
+
+LogRecord zorvLog::SendFormat(const std::string& format, const std::vector<LogValue>& args,
+                              TxLogLevel level, const std::string& service,
+                              const std::string& logClass) {
+    if (!passesFloor(level)) return emptyRecord();
+    std::string text;
+    if (!FormatUS(format, args, text)) text = format;
+    return Send(text, level, service, LOG_FORMAT_NONE, {}, logClass);
+}
+
+LogRecord zorvLog::SendMemory(const std::string& message, const void* address, long long size,
+                              TxLogLevel level, const std::string& service,
+                              const std::string& logClass) {
+    if (!passesFloor(level) || !address || size <= 0) return emptyRecord();
+    const auto* bytes = static_cast<const std::uint8_t*>(address);
+    return Send(message, level, service, LOG_FORMAT_MEMORY,
+                LogBytes(bytes, bytes + static_cast<std::size_t>(size)), logClass);
 }
 
 void zorvLog::setOnLoggerCreate(LoggerCreateHook hook) {

@@ -9,6 +9,7 @@
 #include "zorv/client/log_level.h"
 #include "zorv/client/log_record.h"
 #include "zorv/client/log_transport_sink.h"
+#include "zorv/client/log_value.h"
 
 // The transport's process-wide facade: level floor, broker, service, the send forms and the
 // hooks. All members are static and thread-safe.
@@ -61,6 +62,23 @@ public:
     static LogRecord SendList(const std::string& message, TxLogLevel level,
                               const std::string& service, const std::vector<std::string>* list,
                               const std::string& logClass);
+    // Text = message + " = " + the value (decimal; "True"/"False"; '.' as decimal separator).
+    static LogRecord SendInteger(const std::string& message, long long value, TxLogLevel level,
+                                 const std::string& service, const std::string& logClass);
+    static LogRecord SendBoolean(const std::string& message, bool value, TxLogLevel level,
+                                 const std::string& service, const std::string& logClass);
+    static LogRecord SendDouble(const std::string& message, double value, TxLogLevel level,
+                                const std::string& service, const std::string& logClass);
+    // Text = `format` filled with `args` (FormatUS); a format that does not fit its arguments
+    // is sent as given rather than lost.
+    static LogRecord SendFormat(const std::string& format, const std::vector<LogValue>& args,
+                                TxLogLevel level, const std::string& service,
+                                const std::string& logClass);
+    // Data format 2 with a copy of `size` bytes at `address`; empty also when the address is
+    // missing or the size is 0 or less.
+    static LogRecord SendMemory(const std::string& message, const void* address, long long size,
+                                TxLogLevel level, const std::string& service,
+                                const std::string& logClass);
 
     // Hooks.
     static void setOnLoggerCreate(LoggerCreateHook hook);  // fonLoggerCreate

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QtGlobal>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 
+#include "platform/reflection/class_properties.h"
 #include "tests/zorv/client/capture_sink.h"
 #include "zorv/client/log_hooks.h"
 #include "zorv/client/tlogcfg.h"
@@ -74,6 +79,27 @@ TEST_F(LoggerTest, EachSendFormBuildsItsRecord) {
          "{ \"@Class\" : \"QObject\" }"},
         {"errorAtCallerLevel", [](tlogtest& l, const QObject&) { l.error("w", xWarn); }, "w", 2, 0,
          ""},
+        {"warnNamed", [](tlogtest& l, const QObject&) { l.warn("Poll", 3); }, "Poll = 3", 2, 0, ""},
+        {"info", [](tlogtest& l, const QObject&) { l.info("i"); }, "i", 0, 0, ""},
+        {"vs", [](tlogtest& l, const QObject&) { l.vs("v"); }, "v", 1, 0, ""},
+        {"sendBig", [](tlogtest& l, const QObject& o) { l.SendBig("big", o); }, "big", 0, 3,
+         "{ \"@Class\" : \"QObject\" }"},
+        {"vo", [](tlogtest& l, const QObject& o) { l.vo(&o); }, "QObject", 0, 3,
+         "{ \"@Class\" : \"QObject\" }"},
+        {"logRed", [](tlogtest& l, const QObject&) { l.Log("Disk", 91, "red"); }, "Disk = 91", 3, 0,
+         ""},
+        {"logBlue", [](tlogtest& l, const QObject&) { l.Log("Disk", 80, "blue"); }, "Disk = 80", 2,
+         0, ""},
+        {"logOther", [](tlogtest& l, const QObject&) { l.Log("Disk", 10, "Red"); }, "Disk = 10", 0,
+         0, ""},
+        {"ehWithSender",
+         [](tlogtest& l, const QObject& o) { l.EH(&o, std::runtime_error("disk full")); },
+         "UNHANDLED EXCEPTION disk full(QObject)", 1, 0, ""},
+        {"ehWithoutSender",
+         [](tlogtest& l, const QObject&) { l.EH(nullptr, std::runtime_error("lost")); },
+         "UNHANDLED EXCEPTION lost", 1, 0, ""},
+        {"startTimer", [](tlogtest& l, const QObject&) { l.StartTimer("load"); },
+         "Timer Started [load]", 1, 0, ""},
     };
     QObject object;
     auto& logger = zorvCFG("SendTable");
@@ -279,6 +305,210 @@ TEST_F(LoggerTest, InitConnectsLowersFloorAndSendsInfoSecond) {
     EXPECT_EQ(zorvLog::FLogLevel(), TxLogLevel::Info);
     EXPECT_EQ(logger.LogURI(), "tcp://broker.example:7400");
     EXPECT_EQ(sink->connects().back(), "tcp://broker.example:7400");
+}
+
+struct SentCase {
+    TLevel level;
+    const char* word;
+};
+
+TEST_F(LoggerTest, AfterSendHookGivesLevelWordsToBothHandlers) {
+    auto& installer = zorvCFG("SentInstaller");
+    std::vector<std::string> full, simple;
+    installer.setOnLogSent([&](const std::string& m, const std::string& w, const std::string& svc,
+                               int format, const LogBytes& data) {
+        full.push_back(m + "|" + w + "|" + svc + "|" + std::to_string(format) + "|" +
+                       std::to_string(data.size()));
+    });
+    installer.setOnLogSentSimples(
+        [&](const std::string& m, const std::string& w) { simple.push_back(m + "|" + w); });
+    const SentCase cases[] = {
+        {xinfo, "Info"}, {xNormal, ""}, {xWarn, "Warning"}, {xError, "Error"}};
+    auto& other = zorvCFG("SentOther");  // any logger's records reach the hook
+    for (const auto& c : cases) {
+        full.clear();
+        simple.clear();
+        other.Send("m", c.level);
+        std::string service = zorvLog::FService();
+        EXPECT_EQ(full,
+                  std::vector<std::string>{"m|" + std::string(c.word) + "|" + service + "|0|0"})
+            << c.word;
+        EXPECT_EQ(simple, std::vector<std::string>{"m|" + std::string(c.word)}) << c.word;
+    }
+    full.clear();
+    other.Send("list", std::vector<std::string>{"a", "b"});
+    EXPECT_EQ(full, std::vector<std::string>{"list (2)|Info|" + zorvLog::FService() + "|1|3"});
+    zorvLog::setOnSend({});
+}
+
+TEST_F(LoggerTest, ThrowingSentHandlerIsLoggedOnceAndSendingGoesOn) {
+    auto& installer = zorvCFG("SentThrows");
+    int calls = 0;
+    installer.setOnLogSentSimples([&](const std::string&, const std::string&) {
+        ++calls;
+        throw std::runtime_error("handler broke");
+    });
+    auto& logger = zorvCFG("SentVictim");
+    logger.Send("first", xWarn);
+    logger.Send("second", xWarn);
+    zorvLog::setOnSend({});
+    auto records = sink->records();
+    ASSERT_EQ(records.size(), 4u);  // each record, then its handler's failure, no recursion
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(records[0].text, "first");
+    EXPECT_EQ(records[1].text, "gsent = handler broke");
+    EXPECT_EQ(records[1].level, 3);
+    EXPECT_EQ(records[1].logClass, "tlogtest");
+    EXPECT_EQ(records[2].text, "second");
+    EXPECT_EQ(records[3].text, "gsent = handler broke");
+}
+
+struct AppLogCase {
+    TLevel level;
+    const char* word;
+};
+
+TEST_F(LoggerTest, MasterHandlersReachEveryRegisteredLoggerAndCarryLevelWords) {
+    auto& a = zorvCFG("HandlerA");
+    auto& b = zorvCFG("HandlerB");
+    std::vector<std::string> appLogged, ehSeen;
+    zorvCFG("HandlerA").setOnAppLog([](const LogValue&, const std::string&) {});
+    EXPECT_FALSE(b.onAppLog()) << "a class logger's handler stays its own";
+
+    zorv().setOnAppLog([&](const LogValue& v, const std::string& w) {
+        appLogged.push_back(v.toText() + "|" + w);
+    });
+    zorv().setOnEH([&](const QObject* sender, const std::exception& e) {
+        ehSeen.push_back(std::string(e.what()) + (sender ? "|sender" : ""));
+    });
+    EXPECT_TRUE(a.onAppLog() && b.onAppLog() && a.onEH() && b.onEH());
+
+    const AppLogCase cases[] = {
+        {xNormal, ""}, {xError, "Error"}, {xWarn, "Warning"}, {xinfo, "Info"}};
+    for (const auto& c : cases) b.AppLog("v", c.level);
+    EXPECT_EQ(appLogged, (std::vector<std::string>{"v|", "v|Error", "v|Warning", "v|Info"}));
+
+    QObject sender;
+    a.EH(&sender, std::runtime_error("boom"));
+    EXPECT_EQ(ehSeen, std::vector<std::string>{"boom|sender"});
+    a.MyCFG()->setEnable(false);  // a disabled logger neither sends nor passes it on
+    a.EH(&sender, std::runtime_error("quiet"));
+    EXPECT_EQ(ehSeen.size(), 1u);
+    a.setEnabled(true);
+    zorv().setOnAppLog({});
+    zorv().setOnEH({});
+}
+
+TEST_F(LoggerTest, EndTimerGivesWholeCountsSinceTheStart) {
+    auto& logger = zorvCFG("Timers");
+    logger.setDefaultTimer(TDateTime(TDateTime::now().days - 90.5 / 86400.0));
+    logger.EndTimer("load");
+    auto records = sink->records();
+    ASSERT_EQ(records.size(), 1u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        records[0].text, m, std::regex(R"(TIMER ENDED \[load\] ms: (\d+)\.00 s: 90\.00 m: 1\.00)")))
+        << records[0].text;
+    long ms = std::stol(m[1]);
+    EXPECT_GE(ms, 90499);
+    EXPECT_LT(ms, 95000);
+}
+
+TEST_F(LoggerTest, LogIsNeitherCountedNorSentBelowTheFloorAndWritesTheDebugLog) {
+    static std::vector<std::string> debugLines;
+    debugLines.clear();
+    auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            debugLines.push_back(m.toStdString());
+        });
+    auto& logger = zorvCFG("LogForm");
+    zorvLog::SetLogLevel(TxLogLevel::Warning);
+    logger.Log("Temp", 20, "green");  // Info: below the floor
+    logger.Log("Temp", 99, "red");
+    logger.setLogtoserver(false);
+    logger.setLogtodebug(true);
+    logger.Log("Temp", 5, "red");
+    qInstallMessageHandler(previous);
+    auto records = sink->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "Temp = 99");
+    EXPECT_EQ(logger.msgcount(), 0);
+    EXPECT_EQ(debugLines, std::vector<std::string>{"Temp 5"});
+}
+
+TEST_F(LoggerTest, RunClientLooksBesideTheExecutableAndStartsNothing) {
+    auto beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zorv.exe";
+    std::filesystem::remove(beside);
+    zorv().RunClient();
+    EXPECT_EQ(messages, std::vector<std::string>{"Cannot find client"});
+    std::ofstream(beside) << "viewer";
+    zorv().RunClient();
+    std::filesystem::remove(beside);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(LoggerTest, DeviceInfoNewInfoAndOwnership) {
+    setLogFactsSource([](bool) { return LogFacts{"box1", "ann", "/x", "", {}}; });
+    auto& logger = zorvCFG("QObject.mine");
+    const std::string deviceInfo = logger.GetDeviceInfo();
+    EXPECT_EQ(deviceInfo.rfind("Ver:  ann ", 0), 0u) << deviceInfo;
+    logger.SendDeviceInfo();
+    int refreshes = 0;
+    setLogFactsJsonSource([&]() -> std::string {
+        if (++refreshes == 2) throw std::runtime_error("no facts");
+        return "{\"os\":\"Linux\"}";
+    });
+    logger.NewInfo();
+    logger.NewInfo();
+    setLogFactsJsonSource({});
+    setLogFactsSource({});
+    auto records = sink->records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].text, deviceInfo);
+    EXPECT_EQ(records[1].text, "{\"os\":\"Linux\"}");
+    EXPECT_EQ(records[1].level, 1);
+    EXPECT_EQ(records[2].text, "no facts");
+    EXPECT_EQ(records[2].level, 3);
+
+    QObject object;
+    EXPECT_TRUE(logger.isMine(object));  // by the entry's name, "QObject"
+    EXPECT_FALSE(zorvCFG("qobjectx").isMine(object));
+    EXPECT_TRUE(zorvCFG("qobject").isMine(object));  // letter case ignored
+}
+
+TEST_F(LoggerTest, PublishedPropertiesInOrderWithoutQtOnes) {
+    const auto& props = refl::propertiesOf(tlogtest::staticMetaObject);
+    std::vector<std::string> names, readOnly;
+    for (const auto* p : props.published()) {
+        names.push_back(p->name());
+        if (p->isReadOnly()) readOnly.push_back(p->name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"KeepMessages", "EnableWatches", "server",
+                                               "service",      "watches",       "Enabled",
+                                               "logtoserver",  "loglocal",      "logtodebug",
+                                               "LogURI",       "cpu",           "Dev",
+                                               "isDev",        "OwnerClass",    "OwnerIndex",
+                                               "ownerName",    "msgcount",      "IPs",
+                                               "InfoStr",      "EnableST",      "EnableFullSTSend",
+                                               "Clientid",     "Connected",     "State",
+                                               "AppVer",       "noInfo"}));
+    EXPECT_EQ(readOnly, (std::vector<std::string>{"cpu", "isDev", "Clientid", "Connected", "State",
+                                                  "AppVer"}));
+    EXPECT_TRUE(props.find("OwnerClass")->hasAttribute("TW"));
+    EXPECT_FALSE(props.find("server")->hasAttribute("TW"));
+    EXPECT_EQ(props.find("msgcount")->kind(), refl::PropertyKind::Int64);
+    EXPECT_EQ(props.find("Dev")->kind(), refl::PropertyKind::StringList);
+
+    // Written through the adapter, OwnerClass rebinds the logger to the entry of the new name.
+    auto& logger = zorvCFG("Renamed");
+    ASSERT_EQ(props.find("OwnerClass")->write(logger, std::string("Target.part")),
+              refl::SetStatus::Ok);
+    EXPECT_EQ(logger.MyCFG(), &logConfig().GetClass("Target"));
+    EXPECT_EQ(&zorvCFG("Renamed"), &logger);  // the registry keeps its key
+    logger.Send("x", xWarn);
+    EXPECT_EQ(sink->records().back().logClass, "Target.part");
+    EXPECT_EQ(std::get<bool>(props.find("logtoserver")->read(logger)), true);
+    EXPECT_EQ(std::get<std::vector<std::string>>(props.find("Dev")->read(logger)).size(), 3u);
 }
 
 }  // namespace
