@@ -44,8 +44,11 @@ tHTTPCore::~tHTTPCore() {
 
 kq::http::Request tHTTPCore::NewHTTP() const {
     kq::http::Request client;
-    client.timeouts.connect = clientConnectTimeout;
-    client.timeouts.total = clientTotalTimeout;
+    // Zero would mean "no limit" to the client; a request that can hang holds up a UI thread
+    // waiting for the poller's lock, so only positive time-outs are taken.
+    client.timeouts.connect =
+        clientConnectTimeout.count() > 0 ? clientConnectTimeout : kConnectTimeout;
+    client.timeouts.total = clientTotalTimeout.count() > 0 ? clientTotalTimeout : kTotalTimeout;
     client.tls.caFile = clientCAFile.toStdString();
     client.followRedirects = clientHandleRedirects;
     client.headerLines.push_back(std::string("User-Agent: ") + kUserAgent);

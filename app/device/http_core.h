@@ -86,6 +86,7 @@ public:
     bool clientHandleRedirects = false;
     QString clientCharset;  // sent as the request charset when set
     QString clientCAFile;   // trusted certificates instead of the system store (tests)
+    // Zero or less takes the default: no request runs without a limit.
     std::chrono::milliseconds clientConnectTimeout = kConnectTimeout;
     std::chrono::milliseconds clientTotalTimeout = kTotalTimeout;
 

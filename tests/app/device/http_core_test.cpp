@@ -216,6 +216,16 @@ TEST_F(HttpCore, TrustedCertificateFromTheCAFileIsAccepted) {
     EXPECT_EQ(request.GetRJO().at("target"), "/tls");
 }
 
+TEST_F(HttpCore, EveryRequestHasFiniteTimeOuts) {
+    tHTTPCore core("test");
+    EXPECT_EQ(core.NewHTTP().timeouts.connect, tHTTPCore::kConnectTimeout);
+    EXPECT_EQ(core.NewHTTP().timeouts.total, tHTTPCore::kTotalTimeout);
+    core.clientConnectTimeout = 0ms;  // "no limit" to the client underneath
+    core.clientTotalTimeout = -1ms;
+    EXPECT_EQ(core.NewHTTP().timeouts.connect, tHTTPCore::kConnectTimeout);
+    EXPECT_EQ(core.NewHTTP().timeouts.total, tHTTPCore::kTotalTimeout);
+}
+
 TEST_F(HttpCore, IgnoresTheProxyOfTheEnvironment) {
     kq::fakes::HttpEchoServer server;
     ASSERT_TRUE(server.start());
