@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/reflection/class_properties.h"
 #include "zorv/client/tlogtest.h"
+#include "zorv/client/zorvlog.h"
 
 namespace {
 
@@ -44,6 +47,34 @@ TEST(LoggerThreads, MasterAndClassLoggersMadeConcurrentlyAreUnique) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(std::set<tlogtest*>(masters.begin(), masters.end()).size(), 1u);
     EXPECT_EQ(zorvCFG("Mixed0").msgcount() + zorvCFG("Mixed1").msgcount(), kThreads);
+}
+
+TEST(LoggerThreads, PropertiesAndHandlersChangeWhileOtherThreadsLog) {
+    auto& logger = zorvCFG("Busy");
+    const auto& props = refl::propertiesOf(tlogtest::staticMetaObject);
+    std::atomic<int> seen{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 4; ++i)
+        senders.emplace_back([&] {
+            while (!stop.load()) {
+                logger.Send("x", xError);
+                (void)logger.getisdev();
+                (void)props.find("OwnerClass")->read(logger);
+            }
+        });
+    for (int round = 0; round < 200; ++round) {
+        props.find("OwnerClass")->write(logger, std::string(round % 2 ? "Busy.a" : "Busy"));
+        props.find("server")->write(logger, std::string("host") + std::to_string(round));
+        props.find("Dev")->write(logger, std::vector<std::string>{"A", "B"});
+        logger.setOnLogSentSimples([&](const std::string&, const std::string&) { ++seen; });
+        zorv().setOnEH([](const QObject*, const std::exception&) {});
+    }
+    stop.store(true);
+    for (auto& t : senders) t.join();
+    zorvLog::setOnSend({});
+    EXPECT_GT(logger.msgcount(), 0);
+    EXPECT_EQ(logger.server(), "host199");
 }
 
 }  // namespace
