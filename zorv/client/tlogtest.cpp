@@ -94,6 +94,7 @@ struct LoggerRegistry {
             logger = make();
             perObject.emplace(&object, std::unique_ptr<tlogtest>(logger));
             message = logger->bind(className + "." + decimal(index), store);
+            logger->ownerObject_.store(&object);
         }
         if (!message.empty()) logShowMessage(message);
         return logger;

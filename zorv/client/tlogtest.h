@@ -122,6 +122,8 @@ public:
     // Rebinds the logger to the entry of `name` (the registry keeps its key).
     void setOwnerClass(const std::string& name);
     tLogClassCFG* MyCFG() const { return MyCFG_.load(); }
+    // The object of a per-object logger; null for class loggers.
+    const QObject* ownerObject() const { return ownerObject_.load(); }
     std::int64_t msgcount() const { return msgcount_.load(); }
     void setMsgcount(std::int64_t value) { msgcount_.store(value); }
 
@@ -215,6 +217,7 @@ private:
     void setHandlers(EHEvent* eh, AppLogEvent* appLog);
 
     std::atomic<tLogClassCFG*> MyCFG_{nullptr};
+    std::atomic<const QObject*> ownerObject_{nullptr};
     std::atomic<bool> ownEnabled_{false};
     std::atomic<bool> noInfo_{false};
     std::atomic<std::int64_t> msgcount_{0};

@@ -58,6 +58,8 @@ TEST(PerObjectLoggers, ListedClassesGetOneLoggerPerObjectSharingTheClassEntry) {
     EXPECT_EQ(&la, &zorvOf(a));
     EXPECT_EQ(la.OwnerClass(), "tDumpSample.0");
     EXPECT_EQ(lb.OwnerClass(), "tDumpSample.1");
+    EXPECT_EQ(lb.ownerObject(), &b);
+    EXPECT_EQ(zorvOf(other).ownerObject(), nullptr);
     EXPECT_EQ(la.MyCFG(), lb.MyCFG());
     EXPECT_EQ(la.MyCFG(), &logConfig().GetClass("tDumpSample"));
     EXPECT_EQ(&zorvOf(other), &zorvCFG("tDumpBase"));
