@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <initializer_list>
+#include <mutex>
 
 #include "log_capture.h"
 #include "wait_until.h"
@@ -115,6 +118,64 @@ TEST_F(ThreadManagerTest, CanKillAllFreesEveryThreadAndEndsTheManager) {
     ASSERT_TRUE(waitUntil([] { return gDestroyed == 2; }));
     EXPECT_TRUE(waitUntil([&] { return log.hasText("Bye"); }));
     EXPECT_TRUE(TM()->Threads().empty());
+}
+
+// Blocks its pass until the test lets go, so that a manager freeing it is caught mid-free.
+class Blocker : public TXLoopThread {
+    Q_OBJECT
+public:
+    explicit Blocker(Construct c) : TXLoopThread(c, true) {}
+    ~Blocker() override { ++gDestroyed; }
+    std::atomic<bool> inWork{false};
+    void release() {
+        // Notified under the lock: once the pass ends the manager may free this at once.
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        cv_.notify_all();
+    }
+
+protected:
+    void Work() override {
+        inWork = true;
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, 10s, [this] { return released_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool released_ = false;
+};
+
+// A manager of its own, filled before it starts, so that its first pass sees every flag.
+TEST(ThreadManagerPass, CountsThenFreesOutsideItsLock) {
+    ASSERT_EQ(TM(), nullptr);
+    gDestroyed = 0;
+    auto* unstarted = TXLoopThread::create<Tracked>();
+    auto* blocker = TXLoopThread::create<Blocker>();
+    auto* kept = TXLoopThread::create<Tracked>();
+    blocker->Start();
+    kept->Start();
+    ASSERT_TRUE(waitUntil([&] { return blocker->inWork.load(); }));
+    unstarted->setcanfree(true);
+    blocker->setcanfree(true);
+
+    TTM manager;
+    for (txthread* t : std::initializer_list<txthread*>{unstarted, blocker, kept}) manager.Add(t);
+    manager.Start();
+
+    // The manager waits for the blocker's pass to end; its list stays free to use meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return manager.ToFree() == std::vector<txthread*>{blocker}; }));
+    EXPECT_EQ(manager.Threads(), std::vector<txthread*>{kept});
+    EXPECT_EQ(manager.ThreadsCanFree(), 2);
+    EXPECT_EQ(manager.ThreadCount(), 1);
+    EXPECT_EQ(manager.LastKill(), 1);
+    EXPECT_EQ(gDestroyed, 1);
+
+    blocker->release();
+    ASSERT_TRUE(waitUntil([] { return gDestroyed == 2; }));
+    EXPECT_TRUE(manager.Stop());
+    EXPECT_TRUE(txthread::Free(kept));
 }
 
 #include "thread_manager_test.moc"
