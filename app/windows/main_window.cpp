@@ -24,6 +24,7 @@ constexpr int kStatusHeight = 23;
 constexpr int kToolMargin = 12;
 constexpr QSize kClientSize(1230, 643);
 constexpr QSize kLayoutPanelSize(225, 184);
+const QColor kFormColor(0xF4, 0xF6, 0xF8);
 
 // Icon-only toolbar button of the title bar, the status bar and the layout panel.
 tToolbarButton* IconButton(QWidget* parent, const QString& art, QSize size, float iconSize) {
@@ -38,8 +39,14 @@ tToolbarButton* IconButton(QWidget* parent, const QString& art, QSize size, floa
     return b;
 }
 
-// A rectangle drawn without fill and without stroke.
+// A container rectangle keeps one look: the pointer over it must not bring up the hot fill.
+void Container(txRectangle& r) {
+    r.SetEnableHot(false);
+}
+
+// A container drawn without fill and without stroke.
 void ClearLook(txRectangle& r) {
+    Container(r);
     r.Fill()->SetKind(xui::TBrushKind::None);
     r.Stroke()->SetKind(xui::TBrushKind::None);
 }
@@ -59,7 +66,7 @@ TMF::TMF(QWidget* parent) : QWidget(parent) {
     resize(kClientSize);
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xF8));
+    p.setColor(QPalette::Window, kFormColor);
     setPalette(p);
 
     BuildTitleBar();
@@ -131,12 +138,18 @@ void TMF::BuildSwitchArea() {
     rsView->setFrameShape(QFrame::NoFrame);
     rsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rsView->setStyleSheet(QStringLiteral("background: transparent"));
+    // The view repaints parts of itself on its own (a hovered button): it paints the form's
+    // colour under them, so the switch area shows no fill of its own.
+    rsView->setBackgroundBrush(kFormColor);
     rsView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     auto* scene = new QGraphicsScene(rsView);
     rsView->setScene(scene);
     rs = new txRectangle();
     rs->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette rp = rs->palette();
+    rp.setColor(QPalette::Window, kFormColor);
+    rs->setPalette(rp);
+    Container(*rs);
     rs->Fill()->SetKind(xui::TBrushKind::None);
     rsProxy = scene->addWidget(rs);
 
@@ -166,6 +179,7 @@ void TMF::BuildSwitchArea() {
 
 void TMF::BuildStatusBar() {
     sb = new txRectangle(this);
+    Container(*sb);
     sb->Fill()->SetKind(xui::TBrushKind::None);
     sb->Stroke()->SetColor(0xFF000000u);
     sb->Stroke()->SetThickness(0.2f);
@@ -183,6 +197,7 @@ void TMF::BuildStatusBar() {
 
 void TMF::BuildLayoutPanel() {
     rTB = new txRectangle(this);
+    Container(*rTB);
     rTB->resize(kLayoutPanelSize);
     rTB->Fill()->SetColor(0xDCE0E0E0u);
     rTB->Stroke()->SetKind(xui::TBrushKind::None);

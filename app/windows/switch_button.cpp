@@ -18,6 +18,7 @@ tSWB::tSWB(TMF& owner) {
     // Its own resize does not lay the buttons out: the window calls ImgResize when it is done.
 
     Rb = new txRectangle(img);
+    Rb->SetEnableHot(false);  // a holder: no hot look of its own
     Rb->Fill()->SetKind(xui::TBrushKind::None);
     Rb->Stroke()->SetKind(xui::TBrushKind::None);
 

@@ -1,4 +1,4 @@
-#include <QSet>
+#include <QEnterEvent>
 
 #include "tests/app/windows/window_fixture.h"
 #include "xlib/core/ui_handover.h"
@@ -230,6 +230,17 @@ TEST_F(WindowTest, LayoutPanelButtonShowsPressedWhileThePanelIsOpen) {
     Click(*window->btnScaleTB);
     EXPECT_TRUE(window->rTB->isHidden());
     EXPECT_FALSE(window->btnScaleTB->Down());
+}
+
+TEST_F(WindowTest, ContainersKeepTheirLookUnderThePointer) {
+    tSWB unit(*window);
+    for (txRectangle* r : {window->rtop, window->rs, window->sb, window->rTB, unit.Rb}) {
+        const QPointF at(1, 1);
+        QEnterEvent enter(at, at, at);
+        QApplication::sendEvent(r, &enter);
+        EXPECT_FALSE(r->Hot());
+        EXPECT_EQ(r->Fill()->Active(), r->Fill()->Normal());
+    }
 }
 
 // Position-button layout at the height where the bitmap moves from the left to the top.
