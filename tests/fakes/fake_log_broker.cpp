@@ -1,6 +1,7 @@
 #include "fake_log_broker.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <zmq.hpp>
 
 #include "fake_log_broker_wire.h"
@@ -142,7 +143,13 @@ void FakeLogBroker::run() {
                 addViolation(frames.front(), std::string("send failed: ") + e.what());
             }
         }
-        zmq::poll(&item, 1, kPollTime);
+        try {
+            zmq::poll(&item, 1, kPollTime);
+        } catch (const zmq::error_t& e) {
+            // A signal for the test process (a child ending) must not end the broker.
+            if (e.num() == EINTR) continue;
+            throw;
+        }
         if (!(item.revents & ZMQ_POLLIN)) continue;
         while (true) {
             std::vector<std::string> frames;

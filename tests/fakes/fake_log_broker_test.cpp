@@ -4,7 +4,11 @@
 #include "fakes/fake_log_broker.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <zmq.hpp>
@@ -290,6 +294,41 @@ TEST(FakeLogBrokerDefaultPort, ReachedThroughLocalhostWithIpv6) {
         broker.waitFor([](const FakeLogRecord& r) { return r.service == "Default"; }, 5s);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->messageText, "default");
+}
+
+std::atomic<int> signalsSeen{0};
+void countSignal(int) {
+    signalsSeen.fetch_add(1);
+}
+
+// A signal the test process handles (a child program ending, say) interrupts whichever thread
+// takes it; in the broker's poll that is EINTR, which must not end the broker.
+TEST(FakeLogBroker, InterruptedPollKeepsTheBrokerRunning) {
+    struct sigaction action {};
+    action.sa_handler = countSignal;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    FakeLogBroker broker;
+    // This thread blocks the signal and ZeroMQ's threads block every signal, so the broker's
+    // thread is the one that takes it.
+    sigset_t usr1, old;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, &old), 0);
+    for (int i = 0; i < 5; ++i) {
+        const int before = signalsSeen.load();
+        ASSERT_EQ(kill(getpid(), SIGUSR1), 0);
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        while (signalsSeen.load() == before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+    }
+    Client client(broker.endpoint());
+    client.sendRecord(sampleRecord("after the signals"));
+    EXPECT_TRUE(broker.waitForCount(1, 5s));
+    EXPECT_GE(signalsSeen.load(), 5);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    sigaction(SIGUSR1, &previous, nullptr);
 }
 
 }  // namespace
