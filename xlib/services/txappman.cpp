@@ -1,7 +1,5 @@
 #include "xlib/services/txappman.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -67,8 +65,8 @@ void txAppMan::setQuitHook(QuitHook hook) {
     quit_ = std::move(hook);
 }
 
-bool txAppMan::IsAdmin(const std::string&) {
-    return ::geteuid() == 0;
+bool txAppMan::IsAdmin(const std::string& Host) {
+    return ::IsAdmin(Host);  // the logger's test, so the two never disagree
 }
 
 bool txAppMan::CheckAdmin(bool) {

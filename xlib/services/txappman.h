@@ -34,7 +34,8 @@ public:
     bool AppRestartLine(const std::string& params);
     void setQuitHook(QuitHook hook);
 
-    // Administrator rights: the effective user is root (the host is not consulted).
+    // Administrator rights, by the logger's test: the effective user is root (the host is not
+    // consulted).
     static bool IsAdmin(const std::string& Host = {});
     // True on a developer machine, else IsAdmin. There is no run-as-administrator restart on
     // this platform, so doRestart changes nothing.
