@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -15,6 +16,11 @@ struct AddressCase {
     const char* text;
     std::optional<std::pair<std::string, int>> expected;  // nullopt: refused
 };
+
+// Names the case in test lists by its text.
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
 
 class BrokerAddressTest : public ::testing::TestWithParam<AddressCase> {};
 

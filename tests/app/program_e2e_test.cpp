@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,10 @@ struct SleepCase {
     bool waits;
 };
 
+void PrintTo(const SleepCase& c, std::ostream* out) {
+    for (const auto& arg : c.args) *out << arg << ' ';
+}
+
 class SleepTest : public ProgramTest, public ::testing::WithParamInterface<SleepCase> {};
 
 TEST_P(SleepTest, OnlyTheExactSleepCommandDelaysTheFirstRequest) {
@@ -211,8 +216,10 @@ TEST_F(ProgramTest, ClosingWhileAPollIsDelayedEndsWithCodeZero) {
     launch({});
     ASSERT_TRUE(device_.log().waitForCount(2, kStartBound)) << programErrors();  // polling runs
     device_.setDelay(30s);
+    // The fake counts a request before it looks at the delay, so the last one counted may be
+    // the one that hangs; if not, the next poll (within about a second) does.
     const auto seen = device_.log().size();
-    ASSERT_TRUE(device_.log().waitForCount(seen + 1, 5s));  // a "/get" now hangs in the fake
+    device_.log().waitForCount(seen + 1, 2500ms);
     const auto closed = Clock::now();
     sendQuit();
     expectCleanExit(kDelayedExitBound);
