@@ -1,24 +1,20 @@
 #include "xlib/core/loop_thread.h"
 
-#include <charconv>
 #include <exception>
+#include <string>
 
 #include "xlib/core/thread_manager.h"
+#include "zorv/client/log_format.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
 
-// Whole number with "," between groups of three digits; locale-free on purpose.
-QString withThousands(long long value) {
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value).ptr;
-    const std::string plain(digits, end);
-    std::string out = value < 0 ? "-" : "";
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-        if (i > 0 && (plain.size() - i) % 3 == 0) out += ',';
-        out += plain[i];
-    }
-    return QString::fromStdString(out);
+// Whole milliseconds with "," between thousands, whatever the locale.
+QString runTimeText(std::chrono::milliseconds ms) {
+    std::string text;
+    if (!FormatUS("%.0n", {static_cast<double>(ms.count())}, text))
+        text = std::to_string(ms.count());
+    return QString::fromStdString(text);
 }
 
 }  // namespace
@@ -106,7 +102,7 @@ void TXLoopThread::Execute() {
                 std::chrono::steady_clock::now() - started);
             {
                 std::lock_guard lock(textMutex_);
-                loopRunTime_ = withThousands(ms.count());
+                loopRunTime_ = runTimeText(ms);
             }
             if (waitMS_ == 0) break;
             waitBetweenPasses();
