@@ -79,7 +79,7 @@ TMF::TMF(QWidget* parent) : QWidget(parent) {
 
     BuildLayoutPanel();
 
-    // The debugging panel: hidden, kept for its state read.
+    // Hidden developer controls; Label1 shows the reply of a read from the status text.
     Panel1 = new QWidget(this);
     Panel1->hide();
     Button1 = new tToolbarButton(Panel1);
