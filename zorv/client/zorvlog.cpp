@@ -3,9 +3,9 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/protobuf/zlib_codec.h"
 #include "zorv/client/log_format.h"
 #include "zorv/client/object_dump.h"
-#include "zorv/client/zlib_bytes.h"
 
 namespace {
 
@@ -174,8 +174,9 @@ LogRecord zorvLog::SendObject(const std::string& message, TxLogLevel level,
                               const std::string& service, const QObject* object,
                               const std::string& logClass, int nestingLimit) {
     if (!passesFloor(level) || !object) return emptyRecord();
-    return Send(message, level, service, LOG_FORMAT_OBJECT,
-                zlibCompress(ObjectToJson(*object, nestingLimit)), logClass);
+    const std::string packed = kq::zlibCompress(ObjectToJson(*object, nestingLimit));
+    return Send(message, level, service, LOG_FORMAT_OBJECT, LogBytes(packed.begin(), packed.end()),
+                logClass);
 }
 
 LogRecord zorvLog::SendList(const std::string& message, TxLogLevel level,

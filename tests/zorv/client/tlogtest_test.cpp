@@ -12,11 +12,11 @@
 #include <regex>
 #include <stdexcept>
 
+#include "platform/protobuf/zlib_codec.h"
 #include "platform/reflection/class_properties.h"
 #include "tests/zorv/client/capture_sink.h"
 #include "zorv/client/log_hooks.h"
 #include "zorv/client/tlogcfg.h"
-#include "zorv/client/zlib_bytes.h"
 #include "zorv/client/zorvlog.h"
 
 namespace {
@@ -115,9 +115,9 @@ TEST_F(LoggerTest, EachSendFormBuildsItsRecord) {
         EXPECT_EQ(r.logClass, "SendTable") << c.name;
         EXPECT_EQ(r.service, zorvLog::FService()) << c.name;
         if (c.dataFormat == 3) {
-            std::string json;
-            ASSERT_TRUE(zlibInflate(r.data, json)) << c.name;
-            EXPECT_EQ(json, c.data) << c.name;
+            const auto json = kq::zlibInflate(text(r.data), 1 << 20);
+            ASSERT_TRUE(json) << c.name;
+            EXPECT_EQ(*json, c.data) << c.name;
         } else {
             EXPECT_EQ(text(r.data), c.data) << c.name;
         }
