@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/reflection/class_properties.h"
+#include "zorv/client/comma_text.h"
 #include "zorv/client/log_value.h"
 #include "zorv/client/zorvlog.h"
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/protobuf/zlib_codec.h"
+#include "zorv/client/comma_text.h"
 #include "zorv/client/log_format.h"
 #include "zorv/client/object_dump.h"
 
@@ -263,26 +264,4 @@ void zorvLog::setLoggerInfoStr(const std::string& text) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.infoStr = text;
-}
-
-std::string CommaText(const std::vector<std::string>& list) {
-    std::string out;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string& item = list[i];
-        if (i) out += ',';
-        bool quote = item.empty();
-        for (unsigned char c : item)
-            if (c <= ' ' || c == ',' || c == '"') quote = true;
-        if (!quote) {
-            out += item;
-            continue;
-        }
-        out += '"';
-        for (char c : item) {
-            if (c == '"') out += '"';
-            out += c;
-        }
-        out += '"';
-    }
-    return out;
 }

@@ -91,7 +91,3 @@ public:
     static std::string LoggerInfoStr();
     static void setLoggerInfoStr(const std::string& text);
 };
-
-// Delphi-style comma text of a string list: items quoted when they hold a blank, a control
-// character, a comma or a quote (inner quotes doubled), or are empty.
-std::string CommaText(const std::vector<std::string>& list);

@@ -9,7 +9,7 @@
 #include "platform/sysinfo/system_source.h"
 #include "xlib/json/json_number.h"
 #include "xlib/settings/xj.h"
-#include "zorv/info/delimited_text.h"
+#include "zorv/client/comma_text.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ QString tLogInfo::DeviceIP() const {
 }
 
 QString tLogInfo::DeviceIPs() const {
-    return kept(f_.DeviceIPs, [&] { return q(kq::loginfo::commaText(IPsAsList())); });
+    return kept(f_.DeviceIPs, [&] { return q(CommaText(IPsAsList())); });
 }
 
 QString tLogInfo::DeviceMAC() const {

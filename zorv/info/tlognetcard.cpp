@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/sysinfo/network_info.h"
-#include "zorv/info/delimited_text.h"
+#include "zorv/client/comma_text.h"
 #include "zorv/info/fb.h"
 
 namespace {
@@ -13,7 +13,7 @@ QString q(const std::string& text) {
 }
 
 QString joined(const std::vector<std::string>& entries) {
-    return q(kq::loginfo::commaText(entries));
+    return q(CommaText(entries));
 }
 
 template <class Item, class Field>

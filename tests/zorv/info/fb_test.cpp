@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "platform/sysinfo/network_info.h"
-#include "zorv/info/delimited_text.h"
 #include "zorv/info/tlognetcard.h"
 
 namespace {
@@ -50,14 +49,6 @@ TEST(NetCardStatus, OperatingStatusInWords) {
     EXPECT_EQ(tLogNetCard::StatusOf(operStatusFromLinux("up", true)), "Connected");
     EXPECT_EQ(tLogNetCard::StatusOf(operStatusFromLinux("down", false)), "Not connected");
     EXPECT_EQ(tLogNetCard::StatusOf(operStatusFromLinux("dormant", true)), "Unknown");
-}
-
-TEST(CommaText, QuotesEntriesThatNeedIt) {
-    using kq::loginfo::commaText;
-    EXPECT_EQ(commaText({}), "");
-    EXPECT_EQ(commaText({"10.0.0.1"}), "10.0.0.1");
-    EXPECT_EQ(commaText({"a", "b c", "d,e", "say \"hi\"", ""}),
-              "a,\"b c\",\"d,e\",\"say \"\"hi\"\"\",");
 }
 
 TEST(NetCard, BestFlagFollowsTheBestInterfaceIndex) {
