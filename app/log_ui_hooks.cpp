@@ -13,7 +13,8 @@ void installLogUiHooks() {
     LogUiHooks hooks;
     hooks.showMessage = [](const std::string& text) {
         xlib::callOnUi([text] {
-            QMessageBox::warning(nullptr, QStringLiteral("KQ3 Switch"), QString::fromStdString(text));
+            QMessageBox::warning(nullptr, QStringLiteral("KQ3 Switch"),
+                                 QString::fromStdString(text));
         });
     };
     hooks.requestQuit = [] { xlib::postToUi([] { QCoreApplication::exit(0); }); };

@@ -74,7 +74,8 @@ int Program::run(int argc, char** argv) {
         startLogging();
         startAppMan([] { xlib::postToUi([] { QCoreApplication::exit(0); }); });
         xApp().CheckSleep();
-        // The self-update thread joins here once the program updates itself.
+        // The self-update thread starts here once the program updates itself, and the settings
+        // window is made after the main window once it exists.
         startWindows();
     } catch (const std::exception& e) {
         std::cerr << "kq3switch: start-up failed: " << e.what() << "\n";
@@ -135,8 +136,10 @@ void Program::startWindows() {
     app_.setQuitOnLastWindowClosed(false);
     MF->show();
     stopSignals_ = std::make_unique<StopSignals>([] {
-        if (MF) MF->close();
-        else QCoreApplication::exit(0);
+        if (MF)
+            MF->close();
+        else
+            QCoreApplication::exit(0);
     });
 }
 

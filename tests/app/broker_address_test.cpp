@@ -38,24 +38,17 @@ TEST_P(BrokerAddressTest, ReadsHostAndOptionalPort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BrokerAddressTest,
-    ::testing::Values(AddressCase{"", {{"127.0.0.1", 7337}}},
-                      AddressCase{"  ", {{"127.0.0.1", 7337}}},
-                      AddressCase{"logs.example.net", {{"logs.example.net", 7337}}},
-                      AddressCase{" 10.0.0.5 ", {{"10.0.0.5", 7337}}},
-                      AddressCase{"10.0.0.5:7400", {{"10.0.0.5", 7400}}},
-                      AddressCase{"[::1]", {{"[::1]", 7337}}},
-                      AddressCase{"[::1]:7400", {{"[::1]", 7400}}},
-                      AddressCase{"host:65535", {{"host", 65535}}},
-                      AddressCase{"host:0", std::nullopt},
-                      AddressCase{"host:65536", std::nullopt},
-                      AddressCase{"host:", std::nullopt},
-                      AddressCase{"host:12ab", std::nullopt},
-                      AddressCase{":7337", std::nullopt},
-                      AddressCase{"::1", std::nullopt},
-                      AddressCase{"[::1", std::nullopt},
-                      AddressCase{"[::1]7400", std::nullopt},
-                      AddressCase{"[]:7400", std::nullopt},
-                      AddressCase{"two words", std::nullopt}));
+    ::testing::Values(
+        AddressCase{"", {{"127.0.0.1", 7337}}}, AddressCase{"  ", {{"127.0.0.1", 7337}}},
+        AddressCase{"logs.example.net", {{"logs.example.net", 7337}}},
+        AddressCase{" 10.0.0.5 ", {{"10.0.0.5", 7337}}},
+        AddressCase{"10.0.0.5:7400", {{"10.0.0.5", 7400}}}, AddressCase{"[::1]", {{"[::1]", 7337}}},
+        AddressCase{"[::1]:7400", {{"[::1]", 7400}}}, AddressCase{"host:65535", {{"host", 65535}}},
+        AddressCase{"host:0", std::nullopt}, AddressCase{"host:65536", std::nullopt},
+        AddressCase{"host:", std::nullopt}, AddressCase{"host:12ab", std::nullopt},
+        AddressCase{":7337", std::nullopt}, AddressCase{"::1", std::nullopt},
+        AddressCase{"[::1", std::nullopt}, AddressCase{"[::1]7400", std::nullopt},
+        AddressCase{"[]:7400", std::nullopt}, AddressCase{"two words", std::nullopt}));
 
 TEST(BrokerFromEnvironment, DefaultWhenUnsetAndAProblemWhenMalformed) {
     ::unsetenv(BrokerAddress::kEnvironmentVariable);

@@ -55,8 +55,10 @@ protected:
         child_.reset();  // kills a program a failed test left running
         broker_.reset();
         device_.stop();
-        if (!HasFailure()) fs::remove_all(dir_);
-        else std::cerr << "kept the program's folder: " << dir_ << "\n";
+        if (!HasFailure())
+            fs::remove_all(dir_);
+        else
+            std::cerr << "kept the program's folder: " << dir_ << "\n";
     }
 
     void writeSettings() {
@@ -69,12 +71,11 @@ protected:
     void launch(const std::vector<std::string>& args) {
         child_ = std::make_unique<ChildProcess>();
         started_ = Clock::now();
-        ASSERT_TRUE(child_->start(exe_.string(), args,
-                                  {{"QT_QPA_PLATFORM", "offscreen"},
-                                   {"KQ3_LOG_BROKER",
-                                    "127.0.0.1:" + std::to_string(broker_->port())}},
-                                  dir_.string(), (dir_ / "stdout.txt").string(),
-                                  (dir_ / "stderr.txt").string()));
+        ASSERT_TRUE(child_->start(
+            exe_.string(), args,
+            {{"QT_QPA_PLATFORM", "offscreen"},
+             {"KQ3_LOG_BROKER", "127.0.0.1:" + std::to_string(broker_->port())}},
+            dir_.string(), (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string()));
     }
 
     std::string programErrors() const { return readFile((dir_ / "stderr.txt").string()); }
@@ -100,8 +101,8 @@ protected:
         ASSERT_TRUE(code) << "the program did not end in time";
         EXPECT_EQ(*code, 0) << programErrors();
         const std::string errors = programErrors();
-        for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:",
-                                   "ThreadSanitizer"}) {
+        for (const char* report :
+             {"AddressSanitizer", "LeakSanitizer", "runtime error:", "ThreadSanitizer"}) {
             EXPECT_EQ(errors.find(report), std::string::npos) << errors;
         }
     }
@@ -160,9 +161,9 @@ TEST_F(ProgramTest, DeviceGetsCsinfoThenGetAboutOnceASecond) {
     EXPECT_EQ(entries[0], "/csinfo");
     for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_EQ(entries[i], "/get") << i;
     for (std::size_t i = 1; i < arrivals.size(); ++i) {
-        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             arrivals[i] - arrivals[i - 1])
-                             .count();
+        const auto gap =
+            std::chrono::duration_cast<std::chrono::milliseconds>(arrivals[i] - arrivals[i - 1])
+                .count();
         EXPECT_GE(gap, 700) << "poll " << i;
         EXPECT_LE(gap, 2500) << "poll " << i;
     }

@@ -38,9 +38,11 @@ TEST(QuitWhenClosed, ClosingTheMainWindowEndsTheLoopWhileAnotherWindowIsOpen) {
     other.show();
 
     // Another window closing leaves the loop running (the check runs on the next loop pass).
-    EXPECT_FALSE(loopEndsAfter(app, [&] { other.close(); }, 300));
+    EXPECT_FALSE(loopEndsAfter(
+        app, [&] { other.close(); }, 300));
     other.show();
-    EXPECT_TRUE(loopEndsAfter(app, [&] { mainWindow.close(); }, 5000));
+    EXPECT_TRUE(loopEndsAfter(
+        app, [&] { mainWindow.close(); }, 5000));
     EXPECT_TRUE(other.isVisible());
 }
 
