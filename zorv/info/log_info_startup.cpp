@@ -1,6 +1,7 @@
 #include "zorv/info/log_info_startup.h"
 
 #include <mutex>
+#include <stdexcept>
 
 #include "platform/reflection/class_registry.h"
 #include "platform/sysinfo/live_system_source.h"
@@ -46,10 +47,20 @@ void startLogInfo(std::shared_ptr<const kq::sysinfo::SystemSource> source) {
         std::lock_guard lock(installed().mutex);
         return gather(*source, *facts, withFacts);
     });
+    setLogFactsJsonSource([facts] {
+        std::lock_guard lock(installed().mutex);
+        facts->GetInfo();
+        // gotinfo stays true after an earlier success: a failed refresh shows in ParseError
+        // alone, and its stale JSON must not go out as if it were fresh.
+        if (!facts->gotinfo() || !facts->ParseError().empty())
+            throw std::runtime_error(facts->ParseError());
+        return facts->json();
+    });
 }
 
 void stopLogInfo() {
     setLogFactsSource(nullptr);
+    setLogFactsJsonSource(nullptr);
     auto& state = installed();
     std::shared_ptr<tLogInfo> facts;
     {

@@ -19,9 +19,12 @@ class ClassRegistry;
 //
 // start: creates the live facts object over `source` (the running machine when null) and
 // installs the hook that gives the logger device name (the host name), user name, executable
-// path, DeviceIP and the facts lines. A second start replaces the first.
+// path, DeviceIP and the facts lines, and the hook that refreshes the facts and answers their
+// JSON (NewInfo; it throws the facts' ParseError when the refresh fails). A second start replaces
+// the first.
 void startLogInfo(std::shared_ptr<const kq::sysinfo::SystemSource> source = nullptr);
-// Takes the hook out (the logger's facts are empty again) and lets the facts object go.
+// Takes both hooks out (the logger's facts are empty again, NewInfo sends nothing) and lets
+// the facts object go.
 void stopLogInfo();
 // The process-wide facts object; null before start and after stop. It carries no lock: use it
 // on the thread that builds the info text, or after the info text is built.

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "platform/reflection/class_registry.h"
+#include "tests/zorv/client/capture_sink.h"
 #include "tests/zorv/info/fixed_facts.h"
 #include "xlib/settings/xj.h"
+#include "zorv/client/log_hooks.h"
+#include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
+#include "zorv/client/zorvlog.h"
 #include "zorv/info/log_info_startup.h"
 #include "zorv/info/tloginfo.h"
 
@@ -240,6 +244,61 @@ TEST_F(InfoText, GetInfoIfGathersOnceButRetriesAfterAFailure) {
     EXPECT_EQ(info->json(), first);
     info->GetInfo();
     EXPECT_NE(info->json(), first);
+}
+
+// NewInfo through the master logger: the refreshed facts' JSON as one normal line, the
+// refresh failure as an error line, nothing once the facts are stopped.
+TEST_F(InfoText, NewInfoSendsTheRefreshedFactsJson) {
+    auto sink = std::make_shared<CaptureSink>();
+    zorvLog::setTransport(sink);
+    zorvLog::SetLogLevel(TxLogLevel::Info);
+    logConfig().setEnabled(true);
+
+    // The JSON layer's own loggers may trace the refresh: only the master's lines count here.
+    const auto masterRecords = [&] {
+        std::vector<LogRecord> mine;
+        for (const auto& r : sink->records())
+            if (r.logClass == "MASTER") mine.push_back(r);
+        return mine;
+    };
+    auto flaky = std::make_shared<FlakySource>(sampleFacts());
+    startLogInfo(flaky);
+    flaky->fail = true;  // never gathered yet
+    zorv().NewInfo();
+    auto records = masterRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "no host name");
+    EXPECT_EQ(records[0].level, static_cast<int>(TxLogLevel::Error));
+
+    sink->clear();
+    flaky->fail = false;
+    zorv().NewInfo();
+    records = masterRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, logInfo()->json());
+    EXPECT_EQ(ordered_json::parse(records[0].text).at("DeviceHostName"), "kqbox");
+
+    // A refresh, not the kept facts: a renamed machine shows its new name.
+    flaky->fixed.facts.hostName = "renamed";
+    zorv().NewInfo();
+    records = masterRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(ordered_json::parse(records[1].text).at("DeviceHostName"), "renamed");
+
+    // A refresh failing after a success must not pass the stale JSON off as fresh.
+    flaky->fail = true;
+    zorv().NewInfo();
+    records = masterRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].text, "no host name");
+    EXPECT_EQ(records[2].level, static_cast<int>(TxLogLevel::Error));
+
+    stopLogInfo();
+    EXPECT_EQ(refreshedLogFactsJson(), std::nullopt);
+    sink->clear();
+    zorv().NewInfo();
+    EXPECT_TRUE(masterRecords().empty());
+    zorvLog::setTransport(nullptr);
 }
 
 }  // namespace
