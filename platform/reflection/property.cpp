@@ -80,6 +80,22 @@ Value Property::read(const QObject& object) const {
     return detail::readValue(*ownerClass_, index_, kind_, readPath_, object);
 }
 
+bool Property::readText(const QObject& object, std::string& out) const {
+    if (kind_ != PropertyKind::String || !readable_ ||
+        !object.metaObject()->inherits(ownerClass_)) {
+        return false;
+    }
+    return detail::readTextInto(*ownerClass_, index_, readPath_, object, out);
+}
+
+bool Property::readLines(const QObject& object, std::vector<std::string>& lines) const {
+    if (kind_ != PropertyKind::StringList || !readable_ ||
+        !object.metaObject()->inherits(ownerClass_)) {
+        return false;
+    }
+    return detail::readLinesInto(*ownerClass_, index_, readPath_, object, lines);
+}
+
 namespace {
 
 struct IntRange {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/reflection/enum_info.h"
 #include "platform/reflection/property_kind.h"
@@ -65,6 +66,13 @@ public:
     // cannot be read or `object` is not of the class the list was made for (or a subclass).
     // An exception thrown by the getter or setter passes through to the caller.
     Value read(const QObject& object) const;
+
+    // The same value for the text kinds without building a Value: String into `out` (UTF-8),
+    // StringList into `lines`, both reusing the caller's storage, so a writer going through many
+    // objects hardly allocates. False (storage unspecified) where read() gives std::monostate or
+    // the property is of another kind.
+    bool readText(const QObject& object, std::string& out) const;
+    bool readLines(const QObject& object, std::vector<std::string>& lines) const;
 
     // Strict write: the value must fit the kind without loose conversion.
     //   Integer, Int64: std::int64_t in the type's range, or a double with no fraction in range

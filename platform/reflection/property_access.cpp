@@ -14,19 +14,32 @@ namespace refl::detail {
 
 namespace {
 
-std::string toUtf8(const QString& s) {
+// Sets `out` to the UTF-8 form of `s`, reusing its capacity.
+void assignUtf8(const QString& s, std::string& out) {
     // Most texts are plain ASCII: copy the code units without the detour through a QByteArray.
     const QChar* units = s.constData();
     const auto n = static_cast<std::size_t>(s.size());
     std::size_t ascii = 0;
     while (ascii < n && units[ascii].unicode() < 0x80) ++ascii;
     if (ascii == n) {
-        std::string out(n, '\0');
+        out.resize(n);
         for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(units[i].unicode());
-        return out;
+        return;
     }
     const QByteArray bytes = s.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    out.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::string toUtf8(const QString& s) {
+    std::string out;
+    assignUtf8(s, out);
+    return out;
+}
+
+void assignLines(const QStringList& list, std::vector<std::string>& out) {
+    out.resize(static_cast<std::size_t>(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i)
+        assignUtf8(list[i], out[static_cast<std::size_t>(i)]);
 }
 
 bool isIntegerType(int id) {
@@ -172,8 +185,19 @@ ReadPath readPathOf(const QMetaProperty& mp, PropertyKind kind) {
 // Reads the property into `slot` of its own type the way QMetaProperty::read does, without the
 // QVariant. Answers where the value is (a getter may hand out its own address), or null when
 // the meta-object answered in `side` instead.
+// Something on this road leaves the upper halves of the AVX registers in use; every SSE
+// instruction after that pays a state-transition penalty, which measured as half of a property
+// writer's time. Clearing them before each read avoids it. Only where the CPU has AVX.
+inline void clearUpperVectorState() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx) asm volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 template <class T>
 const T* readInto(const QObject& object, int index, T& slot, QVariant& side) {
+    clearUpperVectorState();
     int status = -1;
     void* argv[] = {&slot, &side, &status};
     QMetaObject::metacall(const_cast<QObject*>(&object), QMetaObject::ReadProperty, index, argv);
@@ -243,8 +267,7 @@ Value readValue(const QMetaObject& owner, int index, PropertyKind kind, ReadPath
             QStringList slot;
             if (const QStringList* v = readInto(object, index, slot, side)) {
                 std::vector<std::string> lines;
-                lines.reserve(static_cast<std::size_t>(v->size()));
-                for (const QString& s : *v) lines.push_back(toUtf8(s));
+                assignLines(*v, lines);
                 return lines;
             }
             break;
@@ -281,6 +304,52 @@ Value readValue(const QMetaObject& owner, int index, PropertyKind kind, ReadPath
             return fromQVariant(kind, owner.property(index).read(&object));
     }
     return fromQVariant(kind, side);
+}
+
+bool readTextInto(const QMetaObject& owner, int index, ReadPath path, const QObject& object,
+                  std::string& out) {
+    QVariant side;
+    if (path == ReadPath::QString) {
+        QString slot;
+        if (const QString* v = readInto(object, index, slot, side)) {
+            assignUtf8(*v, out);
+            return true;
+        }
+    } else if (path == ReadPath::StdString) {
+        // The getter assigns straight into `out`, whose buffer is reused.
+        if (const std::string* v = readInto(object, index, out, side)) {
+            if (v != &out) out = *v;
+            return true;
+        }
+    }
+    Value value = path == ReadPath::QString || path == ReadPath::StdString
+                      ? fromQVariant(PropertyKind::String, side)
+                      : readValue(owner, index, PropertyKind::String, path, object);
+    if (auto* text = std::get_if<std::string>(&value)) {
+        out = std::move(*text);
+        return true;
+    }
+    return false;
+}
+
+bool readLinesInto(const QMetaObject& owner, int index, ReadPath path, const QObject& object,
+                   std::vector<std::string>& out) {
+    QVariant side;
+    if (path == ReadPath::QStringList) {
+        QStringList slot;
+        if (const QStringList* v = readInto(object, index, slot, side)) {
+            assignLines(*v, out);
+            return true;
+        }
+    }
+    Value value = path == ReadPath::QStringList
+                      ? fromQVariant(PropertyKind::StringList, side)
+                      : readValue(owner, index, PropertyKind::StringList, path, object);
+    if (auto* lines = std::get_if<std::vector<std::string>>(&value)) {
+        out = std::move(*lines);
+        return true;
+    }
+    return false;
 }
 
 QMetaType metaTypeOf(const QMetaObject& owner, int index) {

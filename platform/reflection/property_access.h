@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/reflection/enum_info.h"
 #include "platform/reflection/property_kind.h"
@@ -53,6 +54,13 @@ PropertyFacts factsOf(const QMetaObject& cls, int index);
 // The value of property `index` of `owner` on `object` (of `owner` or a subclass).
 Value readValue(const QMetaObject& owner, int index, PropertyKind kind, ReadPath path,
                 const QObject& object);
+
+// String and StringList into caller-owned storage (capacity reused); false when readValue would
+// give monostate.
+bool readTextInto(const QMetaObject& owner, int index, ReadPath path, const QObject& object,
+                  std::string& out);
+bool readLinesInto(const QMetaObject& owner, int index, ReadPath path, const QObject& object,
+                   std::vector<std::string>& out);
 
 // The property's exact type, and a write of a variant of exactly that type.
 QMetaType metaTypeOf(const QMetaObject& owner, int index);

@@ -191,6 +191,25 @@ void XWriter::WriteProperty(const QObject& obj, const refl::Property& p) {
 
 void XWriter::WritePropInfoValue(const QObject& obj, const refl::Property& p) {
     using refl::PropertyKind;
+    // Texts go through buffers kept for the run instead of a fresh Value each.
+    if (p.kind() == PropertyKind::String) {
+        if (p.readText(obj, FText)) {
+            FWriter->WriteString(FText);
+        } else {
+            FWriter->WriteNull();
+        }
+        return;
+    }
+    if (p.kind() == PropertyKind::StringList) {
+        if (!p.readLines(obj, FLines)) {
+            FWriter->WriteNull();
+            return;
+        }
+        FWriter->WriteBeginArray();
+        for (const std::string& line : FLines) FWriter->WriteString(line);
+        FWriter->WriteEndArray();
+        return;
+    }
     const refl::Value value = p.read(obj);
     if (std::holds_alternative<std::monostate>(value)) {
         FWriter->WriteNull();

@@ -76,4 +76,7 @@ private:
 
     std::string& FStream;
     std::unique_ptr<XJSONWriter> FWriter;
+    // Reused for every text and string-list value of the run.
+    std::string FText;
+    std::vector<std::string> FLines;
 };
