@@ -113,7 +113,7 @@ MemoryInfo LiveSystemSource::memory() const {
 }
 
 std::vector<ScreenInfo> LiveSystemSource::screens() const {
-    return orEmpty([] { return guiApplicationScreens(); });
+    return orEmpty([] { return currentScreens(); });
 }
 
 }  // namespace kq::sysinfo

@@ -5,7 +5,8 @@
 namespace kq::sysinfo {
 
 // Reads the running Linux machine: /proc, /sys, /etc and the C library. Holds no state, so
-// one object may serve any thread; screens() answers only on the GUI thread.
+// one object may serve any thread. screens() asks the installed screens reader (none without
+// one); the GUI reader answers only on the GUI thread.
 class LiveSystemSource final : public SystemSource {
 public:
     std::string executablePath() const override;

@@ -1,26 +1,37 @@
 #include "platform/sysinfo/screens.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QThread>
+#include <mutex>
 
 namespace kq::sysinfo {
+namespace {
 
-std::vector<ScreenInfo> guiApplicationScreens() {
-    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app) return {};
-    // QScreen objects live on the GUI thread and change under any other; a worker (the log
-    // transport answering "init" before the info text was built) reads none.
-    if (QThread::currentThread() != app->thread()) return {};
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    std::vector<ScreenInfo> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect bounds = screen->geometry();
-        screens.push_back(ScreenInfo{screen->name().toStdString(), screen == primary,
-                                     double(bounds.x()), double(bounds.y()), double(bounds.width()),
-                                     double(bounds.height()), screen->devicePixelRatio()});
+struct Installed {
+    std::mutex mutex;  // guards `source`; never held while the reader runs
+    ScreensSource source;
+};
+
+Installed& installed() {
+    static Installed* state = new Installed;  // outlives every thread that may read at exit
+    return *state;
+}
+
+}  // namespace
+
+void setScreensSource(ScreensSource source) {
+    auto& state = installed();
+    std::lock_guard lock(state.mutex);
+    state.source = std::move(source);
+}
+
+std::vector<ScreenInfo> currentScreens() {
+    ScreensSource source;
+    {
+        auto& state = installed();
+        std::lock_guard lock(state.mutex);
+        source = state.source;
     }
-    return screens;
+    if (!source) return {};
+    return source();
 }
 
 }  // namespace kq::sysinfo

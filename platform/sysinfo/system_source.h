@@ -22,7 +22,7 @@ public:
     virtual NetworkInfo network() const = 0;
     virtual CpuInfo cpu() const = 0;
     virtual MemoryInfo memory() const = 0;
-    // Screens of the running QGuiApplication; none without one.
+    // Screens of the running GUI application; none without one.
     virtual std::vector<ScreenInfo> screens() const = 0;
 
     SystemFacts all() const;

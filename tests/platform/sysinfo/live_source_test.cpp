@@ -2,12 +2,12 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
 #include <filesystem>
-#include <thread>
+#include <stdexcept>
 
 #include "platform/sysinfo/fixed_system_source.h"
 #include "platform/sysinfo/live_system_source.h"
+#include "platform/sysinfo/screens.h"
 
 namespace kq::sysinfo {
 namespace {
@@ -32,7 +32,7 @@ TEST(LiveSource, GathersThisMachineWithoutThrowing) {
     EXPECT_EQ(std::filesystem::path(facts.executablePath).filename(), "platform_sysinfo_test");
     EXPECT_GE(facts.cpu.count, 1);
     EXPECT_GT(facts.memory.totalBytes, 0);
-    EXPECT_TRUE(facts.screens.empty());  // no GUI application in this test
+    EXPECT_TRUE(facts.screens.empty());  // no screens reader installed in this test
 
     for (const NetAdapter& adapter : facts.network.adapters) {
         EXPECT_NE(adapter.type, 772) << adapter.name << ": loopback is not an adapter";
@@ -41,25 +41,21 @@ TEST(LiveSource, GathersThisMachineWithoutThrowing) {
     }
 }
 
-TEST(LiveSource, ScreensComeFromTheGuiApplication) {
-    int argc = 1;
-    char name[] = "platform_sysinfo_test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);  // offscreen platform: one virtual screen
+TEST(LiveSource, ScreensComeFromTheInstalledReader) {
+    const ScreenInfo wide{"wide", true, 0, 0, 3440, 1440, 1.0};
+    setScreensSource([&] { return std::vector<ScreenInfo>{wide}; });
+    auto screens = LiveSystemSource().screens();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0].name, "wide");
+    EXPECT_EQ(LiveSystemSource().all().screens.size(), 1u);
 
-    const auto screens = LiveSystemSource().screens();
-    ASSERT_FALSE(screens.empty());
-    int primaries = 0;
-    for (const auto& s : screens) primaries += s.primary ? 1 : 0;
-    EXPECT_EQ(primaries, 1);
-    EXPECT_GT(screens.front().width, 0);
-    EXPECT_GT(screens.front().scale, 0);
+    // A failing reader costs the screens only, not the other facts.
+    setScreensSource([]() -> std::vector<ScreenInfo> { throw std::runtime_error("gone"); });
+    EXPECT_TRUE(LiveSystemSource().screens().empty());
+    EXPECT_EQ(LiveSystemSource().all().hostName, systemHostName());
 
-    // Another thread must not touch the GUI thread's screens: it reads none.
-    std::vector<ScreenInfo> fromWorker{ScreenInfo{}};
-    std::thread worker([&] { fromWorker = LiveSystemSource().screens(); });
-    worker.join();
-    EXPECT_TRUE(fromWorker.empty());
+    setScreensSource(nullptr);
+    EXPECT_TRUE(LiveSystemSource().screens().empty());
 }
 
 TEST(FixedSource, AnswersWithTheFactsItHolds) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/screens/gui_screens.h"
 #include "platform/sysinfo/live_system_source.h"
+#include "platform/sysinfo/screens.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/info/log_info_startup.h"
 #include "zorv/info/tloginfo.h"
@@ -44,6 +46,7 @@ TEST(LiveInfo, InfoTextOfThisMachine) {
     char arg0[] = "zorv_info_live_test";
     char* argv[] = {arg0, nullptr};
     QGuiApplication app(argc, argv);  // offscreen: one screen to read
+    kq::sysinfo::installGuiScreensSource();
 
     startLogInfo();
     const std::string text = zorvCFG("LiveInfoText").getInfoStr();
@@ -80,6 +83,7 @@ TEST(LiveInfo, InfoTextOfThisMachine) {
     }
     stopLogInfo();
     EXPECT_EQ(logInfo(), nullptr);
+    kq::sysinfo::setScreensSource(nullptr);
 }
 
 }  // namespace
