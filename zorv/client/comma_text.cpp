@@ -3,7 +3,6 @@
 namespace {
 
 bool needsQuotes(const std::string& item) {
-    if (item.empty()) return true;  // a bare empty item would vanish on reading back
     for (unsigned char c : item)
         if (c <= ' ' || c == ',' || c == '"') return true;
     return false;
@@ -12,6 +11,9 @@ bool needsQuotes(const std::string& item) {
 }  // namespace
 
 std::string CommaText(const std::vector<std::string>& list) {
+    // The viewer reads this as the platform writes it: a lone empty item is quoted so that it
+    // is not read as an empty list; empty items among others stay bare.
+    if (list.size() == 1 && list[0].empty()) return "\"\"";
     std::string out;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string& item = list[i];

@@ -17,7 +17,7 @@ TEST(CommaText, QuotesItemsTheReaderWouldSplitOrLose) {
         {"quotes doubled", {"say \"hi\""}, "\"say \"\"hi\"\"\""},
         {"control character", {"a\tb", "x\ny"}, "\"a\tb\",\"x\ny\""},
         {"lone empty item", {""}, "\"\""},
-        {"empty items among others", {"a", "", "b", ""}, "a,\"\",b,\"\""},
+        {"empty items among others", {"a", "", "b", ""}, "a,,b,"},
         {"UTF-8 stays bare", {"Zürich"}, "Zürich"},
     };
     for (const auto& c : cases) EXPECT_EQ(CommaText(c.list), c.text) << c.name;
