@@ -185,9 +185,11 @@ ReadPath readPathOf(const QMetaProperty& mp, PropertyKind kind) {
 // Reads the property into `slot` of its own type the way QMetaProperty::read does, without the
 // QVariant. Answers where the value is (a getter may hand out its own address), or null when
 // the meta-object answered in `side` instead.
-// Something on this road leaves the upper halves of the AVX registers in use; every SSE
-// instruction after that pays a state-transition penalty, which measured as half of a property
-// writer's time. Clearing them before each read avoids it. Only where the CPU has AVX.
+// Registering a type on first use (inside Qt or the C library) can leave the upper halves of the
+// AVX registers in use, and the C library's AVX-512 copy routines never clear them: from then on
+// every SSE instruction of the process pays a transition penalty, measured as half of a property
+// writer's time. Clearing them before a read keeps this road clear of it. Only where the CPU
+// has AVX; one instruction.
 inline void clearUpperVectorState() {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool hasAvx = __builtin_cpu_supports("avx");

@@ -83,11 +83,14 @@ bool XWriter::IsExcludedName(const std::string& name) const {
     return xjson::paths::inList(name, FExcludeProperties);
 }
 
+bool XWriter::IsTesting() const {
+    return FLog || (fMode == 1 ? !fExProps.empty() : fMode == 2);
+}
+
 bool XWriter::CheckProp(const QObject& /*obj*/, const refl::Property& p) {
     const std::string& owner = FWriter->fFullName;
     // Without a list to test and without trace only the path is recorded: build it in place.
-    const bool testing = FLog || (fMode == 1 ? !fExProps.empty() : fMode == 2);
-    if (!testing) {
+    if (!IsTesting()) {
         if (fDoPropList) {
             std::string& path = fPropList.emplace_back();
             path.reserve(owner.size() + 1 + p.name().size());
@@ -159,23 +162,42 @@ void XWriter::WriteSingleObject(QObject* obj) {
     FWriter->WriteEndObject();
 }
 
+const refl::ClassProperties& XWriter::PropertiesOf(const QObject& obj) {
+    // A run meets few classes; asking the shared, locked table once per class is enough.
+    const QMetaObject* cls = obj.metaObject();
+    for (const auto& [known, props] : FClasses) {
+        if (known == cls) return *props;
+    }
+    const refl::ClassProperties& props = refl::propertiesOf(*cls);
+    FClasses.emplace_back(cls, &props);
+    return props;
+}
+
 void XWriter::WriteProperties(const QObject& obj) {
-    for (const refl::Property* p : refl::propertiesOf(obj).publishedSorted()) {
+    for (const refl::Property* p : PropertiesOf(obj).publishedSorted()) {
         WriteProperty(obj, *p);
     }
 }
 
 void XWriter::WriteProperty(const QObject& obj, const refl::Property& p) {
-    const bool write = (fMode == 1 || fMode == 2) ? CheckProp(obj, p) : !IsExcludedName(p.name());
-    if (FLog) {
-        if (!write) {
-            DoLog("   Skipped " + p.name());
-        } else if (!FLogOnlyExcluded) {
-            DoLog("   Writing " + p.name());
+    const bool checked = fMode == 1 || fMode == 2;
+    if (checked && !IsTesting()) {
+        // Nothing to test and no trace: the property is written and its path, the writer's
+        // full name of the member, recorded.
+        FWriter->WriteName(p.name());
+        if (fDoPropList) fPropList.push_back(FWriter->CurrentFullName());
+    } else {
+        const bool write = checked ? CheckProp(obj, p) : !IsExcludedName(p.name());
+        if (FLog) {
+            if (!write) {
+                DoLog("   Skipped " + p.name());
+            } else if (!FLogOnlyExcluded) {
+                DoLog("   Writing " + p.name());
+            }
         }
+        if (!write) return;
+        FWriter->WriteName(p.name());
     }
-    if (!write) return;
-    FWriter->WriteName(p.name());
     if (p.kind() == refl::PropertyKind::Class || p.kind() == refl::PropertyKind::List) {
         const refl::Value value = p.read(obj);
         QObject* const* held = std::get_if<QObject*>(&value);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "xlib/json/json_writer.h"
@@ -11,9 +12,11 @@
 
 class QObject;
 class XObjectList;
+struct QMetaObject;
 namespace refl {
+class ClassProperties;
 class Property;
-}
+}  // namespace refl
 
 // Writes an object's published properties as JSON through an XJSONWriter: one member per
 // property in the settings-file order, nested objects as objects, object lists as arrays of
@@ -66,6 +69,9 @@ public:
 
 private:
     void GetWildIncs();
+    // Modes 1 and 2 test paths (or trace) rather than only record them.
+    bool IsTesting() const;
+    const refl::ClassProperties& PropertiesOf(const QObject& obj);
     void WriteObject(QObject* obj);
     void WriteSingleObject(QObject* obj);
     void WriteProperties(const QObject& obj);
@@ -79,4 +85,5 @@ private:
     // Reused for every text and string-list value of the run.
     std::string FText;
     std::vector<std::string> FLines;
+    std::vector<std::pair<const QMetaObject*, const refl::ClassProperties*>> FClasses;
 };
