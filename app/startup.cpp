@@ -15,6 +15,7 @@
 #include "app/windows/main_window.h"
 #include "platform/http/curl_global.h"
 #include "platform/reflection/class_registry.h"
+#include "platform/screens/gui_screens.h"
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/thread_manager.h"
 #include "xlib/core/ui_handover.h"
@@ -104,6 +105,7 @@ bool Program::startLibrary() {
     registerInfoClasses(refl::classRegistry());
     startLogTransport();
     startLoggingClient();
+    kq::sysinfo::installGuiScreensSource();  // the facts read the screens on this thread
     startLogInfo();  // the system facts for the master logger's info text
     return true;
 }
