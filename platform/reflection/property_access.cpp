@@ -16,18 +16,21 @@ namespace {
 
 // Sets `out` to the UTF-8 form of `s`, reusing its capacity.
 void assignUtf8(const QString& s, std::string& out) {
-    // Most texts are plain ASCII: copy the code units without the detour through a QByteArray.
+    // Most texts are plain ASCII: copy the code units in one pass, without the detour through a
+    // QByteArray; anything else goes through Qt's encoder.
     const QChar* units = s.constData();
     const auto n = static_cast<std::size_t>(s.size());
-    std::size_t ascii = 0;
-    while (ascii < n && units[ascii].unicode() < 0x80) ++ascii;
-    if (ascii == n) {
-        out.resize(n);
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(units[i].unicode());
-        return;
+    out.resize(n);
+    char* dst = out.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t unit = units[i].unicode();
+        if (unit >= 0x80) {
+            const QByteArray bytes = s.toUtf8();
+            out.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            return;
+        }
+        dst[i] = static_cast<char>(unit);
     }
-    const QByteArray bytes = s.toUtf8();
-    out.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 std::string toUtf8(const QString& s) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "xlib/json/json_error.h"
 
@@ -19,6 +20,22 @@ constexpr std::array<bool, 256> MakePlainTable() {
     return t;
 }
 constexpr std::array<bool, 256> kPlain = MakePlainTable();
+
+// Whether all eight bytes at `p` are plain, tested a word at a time (the usual "has a byte
+// less than n" tricks, exact when asking whether any byte is).
+bool AllPlain8(const char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t quote = w ^ (kOnes * '"');
+    const std::uint64_t slash = w ^ (kOnes * '\\');
+    const std::uint64_t special = (w & kHighs)                          // 128 and above
+                                  | ((w - kOnes * 0x20) & ~w & kHighs)  // below 32
+                                  | ((quote - kOnes) & ~quote & kHighs) |
+                                  ((slash - kOnes) & ~slash & kHighs);
+    return special == 0;
+}
 
 void AppendUnit(std::string& out, std::uint32_t unit) {
     char buf[6] = {'\\',
@@ -102,6 +119,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
     const std::size_t n = text.size();
     while (i < n) {
         std::size_t run = i;
+        while (run + 8 <= n && AllPlain8(text.data() + run)) run += 8;
         while (run < n && kPlain[static_cast<unsigned char>(text[run])]) ++run;
         out.append(text.data() + i, run - i);
         if (run == n) break;
