@@ -195,7 +195,11 @@ ReadPath readPathOf(const QMetaProperty& mp, PropertyKind kind) {
 // has AVX; one instruction.
 inline void clearUpperVectorState() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool hasAvx = __builtin_cpu_supports("avx");
+    // A static initialiser of another unit may read properties before libgcc has probed the CPU.
+    static const bool hasAvx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
     if (hasAvx) asm volatile("vzeroupper" ::: "memory");
 #endif
 }
