@@ -185,9 +185,6 @@ ReadPath readPathOf(const QMetaProperty& mp, PropertyKind kind) {
     return ReadPath::Generic;
 }
 
-// Reads the property into `slot` of its own type the way QMetaProperty::read does, without the
-// QVariant. Answers where the value is (a getter may hand out its own address), or null when
-// the meta-object answered in `side` instead.
 // Registering a type on first use (inside Qt or the C library) can leave the upper halves of the
 // AVX registers in use, and the C library's AVX-512 copy routines never clear them: from then on
 // every SSE instruction of the process pays a transition penalty, measured as half of a property
@@ -204,6 +201,9 @@ inline void clearUpperVectorState() {
 #endif
 }
 
+// Reads the property into `slot` of its own type the way QMetaProperty::read does, without the
+// QVariant. Answers where the value is (a getter may hand out its own address), or null when
+// the meta-object answered in `side` instead.
 template <class T>
 const T* readInto(const QObject& object, int index, T& slot, QVariant& side) {
     clearUpperVectorState();
