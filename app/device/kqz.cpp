@@ -39,11 +39,18 @@ std::unique_ptr<THttpRequest> tKQZ::GR() const {
 }
 
 bool tKQZ::ExecRequest(THttpRequest& request) {
+    return exec(request, nullptr);
+}
+
+bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
     std::string failure;
     {
         std::lock_guard lock(cs_);
         try {
             http_->RequestGet(request);
+            // Under `cs`, so the numbers follow the order in which the replies came.
+            const std::uint64_t n = ++replySeq_;
+            if (seq) *seq = n;
             return true;
         } catch (const EHttpFailure& e) {
             failure = e.what();
@@ -61,21 +68,24 @@ bool tKQZ::ExecRequest(THttpRequest& request) {
     return false;
 }
 
-bool tKQZ::request(const QString& path, QString& reply, QString* url) {
+bool tKQZ::request(const QString& path, QString& reply, std::uint64_t* seq) {
     std::unique_ptr<THttpRequest> rq = GR();
     rq->setURL(rq->URL() + path);
-    if (url) *url = rq->FullURL();
-    if (!ExecRequest(*rq)) return false;
+    if (!exec(*rq, seq)) return false;
     reply = rq->RString();
     return true;
 }
 
 QString tKQZ::DoGet() {
     QString reply;
-    if (!request("get", reply)) return {};
-    updateUnits(reply);
+    std::uint64_t seq = 0;
+    if (!request("get", reply, &seq)) return {};
+    beforeApply(reply);
+    apply(reply, seq);
     return reply;
 }
+
+void tKQZ::beforeApply(const QString&) {}
 
 QString tKQZ::Doinfo() {
     QString reply;
@@ -97,8 +107,22 @@ QString tKQZ::Toggle(const QString& unit) {
 }
 
 void tKQZ::updateUnits(const QString& reply) {
-    const qsizetype n = reply.size();
+    apply(reply, ++replySeq_);
+}
+
+void tKQZ::apply(const QString& reply, std::uint64_t seq) {
+    bool changed = false;
     {
+        std::lock_guard order(applyMutex_);
+        {
+            std::lock_guard lock(stateMutex_);
+            // A newer reply got here first: this one would set the units and state back.
+            if (seq < appliedSeq_) return;
+            appliedSeq_ = seq;
+            changed = reply != appliedState_;
+            appliedState_ = reply;
+        }
+        const qsizetype n = reply.size();
         std::lock_guard lock(unitsMutex_);
         if (units_->count() != n) {
             units_->clear();
@@ -106,13 +130,20 @@ void tKQZ::updateUnits(const QString& reply) {
         }
         for (qsizetype i = 0; i < n; ++i) units_->at(i)->setPC(reply[i] == '0' ? 1 : 2);
     }
-    bool changed = false;
-    {
-        std::lock_guard lock(stateMutex_);
-        changed = reply != lastState_;
+    if (changed && onChanged) {
+        handOver("onChanged", [this, &reply, seq] {
+            // Hand-overs from two threads may reach the UI out of order; the older is stale.
+            {
+                std::lock_guard lock(stateMutex_);
+                if (seq < shownSeq_) return;
+                shownSeq_ = seq;
+            }
+            onChanged(reply);
+        });
     }
-    if (changed && onChanged) handOver("onChanged", [this, &reply] { onChanged(reply); });
     std::lock_guard lock(stateMutex_);
+    if (seq < lastSeq_) return;
+    lastSeq_ = seq;
     lastState_ = reply;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,11 @@ using KQZEvent = std::function<void(const QString& state)>;
 // lock `cs` for its whole HTTP exchange, so a toggle waits for a poll in flight (at most the
 // request time-out of the HTTP core). The events reach the UI thread through the hand-over
 // service, never while a lock is held.
+//
+// A poll and a manual reload may both have a state reply in hand at once, and what follows the
+// request runs without `cs`. Each reply therefore takes a number under `cs` when it arrives;
+// one older than the last reply applied is dropped, so the state never goes back and one change
+// fires one onChanged, delivered in reply order.
 //
 //     tKQZ* poller = TXLoopThread::create<tKQZ>(&settings);  // created suspended
 //     poller->onChanged = ...; poller->onError = ...;        // before Start
@@ -54,9 +61,9 @@ public:
     // "toggle?" + unit (decimal text, 1-based); logs the URL and the reply and answers the
     // reply, empty on failure. The unit list changes only with the next state reply.
     QString Toggle(const QString& unit);
-    // Applies a state reply: one unit per character ('0' is position 1, anything else 2; no
-    // trimming), the records kept while the length stays; onChanged when it differs from
-    // LastState, then LastState = reply.
+    // Applies a state reply as the newest one: one unit per character ('0' is position 1,
+    // anything else 2; no trimming), the records kept while the length stays; onChanged when it
+    // differs from the last reply applied, then LastState = reply.
     void updateUnits(const QString& reply);
 
     tKQZDevice* Device() const { return device_.get(); }  // written by Doinfo's thread
@@ -82,10 +89,17 @@ public:
 protected:
     void Work() override;
     void init() override;
+    // Runs on the requesting thread after a state reply arrived (`cs` released) and before it is
+    // applied; a seam for tests that order two requests. Does nothing here.
+    virtual void beforeApply(const QString& reply);
 
 private:
-    // The request for base URL + path, run through ExecRequest; empty text on failure.
-    bool request(const QString& path, QString& reply, QString* url = nullptr);
+    // ExecRequest; on success *seq (when given) is the reply's number in arrival order.
+    bool exec(THttpRequest& request, std::uint64_t* seq);
+    // The request for base URL + path; empty text on failure.
+    bool request(const QString& path, QString& reply, std::uint64_t* seq = nullptr);
+    // updateUnits for the reply numbered seq; dropped when a newer one was applied.
+    void apply(const QString& reply, std::uint64_t seq);
     void handOver(const char* what, std::function<void()> fn);
 
     std::unique_ptr<tKQZCFG> ownSettings_;  // when neither an object nor CFG was given
@@ -95,7 +109,14 @@ private:
     std::unique_ptr<TObjectList<tKQZUnit>> units_;
     std::mutex cs_;                  // held for the whole HTTP exchange of every request
     mutable std::mutex unitsMutex_;  // the unit list
-    mutable std::mutex stateMutex_;  // Error, LastState
+    // Serialises the appliers; held while taking unitsMutex_ or stateMutex_, one at a time.
+    std::mutex applyMutex_;
+    std::atomic<std::uint64_t> replySeq_{0};  // bumped under `cs` as each reply arrives
+    mutable std::mutex stateMutex_;           // the members below
     QString error_;
-    QString lastState_;
+    QString lastState_;          // published after the hand-over of its change
+    std::uint64_t lastSeq_ = 0;  // of lastState_
+    QString appliedState_;       // the last reply applied, compared with the next
+    std::uint64_t appliedSeq_ = 0;
+    std::uint64_t shownSeq_ = 0;  // of the last onChanged run on the UI thread
 };

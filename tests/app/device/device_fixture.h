@@ -39,15 +39,17 @@ protected:
         xlib::setUiHandover(nullptr);
     }
 
-    // A suspended poller with both events recorded.
-    tKQZ* makePoller() {
-        poller = TXLoopThread::create<tKQZ>(&settings);
+    // A suspended poller (of class T) with both events recorded.
+    template <class T = tKQZ>
+    T* makePoller() {
+        T* made = TXLoopThread::create<T>(&settings);
+        poller = made;
         poller->onChanged = [this](const QString& state) {
             std::lock_guard lock(mutex);
             changes.push_back(state.toStdString());
         };
         poller->onError = txNotifyEvent(this, &DeviceTest::recordError);
-        return poller;
+        return made;
     }
     void recordError(QObject* sender) {
         std::lock_guard lock(mutex);
