@@ -71,7 +71,7 @@ TEST_F(LoggerTest, EachSendFormBuildsItsRecord) {
          [](tlogtest& l, const QObject&) {
              l.Send("Files", std::vector<std::string>{"a", "b c", "", "d\"e"});
          },
-         "Files (4)", 0, 1, "a,\"b c\",\"\",\"d\"\"e\""},
+         "Files (4)", 0, 1, "a,\"b c\",,\"d\"\"e\""},
         {"error", [](tlogtest& l, const QObject&) { l.error("failed"); }, "failed", 3, 0, ""},
         {"errorNamed", [](tlogtest& l, const QObject&) { l.error("AO.Load", "no file"); },
          "AO.Load = no file", 3, 0, ""},
