@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "zorv/client/tlogcfg.h"
@@ -15,6 +16,8 @@ namespace {
 // First use of the whole logging client from eight threads at once, with a configuration loader
 // that itself logs: no deadlock, one load, one logger per name.
 TEST(LoggerFirstUse, ConcurrentFirstUseWithALoggingLoader) {
+    static bool ranBefore = false;
+    if (std::exchange(ranBefore, true)) GTEST_SKIP() << "first use happens once per process";
     std::atomic<int> loads{0};
     setLogConfigLoader([&](tLogCFG&) {
         ++loads;

@@ -13,10 +13,16 @@
 
 namespace {
 
+// The registry lives for the process: a repeated run needs names no earlier run has used.
+std::string FreshName(const std::string& stem) {
+    static std::atomic<int> next{0};
+    return stem + std::to_string(next++);
+}
+
 TEST(LoggerThreads, EightThreadsFirstCallForOneNameGetOneLogger) {
     constexpr int kThreads = 8;
     for (int round = 0; round < 20; ++round) {
-        std::string name = "RaceClass" + std::to_string(round);
+        const std::string name = FreshName("RaceClass");
         std::latch start(kThreads);
         std::vector<tlogtest*> seen(kThreads);
         std::vector<std::thread> threads;
@@ -35,6 +41,7 @@ TEST(LoggerThreads, EightThreadsFirstCallForOneNameGetOneLogger) {
 
 TEST(LoggerThreads, MasterAndClassLoggersMadeConcurrentlyAreUnique) {
     constexpr int kThreads = 8;
+    const std::string mixed[] = {FreshName("Mixed"), FreshName("Mixed")};
     std::latch start(kThreads);
     std::vector<tlogtest*> masters(kThreads);
     std::vector<std::thread> threads;
@@ -42,11 +49,11 @@ TEST(LoggerThreads, MasterAndClassLoggersMadeConcurrentlyAreUnique) {
         threads.emplace_back([&, i] {
             start.arrive_and_wait();
             masters[i] = &zorv();
-            zorvCFG("Mixed" + std::to_string(i % 2)).Send("x", xError);
+            zorvCFG(mixed[i % 2]).Send("x", xError);
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(std::set<tlogtest*>(masters.begin(), masters.end()).size(), 1u);
-    EXPECT_EQ(zorvCFG("Mixed0").msgcount() + zorvCFG("Mixed1").msgcount(), kThreads);
+    EXPECT_EQ(zorvCFG(mixed[0]).msgcount() + zorvCFG(mixed[1]).msgcount(), kThreads);
 }
 
 TEST(LoggerThreads, PropertiesAndHandlersChangeWhileOtherThreadsLog) {
