@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QStringList>
 #include <cstring>
+#if defined(__x86_64__) && defined(__AVX__)
+#include <immintrin.h>
+#endif
 #include <string>
 
 #include "platform/reflection/object_list.h"
@@ -191,7 +194,13 @@ ReadPath readPathOf(const QMetaProperty& mp, PropertyKind kind) {
 // writer's time. Clearing them before a read keeps this road clear of it. Only where the CPU
 // has AVX; one instruction.
 inline void clearUpperVectorState() {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__AVX__)
+    // Built for AVX the compiler may keep 256-bit values in registers, so it must know about the
+    // clear: the intrinsic tells it, a bare instruction would not.
+    _mm256_zeroupper();
+#elif defined(__x86_64__) && defined(__GNUC__)
+    // Without AVX code generation no value of ours lives in an upper half; the instruction still
+    // needs a CPU (and OS) with AVX, which libgcc's probe checks.
     // A static initialiser of another unit may read properties before libgcc has probed the CPU.
     static const bool hasAvx = [] {
         __builtin_cpu_init();
