@@ -24,8 +24,13 @@ kq_install_deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Build jobs: KQ_JOBS when set (a machine shared with other builds), else one per core.
 kq_jobs() {
-  nproc 2>/dev/null || echo 4
+  if [ -n "${KQ_JOBS:-}" ]; then
+    echo "$KQ_JOBS"
+  else
+    nproc 2>/dev/null || echo 4
+  fi
 }
 
 # The number tests also run under a comma-decimal locale; make one when the machine has none.
