@@ -40,11 +40,19 @@ bool startsWithAny(std::string_view path, const std::vector<std::string>& prefix
 }
 
 std::string chopIndex(const std::string& path, std::string_view segment) {
-    const auto at = path.find(segment);
-    if (at == std::string::npos) return path;
-    const auto next = path.find('.', at + segment.size());
-    if (next == std::string::npos) return path;
-    return path.substr(0, at) + path.substr(next);
+    // Only a whole index segment counts (".Item" and digits up to the next "."), so a property
+    // whose own name begins with the segment's text, like a list named Items, keeps its name.
+    for (auto at = path.find(segment); at != std::string::npos; at = path.find(segment, at + 1)) {
+        const auto digits = at + segment.size();
+        const auto next = path.find('.', digits);
+        if (next == std::string::npos) break;
+        const bool isIndex =
+            next > digits && std::all_of(path.begin() + static_cast<std::ptrdiff_t>(digits),
+                                         path.begin() + static_cast<std::ptrdiff_t>(next),
+                                         [](char c) { return c >= '0' && c <= '9'; });
+        if (isIndex) return path.substr(0, at) + path.substr(next);
+    }
+    return path;
 }
 
 }  // namespace xjson::paths

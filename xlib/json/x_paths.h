@@ -15,8 +15,8 @@ bool inList(std::string_view path, const std::vector<std::string>& list);
 std::vector<std::string> wildPrefixes(const std::vector<std::string>& list);
 // The lower-cased path starts with one of the (lower-cased) prefixes.
 bool startsWithAny(std::string_view path, const std::vector<std::string>& prefixes);
-// Removes the first `segment` and the rest of its path segment: root.L.Item3.x -> root.L.x.
-// Left unchanged when the segment does not occur or no "." follows it.
+// Removes the first index segment, `segment` followed by digits: root.L.Item3.x -> root.L.x,
+// root.Items.Item0.x -> root.Items.x. Left unchanged when there is none before a ".".
 std::string chopIndex(const std::string& path, std::string_view segment);
 
 }  // namespace xjson::paths

@@ -11,6 +11,8 @@
 
 #include "platform/reflection/class_registry.h"
 #include "x_test_classes.h"
+#include "xlib/json/x_reader.h"
+#include "xlib/json/x_writer.h"
 
 namespace {
 
@@ -516,6 +518,39 @@ TEST_F(XPersistenceTest, PathListsSelectWhatIsWrittenAndRead) {
     ASSERT_EQ(all.m_parts.count(), 2);
     EXPECT_EQ(all.m_parts.at(1)->m_name, "b");
     EXPECT_EQ(all.m_parts.at(1)->m_value, 7);
+}
+
+// Only the index segment is cut from an item's path, never a list name that begins like it.
+TEST_F(XPersistenceTest, ItemPathsDropTheIndexSegmentOnly) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"root.L.Item3.x", "root.L.x"},
+        {"root.Items.Item0.x", "root.Items.x"},
+        {"root.L.Item12.Items.Item0.y", "root.L.Items.Item0.y"},
+        {"root.Items", "root.Items"},
+        {"root.L.ItemX.y", "root.L.ItemX.y"},
+        {"root.L.Item.y", "root.L.Item.y"},
+    };
+    for (const auto& [path, tested] : cases) {
+        EXPECT_EQ(XWriter::ChopIndex(path, ".Item"), tested) << path;
+        EXPECT_EQ(XReader::ChopIndex(path, ".Item"), tested) << path;
+    }
+
+    tXItemsHolder holder;
+    holder.m_items.add()->m_value = 1;
+    XPersistence save;
+    save.ClassTypeVariable.clear();
+    std::string text;
+    save.AMSaveSettingsToStream(&holder, 1, {"root.Items.Value"}, false, false, false, true, text);
+    EXPECT_EQ(text, R"({"Items":[{"name":"part"}]})");
+
+    XPersistence load;
+    load.ClassTypeVariable.clear();
+    load.AMLoadSettingsFromStream(&holder, 1, {"ROOT.ITEMS.VALUE"}, false, false, false, true,
+                                  R"({"Items":[{"name":"a","Value":2},{"Value":3}]})");
+    ASSERT_EQ(holder.m_items.count(), 2);
+    EXPECT_EQ(holder.m_items.at(0)->m_name, "a");
+    EXPECT_EQ(holder.m_items.at(0)->m_value, 7);
+    EXPECT_EQ(holder.m_items.at(1)->m_value, 7);
 }
 
 TEST_F(XPersistenceTest, TraceAndRecordedPaths) {

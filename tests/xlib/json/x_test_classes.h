@@ -117,3 +117,12 @@ public:
     QString m_fn;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(tXAll::Options)
+
+// A list whose own name begins like the item segment of a path (root.Items.Item0.x).
+class tXItemsHolder : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(TObjectList<tXPart>* Items READ Items)
+public:
+    TObjectList<tXPart>* Items() { return &m_items; }
+    TObjectList<tXPart> m_items;
+};
