@@ -212,7 +212,12 @@ TEST_F(ProgramTest, NonNumericSleepmsEndsTheStartWithTheParserMessage) {
     EXPECT_EQ(device_.log().size(), 0u);
 }
 
-TEST_F(ProgramTest, ClosingWhileAPollIsDelayedEndsWithCodeZero) {
+// Two roads out while a poll hangs: closing the main window (SIGTERM closes it as the user does)
+// and the log viewer's "quit" command.
+class DelayedPollCloseTest : public ProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DelayedPollCloseTest, ClosingWhileAPollIsDelayedEndsWithCodeZero) {
+    const bool closeWindow = GetParam();
     writeSettings();
     launch({});
     ASSERT_TRUE(device_.log().waitForCount(2, kStartBound)) << programErrors();  // polling runs
@@ -222,10 +227,19 @@ TEST_F(ProgramTest, ClosingWhileAPollIsDelayedEndsWithCodeZero) {
     const auto seen = device_.log().size();
     device_.log().waitForCount(seen + 1, 2500ms);
     const auto closed = Clock::now();
-    sendQuit();
+    if (closeWindow) {
+        child_->signal(SIGTERM);
+    } else {
+        sendQuit();
+    }
     expectCleanExit(kDelayedExitBound);
     EXPECT_LT(msSince(closed), kDelayedExitBound.count());
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, DelayedPollCloseTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "CloseWindow" : "QuitCommand");
+                         });
 
 TEST_F(ProgramTest, SigtermClosesTheWindowAndEndsWithCodeZero) {
     writeSettings();
