@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <exception>
+#include <vector>
 
 #include "platform/reflection/class_properties.h"
 #include "platform/reflection/object_list.h"
@@ -373,26 +374,24 @@ void XReader::ReadGenericObjectList(XObjectList& list) {
     itemPrefix += "Item";
 
     FReader->ReadBeginArray();
-    bool emptied = false;
+    // The new items are collected first and replace the old ones only when the whole array was
+    // read: a failure (an item class that cannot be made) leaves the list as it was, as a failed
+    // value leaves any other property unchanged.
+    std::vector<std::unique_ptr<QObject>> items;
     int count = 0;
     while (FReader->HasNext()) {
         if (FReader->IsNull()) {
             FReader->ReadNull();
             continue;
         }
-        // Every item is read under root.<list>.ItemN, as the writer names it.
+        // Every item is read under root.<list>.ItemN; only the index segment is cut for tests.
         FReader->fObjName = itemPrefix + std::to_string(++count);
         FReader->fDeferredName.clear();
-        std::unique_ptr<QObject> item = ReadSingleObject(list.itemClass());
-        // Emptied only once the first item could be made, so an unknown class loses nothing.
-        if (!emptied) {
-            list.clear();
-            emptied = true;
-        }
-        list.append(std::move(item));
+        items.push_back(ReadSingleObject(list.itemClass()));
     }
     FReader->ReadEndArray();
-    if (!emptied) list.clear();
+    list.clear();
+    for (std::unique_ptr<QObject>& item : items) list.append(std::move(item));
     FReader->fObjName.clear();
     FReader->fFullName = oldRootName;
 }

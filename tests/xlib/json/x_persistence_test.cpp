@@ -413,6 +413,21 @@ TEST_F(XPersistenceTest, ListItemsAreMadeByClassNameThroughTheRegistry) {
     }
 }
 
+TEST_F(XPersistenceTest, AnItemThatCannotBeMadeLeavesTheWholeListAsItWas) {
+    tXAll all;
+    all.m_parts.add()->m_name = "old";
+    const auto trace = Read(&all,
+                            R"({"$type":"tXAll","Parts":[{"$type":"tXPart","name":"new"},)"
+                            R"({"$type":"tXUnknown","Value":1}],"PollMS":1})",
+                            "$type");
+    EXPECT_EQ(Failures(trace),
+              std::vector<std::string>{
+                  R"(FAIL Parts (Type "tXUnknown" not found)  xreader.readproperty)"});
+    ASSERT_EQ(all.m_parts.count(), 1);
+    EXPECT_EQ(all.m_parts.at(0)->m_name, "old");
+    EXPECT_EQ(all.m_pollMS, 1);
+}
+
 TEST_F(XPersistenceTest, CreateObjectAnswersTheRegistryTexts) {
     EXPECT_NE(XPersistence::CreateObject("tXPartEx", &tXPart::staticMetaObject), nullptr);
     const std::vector<std::pair<std::string, std::string>> cases = {
