@@ -41,7 +41,7 @@ std::string quotedIfNeeded(const std::string& item) {
 
 std::string displayCommandLine(const std::string& exePath, const std::vector<std::string>& args) {
     std::string text = quotedIfNeeded(exePath);
-    for (const std::string& item : args) text += " " + quotedIfNeeded(item);
+    for (const std::string& item : args) text.append(" ").append(quotedIfNeeded(item));
     return text;
 }
 

@@ -140,7 +140,8 @@ bool FormatUS(std::string_view format, const std::vector<LogValue>& args, std::s
                     std::int64_t v = arg.asInt();
                     std::uint64_t magnitude =
                         v < 0 ? ~static_cast<std::uint64_t>(v) + 1 : static_cast<std::uint64_t>(v);
-                    text = (v < 0 ? "-" : "") + zeroPad(digitsOf(magnitude, 10), precision);
+                    text = zeroPad(digitsOf(magnitude, 10), precision);
+                    if (v < 0) text.insert(0, 1, '-');
                 }
                 break;
             case 'u':

@@ -126,8 +126,8 @@ std::string generalFloat(double value, int precision) {
         }
     } else {
         out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + decimal(exponent);
+        if (digits.size() > 1) out.append(".").append(digits, 1);
+        out.append("E").append(decimal(exponent));
     }
     return out;
 }
@@ -283,7 +283,7 @@ std::string VariantToStr(const LogValue& value, bool IncludeType) {
                 text = value.toText();
         }
     }
-    if (IncludeType) text += "{" + VarTypeToString(value.type()) + "}";
+    if (IncludeType) text.append("{").append(VarTypeToString(value.type())).append("}");
     return text;
 }
 
