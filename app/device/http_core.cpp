@@ -1,12 +1,13 @@
 #include "app/device/http_core.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
 
 #include "platform/http/execute.h"
 #include "platform/http/http_server.h"
+#include "xlib/core/file_replace.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -167,24 +168,18 @@ bool tHTTPCore::getfile(const QString& aURL, const QString& afilename) {
     client.timeouts.total = kFileTotalTimeout;
     client.timeouts.lowSpeedTime = kFileStallTime;
 
-    // QSaveFile writes a temporary file beside the target and renames it on commit.
-    QSaveFile file(afilename);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EHttpFailure(
-            0, "cannot write " + afilename.toStdString() + ": " + file.errorString().toStdString());
-    client.bodySink = [&file](std::string_view piece) {
-        return file.write(piece.data(), static_cast<qint64>(piece.size())) ==
-               static_cast<qint64>(piece.size());
-    };
+    // The file is replaced only once the whole reply arrived; a failed transfer keeps the old.
+    xlib::TempFile file(QFile::encodeName(afilename).toStdString());
+    if (!file.ok()) throw EHttpFailure(0, file.error());
+    client.bodySink = [&file](std::string_view piece) { return file.write(piece); };
     try {
-        run(client);
-    } catch (...) {
-        file.cancelWriting();
+        run(client);  // on a throw the TempFile removes what arrived
+    } catch (const EHttpFailure&) {
+        // A refused write shows up as a failed transfer; the file's own reason says more.
+        if (!file.error().empty()) throw EHttpFailure(0, file.error());
         throw;
     }
-    if (!file.commit())
-        throw EHttpFailure(
-            0, "cannot write " + afilename.toStdString() + ": " + file.errorString().toStdString());
+    if (!file.commit()) throw EHttpFailure(0, file.error());
     return true;
 }
 

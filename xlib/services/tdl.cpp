@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 
 #include "platform/http/execute.h"
-#include "xlib/services/file_write.h"
+#include "xlib/core/file_replace.h"
 #include "zorv/client/tlogtest.h"
 
 tDL::tDL() = default;
@@ -36,7 +37,13 @@ int tDL::dl(const std::string& aurl, const std::string& localfn) {
             return static_cast<int>(response.status);
         }
         if (!localName.empty()) {
-            xlib::writeFileReplacing(std::filesystem::path(localName), response.body);
+            const std::filesystem::path target(localName);
+            // Icon sets arrive into folders of their own that may not exist yet.
+            if (target.has_parent_path() && target.has_filename())
+                std::filesystem::create_directories(target.parent_path());
+            std::string error;
+            if (!xlib::replaceFileContents(target, response.body, error))
+                throw std::runtime_error(error);
             lastfile_ = localName;
         }
         return 200;

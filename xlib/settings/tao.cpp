@@ -1,11 +1,13 @@
 #include "xlib/settings/tao.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <exception>
 
+#include "xlib/core/file_replace.h"
 #include "xlib/settings/exe_folder.h"
-#include "xlib/settings/file_replace.h"
+#include "xlib/settings/settings_text.h"
 #include "xlib/settings/xj.h"
 #include "zorv/client/tlogtest.h"
 
@@ -55,7 +57,8 @@ bool TAO::Save() {
     std::string error;
     try {
         const QString file = settingsFile(error);
-        if (error.empty() && xsettings::replaceFileContents(file, xj(this, true), error)) {
+        if (error.empty() && xlib::replaceFileContents(QFile::encodeName(file).toStdString(),
+                                                       xj(this, true), error)) {
             return true;
         }
     } catch (const std::exception& e) {

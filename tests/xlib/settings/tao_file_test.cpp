@@ -1,29 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <memory>
 #include <string>
 
 #include "tests/xlib/settings/settings_fixtures.h"
 #include "tests/xlib/settings/settings_folder.h"
-#include "xlib/settings/file_replace.h"
+#include "xlib/settings/settings_text.h"
 #include "xlib/settings/txjson_cache.h"
 
 namespace {
-
-std::string readAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
-
-void writeAll(const QString& path, const std::string& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
 
 using TaoFileTest = SettingsFolderTest;
 
@@ -69,29 +56,6 @@ TEST_F(TaoFileTest, UnreadableFileAnswersFalseWithAnErrorRecord) {
     EXPECT_FALSE(cfg.Save());  // a folder cannot be replaced by a file
     EXPECT_EQ(capture.find("tSwitchCFG", TxLogLevel::Error, "AO.Save = ").size(), 1u);
     EXPECT_TRUE(QFileInfo(dir.path() + "/adir").isDir());
-}
-
-TEST_F(TaoFileTest, ReplacementStopsShortOfTheRenameLeavesTheOldFileWhole) {
-    const QString path = dir.path() + "/s.json";
-    writeAll(path, "{\"old\":1}");
-    std::string error;
-    EXPECT_FALSE(xsettings::replaceFileContents(path, "{\"new\":2}", error, [] { return false; }));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(readAll(path), "{\"old\":1}");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.json"});
-
-    EXPECT_TRUE(xsettings::replaceFileContents(path, "{\"new\":2}", error));
-    EXPECT_EQ(readAll(path), "{\"new\":2}");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.json"});
-
-    // The replacement keeps the permissions of the file it replaces.
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    EXPECT_TRUE(xsettings::replaceFileContents(path, "{}", error));
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-              QFileDevice::Permissions{});
-
-    EXPECT_FALSE(
-        xsettings::replaceFileContents(dir.path() + "/no/such/folder/x.json", "{}", error));
 }
 
 TEST(SettingsTextTest, ByteOrderMarkDecidesTheEncoding) {

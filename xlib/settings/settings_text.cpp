@@ -1,34 +1,16 @@
-#include "xlib/settings/file_replace.h"
+#include "xlib/settings/settings_text.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
-#include <QTemporaryFile>
-#include <filesystem>
-#include <system_error>
-
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
 
 namespace xsettings {
 namespace {
 
-std::filesystem::path nativePath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-std::string text(const QString& s) {
-    return s.toStdString();
-}
-
-bool flushToDisk(QFileDevice& file) {
-    if (!file.flush()) return false;
-#if defined(Q_OS_UNIX)
-    return ::fsync(file.handle()) == 0;
-#else
-    return true;
-#endif
+// Texts are built with append: GCC 12's -Wrestrict misfires on "literal" + std::string.
+std::string describe(std::string_view what, const QString& path, const QString& reason) {
+    std::string text(what);
+    text.append(" ").append(path.toStdString()).append(": ").append(reason.toStdString());
+    return text;
 }
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, at most
@@ -71,50 +53,15 @@ bool isValidUtf8(std::string_view bytes) {
 
 }  // namespace
 
-bool replaceFileContents(const QString& path, std::string_view bytes, std::string& error,
-                         const BeforeReplaceHook& beforeReplace) {
-    const QFileInfo target(path);
-    // Same folder as the target: a rename within one file system replaces it in one step.
-    QTemporaryFile temp(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-    temp.setAutoRemove(true);
-    if (!temp.open()) {
-        error =
-            "cannot create a temporary file beside " + text(path) + ": " + text(temp.errorString());
-        return false;
-    }
-    // A temporary file is private; the settings file keeps the permissions it had.
-    temp.setPermissions(target.exists() ? target.permissions()
-                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    const auto size = static_cast<qint64>(bytes.size());
-    if (temp.write(bytes.data(), size) != size || !flushToDisk(temp)) {
-        error = "cannot write " + text(temp.fileName()) + ": " + text(temp.errorString());
-        return false;
-    }
-    temp.close();
-    if (beforeReplace && !beforeReplace()) {
-        error = "replacing " + text(path) + " was abandoned";
-        return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(nativePath(temp.fileName()), nativePath(path), ec);
-    if (ec) {
-        error = "cannot replace " + text(path) + ": " + ec.message();
-        return false;
-    }
-    temp.setAutoRemove(false);  // it is the settings file now
-    return true;
-}
-
 bool readFileBytes(const QString& path, std::string& bytes, std::string& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = "cannot open " + text(path) + ": " + text(file.errorString());
+        error = describe("cannot open", path, file.errorString());
         return false;
     }
     const QByteArray all = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        error = "cannot read " + text(path) + ": " + text(file.errorString());
+        error = describe("cannot read", path, file.errorString());
         return false;
     }
     bytes.assign(all.constData(), static_cast<std::size_t>(all.size()));

@@ -1,0 +1,137 @@
+#include "xlib/core/file_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace xlib {
+namespace {
+
+// Texts are built with append: GCC 12's -Wrestrict misfires on "literal" + std::string.
+std::string describe(std::string_view what, const std::filesystem::path& path,
+                     std::string_view reason) {
+    std::string text(what);
+    text.append(" ").append(path.string()).append(": ").append(reason);
+    return text;
+}
+
+std::string freshTempName(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    std::string name = (target.parent_path() / ".").string();
+    name.append(target.filename().string())
+        .append(".")
+        .append(std::to_string(::getpid()))
+        .append("-")
+        .append(std::to_string(++counter))
+        .append(".part");
+    return name;
+}
+
+// After the rename the folder entry itself must reach the disk too; a failure here does not
+// undo a replacement that already happened, so it is not reported.
+void syncFolderOf(const std::filesystem::path& target) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+TempFile::TempFile(std::filesystem::path target) : target_(std::move(target)) {
+    if (target_.filename().empty()) {
+        error_ = describe("no file name in", target_, "a file is needed");
+        return;
+    }
+    // O_EXCL with a fresh name per try: never write into a file someone else made, and a name
+    // left behind by an earlier crash only costs a retry. Mode 0666 lets the umask apply as for
+    // any new file.
+    int code = EEXIST;
+    for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
+        tempPath_ = freshTempName(target_);
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) break;
+        code = errno;
+    }
+    if (fd_ < 0) {
+        error_ = describe("cannot create a temporary file beside", target_, std::strerror(code));
+        tempPath_.clear();
+        return;
+    }
+    // A replaced file keeps its permissions. Done before any byte is written, so contents the
+    // old file kept private are never readable through the temporary file.
+    struct stat old {};
+    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(fd_, old.st_mode & 07777) != 0) {
+        fail("cannot set the permissions of", tempPath_, errno);
+    }
+}
+
+TempFile::~TempFile() {
+    discard();
+}
+
+bool TempFile::fail(std::string_view what, const std::filesystem::path& path, int code) {
+    error_ = describe(what, path, std::strerror(code));
+    discard();
+    return false;
+}
+
+void TempFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+}
+
+void TempFile::cancel() {
+    discard();
+}
+
+bool TempFile::write(std::string_view bytes) {
+    if (fd_ < 0) return false;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("cannot write", tempPath_, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool TempFile::commit(const BeforeReplaceHook& beforeReplace) {
+    if (fd_ < 0) return false;
+    // On disk before the rename: otherwise a crash can leave the new name with no contents.
+    if (::fsync(fd_) != 0) return fail("cannot write", tempPath_, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return fail("cannot write", tempPath_, errno);
+    if (beforeReplace && !beforeReplace()) {
+        error_ = describe("replacing", target_, "abandoned");
+        discard();
+        return false;
+    }
+    if (::rename(tempPath_.c_str(), target_.c_str()) != 0)
+        return fail("cannot replace", target_, errno);
+    tempPath_.clear();  // it is the target now
+    syncFolderOf(target_);
+    return true;
+}
+
+bool replaceFileContents(const std::filesystem::path& target, std::string_view bytes,
+                         std::string& error, const BeforeReplaceHook& beforeReplace) {
+    TempFile file(target);
+    if (file.write(bytes) && file.commit(beforeReplace)) return true;
+    error = file.error();
+    return false;
+}
+
+}  // namespace xlib

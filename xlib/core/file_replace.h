@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace xlib {
+
+// Called after the new contents are complete on disk and before they replace the old file;
+// answering false abandons the replacement (the old file stays as it was). Tests use it to
+// stand in for a crash at the worst moment.
+using BeforeReplaceHook = std::function<bool()>;
+
+// A new file written beside its target and renamed over it only on commit(), so a reader sees
+// either the old file or the whole new one, never a part. Anything short of a successful
+// commit() (a failed step, cancel(), destruction) removes the temporary file and leaves the
+// target as it was. Not thread-safe; one writer per object.
+class TempFile {
+public:
+    // Creates the temporary file in the folder of `target` under a fresh name; ok() tells
+    // whether that worked. The folder is not created.
+    explicit TempFile(std::filesystem::path target);
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // False once any step failed or the file was committed or cancelled; error() says why.
+    bool ok() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+    const std::filesystem::path& target() const { return target_; }
+
+    // Appends `bytes`; false (and the temporary file gone) on failure.
+    bool write(std::string_view bytes);
+    // Flushes to disk and renames over the target, which keeps the permissions it had.
+    bool commit(const BeforeReplaceHook& beforeReplace = {});
+    // Drops what was written; the target stays as it was.
+    void cancel();
+
+private:
+    bool fail(std::string_view what, const std::filesystem::path& path, int code);
+    void discard();
+
+    std::filesystem::path target_;
+    std::string tempPath_;
+    int fd_ = -1;
+    std::string error_;
+};
+
+// Replaces the contents of `target` with `bytes` through a TempFile. True when the new file is
+// in place; otherwise `error` says why, the old file is untouched and no temporary file is left.
+bool replaceFileContents(const std::filesystem::path& target, std::string_view bytes,
+                         std::string& error, const BeforeReplaceHook& beforeReplace = {});
+
+}  // namespace xlib
