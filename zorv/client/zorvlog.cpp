@@ -29,6 +29,13 @@ FacadeState& state() {
     return *s;
 }
 
+// The transport once a record has created it, else null; called outside the facade's lock.
+std::shared_ptr<LogTransportSink> createdTransport() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.created ? s.transport : nullptr;
+}
+
 LogRecord emptyRecord() {
     return {};
 }
@@ -83,22 +90,12 @@ void zorvLog::Disconnect() {
 }
 
 double zorvLog::GetClientID() {
-    std::shared_ptr<LogTransportSink> transport;
-    {
-        auto& s = state();
-        std::lock_guard lock(s.mutex);
-        if (s.created) transport = s.transport;
-    }
+    const auto transport = createdTransport();
     return transport ? transport->ClientID() : 0;
 }
 
 int zorvLog::State() {
-    std::shared_ptr<LogTransportSink> transport;
-    {
-        auto& s = state();
-        std::lock_guard lock(s.mutex);
-        if (s.created) transport = s.transport;
-    }
+    const auto transport = createdTransport();
     return transport ? transport->State() : 0;
 }
 
