@@ -1,13 +1,22 @@
 #include "platform/http/execute.h"
 
+#include <chrono>
 #include <string_view>
 
 #include "platform/http/curl_easy.h"
+#include "platform/http/curl_multi.h"
 #include "platform/http/curl_slist.h"
 
 namespace kq::http {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// How often a transfer with a cancel flag looks at it while nothing arrives; without a flag
+// only curl's own timers need waking.
+constexpr std::chrono::milliseconds kCancelCheckStep = 50ms;
+constexpr std::chrono::milliseconds kIdleStep = 1000ms;
 
 struct Transfer {
     const Request* request = nullptr;
@@ -15,6 +24,7 @@ struct Transfer {
     std::size_t received = 0;
     bool tooLarge = false;
     bool sinkRefused = false;
+    bool cancelled = false;
 };
 
 std::string_view trimLineEnd(std::string_view s) {
@@ -74,6 +84,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// Progress callback, installed only for a request with a cancel flag: non-zero aborts.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+    auto* t = static_cast<Transfer*>(user);
+    if (!t->request->cancel->load()) return 0;
+    t->cancelled = true;
+    return 1;
+}
+
 TransportFailure::Kind classify(CURLcode rc, const Transfer& t) {
     switch (rc) {
         case CURLE_COULDNT_CONNECT:
@@ -93,6 +111,8 @@ TransportFailure::Kind classify(CURLcode rc, const Transfer& t) {
         case CURLE_SSL_ENGINE_INITFAILED:
         case CURLE_USE_SSL_FAILED:
             return TransportFailure::Kind::Tls;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return t.cancelled ? TransportFailure::Kind::Cancelled : TransportFailure::Kind::Other;
         case CURLE_WRITE_ERROR:
             if (t.tooLarge) return TransportFailure::Kind::TooLarge;
             if (t.sinkRefused) return TransportFailure::Kind::Write;
@@ -154,6 +174,8 @@ const char* kindName(TransportFailure::Kind kind) noexcept {
             return "write";
         case TransportFailure::Kind::Invalid:
             return "invalid request";
+        case TransportFailure::Kind::Cancelled:
+            return "cancelled";
         case TransportFailure::Kind::Other:
             return "other";
     }
@@ -166,6 +188,12 @@ Result execute(const Request& request) {
         result.failure.kind = TransportFailure::Kind::Invalid;
         result.failure.curlCode = CURLE_BAD_FUNCTION_ARGUMENT;
         result.failure.message = why;
+        return result;
+    }
+    if (request.cancel && request.cancel->load()) {
+        result.failure.kind = TransportFailure::Kind::Cancelled;
+        result.failure.curlCode = CURLE_ABORTED_BY_CALLBACK;
+        result.failure.message = "cancelled before sending";
         return result;
     }
     Transfer transfer;
@@ -204,8 +232,14 @@ Result execute(const Request& request) {
         easy.setopt(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
         easy.setopt(CURLOPT_WRITEFUNCTION, &onBody);
         easy.setopt(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+        if (request.cancel) {
+            easy.setopt(CURLOPT_XFERINFOFUNCTION, &onProgress);
+            easy.setopt(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+            easy.setopt(CURLOPT_NOPROGRESS, 0L);
+        }
 
-        const CURLcode rc = easy.perform();
+        CurlMulti multi;
+        const CURLcode rc = multi.perform(easy, request.cancel ? kCancelCheckStep : kIdleStep);
         const long status = easy.info<long>(CURLINFO_RESPONSE_CODE);
         if (rc == CURLE_OK) {
             transfer.response.status = status;

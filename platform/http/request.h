@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -37,6 +38,9 @@ struct Request {
     // When set, the reply body goes here in pieces instead of into Response::body;
     // returning false aborts the transfer (failure kind Write).
     std::function<bool(std::string_view)> bodySink;
+    // When set, the request is abandoned soon after the flag becomes true (failure kind
+    // Cancelled); one already true sends nothing. The flag must outlive the call.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 }  // namespace kq::http

@@ -19,7 +19,7 @@ struct Response {
 
 // No complete reply: the transfer itself failed.
 struct TransportFailure {
-    enum class Kind { Connect, Timeout, Tls, TooLarge, Write, Invalid, Other };
+    enum class Kind { Connect, Timeout, Tls, TooLarge, Write, Invalid, Cancelled, Other };
     Kind kind = Kind::Other;
     int curlCode = 0;
     std::string message;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "curl_suite.h"
@@ -241,6 +244,55 @@ TEST_F(ExecuteTest, BodySinkTakesTheBodyAndCanAbort) {
     const Result refused = execute(r);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.failure.kind, Kind::Write);
+}
+
+TEST_F(ExecuteTest, ACancelFlagAbandonsTheRequest) {
+    struct Case {
+        std::string name;
+        std::string target;
+        bool setBeforeSending;
+        bool setWhileWaiting;  // once the server holds the request
+        bool ok;
+        std::size_t arrived;  // requests the server saw
+    };
+    const std::vector<Case> cases = {
+        {"set while the reply is delayed", "/delay/10000", false, true, false, 1},
+        {"set before sending", "/x", true, false, false, 0},
+        {"never set", "/x", false, false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        echo_.log().clear();
+        std::atomic<bool> cancel{c.setBeforeSending};
+        Request r = request("GET", c.target);
+        r.cancel = &cancel;
+        std::optional<std::chrono::steady_clock::time_point> setAt;
+        std::thread setter;
+        if (c.setWhileWaiting) {
+            setter = std::thread([&] {
+                // The delay holds the request well past this wait's bound.
+                EXPECT_TRUE(echo_.log().waitForCount(1, 3000ms));
+                setAt = std::chrono::steady_clock::now();
+                cancel = true;
+            });
+        }
+        const Result result = execute(r);
+        const auto ended = std::chrono::steady_clock::now();
+        if (setter.joinable()) setter.join();
+        ASSERT_EQ(result.ok(), c.ok) << result.failure.message;
+        EXPECT_EQ(echo_.log().size(), c.arrived);
+        if (c.ok) {
+            EXPECT_EQ(result.response->status, 200);
+            continue;
+        }
+        EXPECT_EQ(result.failure.kind, Kind::Cancelled) << result.failure.message;
+        EXPECT_EQ(result.failure.status, 0);
+        EXPECT_FALSE(result.failure.message.empty());
+        // Well before the 5 s time-out, and before curl's own once-a-second idle wake.
+        if (setAt) {
+            EXPECT_LT(ended - *setAt, 300ms);
+        }
+    }
 }
 
 class ExecuteTlsTest : public CurlSuite {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+
+#include "platform/http/curl_easy.h"
+
+namespace kq::http {
+
+// Owns one curl multi handle. Used to run a single easy transfer while waking at a chosen
+// rate, which curl_easy_perform does not offer (it sleeps up to a second when nothing arrives).
+class CurlMulti {
+public:
+    CurlMulti();  // throws CurlError when no handle can be made
+    ~CurlMulti();
+
+    CurlMulti(const CurlMulti&) = delete;
+    CurlMulti& operator=(const CurlMulti&) = delete;
+
+    CURLM* handle() const noexcept { return handle_; }
+
+    // Runs `easy` to its end and answers its outcome, as curl_easy_perform would. Between
+    // socket events it wakes at least every `wakeStep`, so the easy's progress callback runs
+    // that often. Throws CurlError when the multi handle itself fails (no memory).
+    CURLcode perform(CurlEasy& easy, std::chrono::milliseconds wakeStep);
+
+private:
+    CURLM* handle_ = nullptr;
+};
+
+}  // namespace kq::http
