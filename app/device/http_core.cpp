@@ -66,8 +66,10 @@ QStringList tHTTPCore::AddHeaders(const THttpRequest* request) const {
     return lines;
 }
 
-kq::http::Request tHTTPCore::clientWithHeaders(const QStringList& customLines) const {
+kq::http::Request tHTTPCore::clientWithHeaders(const QStringList& customLines,
+                                               const std::atomic<bool>* cancel) const {
     kq::http::Request client = NewHTTP();
+    client.cancel = cancel;
     for (const QString& line : customLines) client.headerLines.push_back(line.toStdString());
     return client;
 }
@@ -77,6 +79,7 @@ kq::http::Response tHTTPCore::run(const kq::http::Request& client, int* received
     if (!result.ok()) {
         const kq::http::TransportFailure& f = result.failure;
         if (receivedStatus) *receivedStatus = static_cast<int>(f.status);
+        if (f.kind == kq::http::TransportFailure::Kind::Cancelled) throw EHttpCancelled(f.message);
         throw EHttpFailure(static_cast<int>(f.status),
                            std::string(kq::http::kindName(f.kind)) + ": " + f.message);
     }
@@ -92,7 +95,7 @@ void tHTTPCore::fireReply(THttpRequest& request) {
 }
 
 void tHTTPCore::RequestGet(THttpRequest& request) {
-    kq::http::Request client = clientWithHeaders(AddHeaders(&request));
+    kq::http::Request client = clientWithHeaders(AddHeaders(&request), request.Cancel);
     client.method = "GET";
     client.url = request.FullURL().toStdString();
     int status = 0;
@@ -117,7 +120,7 @@ void setJsonBody(kq::http::Request& client, const THttpRequest& request) {
 }  // namespace
 
 void tHTTPCore::RequestPost(THttpRequest& request) {
-    kq::http::Request client = clientWithHeaders(AddHeaders(&request));
+    kq::http::Request client = clientWithHeaders(AddHeaders(&request), request.Cancel);
     client.method = "POST";
     client.url = request.URL().toStdString();
     setJsonBody(client, request);
@@ -129,7 +132,8 @@ void tHTTPCore::RequestPost(THttpRequest& request) {
 
 void tHTTPCore::RequestPut(THttpRequest& request, const QString& token) {
     // Only the bearer line: neither the core's nor the request's lines go with a PUT.
-    kq::http::Request client = clientWithHeaders({"Authorization: Bearer " + token});
+    kq::http::Request client =
+        clientWithHeaders({"Authorization: Bearer " + token}, request.Cancel);
     // The log shows the header list, never the token itself.
     zorvOf(*this).Send("headers", std::vector<std::string>{"Authorization: Bearer ***"});
     client.method = "PUT";
@@ -141,7 +145,7 @@ void tHTTPCore::RequestPut(THttpRequest& request, const QString& token) {
 }
 
 void tHTTPCore::RequestPostQS(THttpRequest& request) {
-    kq::http::Request client = clientWithHeaders(AddHeaders(&request));
+    kq::http::Request client = clientWithHeaders(AddHeaders(&request), request.Cancel);
     client.method = "POST";
     client.url = request.URL().toStdString();
     // Fields are always encoded, as the client's forced parameter encoding does.

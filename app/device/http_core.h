@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@ struct ServerReply;
 // Runs HTTP requests, each on a fresh client, and (when switched on) an embedded server.
 // Requests run on the calling thread; the core has no lock for its settings, so set them before
 // requests run. Every request method raises EHttpFailure for a transport failure or a status
-// outside 2xx and leaves RString as it was.
+// outside 2xx and leaves RString as it was; a request whose Cancel flag was set raises
+// EHttpCancelled.
 class tHTTPCore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString ServerName READ ServerName)
@@ -115,7 +117,8 @@ private:
     // Runs one request on a fresh client; raises EHttpFailure unless a 2xx reply arrived.
     // `receivedStatus` gets the status of any reply that arrived.
     kq::http::Response run(const kq::http::Request& client, int* receivedStatus = nullptr) const;
-    kq::http::Request clientWithHeaders(const QStringList& customLines) const;
+    kq::http::Request clientWithHeaders(const QStringList& customLines,
+                                        const std::atomic<bool>* cancel = nullptr) const;
     void fireReply(THttpRequest& request);
     void handleIn(const kq::http::ServerRequest& in, kq::http::ServerReply& out);
 

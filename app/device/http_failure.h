@@ -16,3 +16,9 @@ public:
 private:
     int rCode_;
 };
+
+// A request abandoned by its owner through the request's cancel flag: no failure of the peer.
+class EHttpCancelled : public EHttpFailure {
+public:
+    explicit EHttpCancelled(const std::string& message) : EHttpFailure(0, message) {}
+};

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 
@@ -73,6 +74,9 @@ public:
     QString charset;            // stored only
     QString Path;               // stored only
     QString CustomURL;          // stored only
+    // When set, the exchange is abandoned soon after the flag becomes true (EHttpCancelled);
+    // the owner keeps the flag alive while the request runs.
+    const std::atomic<bool>* Cancel = nullptr;
 
 private:
     struct JsonViews;

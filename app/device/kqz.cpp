@@ -43,7 +43,10 @@ bool tKQZ::ExecRequest(THttpRequest& request) {
 }
 
 bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
+    // Only the poller's own requests end when it stops; a toggle on the UI thread runs out.
+    if (Thread().IsCurrent()) request.Cancel = &stopping_;
     std::string failure;
+    bool cancelled = false;
     {
         std::lock_guard lock(cs_);
         try {
@@ -52,6 +55,8 @@ bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
             const std::uint64_t n = ++replySeq_;
             if (seq) *seq = n;
             return true;
+        } catch (const EHttpCancelled&) {
+            cancelled = true;
         } catch (const EHttpFailure& e) {
             failure = e.what();
         } catch (const std::exception& e) {
@@ -59,8 +64,16 @@ bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
         } catch (...) {
             failure = "unknown failure";
         }
-        std::lock_guard state(stateMutex_);
-        error_ = QString::number(request.rCode());  // 0: no reply came
+        if (!cancelled) {
+            std::lock_guard state(stateMutex_);
+            error_ = QString::number(request.rCode());  // 0: no reply came
+        }
+    }
+    if (cancelled) {
+        // The poller is stopping; the device did nothing wrong and the user need not hear of it.
+        zorvOf(*this).Send("ExecRequest", request.FullURL() + " abandoned: the poller is stopping",
+                           xNormal);
+        return false;
     }
     zorvOf(*this).error("ExecRequest", request.FullURL() + " " + QString::fromStdString(failure));
     // Only now, with `cs` released: the UI thread may itself be waiting for it.
@@ -145,6 +158,11 @@ void tKQZ::apply(const QString& reply, std::uint64_t seq) {
     if (seq < lastSeq_) return;
     lastSeq_ = seq;
     lastState_ = reply;
+}
+
+void tKQZ::Wake() {
+    if (kill() || Terminated()) stopping_ = true;
+    TXLoopThread::Wake();
 }
 
 void tKQZ::Work() {

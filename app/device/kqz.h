@@ -52,7 +52,9 @@ public:
     std::unique_ptr<THttpRequest> GR() const;
     // Runs the request under `cs`. True on success, with RString and rCode filled. On failure
     // Error becomes the status code ("0" when no reply came) and onError is handed to the UI
-    // thread after `cs` is released.
+    // thread after `cs` is released. A request on the poller's own thread is abandoned when the
+    // poller is told to stop (kill or terminate): that is logged only, without Error or onError.
+    // Requests on other threads (a toggle on the UI thread) always run to their end.
     bool ExecRequest(THttpRequest& request);
     // "get": applies and answers the state reply; empty on failure (units, LastState unchanged).
     QString DoGet();
@@ -92,6 +94,9 @@ protected:
     // Runs on the requesting thread after a state reply arrived (`cs` released) and before it is
     // applied; a seam for tests that order two requests. Does nothing here.
     virtual void beforeApply(const QString& reply);
+    // Also abandons the poller's request in flight, so that stopping does not wait for the
+    // request's time-out.
+    void Wake() override;
 
 private:
     // ExecRequest; on success *seq (when given) is the reply's number in arrival order.
@@ -111,6 +116,7 @@ private:
     mutable std::mutex unitsMutex_;  // the unit list
     // Serialises the appliers; held while taking unitsMutex_ or stateMutex_, one at a time.
     std::mutex applyMutex_;
+    std::atomic<bool> stopping_{false};       // the cancel flag of the poller thread's requests
     std::atomic<std::uint64_t> replySeq_{0};  // bumped under `cs` as each reply arrives
     mutable std::mutex stateMutex_;           // the members below
     QString error_;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -224,6 +225,31 @@ TEST_F(HttpCore, EveryRequestHasFiniteTimeOuts) {
     core.clientTotalTimeout = -1ms;
     EXPECT_EQ(core.NewHTTP().timeouts.connect, tHTTPCore::kConnectTimeout);
     EXPECT_EQ(core.NewHTTP().timeouts.total, tHTTPCore::kTotalTimeout);
+}
+
+TEST_F(HttpCore, EveryVerbHonoursTheRequestsCancelFlag) {
+    kq::fakes::HttpEchoServer server;
+    ASSERT_TRUE(server.start());
+    tHTTPCore core("test");
+    int replies = 0;
+    core.OnRequestReply = [&](THttpRequest&) { ++replies; };
+    const std::atomic<bool> cancel{true};
+    const std::vector<std::pair<const char*, std::function<void(THttpRequest&)>>> verbs = {
+        {"get", [&](THttpRequest& r) { core.RequestGet(r); }},
+        {"post", [&](THttpRequest& r) { core.RequestPost(r); }},
+        {"put", [&](THttpRequest& r) { core.RequestPut(r, "t"); }},
+        {"form post", [&](THttpRequest& r) { core.RequestPostQS(r); }},
+    };
+    for (const auto& [name, run] : verbs) {
+        SCOPED_TRACE(name);
+        THttpRequest request;
+        request.setURL(QString::fromStdString(server.baseUrl() + "/cancelled"));
+        request.Cancel = &cancel;
+        EXPECT_THROW(run(request), EHttpCancelled);
+        EXPECT_FALSE(request.HasResponse());
+    }
+    EXPECT_EQ(replies, 0);
+    EXPECT_EQ(server.log().size(), 0u) << "nothing was sent";
 }
 
 TEST_F(HttpCore, IgnoresTheProxyOfTheEnvironment) {

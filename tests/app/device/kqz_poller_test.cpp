@@ -235,6 +235,40 @@ TEST_F(DeviceTest, KillEndsThePauseWithinASecond) {
     EXPECT_EQ(device.log().size(), 1u);
 }
 
+TEST_F(DeviceTest, FreeingAbandonsAPollHeldByTheDevice) {
+    settings.setPollMS(60000);
+    tKQZ* p = makePoller();
+    device.setDelay(10s);  // twice the request time-out
+    p->Start();
+    ASSERT_TRUE(device.log().waitFor("/get", 5s));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(xlib::freeServing(p, 5s));
+    poller = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+    EXPECT_TRUE(errorsSeen().empty()) << "stopping is not the device's failure";
+    bool loggedNormal = false;
+    for (const LogRecord& r : capture.records()) {
+        if (r.logClass != "tKQZ") continue;
+        EXPECT_NE(r.level, static_cast<int>(toRecordLevel(xError))) << r.text;
+        if (r.level == static_cast<int>(toRecordLevel(xNormal)) &&
+            r.text.find("abandoned") != std::string::npos)
+            loggedNormal = true;
+    }
+    EXPECT_TRUE(loggedNormal);
+}
+
+TEST_F(DeviceTest, StoppingThePollerLeavesAToggleOnAnotherThreadRunning) {
+    tKQZ* p = makePoller();  // never started: every request is another thread's
+    device.setState("0101");
+    device.setDelay(500ms);
+    auto toggle = std::async(std::launch::async, [p] { return p->Toggle("2"); });
+    ASSERT_TRUE(device.log().waitFor("/toggle?2", 5s));
+    p->setkill(true);
+    ASSERT_EQ(toggle.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(toggle.get(), "0001");
+    EXPECT_TRUE(errorsSeen().empty());
+}
+
 TEST_F(DeviceTest, AToggleWaitsForAPollInFlight) {
     settings.setPollMS(60000);
     tKQZ* p = TXLoopThread::create<tKQZ>(&settings);
