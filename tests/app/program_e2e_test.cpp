@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/device/http_core.h"
 #include "child_process.h"
 #include "fakes/fake_log_broker.h"
 #include "fakes/fake_log_broker_wire.h"
@@ -32,8 +31,6 @@ using kq::apptest::readFile;
 constexpr int32_t kTextCommand = -4;  // the log viewer's text command, zlib-compressed
 constexpr auto kStartBound = 30s;     // start-up under the sanitizers on a busy machine
 constexpr auto kExitBound = 5s;       // "within a few seconds" of the close
-// A poll in flight holds the shutdown until the device request times out.
-constexpr auto kDelayedExitBound = tHTTPCore::kTotalTimeout + 3s;
 
 long long msSince(Clock::time_point t0) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
@@ -232,8 +229,9 @@ TEST_P(DelayedPollCloseTest, ClosingWhileAPollIsDelayedEndsWithCodeZero) {
     } else {
         sendQuit();
     }
-    expectCleanExit(kDelayedExitBound);
-    EXPECT_LT(msSince(closed), kDelayedExitBound.count());
+    // The stopping poller abandons its request instead of waiting for the device.
+    expectCleanExit(kExitBound);
+    EXPECT_LT(msSince(closed), std::chrono::milliseconds(kExitBound).count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, DelayedPollCloseTest, ::testing::Values(true, false),
