@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace xlib {
 namespace {
@@ -40,6 +41,25 @@ void syncFolderOf(const std::filesystem::path& target) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// The permission class this process falls in for a file, as the system picks it: the owner's
+// bits when we own the file, else the group's when it belongs to one of our groups, else the
+// others'.
+FileWriter writerOf(const struct stat& st) {
+    const uid_t user = ::geteuid();
+    if (user == 0) return FileWriter::Root;
+    if (st.st_uid == user) return FileWriter::Owner;
+    if (st.st_gid == ::getegid()) return FileWriter::Group;
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> groups(static_cast<std::size_t>(count));
+        const int got = ::getgroups(count, groups.data());
+        for (int i = 0; i < got; ++i) {
+            if (groups[static_cast<std::size_t>(i)] == st.st_gid) return FileWriter::Group;
+        }
+    }
+    return FileWriter::Other;
 }
 
 }  // namespace
@@ -124,6 +144,26 @@ bool TempFile::commit(const BeforeReplaceHook& beforeReplace) {
     tempPath_.clear();  // it is the target now
     syncFolderOf(target_);
     return true;
+}
+
+bool modeForbidsWriting(unsigned mode, FileWriter who) {
+    switch (who) {
+        case FileWriter::Root:
+            return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        case FileWriter::Owner:
+            return (mode & S_IWUSR) == 0;
+        case FileWriter::Group:
+            return (mode & S_IWGRP) == 0;
+        case FileWriter::Other:
+            break;
+    }
+    return (mode & S_IWOTH) == 0;
+}
+
+bool isWriteProtected(const std::filesystem::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return modeForbidsWriting(st.st_mode, writerOf(st));
 }
 
 bool replaceFileContents(const std::filesystem::path& target, std::string_view bytes,

@@ -57,10 +57,13 @@ bool TAO::Save() {
     std::string error;
     try {
         const QString file = settingsFile(error);
-        if (error.empty() && xlib::replaceFileContents(QFile::encodeName(file).toStdString(),
-                                                       xj(this, true), error)) {
-            return true;
+        const std::string path = QFile::encodeName(file).toStdString();
+        // Renaming over a file needs no right to write it; a file someone made read-only keeps
+        // what it holds.
+        if (error.empty() && xlib::isWriteProtected(path)) {
+            error = "the file " + file.toStdString() + " is read-only";
         }
+        if (error.empty() && xlib::replaceFileContents(path, xj(this, true), error)) return true;
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -156,4 +156,48 @@ TEST_F(FileReplace, WritersOfOneTargetAtOnceGetTheirOwnTemporaryFiles) {
     EXPECT_EQ(entries(), std::set<std::string>{"shared"});
 }
 
+TEST(FileWriteProtection, ModeBitsOfTheWritersClassDecide) {
+    using xlib::FileWriter;
+    struct Case {
+        unsigned mode;
+        bool root, owner, group, other;  // forbidden for each writer
+    };
+    const Case cases[] = {
+        {0644, false, false, true, true},   {0664, false, false, false, true},
+        {0666, false, false, false, false}, {0444, true, true, true, true},
+        {0555, true, true, true, true},     {0000, true, true, true, true},
+        {0200, false, false, true, true},   {0020, false, true, false, true},
+        {0002, false, true, true, false},   {0100644, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xlib::modeForbidsWriting(c.mode, FileWriter::Root), c.root) << std::oct << c.mode;
+        EXPECT_EQ(xlib::modeForbidsWriting(c.mode, FileWriter::Owner), c.owner)
+            << std::oct << c.mode;
+        EXPECT_EQ(xlib::modeForbidsWriting(c.mode, FileWriter::Group), c.group)
+            << std::oct << c.mode;
+        EXPECT_EQ(xlib::modeForbidsWriting(c.mode, FileWriter::Other), c.other)
+            << std::oct << c.mode;
+    }
+}
+
+// Files this process made: it owns them, so the answer is the same whether it runs as root (no
+// write bit for anybody) or as their owner (no write bit for the owner).
+TEST_F(FileReplace, WriteProtectedFilesAreToldApart) {
+    const fs::path path = file("s.json");
+    EXPECT_FALSE(xlib::isWriteProtected(path));  // missing
+    write(path, "{}");
+    for (const unsigned m : {0444u, 0400u, 0555u, 0000u}) {
+        ASSERT_EQ(::chmod(path.c_str(), m), 0);
+        EXPECT_TRUE(xlib::isWriteProtected(path)) << std::oct << m;
+    }
+    for (const unsigned m : {0644u, 0600u, 0200u, 0222u}) {
+        ASSERT_EQ(::chmod(path.c_str(), m), 0);
+        EXPECT_FALSE(xlib::isWriteProtected(path)) << std::oct << m;
+    }
+    fs::create_directory(file("adir"));
+    ASSERT_EQ(::chmod(file("adir").c_str(), 0555), 0);
+    EXPECT_FALSE(xlib::isWriteProtected(file("adir")));  // only files are protected this way
+    ASSERT_EQ(::chmod(file("adir").c_str(), 0755), 0);
+}
+
 }  // namespace
