@@ -62,6 +62,12 @@ bool modeForbidsWriting(unsigned mode, FileWriter who);
 // ask this first. A target that is missing or cannot be examined is not protected.
 bool isWriteProtected(const std::filesystem::path& target);
 
+// Removes the temporary files of `target` that a TempFile of a process that no longer runs left
+// behind (killed before it could commit or clean up): the entries ".<name>.<pid>-<n>.part" beside
+// the target whose pid is not a running process. Those of a running process, this one included,
+// are left alone, as is every other name. Answers how many were removed.
+std::size_t removeStaleTemporaries(const std::filesystem::path& target);
+
 // Replaces the contents of `target` with `bytes` through a TempFile. True when the new file is
 // in place; otherwise `error` says why, the old file is untouched and no temporary file is left.
 bool replaceFileContents(const std::filesystem::path& target, std::string_view bytes,

@@ -58,6 +58,8 @@ bool TAO::Save() {
     try {
         const QString file = settingsFile(error);
         const std::string path = QFile::encodeName(file).toStdString();
+        // Temporary files of an earlier save that was killed half-way are of no use to anyone.
+        if (error.empty()) xlib::removeStaleTemporaries(path);
         // Renaming over a file needs no right to write it; a file someone made read-only keeps
         // what it holds.
         if (error.empty() && xlib::isWriteProtected(path)) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -198,6 +200,46 @@ TEST_F(FileReplace, WriteProtectedFilesAreToldApart) {
     ASSERT_EQ(::chmod(file("adir").c_str(), 0555), 0);
     EXPECT_FALSE(xlib::isWriteProtected(file("adir")));  // only files are protected this way
     ASSERT_EQ(::chmod(file("adir").c_str(), 0755), 0);
+}
+
+// The pid of a process that has ended: a child that exits at once, waited for.
+pid_t endedPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(FileReplace, StaleTemporariesOfEndedProcessesAreRemoved) {
+    const pid_t dead = endedPid();
+    ASSERT_GT(dead, 0);
+    const std::string ours = std::to_string(::getpid());
+    const std::string gone = std::to_string(dead);
+    const fs::path path = file("s.json");
+    write(path, "{}");
+    const std::set<std::string> kept = {
+        "s.json",
+        ".s.json." + ours + "-3.part",      // this process: may be a save under way
+        ".s.json.1-2.part",                 // process 1 always runs
+        ".other.json." + gone + "-1.part",  // another file's
+        ".s.json." + gone + "-x.part",      // not a name TempFile makes
+        ".s.json." + gone + ".part",
+        ".s.json.-" + gone + "-1.part",
+        ".s.json." + gone + "-1.tmp",
+        "s.json." + gone + "-1.part",
+        ".s.json.99999999999999999999-1.part",  // no pid
+    };
+    for (const std::string& name : kept) write(file(name), "x");
+    for (const std::string& name : {".s.json." + gone + "-1.part", ".s.json." + gone + "-12.part"})
+        write(file(name), "half");
+    fs::create_directory(file(".s.json." + gone + "-5.part"));  // not a file: left alone
+
+    EXPECT_EQ(xlib::removeStaleTemporaries(path), 2u);
+    std::set<std::string> expected = kept;
+    expected.insert(".s.json." + gone + "-5.part");
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(xlib::removeStaleTemporaries(file("missing") / "x.json"), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +97,30 @@ TEST_F(TaoFileTest, ReadOnlyFileIsLeftAsItWas) {
     EXPECT_NE(readFile(file).find("\"PollMS\":900"), std::string::npos);
     ASSERT_EQ(::stat(path.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Temporary files named as a save names them, left by a save that was killed half-way.
+TEST_F(TaoFileTest, SaveRemovesTemporariesThatAKilledSaveLeftBehind) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);  // its pid now names no process
+
+    tSwitchCFG cfg;
+    const QString prefix = QFileInfo(cfg.getfn()).path() + "/.(tSwitchCFG).json.";
+    const QString dead = prefix + QString::number(child) + "-1.part";
+    const QString live = prefix + QString::number(::getpid()) + "-9999.part";
+    for (const QString& name : {dead, live}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"AOG\":");
+    }
+    ASSERT_TRUE(cfg.Save());
+    QStringList left = QDir(cfgFolder()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left,
+              (QStringList{"(tSwitchCFG).json",
+                           ".(tSwitchCFG).json." + QString::number(::getpid()) + "-9999.part"}));
 }
 
 TEST(SettingsTextTest, ByteOrderMarkDecidesTheEncoding) {
