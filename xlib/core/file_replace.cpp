@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace xlib {
+namespace kq::core {
 namespace {
 
 // Texts are built with append: GCC 12's -Wrestrict misfires on "literal" + std::string.
@@ -231,4 +231,4 @@ bool replaceFileContents(const std::filesystem::path& target, std::string_view b
     return false;
 }
 
-}  // namespace xlib
+}  // namespace kq::core

@@ -22,7 +22,7 @@ QString TAO::getfn() const {
 
 QString TAO::settingsFile(std::string& error) const {
     if (!Ffn.isEmpty()) return Ffn;
-    const QString folder = xsettings::executableFolder() + QStringLiteral("/CFG");
+    const QString folder = kq::settings::executableFolder() + QStringLiteral("/CFG");
     if (!QDir().mkpath(folder)) error = "cannot create the folder " + folder.toStdString();
     return folder + QLatin1Char('/') + GetAOName() + QStringLiteral(".json");
 }
@@ -45,8 +45,8 @@ bool TAO::Load() {
         return false;
     }
     std::string bytes;
-    if (error.empty() && xsettings::readFileBytes(file, bytes, error) &&
-        xjtoObject(xsettings::settingsTextToUtf8(bytes), this, true, &error)) {
+    if (error.empty() && kq::settings::readFileBytes(file, bytes, error) &&
+        xjtoObject(kq::settings::settingsTextToUtf8(bytes), this, true, &error)) {
         return true;
     }
     log.error("AO.Load", error);
@@ -59,13 +59,14 @@ bool TAO::Save() {
         const QString file = settingsFile(error);
         const std::string path = QFile::encodeName(file).toStdString();
         // Temporary files of an earlier save that was killed half-way are of no use to anyone.
-        if (error.empty()) xlib::removeStaleTemporaries(path);
+        if (error.empty()) kq::core::removeStaleTemporaries(path);
         // Renaming over a file needs no right to write it; a file someone made read-only keeps
         // what it holds.
-        if (error.empty() && xlib::isWriteProtected(path)) {
+        if (error.empty() && kq::core::isWriteProtected(path)) {
             error = "the file " + file.toStdString() + " is read-only";
         }
-        if (error.empty() && xlib::replaceFileContents(path, xj(this, true), error)) return true;
+        if (error.empty() && kq::core::replaceFileContents(path, xj(this, true), error))
+            return true;
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -51,14 +51,14 @@ TEST_F(FileReplace, AbandonedBeforeTheRenameKeepsTheOldFileWholeThenReplaces) {
     const fs::path path = file("s.json");
     write(path, "{\"old\":1}");
     std::string error;
-    EXPECT_FALSE(xlib::replaceFileContents(path, "{\"new\":2}", error, [] { return false; }));
+    EXPECT_FALSE(kq::core::replaceFileContents(path, "{\"new\":2}", error, [] { return false; }));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(read(path), "{\"old\":1}");
     EXPECT_EQ(entries(), std::set<std::string>{"s.json"});
 
     error.clear();
     bool hookSawCompleteFile = false;
-    EXPECT_TRUE(xlib::replaceFileContents(path, "{\"new\":2}", error, [&] {
+    EXPECT_TRUE(kq::core::replaceFileContents(path, "{\"new\":2}", error, [&] {
         // The old file is still in place while the new text waits complete beside it.
         hookSawCompleteFile = read(path) == "{\"old\":1}" && entries().size() == 2;
         return true;
@@ -75,7 +75,7 @@ TEST_F(FileReplace, ReplacementKeepsThePermissionsOfTheOldFile) {
         write(path, "old");
         ASSERT_EQ(::chmod(path.c_str(), old), 0);
         std::string error;
-        EXPECT_TRUE(xlib::replaceFileContents(path, "new", error)) << error;
+        EXPECT_TRUE(kq::core::replaceFileContents(path, "new", error)) << error;
         EXPECT_EQ(mode(path), old) << std::oct << old;
         EXPECT_EQ(read(path), "new");
         fs::remove(path);
@@ -92,7 +92,7 @@ TEST_F(FileReplace, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
     };
     for (const fs::path& target : cases) {
         std::string error;
-        EXPECT_FALSE(xlib::replaceFileContents(target, "{}", error)) << target;
+        EXPECT_FALSE(kq::core::replaceFileContents(target, "{}", error)) << target;
         EXPECT_FALSE(error.empty()) << target;
         EXPECT_EQ(entries(), std::set<std::string>{"adir"}) << target;
         EXPECT_TRUE(fs::is_directory(file("adir")));
@@ -105,7 +105,7 @@ TEST_F(FileReplace, StreamedWritesAppearOnlyOnCommit) {
     write(path, "old");
     std::string whole;
     {
-        xlib::TempFile temp(path);
+        kq::core::TempFile temp(path);
         ASSERT_TRUE(temp.ok()) << temp.error();
         for (int i = 0; i < 200; ++i) {
             const std::string piece(1000 + i, static_cast<char>('a' + i % 26));
@@ -125,14 +125,14 @@ TEST_F(FileReplace, UncommittedWritesAreDroppedOnCancelOrDestruction) {
     const fs::path path = file("kept");
     write(path, "old");
     {
-        xlib::TempFile temp(path);
+        kq::core::TempFile temp(path);
         ASSERT_TRUE(temp.write("half a reply"));
         temp.cancel();
         EXPECT_FALSE(temp.ok());
         EXPECT_FALSE(temp.commit());
     }
     {
-        xlib::TempFile temp(path);
+        kq::core::TempFile temp(path);
         ASSERT_TRUE(temp.write("half a reply"));
         EXPECT_EQ(entries().size(), 2u);
     }  // e.g. the transfer threw
@@ -140,14 +140,14 @@ TEST_F(FileReplace, UncommittedWritesAreDroppedOnCancelOrDestruction) {
     EXPECT_EQ(entries(), std::set<std::string>{"kept"});
 
     const fs::path fresh = file("fresh");
-    { xlib::TempFile temp(fresh); }
+    { kq::core::TempFile temp(fresh); }
     EXPECT_FALSE(fs::exists(fresh));
 }
 
 TEST_F(FileReplace, WritersOfOneTargetAtOnceGetTheirOwnTemporaryFiles) {
     const fs::path path = file("shared");
-    xlib::TempFile first(path);
-    xlib::TempFile second(path);
+    kq::core::TempFile first(path);
+    kq::core::TempFile second(path);
     ASSERT_TRUE(first.ok() && second.ok());
     ASSERT_TRUE(first.write("first"));
     ASSERT_TRUE(second.write("second"));
@@ -159,7 +159,7 @@ TEST_F(FileReplace, WritersOfOneTargetAtOnceGetTheirOwnTemporaryFiles) {
 }
 
 TEST(FileWriteProtection, ModeBitsOfTheWritersClassDecide) {
-    using xlib::FileWriter;
+    using kq::core::FileWriter;
     struct Case {
         unsigned mode;
         bool root, owner, group, other;  // forbidden for each writer
@@ -172,12 +172,13 @@ TEST(FileWriteProtection, ModeBitsOfTheWritersClassDecide) {
         {0002, false, true, true, false},   {0100644, false, false, true, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(xlib::modeForbidsWriting(c.mode, FileWriter::Root), c.root) << std::oct << c.mode;
-        EXPECT_EQ(xlib::modeForbidsWriting(c.mode, FileWriter::Owner), c.owner)
+        EXPECT_EQ(kq::core::modeForbidsWriting(c.mode, FileWriter::Root), c.root)
             << std::oct << c.mode;
-        EXPECT_EQ(xlib::modeForbidsWriting(c.mode, FileWriter::Group), c.group)
+        EXPECT_EQ(kq::core::modeForbidsWriting(c.mode, FileWriter::Owner), c.owner)
             << std::oct << c.mode;
-        EXPECT_EQ(xlib::modeForbidsWriting(c.mode, FileWriter::Other), c.other)
+        EXPECT_EQ(kq::core::modeForbidsWriting(c.mode, FileWriter::Group), c.group)
+            << std::oct << c.mode;
+        EXPECT_EQ(kq::core::modeForbidsWriting(c.mode, FileWriter::Other), c.other)
             << std::oct << c.mode;
     }
 }
@@ -186,19 +187,19 @@ TEST(FileWriteProtection, ModeBitsOfTheWritersClassDecide) {
 // write bit for anybody) or as their owner (no write bit for the owner).
 TEST_F(FileReplace, WriteProtectedFilesAreToldApart) {
     const fs::path path = file("s.json");
-    EXPECT_FALSE(xlib::isWriteProtected(path));  // missing
+    EXPECT_FALSE(kq::core::isWriteProtected(path));  // missing
     write(path, "{}");
     for (const unsigned m : {0444u, 0400u, 0555u, 0000u}) {
         ASSERT_EQ(::chmod(path.c_str(), m), 0);
-        EXPECT_TRUE(xlib::isWriteProtected(path)) << std::oct << m;
+        EXPECT_TRUE(kq::core::isWriteProtected(path)) << std::oct << m;
     }
     for (const unsigned m : {0644u, 0600u, 0200u, 0222u}) {
         ASSERT_EQ(::chmod(path.c_str(), m), 0);
-        EXPECT_FALSE(xlib::isWriteProtected(path)) << std::oct << m;
+        EXPECT_FALSE(kq::core::isWriteProtected(path)) << std::oct << m;
     }
     fs::create_directory(file("adir"));
     ASSERT_EQ(::chmod(file("adir").c_str(), 0555), 0);
-    EXPECT_FALSE(xlib::isWriteProtected(file("adir")));  // only files are protected this way
+    EXPECT_FALSE(kq::core::isWriteProtected(file("adir")));  // only files are protected this way
     ASSERT_EQ(::chmod(file("adir").c_str(), 0755), 0);
 }
 
@@ -235,11 +236,11 @@ TEST_F(FileReplace, StaleTemporariesOfEndedProcessesAreRemoved) {
         write(file(name), "half");
     fs::create_directory(file(".s.json." + gone + "-5.part"));  // not a file: left alone
 
-    EXPECT_EQ(xlib::removeStaleTemporaries(path), 2u);
+    EXPECT_EQ(kq::core::removeStaleTemporaries(path), 2u);
     std::set<std::string> expected = kept;
     expected.insert(".s.json." + gone + "-5.part");
     EXPECT_EQ(entries(), expected);
-    EXPECT_EQ(xlib::removeStaleTemporaries(file("missing") / "x.json"), 0u);
+    EXPECT_EQ(kq::core::removeStaleTemporaries(file("missing") / "x.json"), 0u);
 }
 
 }  // namespace
