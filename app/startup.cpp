@@ -19,12 +19,12 @@
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/thread_manager.h"
 #include "xlib/core/ui_handover.h"
+#include "xlib/loginfo/log_info_startup.h"
 #include "xlib/services/app_services.h"
 #include "xlib/services/txinfoman.h"
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/tlogtest.h"
-#include "zorv/info/log_info_startup.h"
 #include "zorv/transport/log_transport_startup.h"
 
 namespace kq3 {
@@ -106,7 +106,7 @@ bool Program::startLibrary() {
     startLogTransport();
     startLoggingClient();
     kq::sysinfo::installGuiScreensSource();  // the facts read the screens on this thread
-    startLogInfo();  // the system facts for the master logger's info text
+    startLogInfo();                          // the system facts for the master logger's info text
     return true;
 }
 

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "platform/reflection/class_registry.h"
+#include "tests/xlib/loginfo/fixed_facts.h"
 #include "tests/zorv/client/capture_sink.h"
-#include "tests/zorv/info/fixed_facts.h"
+#include "xlib/loginfo/log_info_startup.h"
+#include "xlib/loginfo/tloginfo.h"
 #include "xlib/settings/xj.h"
 #include "zorv/client/log_hooks.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
-#include "zorv/info/log_info_startup.h"
-#include "zorv/info/tloginfo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "zorv/info/tloginfo.h"
+#include "xlib/loginfo/tloginfo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fakes/fake_log_broker.h"
+#include "xlib/loginfo/log_info_startup.h"
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/tlogtest.h"
-#include "zorv/info/log_info_startup.h"
 #include "zorv/transport/log_transport_startup.h"
 
 using namespace std::chrono_literals;
