@@ -75,7 +75,7 @@ std::shared_ptr<tLogInfo> logInfo() {
     return state.facts;
 }
 
-void registerInfoClasses(refl::ClassRegistry& registry) {
+void registerInfoClasses(kq::refl::ClassRegistry& registry) {
     registry.add<tLogNetCard>();
     registry.add<tLogInfo>();
 }

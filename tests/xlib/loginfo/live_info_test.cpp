@@ -46,11 +46,11 @@ TEST(LiveInfo, InfoTextOfThisMachine) {
     char arg0[] = "xlib_loginfo_live_test";
     char* argv[] = {arg0, nullptr};
     QGuiApplication app(argc, argv);  // offscreen: one screen to read
-    kq::sysinfo::installGuiScreensSource();
+    kq::screens::installGuiScreensSource();
 
-    startLogInfo();
+    kq::loginfo::startLogInfo();
     const std::string text = zorvCFG("LiveInfoText").getInfoStr();
-    const auto facts = logInfo();
+    const auto facts = kq::loginfo::logInfo();
     ASSERT_TRUE(facts);
     EXPECT_TRUE(facts->gotinfo());
     EXPECT_EQ(facts->ParseError(), "");
@@ -81,8 +81,8 @@ TEST(LiveInfo, InfoTextOfThisMachine) {
             << card->Status.toStdString();
         EXPECT_TRUE(card->Speed.endsWith("B") || card->Speed.endsWith("bytes"));
     }
-    stopLogInfo();
-    EXPECT_EQ(logInfo(), nullptr);
+    kq::loginfo::stopLogInfo();
+    EXPECT_EQ(kq::loginfo::logInfo(), nullptr);
     kq::sysinfo::setScreensSource(nullptr);
 }
 
