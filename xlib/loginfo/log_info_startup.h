@@ -11,6 +11,8 @@ namespace kq::refl {
 class ClassRegistry;
 }
 
+namespace kq::loginfo {
+
 // The process-wide system facts (`logInfo`) and the logger's facts hook, started and stopped
 // by main. Start after the JSON layer (whose tracing loggers must be off, or the facts' JSON
 // run logs between "connected" and the info text) and the logging client, before the master
@@ -32,3 +34,5 @@ std::shared_ptr<tLogInfo> logInfo();
 
 // Registers tLogInfo and tLogNetCard by class name so readers can create them (NetCards items).
 void registerInfoClasses(kq::refl::ClassRegistry& registry);
+
+}  // namespace kq::loginfo
