@@ -2,14 +2,10 @@
 
 #include <memory>
 
-class tLogInfo;
+#include "platform/reflection/reflection_fwd.h"
+#include "platform/sysinfo/sysinfo_fwd.h"
 
-namespace kq::sysinfo {
-class SystemSource;
-}
-namespace kq::refl {
-class ClassRegistry;
-}
+class tLogInfo;
 
 namespace kq::loginfo {
 
