@@ -6,15 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/reflection/reflection_fwd.h"
 #include "xlib/json/json_reader.h"
 #include "xlib/json/x_persistence.h"
 
 class QObject;
 class XObjectList;
 struct QMetaObject;
-namespace kq::refl {
-class Property;
-}
 
 // Fills an existing object's published properties from JSON through an XJSONReader: members
 // match properties by name without regard to ASCII letter case, nested objects are filled in
