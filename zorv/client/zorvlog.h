@@ -80,9 +80,12 @@ public:
                                 TxLogLevel level, const std::string& service,
                                 const std::string& logClass);
 
-    // Hooks.
-    static void setOnLoggerCreate(LoggerCreateHook hook);  // fonLoggerCreate
-    static void setOnSend(SentHook hook);                  // fonsend
+    // Hooks. Each runs on the sending thread outside the facade's lock; what it throws is
+    // swallowed, so a hook never stops a record.
+    // Runs once, with the transport, just before the first record is handed to a transport.
+    static void setOnLoggerCreate(LoggerCreateHook hook);
+    // Runs after every record was built and handed on, with or without a transport.
+    static void setOnSend(SentHook hook);
     static void setOnJx7Cmd(Jx7CmdHook hook);
     // Called by the transport on its own thread for a text command; never throws.
     static void RunJx7Cmd(const std::string& command, std::string& reply);
