@@ -11,6 +11,8 @@ void OutgoingQueue::push(QueuedMessage message) {
             oldest = std::move(queue_.front());
             queue_.pop_front();
             full = true;
+            const uint64_t gap = 1 + oldest.droppedBefore;
+            (queue_.empty() ? message : queue_.front()).droppedBefore += gap;
         }
         queue_.push_back(std::move(message));
     }
@@ -33,7 +35,10 @@ void OutgoingQueue::takeAll(std::deque<QueuedMessage>& into) {
 void OutgoingQueue::trim(std::deque<QueuedMessage>& backlog) {
     if (backlog.size() <= max_) return;
     const size_t excess = backlog.size() - max_;
+    uint64_t gap = 0;
+    for (size_t i = 0; i < excess; ++i) gap += 1 + backlog[i].droppedBefore;
     backlog.erase(backlog.begin(), backlog.begin() + static_cast<std::ptrdiff_t>(excess));
+    backlog.front().droppedBefore += gap;
     dropped_.fetch_add(excess, std::memory_order_relaxed);
 }
 

@@ -14,10 +14,14 @@ namespace kq::logtransport {
 struct QueuedMessage {
     std::string service;
     std::string payload;
+    // Messages dropped for the cap right before this one and not yet reported: the protocol
+    // thread sends a warning saying how many in front of this message.
+    uint64_t droppedBefore = 0;
 };
 
 // The client's queue between logging callers and the protocol thread. It has a cap: when full,
 // the oldest message is dropped and counted, so an absent broker never grows memory unbounded.
+// The count of every gap travels with the message after it (droppedBefore).
 class OutgoingQueue {
 public:
     explicit OutgoingQueue(size_t maxMessages) : max_(maxMessages ? maxMessages : 1) {}

@@ -257,8 +257,11 @@ bool TxLogTransport::Impl::sendQueued() {
                 droppedConnections = 0;
             } else if (backlog.empty()) {
                 return true;
+            } else if (auto& next = backlog.front(); next.droppedBefore) {
+                head = notice(next.service, std::to_string(next.droppedBefore) +
+                                                " log records dropped: the send queue was full");
+                next.droppedBefore = 0;
             } else {
-                auto& next = backlog.front();
                 head = zp::clientMessage(next.service, std::move(next.payload));
                 backlog.pop_front();
             }
