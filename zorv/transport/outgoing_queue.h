@@ -27,6 +27,11 @@ public:
     explicit OutgoingQueue(size_t maxMessages) : max_(maxMessages ? maxMessages : 1) {}
 
     void push(QueuedMessage message);
+    // Keeps a message aside, under the same cap, until releaseHeld; the protocol thread does not
+    // see it before.
+    void hold(QueuedMessage message);
+    // Pushes the held messages, oldest first; an empty service becomes `service`.
+    void releaseHeld(const std::string& service);
     // Moves every queued message to the back of `into`, oldest first.
     void takeAll(std::deque<QueuedMessage>& into);
     // Drops the oldest messages of `backlog` beyond the cap (the thread's own backlog).
@@ -40,7 +45,11 @@ public:
 private:
     const size_t max_;
     mutable std::mutex mutex_;
+    // Appends under the cap; true when the oldest went into `dropped`.
+    bool appendCapped(std::deque<QueuedMessage>& to, QueuedMessage message, QueuedMessage& dropped);
+
     std::deque<QueuedMessage> queue_;
+    std::deque<QueuedMessage> held_;
     std::atomic<uint64_t> dropped_{0};
 };
 

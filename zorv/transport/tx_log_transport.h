@@ -41,6 +41,10 @@ public:
     void SetBroker(const std::string& address) override;
     // Encodes the record and queues it; never blocks on the network. No-op after stop().
     void Send(const LogRecord& record) override;
+    // Encodes the record now (its time stamp is when it was made) and keeps it, under the
+    // queue's cap, until ReleaseHeld queues it. Always answers true.
+    bool Hold(const LogRecord& record) override;
+    void ReleaseHeld() override;
     // Closes the connection; the next SetBroker connects again. Queued records are kept.
     void Disconnect() override;
     double ClientID() const override;

@@ -122,6 +122,32 @@ TEST(TransportQueue, FullQueueDropsTheOldestAndAWarningStatesTheGap) {
     }
 }
 
+// Records held before a broker is named wait, under the queue's cap, until they are released
+// behind what was sent meanwhile; a gap at the cap is announced as in the queue.
+TEST(TransportQueue, HeldRecordsWaitForTheReleaseUnderTheSameCap) {
+    TxLogTransport transport({.maxQueued = 100});
+    for (int n = 0; n < 150; ++n) {
+        LogRecord record = textRecord(std::to_string(n));
+        record.service.clear();  // the service current at the release
+        EXPECT_TRUE(transport.Hold(record));
+    }
+    EXPECT_EQ(transport.droppedCount(), 50u);
+
+    kq::fakes::FakeLogBroker broker;
+    transport.SetBroker(broker.endpoint());
+    transport.Send(textRecord("sent"));
+    ASSERT_TRUE(broker.waitForCount(1, 3s));
+    transport.ReleaseHeld();
+    ASSERT_TRUE(broker.waitForCount(102, 5s)) << broker.records().size() << " records";
+    const auto records = broker.records();
+    ASSERT_EQ(records.size(), 102u);
+    EXPECT_EQ(records[0].messageText, "sent");
+    const std::vector<FakeLogRecord> held(records.begin() + 1, records.end());
+    EXPECT_EQ(checkGapsAreAnnounced(held, 150), 50u);
+    EXPECT_EQ(held[0].messageText, "50 log records dropped: the send queue was full");
+    for (const auto& r : held) EXPECT_EQ(r.service, zorvLog::FService());
+}
+
 TEST(TransportQueue, RefusedSendsKeepTheirMessageUntilTheBrokerComes) {
     const uint16_t port = freePort();
     TxLogTransport transport;
