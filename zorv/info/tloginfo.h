@@ -9,9 +9,8 @@
 //   behind DeviceIP and DeviceIPs is IPv4 only, and Linux's operstate maps onto the Windows
 //   operating numbers (kOperNonOperational .. kOperOperational) that tLogNetCard::Status reads.
 // - DeviceName and DeviceHostName are both the host name; DeviceOS is kOsFamily ("Linux").
-// - AppVer is build + " - " + version: the version is the application's version
-//   (QCoreApplication::applicationVersion); Linux programs carry no build number, so that
-//   part is empty.
+// - AppVer is build + " - " + version, both from the build's generated version header
+//   (platform/sysinfo/kq_version.h): kBuildText and kVersionText ("1.0.0.7").
 // - DeviceOSVersion is os-release NAME + " - " + VARIANT + " - " + VERSION; DeviceModel is the
 //   DMI product name + " - " + board name; absent DMI leaves " - ".
 // - With no address (or no MAC) the first-entry facts DeviceIP and DeviceMAC read
