@@ -176,8 +176,10 @@ QString tLogInfo::DeviceIPs() const {
 }
 
 QString tLogInfo::DeviceMAC() const {
-    return kept(f_.DeviceMAC,
-                [&] { return firstEntry(kq::sysinfo::macAddresses(components_.network)); });
+    return kept(f_.DeviceMAC, [&] {
+        const std::string& mac = components_.network.deviceMac;
+        return mac.empty() ? QString::fromLatin1(kNoFirstEntry) : q(mac);
+    });
 }
 
 qint64 tLogInfo::DeviceMemory() const {
