@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-namespace kq::zmqproto {
+namespace kq::zmq {
 
 namespace {
 
@@ -15,11 +15,11 @@ std::string nextAddress() {
 
 }  // namespace
 
-SocketEvents::SocketEvents(zmq::context_t& context, zmq::socket_t& watched, int events)
-    : watched_(watched), pair_(context, zmq::socket_type::pair) {
+SocketEvents::SocketEvents(::zmq::context_t& context, ::zmq::socket_t& watched, int events)
+    : watched_(watched), pair_(context, ::zmq::socket_type::pair) {
     const std::string address = nextAddress();
-    if (zmq_socket_monitor(watched_.handle(), address.c_str(), events) != 0) throw zmq::error_t();
-    pair_.set(zmq::sockopt::linger, 0);
+    if (zmq_socket_monitor(watched_.handle(), address.c_str(), events) != 0) throw ::zmq::error_t();
+    pair_.set(::zmq::sockopt::linger, 0);
     pair_.connect(address);
 }
 
@@ -29,15 +29,15 @@ SocketEvents::~SocketEvents() {
 
 std::optional<SocketEvent> SocketEvents::next() {
     // Two frames: 2 bytes event and 4 bytes value (host order), then the endpoint.
-    zmq::message_t head;
-    if (!pair_.recv(head, zmq::recv_flags::dontwait)) return std::nullopt;
+    ::zmq::message_t head;
+    if (!pair_.recv(head, ::zmq::recv_flags::dontwait)) return std::nullopt;
     SocketEvent event;
     if (head.size() >= 6) {
         std::memcpy(&event.event, head.data(), 2);
         std::memcpy(&event.value, head.data<char>() + 2, 4);
     }
     for (bool more = head.more(); more;) {
-        zmq::message_t part;
+        ::zmq::message_t part;
         if (!pair_.recv(part)) break;
         event.endpoint = part.to_string();
         more = part.more();
@@ -45,4 +45,4 @@ std::optional<SocketEvent> SocketEvents::next() {
     return event;
 }
 
-}  // namespace kq::zmqproto
+}  // namespace kq::zmq

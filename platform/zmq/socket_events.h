@@ -5,7 +5,7 @@
 #include <string>
 #include <zmq.hpp>
 
-namespace kq::zmqproto {
+namespace kq::zmq {
 
 // One connection event of a watched socket (ZMQ_EVENT_*), as libzmq reports it.
 struct SocketEvent {
@@ -18,19 +18,19 @@ struct SocketEvent {
 // without blocking on the socket's own thread. Destroy it before the watched socket.
 class SocketEvents {
 public:
-    SocketEvents(zmq::context_t& context, zmq::socket_t& watched, int events);
+    SocketEvents(::zmq::context_t& context, ::zmq::socket_t& watched, int events);
     ~SocketEvents();
     SocketEvents(const SocketEvents&) = delete;
     SocketEvents& operator=(const SocketEvents&) = delete;
 
-    // For zmq::poll: readable while an event waits.
-    zmq::socket_t& socket() { return pair_; }
+    // For ::zmq::poll: readable while an event waits.
+    ::zmq::socket_t& socket() { return pair_; }
     // The next waiting event; nothing when none waits.
     std::optional<SocketEvent> next();
 
 private:
-    zmq::socket_t& watched_;
-    zmq::socket_t pair_;
+    ::zmq::socket_t& watched_;
+    ::zmq::socket_t pair_;
 };
 
-}  // namespace kq::zmqproto
+}  // namespace kq::zmq

@@ -36,7 +36,7 @@ struct TxLogTransport::Impl {
     const uint32_t pid;
     const double clientId;
     kq::logtransport::OutgoingQueue queue;
-    zmq::context_t context{1};
+    ::zmq::context_t context{1};
 
     // Guarded by mutex: requests to the protocol thread and the hooks.
     std::mutex mutex;
@@ -64,26 +64,26 @@ struct TxLogTransport::Impl {
     // reconnect as after the broker's Disconnect and say so in a record.
     void connectionDropped();
     void receiveAll();
-    void handleMessage(kq::zmqproto::Frames frames);
-    void doRecv(const kq::zmqproto::Frames& body);
+    void handleMessage(kq::zmq::Frames frames);
+    void doRecv(const kq::zmq::Frames& body);
     // Sends the queue oldest first without blocking; false when the socket refused a message.
     bool sendQueued();
     // A warning of the transport's own, ready to send.
-    kq::zmqproto::Frames notice(const std::string& service, const std::string& text) const;
+    kq::zmq::Frames notice(const std::string& service, const std::string& text) const;
     void shutdown();
     // Waits until `until`, a new request or stop; true when the time ran out undisturbed.
     bool sleepUntil(Clock::time_point until);
     void setState(TZMQState s) { state.store(static_cast<int>(s)); }
     TZMQState currentState() const { return static_cast<TZMQState>(state.load()); }
 
-    std::optional<zmq::socket_t> socket;
-    std::optional<kq::zmqproto::SocketEvents> events;  // of `socket`; destroyed before it
-    std::optional<Clock::time_point> lostSince;        // disconnected, no reconnect seen yet
-    uint64_t droppedConnections = 0;                   // not yet told to the broker
-    std::string address;  // where the socket is (or was last) connected
+    std::optional<::zmq::socket_t> socket;
+    std::optional<kq::zmq::SocketEvents> events;  // of `socket`; destroyed before it
+    std::optional<Clock::time_point> lostSince;   // disconnected, no reconnect seen yet
+    uint64_t droppedConnections = 0;              // not yet told to the broker
+    std::string address;                          // where the socket is (or was last) connected
     uint64_t seenGen = 0;
     std::deque<kq::logtransport::QueuedMessage> backlog;
-    std::optional<kq::zmqproto::Frames> head;  // refused by a full socket: goes first next time
+    std::optional<kq::zmq::Frames> head;  // refused by a full socket: goes first next time
     bool blocked = false;
     std::string brokerId;  // from Ready; nothing reads it
     Clock::time_point lastHeartbeat;

@@ -11,7 +11,6 @@
 #include "zorv/wire/log_wire.h"
 
 using namespace std::chrono_literals;
-namespace zp = kq::zmqproto;
 
 namespace {
 
@@ -22,7 +21,7 @@ constexpr int kMaxReceivesPerPass = 256;  // a flooding broker cannot starve the
 // before it allocates it (and then drops the connection); the receive limit also bounds the
 // sum of a message's frames.
 constexpr int64_t kMaxInputBytes = 4 * 1024 * 1024;
-const zp::ReceiveLimits kReceiveLimits{16, static_cast<size_t>(kMaxInputBytes)};
+const kq::zmq::ReceiveLimits kReceiveLimits{16, static_cast<size_t>(kMaxInputBytes)};
 constexpr int kReplyLevel = 3;   // Error
 constexpr int kNoticeLevel = 2;  // Warning
 constexpr const char* kNoticeClass = "TxLogTransport";
@@ -99,7 +98,7 @@ void TxLogTransport::Impl::applyRequest(const std::string& requested, uint64_t g
         // the old socket a short grace so a present broker still gets them.
         try {
             if (currentState() == TZMQState::Connected) sendQueued();
-        } catch (const zmq::error_t& e) {
+        } catch (const ::zmq::error_t& e) {
             report(std::string("Error! Exception [") + e.what() + "]");
         }
         closeSocket(options.brokerChangeLinger);
@@ -122,19 +121,19 @@ void TxLogTransport::Impl::openSocket(const std::string& to) {
     setState(TZMQState::Connect);
     report("Connecting to broker at " + to);
     try {
-        zmq::socket_t s(context, zmq::socket_type::dealer);
-        s.set(zmq::sockopt::sndhwm, kq::logwire::kSendHighWaterMark);
-        s.set(zmq::sockopt::rcvhwm, kq::logwire::kReceiveHighWaterMark);
-        s.set(zmq::sockopt::ipv6, kq::logwire::kIpv6);
-        s.set(zmq::sockopt::linger, kq::logwire::kLingerMs);
-        s.set(zmq::sockopt::maxmsgsize, kMaxInputBytes);
+        ::zmq::socket_t s(context, ::zmq::socket_type::dealer);
+        s.set(::zmq::sockopt::sndhwm, kq::logwire::kSendHighWaterMark);
+        s.set(::zmq::sockopt::rcvhwm, kq::logwire::kReceiveHighWaterMark);
+        s.set(::zmq::sockopt::ipv6, kq::logwire::kIpv6);
+        s.set(::zmq::sockopt::linger, kq::logwire::kLingerMs);
+        s.set(::zmq::sockopt::maxmsgsize, kMaxInputBytes);
         s.connect(to);
         socket.emplace(std::move(s));
         events.emplace(context, *socket, kWatchedEvents);
         blocked = false;
         setState(TZMQState::Connected);
         report("Connected to broker at " + to);
-    } catch (const zmq::error_t&) {
+    } catch (const ::zmq::error_t&) {
         closeSocket(0ms);
         setState(TZMQState::Idle);
         report("Error! Unable to connect to broker at " + to);
@@ -146,8 +145,8 @@ void TxLogTransport::Impl::closeSocket(std::chrono::milliseconds linger) {
     lostSince.reset();
     if (!socket) return;
     try {
-        socket->set(zmq::sockopt::linger, static_cast<int>(linger.count()));
-    } catch (const zmq::error_t&) {
+        socket->set(::zmq::sockopt::linger, static_cast<int>(linger.count()));
+    } catch (const ::zmq::error_t&) {
     }
     socket.reset();
     blocked = false;
@@ -157,12 +156,12 @@ void TxLogTransport::Impl::pass() {
     // With records waiting and room to send them, look for input without waiting.
     const bool work =
         !blocked && (head || !backlog.empty() || queue.size() > 0 || droppedConnections > 0);
-    zmq::pollitem_t items[2] = {
+    ::zmq::pollitem_t items[2] = {
         {socket->handle(), 0, static_cast<short>(ZMQ_POLLIN | (blocked ? ZMQ_POLLOUT : 0)), 0},
         {events ? events->socket().handle() : nullptr, 0, ZMQ_POLLIN, 0}};
     try {
-        zmq::poll(items, events ? 2 : 1, work ? 0ms : kPollTime);
-    } catch (const zmq::error_t& e) {
+        ::zmq::poll(items, events ? 2 : 1, work ? 0ms : kPollTime);
+    } catch (const ::zmq::error_t& e) {
         if (e.num() != EINTR) throw;  // a signal is no reason to stop logging
         return;
     }
@@ -194,10 +193,10 @@ void TxLogTransport::Impl::connectionDropped() {
 
 void TxLogTransport::Impl::receiveAll() {
     for (int i = 0; i < kMaxReceivesPerPass; ++i) {
-        zp::Frames frames;
-        const auto result = zp::recvMultipart(*socket, frames, true, kReceiveLimits);
-        if (result == zp::RecvResult::WouldBlock) return;
-        if (result == zp::RecvResult::TooLarge) {
+        kq::zmq::Frames frames;
+        const auto result = kq::zmq::recvMultipart(*socket, frames, true, kReceiveLimits);
+        if (result == kq::zmq::RecvResult::WouldBlock) return;
+        if (result == kq::zmq::RecvResult::TooLarge) {
             report("Error! Recv exception [message too large]");
             continue;
         }
@@ -206,20 +205,20 @@ void TxLogTransport::Impl::receiveAll() {
     }
 }
 
-void TxLogTransport::Impl::handleMessage(zp::Frames frames) {
-    auto message = zp::parseReceived(std::move(frames));
-    if (message.status != zp::ReceiveStatus::Ok) {
+void TxLogTransport::Impl::handleMessage(kq::zmq::Frames frames) {
+    auto message = kq::zmq::parseReceived(std::move(frames));
+    if (message.status != kq::zmq::ReceiveStatus::Ok) {
         if (!message.diagnostic.empty()) report(message.diagnostic);
         return;
     }
-    switch (static_cast<zp::Command>(message.command)) {
-        case zp::Command::Ready:
+    switch (static_cast<kq::zmq::Command>(message.command)) {
+        case kq::zmq::Command::Ready:
             brokerId = message.body.empty() ? std::string() : message.body.front();
             break;
-        case zp::Command::Heartbeat:
+        case kq::zmq::Command::Heartbeat:
             lastHeartbeat = Clock::now();
             break;
-        case zp::Command::Disconnect:
+        case kq::zmq::Command::Disconnect:
             setState(TZMQState::Disconnect);
             break;
         default:
@@ -228,7 +227,7 @@ void TxLogTransport::Impl::handleMessage(zp::Frames frames) {
     }
 }
 
-void TxLogTransport::Impl::doRecv(const zp::Frames& body) {
+void TxLogTransport::Impl::doRecv(const kq::zmq::Frames& body) {
     kq::logtransport::LiveWatchSource watches;
     {
         std::lock_guard lock(mutex);
@@ -262,17 +261,19 @@ bool TxLogTransport::Impl::sendQueued() {
                                                 " log records dropped: the send queue was full");
                 next.droppedBefore = 0;
             } else {
-                head = zp::clientMessage(next.service, std::move(next.payload));
+                head = kq::zmq::clientMessage(next.service, std::move(next.payload));
                 backlog.pop_front();
             }
         }
-        if (zp::sendMultipart(*socket, *head, true) == zp::SendResult::WouldBlock) return false;
+        if (kq::zmq::sendMultipart(*socket, *head, true) == kq::zmq::SendResult::WouldBlock)
+            return false;
         head.reset();
     }
 }
 
-zp::Frames TxLogTransport::Impl::notice(const std::string& service, const std::string& text) const {
-    return zp::clientMessage(service, encode(text, kNoticeLevel, 0, {}, kNoticeClass, {}));
+kq::zmq::Frames TxLogTransport::Impl::notice(const std::string& service,
+                                             const std::string& text) const {
+    return kq::zmq::clientMessage(service, encode(text, kNoticeLevel, 0, {}, kNoticeClass, {}));
 }
 
 void TxLogTransport::Impl::shutdown() {
@@ -284,12 +285,12 @@ void TxLogTransport::Impl::shutdown() {
     if (socket && currentState() == TZMQState::Connected) {
         // Bounded flush: hand ZeroMQ what it takes until the budget is spent.
         while (!sendQueued() && Clock::now() < deadline) {
-            zmq::pollitem_t item{socket->handle(), 0, ZMQ_POLLOUT, 0};
+            ::zmq::pollitem_t item{socket->handle(), 0, ZMQ_POLLOUT, 0};
             const auto wait =
                 std::min(kPollTime, std::chrono::milliseconds(toMs(deadline - Clock::now())));
             try {
-                zmq::poll(&item, 1, wait);
-            } catch (const zmq::error_t&) {
+                ::zmq::poll(&item, 1, wait);
+            } catch (const ::zmq::error_t&) {
             }
         }
     }
