@@ -11,15 +11,10 @@
 
 #include "app/device/http_failure.h"
 #include "app/device/http_request.h"
+#include "platform/http/http_fwd.h"
 #include "platform/http/request.h"
 
 class THttpIn;
-namespace kq::http {
-class HttpServer;
-struct Response;
-struct ServerRequest;
-struct ServerReply;
-}  // namespace kq::http
 
 // Runs HTTP requests, each on a fresh client, and (when switched on) an embedded server.
 // Requests run on the calling thread; the core has no lock for its settings, so set them before

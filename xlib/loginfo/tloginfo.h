@@ -28,13 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/sysinfo/sysinfo_fwd.h"
 #include "platform/sysinfo/system_facts.h"
 #include "xlib/loginfo/tlognetcard.h"
 #include "xlib/settings/ao_object_list.h"
-
-namespace kq::sysinfo {
-class SystemSource;
-}
 
 class tLogInfo : public QObject {
     Q_OBJECT

@@ -3,8 +3,10 @@
 namespace {
 
 bool needsQuotes(const std::string& item) {
-    for (unsigned char c : item)
+    for (const char ch : item) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c <= ' ' || c == ',' || c == '"') return true;
+    }
     return false;
 }
 
