@@ -129,8 +129,8 @@ public:
     void setMsgcount(std::int64_t value) { msgcount_.store(value); }
 
     // Connects the transport to "tcp://" + server + ":" + port with `service`, lowers the
-    // floor to Info, enables this logger and sends the info text. Failures go to a message
-    // box "Zorv init failed " + message.
+    // floor to Info, enables this logger and sends the info text, then the records held since
+    // before the first Init. Failures go to a message box "Zorv init failed " + message.
     void Init(const std::string& server, const std::string& service, int port);
     void init();  // DefaultHost, "test", 7337
     void init(const std::string& server) { Init(server, "test", 7337); }

@@ -34,7 +34,12 @@ public:
     static std::string FService();
 
     // Sets broker and service, then sends the "connected" record (not subject to the floor).
+    // Records made before the first Connect are not sent to the default broker: a transport
+    // that can keep them holds them until ReleaseHeld.
     static LogRecord Connect(const std::string& broker, const std::string& service);
+    // Sends the records held since before the first Connect, behind those sent so far; the
+    // master logger calls it after the connect notice and the info text.
+    static void ReleaseHeld();
     static void Disconnect();
     static double GetClientID();
     static int State();
