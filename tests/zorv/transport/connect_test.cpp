@@ -146,8 +146,18 @@ TEST(TransportLifecycle, LogCallsAfterStopAreNoOps) {
     transport->SetBroker("tcp://127.0.0.1:1");
     transport->Send(direct);
     stopLogTransport();  // a second stop is harmless
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(broker.records().size(), 1u);
+
+    // A transport started afterwards connects to the same broker; once its "connected" record
+    // is there, the broker holds that and the first one, and nothing the calls above were given.
+    startLogTransport();
+    zorvLog::Connect(broker.endpoint(), "after stop");
+    ASSERT_TRUE(broker.waitFor(
+        [](const FakeLogRecord& r) { return r.service == "after stop"; }, 3s));
+    stopLogTransport();
+    const auto records = broker.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].messageText, "connected");
+    EXPECT_EQ(records[1].messageText, "connected");
 }
 
 TEST(TransportLifecycle, UnusableAddressLeavesTheThreadIdleAndTheCallerFree) {

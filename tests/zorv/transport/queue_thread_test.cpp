@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <map>
+#include <set>
 
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/transport/tx_log_transport.h"
@@ -189,20 +191,41 @@ TEST(TransportQueue, StopFlushesWhatIsQueuedToAPresentBroker) {
 }
 
 TEST(TransportQueue, LoggingWhileStoppingNeverCrashes) {
+    constexpr size_t kThreads = 4;
     kq::fakes::FakeLogBroker broker;
     startLogTransport();
     zorvLog::Connect(broker.endpoint(), "test");
+    std::atomic<bool> stopped{false};
+    std::atomic<size_t> loggedAfterStop{0};  // threads with a call begun after the stop
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
+    for (size_t t = 0; t < kThreads; ++t)
         threads.emplace_back([&] {
-            while (!done.load()) zorvLog::SendText("busy", TxLogLevel::Error, "", "tKQZ");
+            bool counted = false;
+            while (!done.load()) {
+                const bool afterStop = stopped.load();
+                zorvLog::SendText("busy", TxLogLevel::Error, "", "tKQZ");
+                if (afterStop && !counted) {
+                    counted = true;
+                    ++loggedAfterStop;
+                }
+            }
         });
-    std::this_thread::sleep_for(20ms);
+    // The stop comes while records of every thread are reaching the broker...
+    std::set<uint32_t> busyThreads;
+    const auto everyThreadSeen = [&](const FakeLogRecord& r) {
+        if (r.messageText == "busy") busyThreads.insert(r.threadId);
+        return busyThreads.size() == kThreads;
+    };
+    const bool allBusy = broker.waitFor(everyThreadSeen, 5s).has_value();
     stopLogTransport(50ms);
-    std::this_thread::sleep_for(20ms);
+    stopped.store(true);
+    // ...and every thread logs on after it.
+    const bool allLoggedOn = eventually([&] { return loggedAfterStop.load() == kThreads; }, 5s);
     done.store(true);
     for (auto& thread : threads) thread.join();
+    EXPECT_TRUE(allBusy);
+    EXPECT_TRUE(allLoggedOn);
     EXPECT_EQ(logTransport(), nullptr);
 }
 
