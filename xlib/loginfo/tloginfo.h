@@ -3,8 +3,8 @@
 // The system facts the log broker receives in the info text, one object per process.
 //
 // Choices made where the facts leave room, once for every reader of them:
-// - The platform's own choices live with the Linux sources in platform/sysinfo/network_info.h
-//   and are taken as they are: the MAC text form ("02-FC-00-00-00-01", empty for an all-zero
+// - The choices of the Linux sources live with them in platform/sysinfo/network_info.h and are
+//   taken as they are: the MAC text form ("02-FC-00-00-00-01", empty for an all-zero
 //   address), the loopback interface is no adapter (kLoopbackIsAdapter), the address list
 //   behind DeviceIP and DeviceIPs is IPv4 only, and Linux's operstate maps onto the Windows
 //   operating numbers (kOperNonOperational .. kOperOperational) that tLogNetCard::Status reads.
