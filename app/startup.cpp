@@ -24,6 +24,7 @@
 #include "xlib/services/txinfoman.h"
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
 
@@ -45,6 +46,7 @@ public:
 
 private:
     bool startLibrary();
+    void startLogEnvironment();
     bool startCommandLine(int argc, char** argv);
     void startLogging();
     void startWindows();
@@ -85,8 +87,9 @@ int Program::run(int argc, char** argv) {
     return app_.exec();
 }
 
-// The process-wide services every later step relies on: HTTP, the UI hand-over, the JSON layer
-// (whose first use creates the logger registry), the master logger and its transport.
+// The process-wide services every later step relies on: HTTP, the UI hand-over, the logging
+// client's environment, the JSON layer (whose first use creates the logger registry), the master
+// logger.
 bool Program::startLibrary() {
     try {
         curl_.emplace();
@@ -96,18 +99,31 @@ bool Program::startLibrary() {
     }
     handover_ = std::make_unique<kq::core::QtUiHandover>();
     kq::core::setUiHandover(handover_.get());
-    installLogUiHooks();
     started_ = true;
 
+    startLogEnvironment();
     startJsonLayer();  // the JSON classes' loggers off
     registerSettingsClasses(kq::refl::classRegistry());
     kq::device::registerDeviceClasses();
     kq::loginfo::registerInfoClasses(kq::refl::classRegistry());
-    startLogTransport();
     startLoggingClient();
     kq::screens::installGuiScreensSource();  // the facts read the screens on this thread
-    kq::loginfo::startLogInfo();             // the system facts for the master logger's info text
     return true;
+}
+
+// Everything the logging client gets from the layers around it, handed over in one piece before
+// the first logger is made: the system facts for the master logger's info text, the message box
+// and quit of the UI, and the transport (records made before Init wait in it for the broker).
+// The program reads no logging configuration file, counts no messages for watches and keeps no
+// live watches, so those pieces stay empty.
+void Program::startLogEnvironment() {
+    kq::log::LogEnvironment environment;
+    kq::loginfo::LogInfoSources facts = kq::loginfo::startLogInfo();
+    environment.facts = std::move(facts.facts);
+    environment.factsJson = std::move(facts.factsJson);
+    environment.ui = logUiHooks();
+    environment.transport = startLogTransport();
+    kq::log::installLogEnvironment(std::move(environment));
 }
 
 // The command line is parsed at once; a malformed one ends the start before any window.
@@ -163,9 +179,10 @@ void Program::shutdown() {
         stopAppServices();
         stopInfoRegistry();
         stopJsonLayer();
-        removeLogUiHooks();
+        // The environment stays while the transport flushes: the viewer's "init" rebuilds the
+        // info text from the facts. Then every piece goes, and later log calls go nowhere.
         stopLogTransport(kLogFlushBudget);
-        // After the transport: the viewer's "init" rebuilds the info text.
+        kq::log::installLogEnvironment({});
         kq::loginfo::stopLogInfo();
         stopLoggingClient();
         kq::core::setUiHandover(nullptr);

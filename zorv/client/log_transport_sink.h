@@ -5,7 +5,7 @@
 #include "zorv/client/log_record.h"
 
 // The narrow interface through which the transport (built above this library) receives
-// records. Installed at start-up with zorvLog::setTransport.
+// records. Handed to the logging client with its environment (kq::log::LogEnvironment).
 class LogTransportSink {
 public:
     virtual ~LogTransportSink() = default;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,11 +75,6 @@ private:
 // tLogCFG::setEnabled writes it (the negation of its argument).
 bool zorvDisabled();
 
-// Fills the store once, when the first logger of the process is created (reading "zorv.json"
-// lives above this library). It may itself log: the loader runs outside the registry's lock
-// and re-entry on the same thread is allowed.
-using LogConfigLoader = std::function<void(tLogCFG&)>;
-void setLogConfigLoader(LogConfigLoader loader);
-
-// The process's one class configuration store, created and loaded on first use.
+// The process's one class configuration store, created on first use and filled then by the
+// configuration loader of the logging client's environment (kq::log::LogEnvironment).
 tLogCFG& logConfig();

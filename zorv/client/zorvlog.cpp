@@ -1,10 +1,12 @@
 #include "zorv/client/zorvlog.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/protobuf/zlib_codec.h"
 #include "zorv/client/comma_text.h"
+#include "zorv/client/log_environment_calls.h"
 #include "zorv/client/log_format.h"
 #include "zorv/client/object_dump.h"
 
@@ -16,9 +18,9 @@ struct FacadeState {
     std::mutex mutex;  // guards everything below; never held while calling out
     std::string broker = zorvLog::DefaultBroker;
     std::string service = zorvLog::DefaultService;
-    std::shared_ptr<LogTransportSink> transport;
-    bool created = false;      // a record reached the current transport
     bool brokerNamed = false;  // Connect was called: records go to the broker from now on
+    // The environment install whose transport a record has reached (0: none).
+    std::uint64_t createdFor = 0;
     zorvLog::LoggerCreateHook onLoggerCreate;
     zorvLog::SentHook onSend;
     zorvLog::Jx7CmdHook onJx7Cmd;
@@ -32,9 +34,11 @@ FacadeState& state() {
 
 // The transport once a record has created it, else null; called outside the facade's lock.
 std::shared_ptr<LogTransportSink> createdTransport() {
+    const auto installed = kq::log::installedLogEnvironment();
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    return s.created ? s.transport : nullptr;
+    if (s.createdFor != installed->install) return nullptr;
+    return installed->environment.transport;
 }
 
 LogRecord emptyRecord() {
@@ -42,13 +46,6 @@ LogRecord emptyRecord() {
 }
 
 }  // namespace
-
-void zorvLog::setTransport(std::shared_ptr<LogTransportSink> transport) {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.transport = std::move(transport);
-    s.created = false;
-}
 
 TxLogLevel zorvLog::FLogLevel() {
     return static_cast<TxLogLevel>(state().floor.load());
@@ -81,24 +78,18 @@ LogRecord zorvLog::Connect(const std::string& broker, const std::string& service
 }
 
 void zorvLog::Disconnect() {
-    std::shared_ptr<LogTransportSink> transport;
+    const auto installed = kq::log::installedLogEnvironment();
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
-        transport = s.transport;
-        s.created = false;
+        s.createdFor = 0;
     }
-    if (transport) transport->Disconnect();
+    if (const auto& transport = installed->environment.transport) transport->Disconnect();
 }
 
 void zorvLog::ReleaseHeld() {
-    std::shared_ptr<LogTransportSink> transport;
-    {
-        auto& s = state();
-        std::lock_guard lock(s.mutex);
-        transport = s.transport;
-    }
-    if (transport) transport->ReleaseHeld();
+    const auto installed = kq::log::installedLogEnvironment();
+    if (const auto& transport = installed->environment.transport) transport->ReleaseHeld();
 }
 
 double zorvLog::GetClientID() {
@@ -112,9 +103,7 @@ int zorvLog::State() {
 }
 
 bool zorvLog::HasTransport() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.created && s.transport;
+    return createdTransport() != nullptr;
 }
 
 LogRecord zorvLog::Send(const std::string& message, TxLogLevel level, const std::string& service,
@@ -128,7 +117,8 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
                         int dataFormat, LogBytes data, const std::string& logClass,
                         LogBytes messageData) {
     auto& s = state();
-    std::shared_ptr<LogTransportSink> transport;
+    const auto installed = kq::log::installedLogEnvironment();
+    LogTransportSink* const transport = installed->environment.transport.get();
     LoggerCreateHook createHook;
     SentHook sentHook;
     std::string broker;
@@ -143,9 +133,8 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
     record.sent = true;
     {
         std::lock_guard lock(s.mutex);
-        transport = s.transport;
-        if (transport && !s.created) {
-            s.created = true;
+        if (transport && s.createdFor != installed->install) {
+            s.createdFor = installed->install;
             createHook = s.onLoggerCreate;
         }
         sentHook = s.onSend;
@@ -154,7 +143,7 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
         record.service = service.empty() ? s.service : service;
     }
     try {
-        if (createHook) createHook(transport.get());
+        if (createHook) createHook(transport);
     } catch (...) {
     }
     if (transport) {

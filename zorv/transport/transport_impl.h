@@ -38,7 +38,7 @@ struct TxLogTransport::Impl {
     kq::logtransport::OutgoingQueue queue;
     ::zmq::context_t context{1};
 
-    // Guarded by mutex: requests to the protocol thread and the hooks.
+    // Guarded by mutex: requests to the protocol thread and the hook.
     std::mutex mutex;
     std::condition_variable changed;  // requests, their completion and stop
     std::string target;               // broker address asked for; empty after Disconnect
@@ -47,7 +47,6 @@ struct TxLogTransport::Impl {
     bool stopping = false;
     Clock::time_point stopDeadline;
     DiagnosticHook onDiagnostic;
-    kq::logtransport::LiveWatchSource liveWatches;
 
     std::atomic<int> state{static_cast<int>(TZMQState::Idle)};
     std::atomic<bool> stopped{false};  // Send and SetBroker do nothing once set

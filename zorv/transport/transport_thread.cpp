@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/zmq/multipart.h"
+#include "zorv/client/log_environment_calls.h"
 #include "zorv/client/zorvlog.h"
 #include "zorv/transport/transport_impl.h"
 #include "zorv/wire/log_wire.h"
@@ -228,12 +229,7 @@ void TxLogTransport::Impl::handleMessage(kq::zmq::Frames frames) {
 }
 
 void TxLogTransport::Impl::doRecv(const kq::zmq::Frames& body) {
-    kq::logtransport::LiveWatchSource watches;
-    {
-        std::lock_guard lock(mutex);
-        watches = liveWatches;
-    }
-    auto outcome = kq::logtransport::answerCommand(body, watches);
+    auto outcome = kq::logtransport::answerCommand(body, kq::log::liveWatchSource());
     if (!outcome.problem.empty()) report("Error! Recv exception [" + outcome.problem + "]");
     if (!outcome.reply) return;
     auto& reply = *outcome.reply;

@@ -138,11 +138,6 @@ void TxLogTransport::setOnDiagnostic(DiagnosticHook hook) {
     impl_->onDiagnostic = std::move(hook);
 }
 
-void TxLogTransport::setLiveWatchSource(kq::logtransport::LiveWatchSource source) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->liveWatches = std::move(source);
-}
-
 void TxLogTransport::stop(std::chrono::milliseconds flushBudget) {
     std::lock_guard stopLock(stopMutex_);
     {

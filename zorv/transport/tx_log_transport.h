@@ -56,9 +56,8 @@ public:
     uint32_t ProcessId() const;
     uint64_t droppedCount() const;  // records dropped because the queue was full
 
-    // Both are called on the protocol thread; set them before records flow.
+    // Called on the protocol thread; set it before records flow.
     void setOnDiagnostic(DiagnosticHook hook);
-    void setLiveWatchSource(kq::logtransport::LiveWatchSource source);
 
     // Ends the protocol thread: queued records get at most `flushBudget` to leave, then the
     // socket closes and the rest is dropped. Returns within about that budget, broker or not.

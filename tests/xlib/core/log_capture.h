@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/zorv/client/only_transport.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/log_transport_sink.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
@@ -16,9 +18,9 @@ public:
     LogCapture() : sink_(std::make_shared<Sink>()) {
         startLoggingClient();
         zorvLog::SetLogLevel(TxLogLevel::Info);
-        zorvLog::setTransport(sink_);
+        installOnlyTransport(sink_);
     }
-    ~LogCapture() { zorvLog::setTransport(nullptr); }
+    ~LogCapture() { kq::log::installLogEnvironment({}); }
 
     std::vector<LogRecord> records() const {
         std::lock_guard lock(sink_->mutex);

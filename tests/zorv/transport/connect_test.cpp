@@ -133,7 +133,7 @@ TEST_F(ConnectedTransport, ReadyAndHeartbeatAreNotAnswered) {
 
 TEST(TransportLifecycle, LogCallsAfterStopAreNoOps) {
     kq::fakes::FakeLogBroker broker;
-    auto transport = startLogTransport();
+    auto transport = startInstalledTransport();
     zorvLog::Connect(broker.endpoint(), "test");
     ASSERT_TRUE(broker.waitForCount(1, 3s));
     stopLogTransport(100ms);
@@ -149,7 +149,7 @@ TEST(TransportLifecycle, LogCallsAfterStopAreNoOps) {
 
     // A transport started afterwards connects to the same broker; once its "connected" record
     // is there, the broker holds that and the first one, and nothing the calls above were given.
-    startLogTransport();
+    startInstalledTransport();
     zorvLog::Connect(broker.endpoint(), "after stop");
     ASSERT_TRUE(broker.waitFor(
         [](const FakeLogRecord& r) { return r.service == "after stop"; }, 3s));

@@ -171,7 +171,7 @@ TEST(TransportQueue, RefusedSendsKeepTheirMessageUntilTheBrokerComes) {
 
 TEST(TransportQueue, StopWithoutBrokerAndManyRecordsQueuedReturnsPromptly) {
     const uint16_t port = freePort();
-    startLogTransport();
+    startInstalledTransport();
     zorvLog::Connect("tcp://127.0.0.1:" + std::to_string(port), "test");
     for (int n = 0; n < 20000; ++n)
         zorvLog::SendText("queued " + std::to_string(n), TxLogLevel::Error, "", "tKQZ");
@@ -182,7 +182,7 @@ TEST(TransportQueue, StopWithoutBrokerAndManyRecordsQueuedReturnsPromptly) {
 
 TEST(TransportQueue, StopFlushesWhatIsQueuedToAPresentBroker) {
     kq::fakes::FakeLogBroker broker;
-    startLogTransport();
+    startInstalledTransport();
     zorvLog::Connect(broker.endpoint(), "test");
     for (int n = 0; n < 500; ++n)
         zorvLog::SendText("last words " + std::to_string(n), TxLogLevel::Error, "", "tKQZ");
@@ -193,7 +193,7 @@ TEST(TransportQueue, StopFlushesWhatIsQueuedToAPresentBroker) {
 TEST(TransportQueue, LoggingWhileStoppingNeverCrashes) {
     constexpr size_t kThreads = 4;
     kq::fakes::FakeLogBroker broker;
-    startLogTransport();
+    startInstalledTransport();
     zorvLog::Connect(broker.endpoint(), "test");
     std::atomic<bool> stopped{false};
     std::atomic<size_t> loggedAfterStop{0};  // threads with a call begun after the stop
