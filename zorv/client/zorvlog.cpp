@@ -21,6 +21,11 @@ struct FacadeState {
     bool brokerNamed = false;  // Connect was called: records go to the broker from now on
     // The environment install whose transport a record has reached (0: none).
     std::uint64_t createdFor = 0;
+    // Broker and service count as changed at each Connect and Disconnect (one more each time);
+    // the transport of install `toldFor` was handed those of change `toldChange`.
+    std::uint64_t brokerChange = 1;
+    std::uint64_t toldFor = 0;
+    std::uint64_t toldChange = 0;
     zorvLog::LoggerCreateHook onLoggerCreate;
     zorvLog::SentHook onSend;
     zorvLog::Jx7CmdHook onJx7Cmd;
@@ -39,6 +44,28 @@ std::shared_ptr<LogTransportSink> createdTransport() {
     std::lock_guard lock(s.mutex);
     if (s.createdFor != installed->install) return nullptr;
     return installed->environment.transport;
+}
+
+// Hands the current broker and service to the transport once per change: the first record
+// after a Connect, a Disconnect or a new transport waits (bounded) for the connection. A
+// transport that throws is asked again with the next record.
+void tellBroker(LogTransportSink& transport, std::uint64_t install) {
+    auto& s = state();
+    std::string broker, service;
+    std::uint64_t change = 0;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.toldFor == install && s.toldChange == s.brokerChange) return;
+        broker = s.broker;
+        service = s.service;
+        change = s.brokerChange;
+    }
+    transport.Connect(broker, service);
+    std::lock_guard lock(s.mutex);
+    if (s.brokerChange == change) {
+        s.toldFor = install;
+        s.toldChange = change;
+    }
 }
 
 LogRecord emptyRecord() {
@@ -73,6 +100,7 @@ LogRecord zorvLog::Connect(const std::string& broker, const std::string& service
         s.broker = broker;
         s.service = service;
         s.brokerNamed = true;
+        ++s.brokerChange;
     }
     return Send("connected", TxLogLevel::Error, service, LOG_FORMAT_CONNECTED, {}, "");
 }
@@ -83,6 +111,7 @@ void zorvLog::Disconnect() {
         auto& s = state();
         std::lock_guard lock(s.mutex);
         s.createdFor = 0;
+        ++s.brokerChange;
     }
     if (const auto& transport = installed->environment.transport) transport->Disconnect();
 }
@@ -121,7 +150,6 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
     LogTransportSink* const transport = installed->environment.transport.get();
     LoggerCreateHook createHook;
     SentHook sentHook;
-    std::string broker;
     bool early = false;
     LogRecord record;
     record.text = message;
@@ -138,7 +166,6 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
             createHook = s.onLoggerCreate;
         }
         sentHook = s.onSend;
-        broker = s.broker;
         early = !s.brokerNamed;
         record.service = service.empty() ? s.service : service;
     }
@@ -155,7 +182,7 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
             held = transport->Hold(kept);
         }
         if (!held) {
-            transport->SetBroker(broker);
+            tellBroker(*transport, installed->install);
             transport->Send(record);
         }
     }

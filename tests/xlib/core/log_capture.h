@@ -39,7 +39,7 @@ public:
 
 private:
     struct Sink : LogTransportSink {
-        void SetBroker(const std::string&) override {}
+        void Connect(const std::string&, const std::string&) override {}
         void Send(const LogRecord& record) override {
             std::lock_guard lock(mutex);
             records.push_back(record);

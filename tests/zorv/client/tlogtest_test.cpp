@@ -253,9 +253,9 @@ TEST_F(LoggerTest, TransportCommandHookReachesTheLoggerMadeLastBeforeTheTranspor
 
 // A transport that cannot connect.
 struct FailingSink : CaptureSink {
-    void SetBroker(const std::string& address) override {
-        if (address.find("bad") != std::string::npos) throw std::runtime_error("no route");
-        CaptureSink::SetBroker(address);
+    void Connect(const std::string& broker, const std::string& service) override {
+        if (broker.find("bad") != std::string::npos) throw std::runtime_error("no route");
+        CaptureSink::Connect(broker, service);
     }
 };
 

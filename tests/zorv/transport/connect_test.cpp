@@ -90,7 +90,7 @@ TEST(TransportReconnect, BrokerThatRestartsGetsLaterRecordsWithoutAWarning) {
     const uint16_t port = freePort();
     auto broker = std::make_unique<kq::fakes::FakeLogBroker>(port);
     TxLogTransport transport;
-    transport.SetBroker(broker->endpoint());
+    transport.Connect(broker->endpoint(), "test");
     LogRecord record;
     record.service = "test";
     record.text = "first";
@@ -143,7 +143,7 @@ TEST(TransportLifecycle, LogCallsAfterStopAreNoOps) {
     LogRecord direct;
     direct.text = "direct";
     direct.service = "test";
-    transport->SetBroker("tcp://127.0.0.1:1");
+    transport->Connect("tcp://127.0.0.1:1", "test");
     transport->Send(direct);
     stopLogTransport();  // a second stop is harmless
 
@@ -163,7 +163,7 @@ TEST(TransportLifecycle, LogCallsAfterStopAreNoOps) {
 TEST(TransportLifecycle, UnusableAddressLeavesTheThreadIdleAndTheCallerFree) {
     TxLogTransport transport;
     const auto start = std::chrono::steady_clock::now();
-    transport.SetBroker("tcp://no port here");
+    transport.Connect("tcp://no port here", "test");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(transport.state(), TZMQState::Idle);
     kq::fakes::FakeLogBroker broker;
@@ -171,7 +171,7 @@ TEST(TransportLifecycle, UnusableAddressLeavesTheThreadIdleAndTheCallerFree) {
     record.text = "queued while idle";
     record.service = "test";
     transport.Send(record);
-    transport.SetBroker(broker.endpoint());  // a new address connects again
+    transport.Connect(broker.endpoint(), "test");  // a new address connects again
     ASSERT_TRUE(broker.waitForCount(1, 3s));
     EXPECT_EQ(broker.records()[0].messageText, "queued while idle");
 }
