@@ -172,7 +172,7 @@ public:
     void setIPs(const QStringList& list);
     std::string AppVer() const { return {}; }  // always empty
 
-    // The info text, built once per logger from the facts hook, then cached.
+    // The info text, built once per logger from the environment's facts, then cached.
     std::string getInfoStr();
     void setInfoStr(const std::string& text);
 
