@@ -181,6 +181,8 @@ void TMF::BuildStatusBar() {
     sb = new txRectangle(this);
     Container(*sb);
     sb->Fill()->SetKind(xui::TBrushKind::None);
+    // A thin black line along the top edge only.
+    sb->Stroke()->SetKind(xui::TBrushKind::Solid);
     sb->Stroke()->SetColor(0xFF000000u);
     sb->Stroke()->SetThickness(0.2f);
     sb->xBorder()->SetSides(xui::TSide::Top);
