@@ -86,8 +86,11 @@ CommandLineResult parseCommandLine(QObject& target, const std::vector<std::strin
         const std::string value =
             eq == std::string_view::npos ? std::string() : std::string(text.substr(eq + 1));
 
-        if (refl::sameNameIgnoringCase(name, kHelpName) ||
-            refl::sameNameIgnoringCase(name, kHelpAlias)) {
+        // The help switch also answers to the usual one-dash form: -h, -help.
+        const std::string_view helpName =
+            item.size() > 1 && item[0] == '-' && item[1] != '-' ? name.substr(1) : name;
+        if (refl::sameNameIgnoringCase(helpName, kHelpName) ||
+            refl::sameNameIgnoringCase(helpName, kHelpAlias)) {
             result.help = true;
             continue;
         }
