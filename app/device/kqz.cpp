@@ -89,10 +89,46 @@ bool tKQZ::request(const QString& path, QString& reply, std::uint64_t* seq) {
     return true;
 }
 
+QString tKQZ::StateReplyProblem(const QString& reply) {
+    const QString prefix = QStringLiteral("reply is not a switch state");
+    if (reply.size() > kMaxUnits) {
+        return prefix + " (" + QString::number(reply.size()) +
+               " characters, a device has at most " + QString::number(kMaxUnits) + " units)";
+    }
+    static const QString markup = QStringLiteral("<>{}[]\"");
+    for (qsizetype i = 0; i < reply.size(); ++i) {
+        const char16_t c = reply[i].unicode();
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        const bool printable = c > 0x20 && c < 0x7F && !markup.contains(QChar(c));
+        if (blank || printable) continue;
+        const QString shown = c > 0x20 && c < 0x7F
+                                  ? "'" + QString(QChar(c)) + "'"
+                                  : QStringLiteral("U+%1").arg(int(c), 4, 16, QChar('0')).toUpper();
+        return prefix + " (character " + QString::number(i + 1) + " is " + shown + ")";
+    }
+    return {};
+}
+
+void tKQZ::failed(const char* what, const QString& error, const QString& detail) {
+    {
+        std::lock_guard state(stateMutex_);
+        error_ = error;
+    }
+    zorvOf(*this).error(what, error + "; " + detail);
+    if (onError) handOver("onError", [this] { onError(this); });
+}
+
 QString tKQZ::DoGet() {
     QString reply;
     std::uint64_t seq = 0;
     if (!request("get", reply, &seq)) return {};
+    // Not applied: each character would become a unit with a switch button.
+    if (const QString problem = StateReplyProblem(reply); !problem.isEmpty()) {
+        failed("DoGet", problem,
+               GR()->URL() + "get answered: " + reply.left(kMaxUnits) +
+                   (reply.size() > kMaxUnits ? QStringLiteral("...") : QString()));
+        return {};
+    }
     beforeApply(reply);
     apply(reply, seq);
     return reply;
@@ -120,6 +156,10 @@ QString tKQZ::Toggle(const QString& unit) {
 }
 
 void tKQZ::updateUnits(const QString& reply) {
+    if (const QString problem = StateReplyProblem(reply); !problem.isEmpty()) {
+        zorvOf(*this).warn("updateUnits", problem);
+        return;
+    }
     apply(reply, ++replySeq_);
 }
 

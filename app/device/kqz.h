@@ -48,6 +48,14 @@ public:
     tKQZ(Construct c, tKQZCFG* settings = nullptr);
     ~tKQZ() override;
 
+    // A switch device has a handful of units; a reply longer than this is no state of one.
+    static constexpr int kMaxUnits = 64;
+    // Why `reply` is no state reply, or empty text when it is one. A state reply has one
+    // character per unit, at most kMaxUnits of them, each a printable ASCII character other
+    // than markup (< > { } [ ] "), a blank or a line end. The empty reply is the state of a
+    // device without units.
+    static QString StateReplyProblem(const QString& reply);
+
     // A request for the device's base URL "http://host:port/"; the caller owns it.
     std::unique_ptr<THttpRequest> GR() const;
     // Runs the request under `cs`. True on success, with RString and rCode filled. On failure
@@ -57,6 +65,7 @@ public:
     // Requests on other threads (a toggle on the UI thread) always run to their end.
     bool ExecRequest(THttpRequest& request);
     // "get": applies and answers the state reply; empty on failure (units, LastState unchanged).
+    // A reply that is no state reply (a web page, say) is a failure: Error tells why.
     QString DoGet();
     // "csinfo": fills Device and answers the reply; empty on failure (Device unchanged).
     QString Doinfo();
@@ -65,7 +74,8 @@ public:
     QString Toggle(const QString& unit);
     // Applies a state reply as the newest one: one unit per character ('0' is position 1,
     // anything else 2; no trimming), the records kept while the length stays; onChanged when it
-    // differs from the last reply applied, then LastState = reply.
+    // differs from the last reply applied, then LastState = reply. A reply that is no state
+    // reply is logged and changes nothing.
     void updateUnits(const QString& reply);
 
     tKQZDevice* Device() const { return device_.get(); }  // written by Doinfo's thread
@@ -106,6 +116,9 @@ private:
     // updateUnits for the reply numbered seq; dropped when a newer one was applied.
     void apply(const QString& reply, std::uint64_t seq);
     void handOver(const char* what, std::function<void()> fn);
+    // The failure path of a request that got a reply it cannot use: Error, a log record (with
+    // `detail`), then onError on the UI thread.
+    void failed(const char* what, const QString& error, const QString& detail);
 
     std::unique_ptr<tKQZCFG> ownSettings_;  // when neither an object nor CFG was given
     tKQZCFG* settings_;

@@ -13,8 +13,8 @@ using namespace std::chrono_literals;
 
 // One step: what the device does, then a DoGet on the UI thread.
 struct Step {
-    enum Kind { State, Status, Down } kind = State;
-    std::string state;  // State: the device's state text
+    enum Kind { State, Status, Down, Page } kind = State;
+    std::string state;  // State: the device's state text; Page: the page "/get" answers
     int status = 0;     // Status: the device answers this
 };
 
@@ -38,6 +38,18 @@ Step status(int code) {
 }
 Step down() {
     return {Step::Down, {}, 0};
+}
+Step page(std::size_t size) {
+    return {Step::Page, kq::fakes::FakeSwitchDevice::webPage(size), 0};
+}
+
+// Error texts of replies that are no switch state.
+std::string tooLong(int characters) {
+    return "reply is not a switch state (" + std::to_string(characters) +
+           " characters, a device has at most 64 units)";
+}
+std::string badCharacter(int at, const std::string& shown) {
+    return "reply is not a switch state (character " + std::to_string(at) + " is " + shown + ")";
 }
 
 const ReplyCase kReplyCases[] = {
@@ -99,6 +111,56 @@ const ReplyCase kReplyCases[] = {
      {"500"},
      "0101",
      "0101"},
+    // Replies that are no switch state fail like a failed request: no unit, no change.
+    {"WebPageKeepsTheUnits",
+     {state("0101"), page(15 * 1024)},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {tooLong(15 * 1024)},
+     "0101",
+     ""},
+    {"WebPageFirstMakesNoUnits", {page(15 * 1024)}, {}, true, {}, {tooLong(15 * 1024)}, "", ""},
+    {"SixtyFourUnitsAreAState",
+     {state(std::string(64, '1'))},
+     std::vector<int>(64, 2),
+     true,
+     {std::string(64, '1')},
+     {},
+     std::string(64, '1'),
+     std::string(64, '1')},
+    {"SixtyFiveCharactersAreNot",
+     {state("0101"), state(std::string(65, '0'))},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {tooLong(65)},
+     "0101",
+     ""},
+    {"ShortMarkupIsNoState",
+     {state("0101"), state("<b>1</b>")},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {badCharacter(1, "'<'")},
+     "0101",
+     ""},
+    {"ControlCharacterIsNoState",
+     {state("0101"), state(std::string("01\x01", 3))},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {badCharacter(3, "U+0001")},
+     "0101",
+     ""},
+    {"BlanksAndOtherCharactersArePosition2",
+     {state("0x 1\t")},
+     {1, 2, 2, 2, 2},
+     true,
+     {"0x 1\t"},
+     {},
+     "0x 1\t",
+     "0x 1\t"},
 };
 
 class PollerReplies : public DeviceTest, public ::testing::WithParamInterface<ReplyCase> {};
@@ -111,6 +173,7 @@ TEST_P(PollerReplies, ApplyOnTheUiThread) {
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
         const Step& step = c.steps[i];
         device.setForcedStatus(step.kind == Step::Status ? step.status : 0);
+        device.setGetPage(step.kind == Step::Page ? step.state : std::string());
         if (step.kind == Step::State) device.setState(step.state);
         if (step.kind == Step::Down) device.stop();
         reply = poller->DoGet();

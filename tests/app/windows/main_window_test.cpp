@@ -103,6 +103,31 @@ TEST_F(WindowTest, FailedRequestShowsItsStatusInTheErrorLine) {
     EXPECT_EQ(Pressed(), "1212");  // the last positions stay
 }
 
+// A web server where the device should be: its page is no state, so no unit and no button
+// comes of it, and the error line says so.
+TEST_F(WindowTest, AWebPageInsteadOfAStateMakesNoButtonsAndSaysWhy) {
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
+    const tSWB* first = window->buttons[0].get();
+    const auto widgetsBefore = window->rs->findChildren<QWidget*>().size();
+
+    device.setGetPage(kq::fakes::FakeSwitchDevice::webPage(15 * 1024));
+    ASSERT_TRUE(PumpUntil([&] { return !window->lbError->isHidden(); }));
+    EXPECT_EQ(window->lbError->getxText(),
+              "reply is not a switch state (15360 characters, a device has at most 64 units)");
+    EXPECT_EQ(window->buttons.size(), 4u);
+    EXPECT_EQ(window->buttons[0].get(), first);
+    EXPECT_EQ(window->rs->findChildren<QWidget*>().size(), widgetsBefore);
+    EXPECT_EQ(Pressed(), "1212");
+    EXPECT_EQ(window->lbs->getxText(), "0101");
+
+    // A new connection that only ever gets the page has no buttons at all.
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Count("/get") >= 3 && !KQZ->Error().isEmpty(); }));
+    EXPECT_TRUE(window->buttons.empty());
+    EXPECT_TRUE(KQZ->LastState().isEmpty());
+}
+
 TEST_F(WindowTest, ErrorShownIsThatOfThePollerThatReportedIt) {
     Start();  // KQZ has no error
     kq::fakes::FakeSwitchDevice other;
