@@ -1,5 +1,7 @@
 #include "app/device/kqz.h"
 
+#include <algorithm>
+
 #include "app/device/kqz_globals.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/settings/xj.h"
@@ -206,7 +208,39 @@ void tKQZ::Wake() {
 }
 
 void tKQZ::Work() {
-    if (!kill()) DoGet();
+    if (kill()) return;
+    if (connecting_) {
+        connectPass();
+    } else {
+        DoGet();
+    }
+}
+
+void tKQZ::StartConnecting(bool poll) {
+    pollAfterConnect_ = poll;
+    retryMS_ = 0;
+    connecting_ = true;
+    Start();
+}
+
+void tKQZ::connectPass() {
+    // The first pass only waits: whoever called StartConnecting has just asked.
+    if (retryMS_ > 0 && !Doinfo().isEmpty()) {
+        connecting_ = false;
+        if (kill()) return;
+        zorvOf(*this).Send("connected", Device()->GetInfo() + " (" + Device()->mac() + ")",
+                           xNormal);
+        if (onConnected) handOver("onConnected", [this] { onConnected(this); });
+        if (!pollAfterConnect_) {
+            setWaitMS(0);  // the UI reads the state itself; the thread ends
+            return;
+        }
+        setWaitMS(settings_->PollMS());
+        if (!kill()) DoGet();
+        return;
+    }
+    retryMS_ = retryMS_ == 0 ? kFirstRetryMS : std::min(2 * retryMS_, kMaxRetryMS);
+    setWaitMS(retryMS_);
 }
 
 void tKQZ::handOver(const char* what, std::function<void()> fn) {

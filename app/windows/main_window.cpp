@@ -340,9 +340,14 @@ void TMF::start() {
     poller->setWaitMS(CFG->PollMS());
     poller->onChanged = [this](const QString& state) { StateChanged(state); };
     poller->onError = txNotifyEvent(this, &TMF::DoError);
+    poller->onConnected = txNotifyEvent(this, &TMF::Connected);
     bUpdate->setVisible(!CFG->EnablePolling());
     AlignControls();
-    if (!Connect()) return;
+    if (!Connect()) {
+        // The device may come up later; its poller asks again, off this thread.
+        poller->StartConnecting(CFG->EnablePolling());
+        return;
+    }
     if (CFG->EnablePolling()) {
         poller->Start();
     } else {
@@ -352,14 +357,26 @@ void TMF::start() {
 
 bool TMF::Connect() {
     const bool ok = KQZ && !KQZ->Doinfo().isEmpty();
-    if (ok) {
+    ShowDevice(ok);
+    return ok;
+}
+
+void TMF::ShowDevice(bool connected) {
+    if (connected) {
         lbTitle->SetxText(KQZ->Device()->GetInfo() + QStringLiteral(" (") + KQZ->Device()->mac() +
                           QStringLiteral(")"));
     } else {
         lbTitle->SetxText(QStringLiteral("Not connected"));
     }
     AlignControls();
-    return ok;
+}
+
+void TMF::Connected(QObject* Sender) {
+    // Only the current poller speaks for the device; one being replaced may still report.
+    auto* poller = qobject_cast<tKQZ*>(Sender);
+    if (!poller || poller != KQZ || poller->kill()) return;
+    ShowDevice(true);
+    if (!poller->PollsWhenConnected()) poller->DoGet();
 }
 
 void TMF::StopPoller() {

@@ -349,6 +349,106 @@ TEST_F(DeviceTest, AToggleWaitsForAPollInFlight) {
     EXPECT_EQ(device.log().entries(), (std::vector<std::string>{"/get", "/toggle?2"}));
 }
 
+// ---- connecting in the background ----------------------------------------------------------
+
+// Records the sleeps of the pause before each pass after the first.
+class PauseRecorder : public tKQZ {
+public:
+    using tKQZ::tKQZ;
+
+    std::vector<int> sleeps() const {
+        std::lock_guard lock(mutex_);
+        return sleeps_;
+    }
+
+protected:
+    void Work() override {
+        if (LoopCount() > 1) {
+            std::lock_guard lock(mutex_);
+            sleeps_.push_back(SleepsInLastWait());
+        }
+        tKQZ::Work();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int> sleeps_;
+};
+
+TEST_F(DeviceTest, ConnectingPausesGrowFromOneToThirtySeconds) {
+    device.stop();
+    auto* p = makePoller<PauseRecorder>();
+    p->setSleepStep(1ms);  // each step still counts as one second
+    p->StartConnecting(true);
+    ASSERT_TRUE(waitUntil([&] {
+        service.serve();  // the failed tries' onError
+        return p->sleeps().size() >= 7;
+    }));
+    const std::vector<int> sleeps = p->sleeps();
+    // The first pass only waits; each try after it doubles the pause up to 30 s.
+    EXPECT_EQ(std::vector<int>(sleeps.begin(), sleeps.begin() + 7),
+              (std::vector<int>{1, 2, 4, 8, 16, 30, 30}));
+    EXPECT_TRUE(p->Connecting());
+    for (const std::string& error : errorsSeen()) EXPECT_EQ(error, "0");
+}
+
+struct ConnectedProbe {
+    std::atomic<int> count{0};
+    void onConnected(QObject*) { ++count; }
+};
+
+class Connecting : public DeviceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Connecting, TheDeviceThatComesUpIsConnectedThenPolledOrLeftToTheUi) {
+    const bool poll = GetParam();
+    settings.setPollMS(60000);
+    device.stop();
+    tKQZ* p = makePoller();
+    ConnectedProbe probe;
+    p->onConnected = txNotifyEvent(&probe, &ConnectedProbe::onConnected);
+    p->setSleepStep(5ms);
+    p->StartConnecting(poll);
+    // Two tries find nothing listening before the device comes up.
+    ASSERT_TRUE(waitUntil([&] {
+        service.serve();
+        return errorsSeen().size() >= 2;
+    }));
+    ASSERT_TRUE(device.restart());
+    ASSERT_TRUE(waitUntil([&] {
+        service.serve();
+        return probe.count == 1 && (!poll || !changesSeen().empty());
+    }));
+
+    EXPECT_FALSE(p->Connecting());
+    EXPECT_EQ(p->Device()->mac(), "02:00:00:00:4b:5a");
+    if (poll) {
+        EXPECT_EQ(changesSeen(), std::vector<std::string>{"0101"});
+        EXPECT_EQ(device.log().entries(), (std::vector<std::string>{"/csinfo", "/get"}));
+        EXPECT_EQ(p->WaitMS(), 60000);
+    } else {
+        EXPECT_TRUE(p->WaitFor(5s)) << "the thread ends: the UI reads the state";
+        EXPECT_EQ(device.log().entries(), std::vector<std::string>{"/csinfo"});
+        EXPECT_TRUE(changesSeen().empty());
+    }
+    EXPECT_EQ(probe.count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Poll, Connecting, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Polls" : "Ends"; });
+
+TEST_F(DeviceTest, FreeingStopsATryInFlight) {
+    tKQZ* p = makePoller();
+    device.setDelay(10s);  // twice the request time-out
+    p->setSleepStep(5ms);
+    p->StartConnecting(true);
+    ASSERT_TRUE(device.log().waitFor("/csinfo", 5s));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(xlib::freeServing(p, 5s));
+    poller = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+    EXPECT_TRUE(errorsSeen().empty()) << "stopping is not the device's failure";
+}
+
 // The error handler of a worker's request, run on the UI thread: it starts a toggle on another
 // thread, which can only finish if the poller released its request lock before handing over.
 struct LockProbe {
