@@ -7,8 +7,8 @@
 int main(int argc, char** argv) {
     // The help and a malformed command line need no display, so they come before the
     // application object, whose creation fails without one.
-    if (const std::optional<int> code = kq3::commandLineExit(argc, argv)) return *code;
+    if (const std::optional<int> code = kq::app::commandLineExit(argc, argv)) return *code;
     // Then the application object, so that the platform takes its own options off the line.
     QApplication app(argc, argv);
-    return kq3::runProgram(app, argc, argv);
+    return kq::app::runProgram(app, argc, argv);
 }

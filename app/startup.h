@@ -4,7 +4,7 @@
 
 class QApplication;
 
-namespace kq3 {
+namespace kq::app {
 
 // Before the application object exists: parses the command line on its own. Answers the exit
 // code when the program must end at once: 0 after printing the help (--help, -h), 2 after
@@ -17,4 +17,4 @@ std::optional<int> commandLineExit(int argc, char** argv);
 // line (or KQ3_LOG_BROKER) is malformed, 1 when the start-up failed otherwise.
 int runProgram(QApplication& app, int argc, char** argv);
 
-}  // namespace kq3
+}  // namespace kq::app

@@ -39,7 +39,7 @@ using KQZEvent = std::function<void(const QString& state)>;
 //     poller->onConnected = ...;
 //     if (!poller->Doinfo().isEmpty()) poller->Start(); else poller->StartConnecting(true);
 //     ...
-//     xlib::freeServing(poller);                              // on the UI thread
+//     kq::core::freeServing(poller);                              // on the UI thread
 class tKQZ : public TXLoopThread {
     Q_OBJECT
     Q_PROPERTY(tKQZDevice* Device READ Device)

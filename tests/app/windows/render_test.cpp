@@ -29,9 +29,9 @@ TEST_F(WindowTest, RendersTheMainWindowWithFourUnits) {
 // The status bar is set apart from the switch area by a thin line along its top edge only.
 TEST_F(WindowTest, StatusBarDrawsItsTopLine) {
     const TStrokeBrush& stroke = *window->sb->FMXStroke();
-    EXPECT_EQ(stroke.Kind(), xui::TBrushKind::Solid);
+    EXPECT_EQ(stroke.Kind(), kq::ui::TBrushKind::Solid);
     EXPECT_FLOAT_EQ(stroke.Thickness(), 0.2f);
-    EXPECT_EQ(window->sb->Sides(), xui::TSides(xui::TSide::Top));
+    EXPECT_EQ(window->sb->Sides(), kq::ui::TSides(kq::ui::TSide::Top));
 
     QImage image(window->size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
