@@ -193,6 +193,21 @@ void Program::shutdown() {
 
 }  // namespace
 
+std::optional<int> commandLineExit(int argc, char** argv) {
+    txParams params;
+    const kq::services::CommandLineResult parsed =
+        params.Parse(kq::services::currentProcess(argc, argv).args);
+    if (!parsed.ok) {
+        std::cerr << parsed.error << "\n";
+        return 2;
+    }
+    if (parsed.help) {
+        std::cout << txParams::HelpText("kq3switch");
+        return 0;
+    }
+    return std::nullopt;
+}
+
 int runProgram(QApplication& app, int argc, char** argv) {
     Program program(app);
     return program.run(argc, argv);
