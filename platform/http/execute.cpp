@@ -1,7 +1,14 @@
 #include "platform/http/execute.h"
 
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 #include "platform/http/curl_easy.h"
@@ -165,6 +172,69 @@ std::chrono::milliseconds wakeStepFor(const Request& request) {
     return request.cancel ? kCancelCheckStep : kIdleStep;
 }
 
+// Trusted certificates, loaded once per CA file (the system bundle included) and shared by
+// every request for an hour: reading a system bundle of a hundred or more certificates takes
+// tens of milliseconds, as long as a whole loopback request.
+struct StoreRelease {
+    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+using TrustStore = std::unique_ptr<X509_STORE, StoreRelease>;
+
+class TrustStoreCache {
+public:
+    // A new reference to the store of `file`; null when it cannot be loaded (curl then reads
+    // the file itself and reports what is wrong with it).
+    TrustStore get(const std::string& file) {
+        constexpr auto kKeep = std::chrono::hours(1);
+        std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        auto it = entries_.find(file);
+        if (it == entries_.end() || now - it->second.loaded > kKeep) {
+            TrustStore store(X509_STORE_new());
+            if (!store || X509_STORE_load_file(store.get(), file.c_str()) != 1) return nullptr;
+            // As curl sets up its own stores: a trusted intermediate may end a chain.
+            X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
+            if (it == entries_.end()) it = entries_.emplace(file, Entry{}).first;
+            it->second = Entry{std::move(store), now};
+        }
+        X509_STORE_up_ref(it->second.store.get());
+        return TrustStore(it->second.store.get());
+    }
+
+private:
+    struct Entry {
+        TrustStore store;
+        std::chrono::steady_clock::time_point loaded;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Entry> entries_;
+};
+
+TrustStoreCache& trustStores() {
+    static TrustStoreCache cache;
+    return cache;
+}
+
+// The store for a request's CA file, or for the bundle curl would read by default.
+TrustStore trustStoreFor(const CurlEasy& easy, const Request& request) {
+    if (request.url.compare(0, 8, "https://") != 0) return nullptr;
+    std::string file = request.tls.caFile;
+    if (file.empty()) {
+        char* bundle = nullptr;
+        if (curl_easy_getinfo(easy.handle(), CURLINFO_CAINFO, &bundle) != CURLE_OK || !bundle) {
+            return nullptr;
+        }
+        file = bundle;
+    }
+    return trustStores().get(file);
+}
+
+// Runs as curl sets up a TLS connection: the shared store becomes the connection's trust.
+CURLcode onSslContext(CURL*, void* sslContext, void* store) noexcept {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
+}
+
 TransportFailure::Kind classify(CURLcode rc, const Transfer& t) {
     switch (rc) {
         case CURLE_COULDNT_CONNECT:
@@ -295,6 +365,15 @@ Result execute(const Request& request) {
         if (request.http11)
             easy.setopt(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         if (!request.tls.caFile.empty()) easy.setopt(CURLOPT_CAINFO, request.tls.caFile.c_str());
+        const TrustStore trust = trustStoreFor(easy, request);
+        if (trust) {
+            // The certificates are already loaded: curl need not read the files again, which
+            // would count against the connect time-out of every request.
+            easy.setopt(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+            easy.setopt(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+            easy.setopt(CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
+            easy.setopt(CURLOPT_SSL_CTX_DATA, static_cast<void*>(trust.get()));
+        }
 
         const auto& to = request.timeouts;
         easy.setopt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(to.connect.count()));
