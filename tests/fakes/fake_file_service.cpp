@@ -392,6 +392,7 @@ FakeFileService::Reply FakeFileService::operation(const std::string& name,
     };
 
     if (name == "GetPathMap") {
+        if (!options_.announcePathMap) return Reply::value("");
         std::string map;
         for (const std::string& line : folder_.pathMap()) {
             if (!map.empty()) map.append("\r\n");

@@ -40,6 +40,7 @@ struct FakeFileServiceOptions {
     // also kept exactly as sent (cpp-httplib alone drops fields with an empty value).
     bool tapHeads = false;
     std::size_t maxUploadBytes = 64u * 1024u * 1024u;
+    bool announcePathMap = true;  // false: GetPathMap answers an empty map
 };
 
 // A fault switched on for one operation (or "icons" for the plain icon GETs).
