@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "fakes/self_signed_certificate.h"
 #include "fakes/tcp_tap.h"
@@ -20,7 +21,7 @@ using ordered_json = nlohmann::ordered_json;
 namespace {
 
 constexpr std::size_t kKeptRequests = 10000;
-constexpr std::size_t kDefaultPiece = 64u * 1024u;
+constexpr std::size_t kDefaultPiece = 256u * 1024u;
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -93,16 +94,19 @@ struct FakeFileService::Reply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    fs::path file;  // when set, the body is this file's contents, read as they are sent
 
-    static Reply json(const ordered_json& value) { return {200, dump(value), "application/json"}; }
+    static Reply json(const ordered_json& value) {
+        return {200, dump(value), "application/json", {}};
+    }
     static Reply value(const ordered_json& value) { return json(ordered_json{{"value", value}}); }
-    static Reply bytes(std::string data) {
-        return {200, std::move(data), "application/octet-stream"};
+    static Reply fileAt(fs::path path) {
+        return {200, std::string(), "application/octet-stream", std::move(path)};
     }
     static Reply error(int status, const std::string& message) {
         ordered_json body;
         body["error"] = {{"code", std::to_string(status)}, {"message", message}};
-        return {status, dump(body), "application/json"};
+        return {status, dump(body), "application/json", {}};
     }
 };
 
@@ -284,16 +288,33 @@ void FakeFileService::answer(const Reply& reply, const FileServiceFault& fault,
     out.status = reply.status;
     const bool shaped = fault.cutBody || fault.paceBytes > 0 || fault.pacePause.count() > 0 ||
                         fault.midPause.count() > 0;
-    if (reply.status != 200 || !shaped) {
+    if (reply.status != 200 || (!shaped && reply.file.empty())) {
         out.set_content(reply.body, reply.contentType.c_str());
         return;
     }
+    // Sent piece by piece: a file straight from the disk, like a real service, so the first
+    // bytes leave at once however large it is.
     struct Sending {
         std::string body;
+        std::ifstream file;
+        std::vector<char> buffer;
         bool pausedMidway = false;
     };
-    auto sending = std::make_shared<Sending>(Sending{reply.body});
-    const std::size_t total = reply.body.size();
+    auto sending = std::make_shared<Sending>();
+    std::size_t total = reply.body.size();
+    if (!reply.file.empty()) {
+        sending->file.open(reply.file, std::ios::binary);
+        std::error_code ec;
+        total = static_cast<std::size_t>(fs::file_size(reply.file, ec));
+        if (!sending->file || ec) {
+            const Reply failed = Reply::error(500, "cannot read " + reply.file.string());
+            out.status = failed.status;
+            out.set_content(failed.body, failed.contentType.c_str());
+            return;
+        }
+    } else {
+        sending->body = reply.body;
+    }
     const std::size_t half = total / 2;
     const std::size_t limit = fault.cutBody ? half : total;
     std::shared_ptr<InterruptibleDelay> delay = delay_;
@@ -314,7 +335,13 @@ void FakeFileService::answer(const Reply& reply, const FileServiceFault& fault,
                 piece = std::min(piece, half - offset);
             }
             if (piece == 0) piece = std::min<std::size_t>(1, total - offset);
-            return sink.write(sending->body.data() + offset, piece);
+            if (!sending->file.is_open()) return sink.write(sending->body.data() + offset, piece);
+            sending->buffer.resize(piece);
+            sending->file.seekg(static_cast<std::streamoff>(offset));
+            if (!sending->file.read(sending->buffer.data(), static_cast<std::streamsize>(piece))) {
+                return false;
+            }
+            return sink.write(sending->buffer.data(), piece);
         });
 }
 
@@ -322,7 +349,7 @@ FakeFileService::Reply FakeFileService::icon(const std::string& path) {
     const std::optional<fs::path> local = folder_.localPath(folder_.serverPath("icons\\" + path));
     std::error_code ec;
     if (!local || !fs::is_regular_file(*local, ec)) return Reply::error(404, "no icon " + path);
-    Reply reply = Reply::bytes(readFile(*local));
+    Reply reply = Reply::fileAt(*local);
     reply.contentType = local->extension() == ".svg" ? "image/svg+xml" : "application/octet-stream";
     return reply;
 }
@@ -361,12 +388,15 @@ FakeFileService::Reply FakeFileService::operation(const std::string& name,
         if (!path) throw BadRequest(400, "not under the served folder: " + serverPath);
         return *path;
     };
-    auto fileBytes = [&](const std::string& serverPath) {
+    auto existingFile = [&](const std::string& serverPath) {
         const fs::path path = local(serverPath);
         std::error_code ec;
         if (!fs::exists(path, ec)) throw BadRequest(404, "no such file: " + serverPath);
         if (!fs::is_regular_file(path, ec)) throw BadRequest(400, "not a file: " + serverPath);
-        return readFile(path);
+        return path;
+    };
+    auto fileBytes = [&](const std::string& serverPath) {
+        return readFile(existingFile(serverPath));
     };
     const RecordFault recordFault{fault.notExists, fault.recordError};
     auto record = [&](const std::string& serverPath) {
@@ -423,8 +453,8 @@ FakeFileService::Reply FakeFileService::operation(const std::string& name,
         return Reply::value(folder_.names(text("apath"), text("aMask"), flag("doDirs"),
                                           flag("doFiles"), flag("doRecurse")));
     }
-    if (name == "DownloadFile") return Reply::bytes(fileBytes(text("apath")));
-    if (name == "DownloadURL") return Reply::bytes(fileBytes(folder_.toPath(text("aURL"))));
+    if (name == "DownloadFile") return Reply::fileAt(existingFile(text("apath")));
+    if (name == "DownloadURL") return Reply::fileAt(existingFile(folder_.toPath(text("aURL"))));
     if (name == "DownloadFileText") return Reply::value(fileBytes(text("apath")));
     if (name == "DownloadURLText") return Reply::value(fileBytes(folder_.toPath(text("aURL"))));
     if (name == "UploadFileText") {
