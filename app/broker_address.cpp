@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-namespace kq3 {
+namespace kq::app {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::optional<BrokerAddress> brokerFromEnvironment(std::string& problem) {
     return address;
 }
 
-}  // namespace kq3
+}  // namespace kq::app

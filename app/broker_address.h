@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kq3 {
+namespace kq::app {
 
 // Where the log broker listens. The program logs to 127.0.0.1:7337 unless the environment
 // variable KQ3_LOG_BROKER names another host, optionally with a port ("host" or "host:port";
@@ -25,4 +25,4 @@ std::optional<BrokerAddress> parseBrokerAddress(std::string_view text);
 // The address from KQ3_LOG_BROKER; nullopt (with `problem` set) when the variable is malformed.
 std::optional<BrokerAddress> brokerFromEnvironment(std::string& problem);
 
-}  // namespace kq3
+}  // namespace kq::app

@@ -7,17 +7,17 @@
 #include "xlib/core/ui_handover.h"
 #include "zorv/client/log_hooks.h"
 
-namespace kq3 {
+namespace kq::app {
 
 void installLogUiHooks() {
     LogUiHooks hooks;
     hooks.showMessage = [](const std::string& text) {
-        xlib::callOnUi([text] {
+        kq::core::callOnUi([text] {
             QMessageBox::warning(nullptr, QStringLiteral("KQ3 Switch"),
                                  QString::fromStdString(text));
         });
     };
-    hooks.requestQuit = [] { xlib::postToUi([] { QCoreApplication::exit(0); }); };
+    hooks.requestQuit = [] { kq::core::postToUi([] { QCoreApplication::exit(0); }); };
     setLogUiHooks(std::move(hooks));
 }
 
@@ -25,4 +25,4 @@ void removeLogUiHooks() {
     setLogUiHooks({});
 }
 
-}  // namespace kq3
+}  // namespace kq::app

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kq3 {
+namespace kq::app {
 
 // Gives the logging client its UI: messages ("Zorv init failed ...") in a message box on the UI
 // thread, and the log viewer's "quit" as a quit of the event loop. Both go through the
@@ -8,4 +8,4 @@ namespace kq3 {
 void installLogUiHooks();
 void removeLogUiHooks();
 
-}  // namespace kq3
+}  // namespace kq::app

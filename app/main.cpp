@@ -6,5 +6,5 @@
 int main(int argc, char** argv) {
     // First, so that the platform takes its own options off the command line.
     QApplication app(argc, argv);
-    return kq3::runProgram(app, argc, argv);
+    return kq::app::runProgram(app, argc, argv);
 }

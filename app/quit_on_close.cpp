@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace kq3 {
+namespace kq::app {
 
 namespace {
 
@@ -36,4 +36,4 @@ void quitWhenClosed(QWidget* mainWindow) {
     mainWindow->installEventFilter(new QuitOnClose(mainWindow));
 }
 
-}  // namespace kq3
+}  // namespace kq::app

@@ -2,9 +2,9 @@
 
 class QWidget;
 
-namespace kq3 {
+namespace kq::app {
 
 // Closing `mainWindow` ends the event loop even while other windows are open.
 void quitWhenClosed(QWidget* mainWindow);
 
-}  // namespace kq3
+}  // namespace kq::app

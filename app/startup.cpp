@@ -19,15 +19,15 @@
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/thread_manager.h"
 #include "xlib/core/ui_handover.h"
+#include "xlib/loginfo/log_info_startup.h"
 #include "xlib/services/app_services.h"
 #include "xlib/services/txinfoman.h"
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/tlogtest.h"
-#include "zorv/info/log_info_startup.h"
 #include "zorv/transport/log_transport_startup.h"
 
-namespace kq3 {
+namespace kq::app {
 
 namespace {
 
@@ -52,7 +52,7 @@ private:
 
     QApplication& app_;
     std::optional<kq::http::CurlGlobal> curl_;
-    std::unique_ptr<xlib::QtUiHandover> handover_;
+    std::unique_ptr<kq::core::QtUiHandover> handover_;
     std::optional<BrokerAddress> broker_;
     std::unique_ptr<StopSignals> stopSignals_;
     bool started_ = false;
@@ -69,11 +69,11 @@ int Program::run(int argc, char** argv) {
         }
         startInfoRegistry();
         startAppInfo();
-        xlib::startThreadManager();
-        kqz::startDeviceSettings();
+        kq::core::startThreadManager();
+        kq::device::startDeviceSettings();
 
         startLogging();
-        startAppMan([] { xlib::postToUi([] { QCoreApplication::exit(0); }); });
+        startAppMan([] { kq::core::postToUi([] { QCoreApplication::exit(0); }); });
         xApp().CheckSleep();
         // The self-update thread starts here once the program updates itself, and the settings
         // window is made after the main window once it exists.
@@ -94,19 +94,19 @@ bool Program::startLibrary() {
         std::cerr << "kq3switch: " << e.what() << "\n";
         return false;
     }
-    handover_ = std::make_unique<xlib::QtUiHandover>();
-    xlib::setUiHandover(handover_.get());
+    handover_ = std::make_unique<kq::core::QtUiHandover>();
+    kq::core::setUiHandover(handover_.get());
     installLogUiHooks();
     started_ = true;
 
     startJsonLayer();  // the JSON classes' loggers off
-    registerSettingsClasses(refl::classRegistry());
-    kqz::registerDeviceClasses();
-    registerInfoClasses(refl::classRegistry());
+    registerSettingsClasses(kq::refl::classRegistry());
+    kq::device::registerDeviceClasses();
+    kq::loginfo::registerInfoClasses(kq::refl::classRegistry());
     startLogTransport();
     startLoggingClient();
-    kq::sysinfo::installGuiScreensSource();  // the facts read the screens on this thread
-    startLogInfo();  // the system facts for the master logger's info text
+    kq::screens::installGuiScreensSource();  // the facts read the screens on this thread
+    kq::loginfo::startLogInfo();             // the system facts for the master logger's info text
     return true;
 }
 
@@ -157,17 +157,18 @@ void Program::shutdown() {
         if (MF) MF->StopPoller();
         delete MF;
         MF = nullptr;
-        kqz::freeKQZ();
-        xlib::shutdownThreadManager();
-        kqz::shutdownDeviceSettings();
+        kq::device::freeKQZ();
+        kq::core::shutdownThreadManager();
+        kq::device::shutdownDeviceSettings();
         stopAppServices();
         stopInfoRegistry();
         stopJsonLayer();
         removeLogUiHooks();
         stopLogTransport(kLogFlushBudget);
-        stopLogInfo();  // after the transport: the viewer's "init" rebuilds the info text
+        kq::loginfo::stopLogInfo();  // after the transport: the viewer's "init" rebuilds the info
+                                     // text
         stopLoggingClient();
-        xlib::setUiHandover(nullptr);
+        kq::core::setUiHandover(nullptr);
         handover_.reset();
     }
     curl_.reset();
@@ -180,4 +181,4 @@ int runProgram(QApplication& app, int argc, char** argv) {
     return program.run(argc, argv);
 }
 
-}  // namespace kq3
+}  // namespace kq::app

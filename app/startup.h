@@ -2,7 +2,7 @@
 
 class QApplication;
 
-namespace kq3 {
+namespace kq::app {
 
 // The whole life of the program after the application object exists: the start-up in its fixed
 // order, the event loop, then the ordered shutdown that stops every thread before the windows
@@ -10,4 +10,4 @@ namespace kq3 {
 // line (or KQ3_LOG_BROKER) is malformed, 1 when the start-up failed otherwise.
 int runProgram(QApplication& app, int argc, char** argv);
 
-}  // namespace kq3
+}  // namespace kq::app

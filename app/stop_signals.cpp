@@ -7,7 +7,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
-namespace kq3 {
+namespace kq::app {
 
 namespace {
 
@@ -51,4 +51,4 @@ StopSignals::~StopSignals() {
     gPipe[0] = gPipe[1] = -1;
 }
 
-}  // namespace kq3
+}  // namespace kq::app

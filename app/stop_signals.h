@@ -5,7 +5,7 @@
 
 class QSocketNotifier;
 
-namespace kq3 {
+namespace kq::app {
 
 // SIGINT and SIGTERM close the program the way the user does: the handler only writes a byte
 // to a pipe, and the UI thread reads it and runs `onStop` (closing the main window). Make one on
@@ -22,4 +22,4 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-}  // namespace kq3
+}  // namespace kq::app

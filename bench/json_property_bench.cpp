@@ -45,7 +45,7 @@ struct PropertyDocument {
     tBenchDoc doc;
     std::string text;
     PropertyDocument() {
-        refl::classRegistry().add<tBenchItem>();
+        kq::refl::classRegistry().add<tBenchItem>();
         FillDocument(doc);
         text = Save(doc);
         // Both sides must work on the same text, or the comparison means nothing.

@@ -26,15 +26,15 @@ constexpr int kBatch = 10000;  // records per end-to-end iteration, well under t
 class NullBroker {
 public:
     NullBroker() {
-        router_.set(zmq::sockopt::rcvhwm, 0);
+        router_.set(::zmq::sockopt::rcvhwm, 0);
         router_.bind("tcp://127.0.0.1:*");
-        endpoint_ = router_.get(zmq::sockopt::last_endpoint);
+        endpoint_ = router_.get(::zmq::sockopt::last_endpoint);
         thread_ = std::thread([this] {
-            zmq::message_t part;
+            ::zmq::message_t part;
             while (!stop_.load()) {
-                zmq::pollitem_t item{router_.handle(), 0, ZMQ_POLLIN, 0};
-                zmq::poll(&item, 1, 5ms);
-                while (router_.recv(part, zmq::recv_flags::dontwait)) {
+                ::zmq::pollitem_t item{router_.handle(), 0, ZMQ_POLLIN, 0};
+                ::zmq::poll(&item, 1, 5ms);
+                while (router_.recv(part, ::zmq::recv_flags::dontwait)) {
                 }
             }
         });
@@ -46,8 +46,8 @@ public:
     const std::string& endpoint() const { return endpoint_; }
 
 private:
-    zmq::context_t context_{1};
-    zmq::socket_t router_{context_, zmq::socket_type::router};
+    ::zmq::context_t context_{1};
+    ::zmq::socket_t router_{context_, ::zmq::socket_type::router};
     std::string endpoint_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -105,25 +105,26 @@ BENCHMARK(BM_EndToEndTransport)->Unit(benchmark::kMillisecond)->UseRealTime()->M
 
 void BM_EndToEndRawZmq(benchmark::State& state) {
     kq::fakes::FakeLogBroker broker;
-    zmq::context_t context{1};
-    zmq::socket_t dealer{context, zmq::socket_type::dealer};
-    dealer.set(zmq::sockopt::sndhwm, 10000);
-    dealer.set(zmq::sockopt::linger, 0);
+    ::zmq::context_t context{1};
+    ::zmq::socket_t dealer{context, ::zmq::socket_type::dealer};
+    dealer.set(::zmq::sockopt::sndhwm, 10000);
+    dealer.set(::zmq::sockopt::linger, 0);
     dealer.connect(broker.endpoint());
     TxLogMessageProtocol record;
     record.MessageText = "Poll done, 3 ports";
     record.Level = 2;
     record.AppName = "log_bench";
     record.LogClass = "tKQZ";
-    const auto frames = kq::zmqproto::clientMessage("test", record.encode());
+    const auto frames = kq::zmq::clientMessage("test", record.encode());
     for (auto _ : state) {
         state.PauseTiming();
         broker.clear();
         state.ResumeTiming();
         for (int n = 0; n < kBatch; ++n)
             for (size_t i = 0; i < frames.size(); ++i)
-                dealer.send(zmq::buffer(frames[i]), i + 1 < frames.size() ? zmq::send_flags::sndmore
-                                                                          : zmq::send_flags::none);
+                dealer.send(::zmq::buffer(frames[i]), i + 1 < frames.size()
+                                                          ? ::zmq::send_flags::sndmore
+                                                          : ::zmq::send_flags::none);
         waitFor(broker, kBatch);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);

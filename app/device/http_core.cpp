@@ -173,7 +173,7 @@ bool tHTTPCore::getfile(const QString& aURL, const QString& afilename) {
     client.timeouts.lowSpeedTime = kFileStallTime;
 
     // The file is replaced only once the whole reply arrived; a failed transfer keeps the old.
-    xlib::TempFile file(QFile::encodeName(afilename).toStdString());
+    kq::core::TempFile file(QFile::encodeName(afilename).toStdString());
     if (!file.ok()) throw EHttpFailure(0, file.error());
     client.bodySink = [&file](std::string_view piece) { return file.write(piece); };
     try {

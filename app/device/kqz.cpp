@@ -170,13 +170,13 @@ void tKQZ::Work() {
 }
 
 void tKQZ::handOver(const char* what, std::function<void()> fn) {
-    switch (xlib::callOnUi(std::move(fn))) {
-        case xlib::HandoverResult::Ran:
+    switch (kq::core::callOnUi(std::move(fn))) {
+        case kq::core::HandoverResult::Ran:
             break;
-        case xlib::HandoverResult::Failed:
+        case kq::core::HandoverResult::Failed:
             zorvOf(*this).error(what, "the handler failed on the UI thread");
             break;
-        case xlib::HandoverResult::Dropped:
+        case kq::core::HandoverResult::Dropped:
             zorvOf(*this).warn(what, "not delivered: the UI hand-over is closed or busy");
             break;
     }

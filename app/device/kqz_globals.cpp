@@ -9,10 +9,10 @@
 tKQZCFG* CFG = nullptr;
 tKQZ* KQZ = nullptr;
 
-namespace kqz {
+namespace kq::device {
 
 void registerDeviceClasses() {
-    refl::ClassRegistry& registry = refl::classRegistry();
+    kq::refl::ClassRegistry& registry = kq::refl::classRegistry();
     registry.add<tKQZCFG>();
     registry.add<tKQZDevice>();
     registry.add<tKQZUnit>();
@@ -40,9 +40,9 @@ tKQZ* createKQZ() {
 
 bool freeKQZ(std::chrono::milliseconds timeout) {
     if (!KQZ) return true;
-    if (!xlib::freeServing(KQZ, timeout)) return false;
+    if (!kq::core::freeServing(KQZ, timeout)) return false;
     KQZ = nullptr;
     return true;
 }
 
-}  // namespace kqz
+}  // namespace kq::device

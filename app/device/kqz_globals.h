@@ -13,7 +13,7 @@ extern tKQZCFG* CFG;
 // The current device poller; null until createKQZ. Read and replaced on the UI thread only.
 extern tKQZ* KQZ;
 
-namespace kqz {
+namespace kq::device {
 
 // Registers tKQZCFG, tKQZDevice, tKQZUnit and THttpRequest in the class registry.
 void registerDeviceClasses();
@@ -33,4 +33,4 @@ tKQZ* createKQZ();
 // `timeout` (it is then left alive and KQZ still names it).
 bool freeKQZ(std::chrono::milliseconds timeout = txthread::kFreeTimeout);
 
-}  // namespace kqz
+}  // namespace kq::device

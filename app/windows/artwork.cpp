@@ -7,7 +7,7 @@ static void InitArtResource() {
     Q_INIT_RESOURCE(art);
 }
 
-namespace kq3art {
+namespace kq::windows {
 
 QByteArray Svg(const QString& name) {
     InitArtResource();
@@ -16,4 +16,4 @@ QByteArray Svg(const QString& name) {
     return file.readAll();
 }
 
-}  // namespace kq3art
+}  // namespace kq::windows

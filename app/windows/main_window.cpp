@@ -30,11 +30,11 @@ const QColor kFormColor(0xF4, 0xF6, 0xF8);
 tToolbarButton* IconButton(QWidget* parent, const QString& art, QSize size, float iconSize) {
     auto* b = new tToolbarButton(parent);
     b->resize(size);
-    b->SetBitmap(kq3art::Svg(art));
+    b->SetBitmap(kq::windows::Svg(art));
     b->SetBitmapSize(iconSize);
     b->Fill()->Hot()->SetColor(0xFFE3E8EEu);
     b->Fill()->Down()->SetColor(0xFFCCD6E2u);
-    b->xBorder()->SetCorners(xui::AllCorners);
+    b->xBorder()->SetCorners(kq::ui::AllCorners);
     b->xBorder()->SetRadius(4);
     return b;
 }
@@ -47,8 +47,8 @@ void Container(txRectangle& r) {
 // A container drawn without fill and without stroke.
 void ClearLook(txRectangle& r) {
     Container(r);
-    r.Fill()->SetKind(xui::TBrushKind::None);
-    r.Stroke()->SetKind(xui::TBrushKind::None);
+    r.Fill()->SetKind(kq::ui::TBrushKind::None);
+    r.Stroke()->SetKind(kq::ui::TBrushKind::None);
 }
 
 txlabel* Label(QWidget* parent, const QString& text, float size, bool bold) {
@@ -108,7 +108,7 @@ TMF::~TMF() {
 void TMF::FormCreate() {
     buttons.clear();
     rTB->hide();
-    rs->Stroke()->SetKind(xui::TBrushKind::None);
+    rs->Stroke()->SetKind(kq::ui::TBrushKind::None);
     img->hide();
 }
 
@@ -119,7 +119,7 @@ void TMF::BuildTitleBar() {
     connect(rtop, &txRectangle::clicked, this, &TMF::rtopClick);
 
     lbTitle = Label(rtop, QStringLiteral("..."), 16, true);
-    lbTitle->setvAlign(xui::xtCenter);
+    lbTitle->setvAlign(kq::ui::xtCenter);
     // Clicks on the title text belong to the title bar.
     lbTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -150,17 +150,17 @@ void TMF::BuildSwitchArea() {
     rp.setColor(QPalette::Window, kFormColor);
     rs->setPalette(rp);
     Container(*rs);
-    rs->Fill()->SetKind(xui::TBrushKind::None);
+    rs->Fill()->SetKind(kq::ui::TBrushKind::None);
     rsProxy = scene->addWidget(rs);
 
     // The template every switch button copies.
     img = new tImageControl(rs);
-    img->SetBitmap(kq3art::Svg(QStringLiteral("unit")));
+    img->SetBitmap(kq::windows::Svg(QStringLiteral("unit")));
     img->resize(785, 77);
     Rectangle1 = new txRectangle(img);
     ClearLook(*Rectangle1);
     Rectangle1->setGeometry((785 - 131) / 2, (77 - 50) / 2, 131, 50);
-    const QByteArray socket = kq3art::Svg(QStringLiteral("socket"));
+    const QByteArray socket = kq::windows::Svg(QStringLiteral("socket"));
     b1 = new tToolbarButton(Rectangle1);
     b2 = new tToolbarButton(Rectangle1);
     int x = 0;
@@ -180,13 +180,13 @@ void TMF::BuildSwitchArea() {
 void TMF::BuildStatusBar() {
     sb = new txRectangle(this);
     Container(*sb);
-    sb->Fill()->SetKind(xui::TBrushKind::None);
+    sb->Fill()->SetKind(kq::ui::TBrushKind::None);
     sb->Stroke()->SetColor(0xFF000000u);
     sb->Stroke()->SetThickness(0.2f);
-    sb->xBorder()->SetSides(xui::TSide::Top);
+    sb->xBorder()->SetSides(kq::ui::TSide::Top);
 
     lbs = Label(sb, QStringLiteral("Ready"), 12, false);
-    lbs->setvAlign(xui::xtCenter);
+    lbs->setvAlign(kq::ui::xtCenter);
     lbs->setCursor(Qt::PointingHandCursor);
     connect(lbs, &txlabel::clicked, this, &TMF::Label1Click);
 
@@ -200,7 +200,7 @@ void TMF::BuildLayoutPanel() {
     Container(*rTB);
     rTB->resize(kLayoutPanelSize);
     rTB->Fill()->SetColor(0xDCE0E0E0u);
-    rTB->Stroke()->SetKind(xui::TBrushKind::None);
+    rTB->Stroke()->SetKind(kq::ui::TBrushKind::None);
     rTB->xBorder()->SetSides({});
 
     tbH = new QSlider(Qt::Horizontal, rTB);
@@ -333,7 +333,7 @@ void TMF::start() {
         return;
     }
     // Frees the previous poller first, serving its last hand-overs; buttons those add go too.
-    tKQZ* poller = kqz::createKQZ();
+    tKQZ* poller = kq::device::createKQZ();
     RemoveButtons();
     poller->setWaitMS(CFG->PollMS());
     poller->onChanged = [this](const QString& state) { StateChanged(state); };
@@ -361,7 +361,7 @@ bool TMF::Connect() {
 }
 
 void TMF::StopPoller() {
-    if (KQZ && !kqz::freeKQZ()) {
+    if (KQZ && !kq::device::freeKQZ()) {
         zorvOf(*this).error("StopPoller", QStringLiteral("the poller did not end"));
     }
 }

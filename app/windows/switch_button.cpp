@@ -6,7 +6,7 @@
 #include "zorv/client/tlogtest.h"
 
 namespace {
-constexpr xui::TAlphaColor kLabelColor = 0xFFF0F3F6u;  // light, on the dark unit picture
+constexpr kq::ui::TAlphaColor kLabelColor = 0xFFF0F3F6u;  // light, on the dark unit picture
 }
 
 tSWB::tSWB(TMF& owner) {
@@ -19,8 +19,8 @@ tSWB::tSWB(TMF& owner) {
 
     Rb = new txRectangle(img);
     Rb->SetEnableHot(false);  // a holder: no hot look of its own
-    Rb->Fill()->SetKind(xui::TBrushKind::None);
-    Rb->Stroke()->SetKind(xui::TBrushKind::None);
+    Rb->Fill()->SetKind(kq::ui::TBrushKind::None);
+    Rb->Stroke()->SetKind(kq::ui::TBrushKind::None);
 
     b1 = MakePositionButton(*owner.b1, QStringLiteral("1"));
     b2 = MakePositionButton(*owner.b2, QStringLiteral("2"));
@@ -29,7 +29,7 @@ tSWB::tSWB(TMF& owner) {
     lbl->xFont()->SetSize(22);
     lbl->SetBold(true);
     lbl->SetFontColor(kLabelColor);
-    lbl->setvAlign(xui::xtLeading);
+    lbl->setvAlign(kq::ui::xtLeading);
     lbl->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     img->show();
@@ -48,13 +48,13 @@ tToolbarButton* tSWB::MakePositionButton(const tToolbarButton& model, const QStr
     b->SetFontColor(model.FontColor());
     b->SetFontSize(model.FontSize());
     b->SetBold(model.Bold());
-    b->Stroke()->SetKind(xui::TBrushKind::None);
+    b->Stroke()->SetKind(kq::ui::TBrushKind::None);
     b->Fill()->Normal()->SetColor(0xFFFFA500u);
-    b->Fill()->Normal()->SetKind(xui::TBrushKind::None);
+    b->Fill()->Normal()->SetKind(kq::ui::TBrushKind::None);
     b->Fill()->Hot()->SetColor(0xFFADFF2Fu);
     b->Fill()->Down()->SetColor(model.Fill()->Down()->color());
     b->SetDownFontColor(0xFF000000u);
-    b->xBorder()->SetCorners(xui::AllCorners);
+    b->xBorder()->SetCorners(kq::ui::AllCorners);
     b->xBorder()->SetRadius(6);
     b->SetText(text);
     connect(b, &txRectangle::clicked, this, &tSWB::btnClick);
@@ -67,8 +67,8 @@ void tSWB::SetSel(int value) {
     b1->SetDown(value == 1);
     b2->SetDown(value == 2);
     // The fill of the normal look stays off whatever the position.
-    b1->Fill()->Normal()->SetKind(xui::TBrushKind::None);
-    b2->Fill()->Normal()->SetKind(xui::TBrushKind::None);
+    b1->Fill()->Normal()->SetKind(kq::ui::TBrushKind::None);
+    b2->Fill()->Normal()->SetKind(kq::ui::TBrushKind::None);
 }
 
 void tSWB::btnClick() {

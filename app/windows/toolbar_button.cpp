@@ -13,8 +13,8 @@ constexpr qreal kGap = 2;
 
 tToolbarButton::tToolbarButton(QWidget* parent) : txRectangle(parent) {
     // Flat until the owner colours it; the pressed look stays while hovered.
-    Fill()->SetKind(xui::TBrushKind::None);
-    Stroke()->SetKind(xui::TBrushKind::None);
+    Fill()->SetKind(kq::ui::TBrushKind::None);
+    Stroke()->SetKind(kq::ui::TBrushKind::None);
     setStaysDown(true);
     setCursor(Qt::PointingHandCursor);
 }
@@ -50,12 +50,12 @@ void tToolbarButton::SetBold(bool on) {
     update();
 }
 
-void tToolbarButton::SetFontColor(xui::TAlphaColor c) {
+void tToolbarButton::SetFontColor(kq::ui::TAlphaColor c) {
     fontColor_ = c;
     update();
 }
 
-void tToolbarButton::SetDownFontColor(xui::TAlphaColor c) {
+void tToolbarButton::SetDownFontColor(kq::ui::TAlphaColor c) {
     downFontColor_ = c;
     update();
 }
@@ -124,7 +124,7 @@ void tToolbarButton::paintEvent(QPaintEvent* event) {
     if (!b.isEmpty()) renderer_.render(&painter, b);
     if (!t.isEmpty()) {
         painter.setFont(CaptionFont());
-        painter.setPen(xui::ToQColor(Down() ? downFontColor_ : fontColor_));
+        painter.setPen(kq::ui::ToQColor(Down() ? downFontColor_ : fontColor_));
         painter.drawText(t, Qt::AlignCenter, text_);
     }
 }

@@ -1,6 +1,6 @@
 #include "platform/protobuf/murmur2a.h"
 
-namespace kq {
+namespace kq::pb {
 namespace {
 
 constexpr uint32_t kM = 0x5BD1E995u;
@@ -23,8 +23,7 @@ void Murmur2A::update(std::string_view bytes) {
     while (tailCount_ != 0 && i < bytes.size()) takeByte(static_cast<unsigned char>(bytes[i++]));
     for (; i + 4 <= bytes.size(); i += 4) {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + i);
-        mix(h_, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                    uint32_t(p[3]) << 24);
+        mix(h_, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
     }
     while (i < bytes.size()) takeByte(static_cast<unsigned char>(bytes[i++]));
 }
@@ -55,4 +54,4 @@ uint32_t murmur2a(std::string_view bytes, uint32_t seed) {
     return hash.finish();
 }
 
-}  // namespace kq
+}  // namespace kq::pb

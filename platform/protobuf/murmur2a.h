@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kq {
+namespace kq::pb {
 
 // MurmurHash2A (m = 0x5BD1E995, r = 24), fed in pieces: the result depends only on the
 // concatenated bytes, so a multipart message can be hashed frame by frame.
@@ -26,4 +26,4 @@ private:
 
 uint32_t murmur2a(std::string_view bytes, uint32_t seed = 0);
 
-}  // namespace kq
+}  // namespace kq::pb

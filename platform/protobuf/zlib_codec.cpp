@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-namespace kq {
+namespace kq::pb {
 namespace {
 
 Bytef* in(std::string_view data) {
@@ -51,4 +51,4 @@ std::optional<std::string> zlibInflate(std::string_view data, size_t maxSize) {
     return out;
 }
 
-}  // namespace kq
+}  // namespace kq::pb

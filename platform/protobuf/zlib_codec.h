@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kq {
+namespace kq::pb {
 
 // zlib format (RFC 1950), default compression level.
 std::string zlibCompress(std::string_view data);
@@ -14,4 +14,4 @@ std::string zlibCompress(std::string_view data);
 // has bytes after the stream's end, or would inflate to more than `maxSize` bytes.
 std::optional<std::string> zlibInflate(std::string_view data, size_t maxSize);
 
-}  // namespace kq
+}  // namespace kq::pb

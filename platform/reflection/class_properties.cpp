@@ -10,7 +10,7 @@
 
 #include "platform/reflection/property_access.h"
 
-namespace refl {
+namespace kq::refl {
 
 namespace {
 
@@ -132,4 +132,4 @@ const ClassProperties& propertiesOf(const QObject& object) {
     return propertiesOf(*object.metaObject());
 }
 
-}  // namespace refl
+}  // namespace kq::refl

@@ -10,7 +10,7 @@
 class QObject;
 struct QMetaObject;
 
-namespace refl {
+namespace kq::refl {
 
 // The properties of one reflected class and its ancestors, without Qt's own (objectName and those
 // of any other Qt base class) and with one entry per name when a class redeclares a property: the
@@ -53,4 +53,4 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 // A class attribute: Q_CLASSINFO("<key>", "<value>") in the class or an ancestor.
 std::optional<std::string> classAttribute(const QMetaObject& cls, std::string_view key);
 
-}  // namespace refl
+}  // namespace kq::refl

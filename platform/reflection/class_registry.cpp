@@ -4,7 +4,7 @@
 
 #include "platform/reflection/class_properties.h"
 
-namespace refl {
+namespace kq::refl {
 
 namespace {
 
@@ -75,4 +75,4 @@ ClassRegistry& classRegistry() {
     return registry;
 }
 
-}  // namespace refl
+}  // namespace kq::refl

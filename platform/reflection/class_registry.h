@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace refl {
+namespace kq::refl {
 
 // Start-up fault: a second class under a name already taken.
 class RegistryError : public std::logic_error {
@@ -87,4 +87,4 @@ std::string wrongBaseText(std::string_view name,
                           std::string_view base);     // ... does not inherit from B
 std::string notSupportedText(std::string_view name);  // Type "X" not supported
 
-}  // namespace refl
+}  // namespace kq::refl

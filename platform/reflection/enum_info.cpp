@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace refl {
+namespace kq::refl {
 
 EnumInfo::EnumInfo(std::string name, bool isSet, std::vector<Entry> entries)
     : name_(std::move(name)), isSet_(isSet), entries_(std::move(entries)) {
@@ -36,4 +36,4 @@ std::vector<std::string_view> EnumInfo::namesIn(std::int64_t mask) const {
     return names;
 }
 
-}  // namespace refl
+}  // namespace kq::refl

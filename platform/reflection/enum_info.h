@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace refl {
+namespace kq::refl {
 
 // Names and values of an enumeration (Q_ENUM) or of the flag enumeration of a set (Q_FLAG).
 // A set's element with ordinal n is declared with the value 1 << n, so a set's bit mask is the
@@ -43,4 +43,4 @@ private:
     std::int64_t allBits_ = 0;
 };
 
-}  // namespace refl
+}  // namespace kq::refl

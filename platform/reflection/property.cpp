@@ -10,7 +10,7 @@
 
 #include "platform/reflection/property_access.h"
 
-namespace refl {
+namespace kq::refl {
 
 std::string_view kindName(PropertyKind kind) {
     switch (kind) {
@@ -261,4 +261,4 @@ SetStatus Property::write(QObject& object, const Value& value) const {
                                                                  : SetStatus::Failed;
 }
 
-}  // namespace refl
+}  // namespace kq::refl

@@ -14,7 +14,7 @@
 class QObject;
 struct QMetaObject;
 
-namespace refl {
+namespace kq::refl {
 
 namespace detail {
 enum class ReadPath : std::uint8_t;
@@ -104,4 +104,4 @@ private:
     std::shared_ptr<const EnumInfo> enumInfo_;
 };
 
-}  // namespace refl
+}  // namespace kq::refl

@@ -13,7 +13,7 @@
 
 #include "platform/reflection/object_list.h"
 
-namespace refl::detail {
+namespace kq::refl::detail {
 
 namespace {
 
@@ -475,4 +475,4 @@ QVariant stringVariant(QMetaType type, const std::string& s) {
     return QVariant(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
 }
 
-}  // namespace refl::detail
+}  // namespace kq::refl::detail

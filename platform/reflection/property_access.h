@@ -17,7 +17,7 @@
 class QObject;
 struct QMetaObject;
 
-namespace refl::detail {
+namespace kq::refl::detail {
 
 // How a property's value is fetched: straight into storage of its own C++ type through the
 // meta-call, or (Generic) through QMetaProperty and a QVariant. Chosen once per property.
@@ -75,4 +75,4 @@ QVariant integerVariant(QMetaType type, std::int64_t n);
 // A variant of exactly `type` (QString or std::string) holding the UTF-8 text `s`.
 QVariant stringVariant(QMetaType type, const std::string& s);
 
-}  // namespace refl::detail
+}  // namespace kq::refl::detail

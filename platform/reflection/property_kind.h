@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace refl {
+namespace kq::refl {
 
 // What a published property holds, in the terms the JSON writer, reader, inspector and dumps use.
 // C++ type of the property → kind:
@@ -35,4 +35,4 @@ enum class PropertyKind {
 // "variant", "other".
 std::string_view kindName(PropertyKind kind);
 
-}  // namespace refl
+}  // namespace kq::refl

@@ -11,7 +11,7 @@
 
 class QObject;
 
-namespace refl {
+namespace kq::refl {
 
 // A QVariant held on purpose (the Variant kind); boxed so that a string literal never silently
 // turns into one.
@@ -31,4 +31,4 @@ struct VariantBox {
 using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string, char16_t,
                            TDateTime, TAlphaColor, std::vector<std::string>, QObject*, VariantBox>;
 
-}  // namespace refl
+}  // namespace kq::refl

@@ -6,7 +6,7 @@
 
 #include "platform/sysinfo/screens.h"
 
-namespace kq::sysinfo {
+namespace kq::screens {
 
 std::vector<ScreenInfo> guiApplicationScreens() {
     const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -29,4 +29,4 @@ void installGuiScreensSource() {
     setScreensSource(&guiApplicationScreens);
 }
 
-}  // namespace kq::sysinfo
+}  // namespace kq::screens

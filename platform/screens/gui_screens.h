@@ -7,7 +7,7 @@
 
 #include "platform/sysinfo/system_facts.h"
 
-namespace kq::sysinfo {
+namespace kq::screens {
 
 // Screens of the running QGuiApplication in its order, the primary one marked; none when the
 // application is not a QGuiApplication or the caller is not on its thread.
@@ -17,4 +17,4 @@ std::vector<ScreenInfo> guiApplicationScreens();
 // QApplication exists.
 void installGuiScreensSource();
 
-}  // namespace kq::sysinfo
+}  // namespace kq::screens

@@ -2,10 +2,10 @@
 
 #include "platform/protobuf/murmur2a.h"
 
-namespace kq::zmqproto {
+namespace kq::zmq {
 
 std::string checkOf(std::span<const std::string> frames) {
-    Murmur2A hash;
+    pb::Murmur2A hash;
     for (const auto& frame : frames) hash.update(frame);
     const uint32_t h = hash.finish();
     std::string check(4, '\0');
@@ -53,4 +53,4 @@ ReceivedMessage parseReceived(Frames frames) {
     return msg;
 }
 
-}  // namespace kq::zmqproto
+}  // namespace kq::zmq

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kq::zmqproto {
+namespace kq::zmq {
 
 // One multipart message; each frame's bytes in a std::string.
 using Frames = std::vector<std::string>;
@@ -47,4 +47,4 @@ struct ReceivedMessage {
 // verify and remove the check, drop under 2 frames, discard the delimiter, take the command byte.
 ReceivedMessage parseReceived(Frames frames);
 
-}  // namespace kq::zmqproto
+}  // namespace kq::zmq

@@ -5,14 +5,14 @@
 
 #include "platform/zmq/client_framing.h"
 
-namespace kq::zmqproto {
+namespace kq::zmq {
 
 enum class SendResult { Sent, WouldBlock };
 
 // Sends all frames as one message ("more" on all but the last). With `dontWait` a full queue
 // answers WouldBlock before any frame left; once the first frame is accepted ZeroMQ takes the
-// rest, so a message never goes out in part. Other ZeroMQ errors throw zmq::error_t.
-SendResult sendMultipart(zmq::socket_t& socket, const Frames& frames, bool dontWait);
+// rest, so a message never goes out in part. Other ZeroMQ errors throw ::zmq::error_t.
+SendResult sendMultipart(::zmq::socket_t& socket, const Frames& frames, bool dontWait);
 
 struct ReceiveLimits {
     size_t maxFrames = 64;
@@ -23,7 +23,7 @@ enum class RecvResult { Received, WouldBlock, TooLarge };
 
 // Receives one whole message into `out`. A message beyond the limits is read to its end and
 // answered TooLarge with `out` empty, so the next receive starts on a message boundary.
-RecvResult recvMultipart(zmq::socket_t& socket, Frames& out, bool dontWait,
+RecvResult recvMultipart(::zmq::socket_t& socket, Frames& out, bool dontWait,
                          const ReceiveLimits& limits = {});
 
-}  // namespace kq::zmqproto
+}  // namespace kq::zmq

@@ -9,8 +9,8 @@
 
 namespace {
 
-using kq3::BrokerAddress;
-using kq3::parseBrokerAddress;
+using kq::app::BrokerAddress;
+using kq::app::parseBrokerAddress;
 
 struct AddressCase {
     const char* text;
@@ -53,13 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BrokerFromEnvironment, DefaultWhenUnsetAndAProblemWhenMalformed) {
     ::unsetenv(BrokerAddress::kEnvironmentVariable);
     std::string problem;
-    auto address = kq3::brokerFromEnvironment(problem);
+    auto address = kq::app::brokerFromEnvironment(problem);
     ASSERT_TRUE(address);
     EXPECT_EQ(address->host, "127.0.0.1");
     EXPECT_EQ(address->port, 7337);
 
     ::setenv(BrokerAddress::kEnvironmentVariable, "broker:99999", 1);
-    address = kq3::brokerFromEnvironment(problem);
+    address = kq::app::brokerFromEnvironment(problem);
     EXPECT_FALSE(address);
     EXPECT_NE(problem.find("broker:99999"), std::string::npos) << problem;
     ::unsetenv(BrokerAddress::kEnvironmentVariable);

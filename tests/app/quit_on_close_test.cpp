@@ -33,7 +33,7 @@ TEST(QuitWhenClosed, ClosingTheMainWindowEndsTheLoopWhileAnotherWindowIsOpen) {
 
     QWidget mainWindow;
     QWidget other;
-    kq3::quitWhenClosed(&mainWindow);
+    kq::app::quitWhenClosed(&mainWindow);
     mainWindow.show();
     other.show();
 

@@ -8,11 +8,9 @@
 
 namespace kq::fakes {
 
-namespace bw = brokerwire;
-
 struct FakeLogBroker::Sockets {
-    zmq::context_t context{1};
-    zmq::socket_t router{context, zmq::socket_type::router};
+    ::zmq::context_t context{1};
+    ::zmq::socket_t router{context, ::zmq::socket_type::router};
 };
 
 namespace {
@@ -32,9 +30,9 @@ constexpr FieldRule kRecordRules[12] = {
 
 // Decodes and checks one record; empty string when it follows every rule.
 std::string readRecord(std::string_view payload, FakeLogRecord& rec) {
-    std::vector<bw::Field> fields;
+    std::vector<brokerwire::Field> fields;
     std::string error;
-    if (!bw::scanFields(payload, fields, error)) return "record: " + error;
+    if (!brokerwire::scanFields(payload, fields, error)) return "record: " + error;
     uint32_t last = 0;
     for (const auto& f : fields) {
         if (f.number > 11) return "record: unknown field " + std::to_string(f.number);
@@ -50,7 +48,7 @@ std::string readRecord(std::string_view payload, FakeLogRecord& rec) {
                 rec.messageText = f.bytes;
                 break;
             case 2:
-                rec.level = bw::zigzagToInt32(f.value);
+                rec.level = brokerwire::zigzagToInt32(f.value);
                 break;
             case 3:
                 rec.processId = static_cast<uint32_t>(f.value);
@@ -62,10 +60,10 @@ std::string readRecord(std::string_view payload, FakeLogRecord& rec) {
                 rec.appName = f.bytes;
                 break;
             case 6:
-                rec.timeStamp = bw::bitsToDouble(f.value);
+                rec.timeStamp = brokerwire::bitsToDouble(f.value);
                 break;
             case 7:
-                rec.dataFormat = bw::zigzagToInt32(f.value);
+                rec.dataFormat = brokerwire::zigzagToInt32(f.value);
                 break;
             case 8:
                 rec.data = std::string(f.bytes);
@@ -74,7 +72,7 @@ std::string readRecord(std::string_view payload, FakeLogRecord& rec) {
                 rec.logClass = f.bytes;
                 break;
             case 10:
-                rec.clientId = bw::bitsToDouble(f.value);
+                rec.clientId = brokerwire::bitsToDouble(f.value);
                 break;
             case 11:
                 rec.messageData = std::string(f.bytes);
@@ -95,18 +93,18 @@ std::string readRecord(std::string_view payload, FakeLogRecord& rec) {
 
 FakeLogBroker::FakeLogBroker(uint16_t port) : sockets_(std::make_unique<Sockets>()) {
     auto& router = sockets_->router;
-    router.set(zmq::sockopt::linger, 0);
-    router.set(zmq::sockopt::router_mandatory, 1);
-    router.set(zmq::sockopt::rcvhwm, 200000);
-    router.set(zmq::sockopt::sndhwm, 200000);
+    router.set(::zmq::sockopt::linger, 0);
+    router.set(::zmq::sockopt::router_mandatory, 1);
+    router.set(::zmq::sockopt::rcvhwm, 200000);
+    router.set(::zmq::sockopt::sndhwm, 200000);
     router.bind("tcp://127.0.0.1:" + (port ? std::to_string(port) : std::string("*")));
-    const std::string bound = router.get(zmq::sockopt::last_endpoint);
+    const std::string bound = router.get(::zmq::sockopt::last_endpoint);
     port_ = static_cast<uint16_t>(std::stoi(bound.substr(bound.rfind(':') + 1)));
     // Clients with IPv6 on may resolve "localhost" to ::1; listen there too when we can.
     try {
-        router.set(zmq::sockopt::ipv6, 1);
+        router.set(::zmq::sockopt::ipv6, 1);
         router.bind("tcp://[::1]:" + std::to_string(port_));
-    } catch (const zmq::error_t&) {
+    } catch (const ::zmq::error_t&) {
     }
     thread_ = std::thread([this] { run(); });
 }
@@ -125,7 +123,7 @@ std::string FakeLogBroker::endpoint() const {
 
 void FakeLogBroker::run() {
     auto& router = sockets_->router;
-    zmq::pollitem_t item{router.handle(), 0, ZMQ_POLLIN, 0};
+    ::zmq::pollitem_t item{router.handle(), 0, ZMQ_POLLIN, 0};
     for (;;) {
         std::deque<std::vector<std::string>> out;
         {
@@ -136,16 +134,16 @@ void FakeLogBroker::run() {
         for (auto& frames : out) {
             try {
                 for (size_t i = 0; i < frames.size(); ++i)
-                    router.send(zmq::buffer(frames[i]), i + 1 < frames.size()
-                                                            ? zmq::send_flags::sndmore
-                                                            : zmq::send_flags::none);
-            } catch (const zmq::error_t& e) {
+                    router.send(::zmq::buffer(frames[i]), i + 1 < frames.size()
+                                                              ? ::zmq::send_flags::sndmore
+                                                              : ::zmq::send_flags::none);
+            } catch (const ::zmq::error_t& e) {
                 addViolation(frames.front(), std::string("send failed: ") + e.what());
             }
         }
         try {
-            zmq::poll(&item, 1, kPollTime);
-        } catch (const zmq::error_t& e) {
+            ::zmq::poll(&item, 1, kPollTime);
+        } catch (const ::zmq::error_t& e) {
             // A signal for the test process (a child ending) must not end the broker.
             if (e.num() == EINTR) continue;
             throw;
@@ -153,8 +151,8 @@ void FakeLogBroker::run() {
         if (!(item.revents & ZMQ_POLLIN)) continue;
         while (true) {
             std::vector<std::string> frames;
-            zmq::message_t part;
-            if (!router.recv(part, zmq::recv_flags::dontwait)) break;
+            ::zmq::message_t part;
+            if (!router.recv(part, ::zmq::recv_flags::dontwait)) break;
             frames.emplace_back(part.to_string());
             while (part.more()) {
                 (void)router.recv(part);
@@ -181,7 +179,7 @@ void FakeLogBroker::handle(std::vector<std::string> frames) {
         return addViolation(identity, "command frame is not the single byte 5");
     if (frames[2].empty()) return addViolation(identity, "empty service");
     const std::vector<std::string> covered(frames.begin(), frames.begin() + 4);
-    if (frames[4] != bw::checkFrame(covered)) return addViolation(identity, "bad check");
+    if (frames[4] != brokerwire::checkFrame(covered)) return addViolation(identity, "bad check");
 
     FakeLogRecord rec;
     rec.identity = identity;
@@ -201,7 +199,7 @@ void FakeLogBroker::handle(std::vector<std::string> frames) {
 }
 
 void FakeLogBroker::addViolation(const std::string& identity, const std::string& what) {
-    const std::string text = bw::hex(identity) + ": " + what;
+    const std::string text = brokerwire::hex(identity) + ": " + what;
     std::function<void(const std::string&)> callback;
     {
         std::lock_guard lock(mutex_);
@@ -285,7 +283,7 @@ void FakeLogBroker::enqueue(const std::string& identity, std::vector<std::string
 void FakeLogBroker::sendCommand(const std::string& identity, int32_t command, std::string args,
                                 std::string requester, uint8_t commandByte) {
     sendFrames(identity, {"", std::string(1, static_cast<char>(commandByte)), std::move(requester),
-                          bw::commandRecord(command, args)});
+                          brokerwire::commandRecord(command, args)});
 }
 
 void FakeLogBroker::sendControl(const std::string& identity, uint8_t commandByte,
@@ -296,7 +294,7 @@ void FakeLogBroker::sendControl(const std::string& identity, uint8_t commandByte
 }
 
 void FakeLogBroker::sendFrames(const std::string& identity, std::vector<std::string> frames) {
-    frames.push_back(bw::checkFrame(frames));
+    frames.push_back(brokerwire::checkFrame(frames));
     enqueue(identity, std::move(frames));
 }
 

@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using kq::fakes::FakeLogBroker;
 using kq::fakes::FakeLogRecord;
-using kq::zmqproto::Frames;
+using kq::zmq::Frames;
 
 TxLogMessageProtocol sampleRecord(std::string text) {
     TxLogMessageProtocol m;
@@ -47,30 +47,28 @@ const std::string kTextArgs = kq::fakes::brokerwire::zlibDeflate("quit");
 class Client {
 public:
     explicit Client(const std::string& endpoint, bool ipv6 = false) {
-        socket_.set(zmq::sockopt::linger, 0);
-        socket_.set(zmq::sockopt::rcvtimeo, 5000);
-        if (ipv6) socket_.set(zmq::sockopt::ipv6, 1);
+        socket_.set(::zmq::sockopt::linger, 0);
+        socket_.set(::zmq::sockopt::rcvtimeo, 5000);
+        if (ipv6) socket_.set(::zmq::sockopt::ipv6, 1);
         socket_.connect(endpoint);
     }
     void send(const Frames& frames) {
-        ASSERT_EQ(kq::zmqproto::sendMultipart(socket_, frames, false),
-                  kq::zmqproto::SendResult::Sent);
+        ASSERT_EQ(kq::zmq::sendMultipart(socket_, frames, false), kq::zmq::SendResult::Sent);
     }
     void sendRecord(const TxLogMessageProtocol& m, const std::string& service = "test") {
-        send(kq::zmqproto::clientMessage(service, m.encode()));
+        send(kq::zmq::clientMessage(service, m.encode()));
     }
     // Next message from the broker; empty frames when none came within the timeout.
     Frames receive() {
         Frames frames;
-        if (kq::zmqproto::recvMultipart(socket_, frames, false) !=
-            kq::zmqproto::RecvResult::Received)
+        if (kq::zmq::recvMultipart(socket_, frames, false) != kq::zmq::RecvResult::Received)
             frames.clear();
         return frames;
     }
 
 private:
-    zmq::context_t context_{1};
-    zmq::socket_t socket_{context_, zmq::socket_type::dealer};
+    ::zmq::context_t context_{1};
+    ::zmq::socket_t socket_{context_, ::zmq::socket_type::dealer};
 };
 
 TEST(FakeLogBroker, RecordsAValidClientMessage) {
@@ -101,14 +99,14 @@ TEST(FakeLogBroker, RecordsAValidClientMessage) {
 
 // Frames of a good message with one thing changed.
 Frames good() {
-    return kq::zmqproto::clientMessage("test", sampleRecord("x").encode());
+    return kq::zmq::clientMessage("test", sampleRecord("x").encode());
 }
 Frames withPayload(std::string payload) {
-    return kq::zmqproto::clientMessage("test", std::move(payload));
+    return kq::zmq::clientMessage("test", std::move(payload));
 }
 Frames rechecked(Frames f) {
     f.pop_back();
-    f.push_back(kq::zmqproto::checkOf(f));
+    f.push_back(kq::zmq::checkOf(f));
     return f;
 }
 
@@ -224,8 +222,8 @@ TEST(FakeLogBroker, CommandsReachTheClientInTheClientsFraming) {
     const auto identity = broker.records().front().identity;
 
     broker.sendCommand(identity, -4, kTextArgs, "viewer");
-    auto msg = kq::zmqproto::parseReceived(client.receive());
-    ASSERT_EQ(msg.status, kq::zmqproto::ReceiveStatus::Ok);
+    auto msg = kq::zmq::parseReceived(client.receive());
+    ASSERT_EQ(msg.status, kq::zmq::ReceiveStatus::Ok);
     EXPECT_EQ(msg.command, 5);
     const auto request = kq::logwire::parseLogCommandRequest(msg.body);
     EXPECT_EQ(request.requester, "viewer");
@@ -233,22 +231,21 @@ TEST(FakeLogBroker, CommandsReachTheClientInTheClientsFraming) {
     EXPECT_EQ(request.command.Args, kTextArgs);
 
     broker.sendCommand(identity, -2, kq::fakes::brokerwire::handleArray({1, 300}), "", 9);
-    msg = kq::zmqproto::parseReceived(client.receive());
-    ASSERT_EQ(msg.status, kq::zmqproto::ReceiveStatus::Ok);
+    msg = kq::zmq::parseReceived(client.receive());
+    ASSERT_EQ(msg.status, kq::zmq::ReceiveStatus::Ok);
     EXPECT_EQ(msg.command, 9);
     EXPECT_EQ(msg.body[0], "");
     EXPECT_EQ(kq::logwire::parseLogCommandRequest(msg.body).command.Args,
               std::string("\x0A\x03\x01\xAC\x02", 5));
 
     broker.sendControl(identity, 3);
-    msg = kq::zmqproto::parseReceived(client.receive());
-    ASSERT_EQ(msg.status, kq::zmqproto::ReceiveStatus::Ok);
+    msg = kq::zmq::parseReceived(client.receive());
+    ASSERT_EQ(msg.status, kq::zmq::ReceiveStatus::Ok);
     EXPECT_EQ(msg.command, 3);
     EXPECT_TRUE(msg.body.empty());
 
     broker.sendRaw(identity, {"", "\x03", "bad!"});
-    EXPECT_EQ(kq::zmqproto::parseReceived(client.receive()).status,
-              kq::zmqproto::ReceiveStatus::BadCheck);
+    EXPECT_EQ(kq::zmq::parseReceived(client.receive()).status, kq::zmq::ReceiveStatus::BadCheck);
 }
 
 TEST(FakeLogBroker, ManyClientsEachInOrder) {
@@ -337,25 +334,24 @@ namespace {
 
 // The fake's reply readers against bytes made by the client's record codec.
 TEST(FakeLogBrokerWire, ReadsReplyRecordsOfTheClientCodec) {
-    namespace bw = kq::fakes::brokerwire;
     std::string error;
 
     TxLogLiveWatchesProtocol watches;
     watches.Watches = {{"Polls", "12", TxWatchAlign::Right}, {"", "", TxWatchAlign::Left}};
-    std::vector<bw::Watch> read;
-    ASSERT_TRUE(bw::readLiveWatches(watches.encode(), read, error)) << error;
+    std::vector<kq::fakes::brokerwire::Watch> read;
+    ASSERT_TRUE(kq::fakes::brokerwire::readLiveWatches(watches.encode(), read, error)) << error;
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].name, "Polls");
     EXPECT_EQ(read[0].value, "12");
     EXPECT_EQ(read[0].align, 2u);
-    EXPECT_TRUE(bw::readLiveWatches("", read, error));
+    EXPECT_TRUE(kq::fakes::brokerwire::readLiveWatches("", read, error));
     EXPECT_TRUE(read.empty());
 
     TxLogMemoryUsageProtocol usage;
     usage.Entries = {{"TFoo", 300, 2, {{"a"}, {"b"}}}};
     usage.AllocatedBytes = 123456789;
-    bw::MemoryUsage mem;
-    ASSERT_TRUE(bw::readMemoryUsage(usage.encode(), mem, error)) << error;
+    kq::fakes::brokerwire::MemoryUsage mem;
+    ASSERT_TRUE(kq::fakes::brokerwire::readMemoryUsage(usage.encode(), mem, error)) << error;
     EXPECT_EQ(mem.allocatedBytes, 123456789);
     EXPECT_TRUE(mem.hasAllocatedBytes);
     ASSERT_EQ(mem.entries.size(), 1u);
@@ -364,8 +360,9 @@ TEST(FakeLogBrokerWire, ReadsReplyRecordsOfTheClientCodec) {
     EXPECT_EQ(mem.entries[0].instanceCount, 2);
     EXPECT_EQ(mem.entries[0].captions, (std::vector<std::string>{"a", "b"}));
 
-    EXPECT_FALSE(bw::readMemoryUsage(std::string("\x0A\x02\x0B\x00", 4), mem, error));
-    EXPECT_FALSE(bw::readLiveWatches(std::string("\x08\x01", 2), read, error));
+    EXPECT_FALSE(
+        kq::fakes::brokerwire::readMemoryUsage(std::string("\x0A\x02\x0B\x00", 4), mem, error));
+    EXPECT_FALSE(kq::fakes::brokerwire::readLiveWatches(std::string("\x08\x01", 2), read, error));
 }
 
 }  // namespace

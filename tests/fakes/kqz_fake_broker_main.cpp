@@ -15,10 +15,8 @@
 
 namespace {
 
-namespace bw = kq::fakes::brokerwire;
-
 nlohmann::json toJson(const kq::fakes::FakeLogRecord& r) {
-    nlohmann::json j{{"identity", bw::hex(r.identity)},
+    nlohmann::json j{{"identity", kq::fakes::brokerwire::hex(r.identity)},
                      {"service", r.service},
                      {"text", r.messageText},
                      {"level", r.level},
@@ -30,15 +28,15 @@ nlohmann::json toJson(const kq::fakes::FakeLogRecord& r) {
                      {"logClass", r.logClass},
                      {"clientId", r.clientId}};
     if (r.data) {
-        j["data"] = bw::hex(*r.data);
+        j["data"] = kq::fakes::brokerwire::hex(*r.data);
         std::string text;
         if (r.dataFormat == 3 || r.dataFormat == -4) {
-            if (bw::zlibInflate(*r.data, text)) j["dataText"] = text;
+            if (kq::fakes::brokerwire::zlibInflate(*r.data, text)) j["dataText"] = text;
         } else if (r.dataFormat == 1 || r.dataFormat == -5 || r.dataFormat == -6) {
             j["dataText"] = *r.data;
         }
     }
-    if (r.messageData) j["messageData"] = bw::hex(*r.messageData);
+    if (r.messageData) j["messageData"] = kq::fakes::brokerwire::hex(*r.messageData);
     return j;
 }
 

@@ -104,9 +104,9 @@ TEST(KqzFakeBrokerProgram, PrintsOneJsonLinePerMessageAndStopsOnSigterm) {
     const std::string prefix = "listening on ";
     ASSERT_EQ(announce.rfind(prefix, 0), 0u) << announce;
 
-    zmq::context_t context;
-    zmq::socket_t dealer(context, zmq::socket_type::dealer);
-    dealer.set(zmq::sockopt::linger, 0);
+    ::zmq::context_t context;
+    ::zmq::socket_t dealer(context, ::zmq::socket_type::dealer);
+    dealer.set(::zmq::sockopt::linger, 0);
     dealer.connect(announce.substr(prefix.size()));
     TxLogMessageProtocol m;
     m.MessageText = "hello";
@@ -114,8 +114,8 @@ TEST(KqzFakeBrokerProgram, PrintsOneJsonLinePerMessageAndStopsOnSigterm) {
     m.AppName = "kqz";
     m.DataFormat = -6;
     m.Data = "AllGood";
-    kq::zmqproto::sendMultipart(dealer, kq::zmqproto::clientMessage("test", m.encode()), false);
-    kq::zmqproto::sendMultipart(dealer, {"", "\x05", "test"}, false);  // no payload, no check
+    kq::zmq::sendMultipart(dealer, kq::zmq::clientMessage("test", m.encode()), false);
+    kq::zmq::sendMultipart(dealer, {"", "\x05", "test"}, false);  // no payload, no check
 
     const auto record = nlohmann::json::parse(broker.lineFrom(true, 10s));
     EXPECT_EQ(record["service"], "test");

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace xlib {
+namespace kq::core {
 namespace {
 
 // Texts are built with append: GCC 12's -Wrestrict misfires on "literal" + std::string.
@@ -148,4 +148,4 @@ bool replaceFileContents(const std::filesystem::path& target, std::string_view b
     return false;
 }
 
-}  // namespace xlib
+}  // namespace kq::core

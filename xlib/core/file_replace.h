@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace xlib {
+namespace kq::core {
 
 // Called after the new contents are complete on disk and before they replace the old file;
 // answering false abandons the replacement (the old file stays as it was). Tests use it to
@@ -60,4 +60,4 @@ private:
 bool replaceFileContents(const std::filesystem::path& target, std::string_view bytes,
                          std::string& error, const BeforeReplaceHook& beforeReplace = {});
 
-}  // namespace xlib
+}  // namespace kq::core

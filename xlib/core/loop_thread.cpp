@@ -22,7 +22,7 @@ QString runTimeText(std::chrono::milliseconds ms) {
 TXLoopThread::TXLoopThread(Construct, bool createsuspended) : txthread(createsuspended) {}
 
 void TXLoopThread::afterConstruction() {
-    xlib::registerThread(this);
+    kq::core::registerThread(this);
     setkill(false);
     setcanfree(false);
     try {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace xlib {
+namespace kq::core {
 
 PlatformThread::PlatformThread(Body body) : body_(std::move(body)) {}
 
@@ -65,4 +65,4 @@ void PlatformThread::RemoveEndListener(int handle) {
     listeners_.erase(handle);
 }
 
-}  // namespace xlib
+}  // namespace kq::core

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace xlib {
+namespace kq::core {
 
 // One OS thread that runs one body once: our stand-in for the platform's thread class. The owner
 // must see the body end (WaitFor) before destroying it; the destructor only joins.
@@ -61,4 +61,4 @@ private:
     int nextListener_ = 1;
 };
 
-}  // namespace xlib
+}  // namespace kq::core

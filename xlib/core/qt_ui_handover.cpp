@@ -6,7 +6,7 @@
 
 #include "zorv/client/tlogtest.h"
 
-namespace xlib {
+namespace kq::core {
 
 QtUiHandover::QtUiHandover() : receiver_(std::make_unique<QObject>()) {
     if (!QCoreApplication::instance() || QThread::currentThread() != qApp->thread())
@@ -24,4 +24,4 @@ void QtUiHandover::wakeUi() {
         receiver_.get(), [this] { serve(); }, Qt::QueuedConnection);
 }
 
-}  // namespace xlib
+}  // namespace kq::core

@@ -5,7 +5,7 @@
 
 #include "xlib/core/queued_ui_handover.h"
 
-namespace xlib {
+namespace kq::core {
 
 // The hand-over service of the program: queued calls run on the UI (main) thread's Qt event
 // loop. Construct it on that thread once the application object exists; close it, stop the
@@ -23,4 +23,4 @@ private:
     std::unique_ptr<QObject> receiver_;
 };
 
-}  // namespace xlib
+}  // namespace kq::core

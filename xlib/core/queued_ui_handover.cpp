@@ -6,7 +6,7 @@
 
 #include "zorv/client/tlogtest.h"
 
-namespace xlib {
+namespace kq::core {
 
 namespace {
 
@@ -173,4 +173,4 @@ void QueuedUiHandover::close() {
         logger().warn("close", "dropped " + std::to_string(dropped) + " pending hand-overs");
 }
 
-}  // namespace xlib
+}  // namespace kq::core

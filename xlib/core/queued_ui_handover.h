@@ -8,7 +8,7 @@
 
 #include "xlib/core/ui_handover.h"
 
-namespace xlib {
+namespace kq::core {
 
 // The hand-over service without an event loop: the thread that constructs it is the UI thread,
 // and that thread runs the queued calls itself (serve, or waitServing). Core tests use it as it
@@ -52,4 +52,4 @@ private:
     bool closed_ = false;
 };
 
-}  // namespace xlib
+}  // namespace kq::core

@@ -156,7 +156,7 @@ TTM* TM() {
     return gManager;
 }
 
-namespace xlib {
+namespace kq::core {
 
 void startThreadManager() {
     std::lock_guard lock(managerMutex());
@@ -192,4 +192,4 @@ void unregisterThread(txthread* thread) {
     if (gManager) gManager->Remove(thread);
 }
 
-}  // namespace xlib
+}  // namespace kq::core

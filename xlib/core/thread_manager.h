@@ -61,7 +61,7 @@ private:
     void run();
     bool pass();  // false when the manager must end
 
-    xlib::PlatformThread thread_;
+    kq::core::PlatformThread thread_;
     mutable std::mutex mutex_;  // guards threads_ and toFree_
     std::vector<txthread*> threads_;
     std::vector<txthread*> toFree_;
@@ -77,7 +77,7 @@ private:
 // The process-wide manager; null before startThreadManager and after shutdownThreadManager.
 TTM* TM();
 
-namespace xlib {
+namespace kq::core {
 
 // Creates TM and starts its thread; part of the program's explicit start-up. No-op when running.
 void startThreadManager();
@@ -89,4 +89,4 @@ void shutdownThreadManager();
 void registerThread(txthread* thread);
 void unregisterThread(txthread* thread);
 
-}  // namespace xlib
+}  // namespace kq::core

@@ -40,7 +40,7 @@ bool txthread::Free(txthread* thread, std::chrono::milliseconds timeout) {
         thread->setkill(true);
         return false;
     }
-    xlib::unregisterThread(thread);
+    kq::core::unregisterThread(thread);
     thread->setkill(true);
     thread->Terminate();
     if (!thread->thread_.WaitFor(timeout)) {

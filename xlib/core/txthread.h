@@ -40,8 +40,8 @@ public:
     bool Suspended() const { return !thread_.Started(); }
     // Waits (bounded) until the body has ended; true at once for a thread never started.
     bool WaitFor(std::chrono::milliseconds timeout) { return thread_.WaitFor(timeout); }
-    xlib::PlatformThread& Thread() { return thread_; }
-    const xlib::PlatformThread& Thread() const { return thread_; }
+    kq::core::PlatformThread& Thread() { return thread_; }
+    const kq::core::PlatformThread& Thread() const { return thread_; }
 
     // Leaves the thread manager's list, sets kill, requests terminate, waits up to `timeout` for
     // the body to end and deletes the thread. Returns false (and leaves the thread alive, logged)
@@ -61,7 +61,7 @@ protected:
     void StartUnlessSuspended();
 
 private:
-    xlib::PlatformThread thread_;
+    kq::core::PlatformThread thread_;
     const bool createSuspended_;
     std::atomic<bool> canfree_{false};
     std::atomic<bool> kill_{false};

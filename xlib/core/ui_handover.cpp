@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace xlib {
+namespace kq::core {
 
 namespace {
 std::atomic<UiHandover*> gService{nullptr};
@@ -34,4 +34,4 @@ bool freeServing(txthread* thread, std::chrono::milliseconds timeout) {
     return txthread::Free(thread, timeout);
 }
 
-}  // namespace xlib
+}  // namespace kq::core

@@ -6,7 +6,7 @@
 #include "xlib/core/platform_thread.h"
 #include "xlib/core/txthread.h"
 
-namespace xlib {
+namespace kq::core {
 
 // What became of a hand-over.
 enum class HandoverResult {
@@ -58,4 +58,4 @@ bool postToUi(std::function<void()> fn);
 // the installed service while it ends, then frees it (txthread::Free, same bound).
 bool freeServing(txthread* thread, std::chrono::milliseconds timeout = txthread::kFreeTimeout);
 
-}  // namespace xlib
+}  // namespace kq::core

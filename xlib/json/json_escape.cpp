@@ -6,7 +6,7 @@
 
 #include "xlib/json/json_error.h"
 
-namespace xjson {
+namespace kq::json {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -213,4 +213,4 @@ void AppendUnescaped(std::string& out, std::string_view raw) {
     }
 }
 
-}  // namespace xjson
+}  // namespace kq::json

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace xjson {
+namespace kq::json {
 
 // Appends `text` (UTF-8) as pure ASCII: quote, backslash and control characters below 32 as
 // \u00XX, every non-ASCII character as its UTF-16 code units in upper-case \uXXXX. A byte that is
@@ -15,4 +15,4 @@ void AppendEscaped(std::string& out, std::string_view text);
 // the backslash). A lone surrogate becomes U+FFFD.
 void AppendUnescaped(std::string& out, std::string_view raw);
 
-}  // namespace xjson
+}  // namespace kq::json

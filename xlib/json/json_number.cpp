@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace xjson {
+namespace kq::json {
 namespace {
 
 std::string_view Trim(std::string_view text) {
@@ -123,4 +123,4 @@ bool IsIntegerText(std::string_view text) {
     return true;
 }
 
-}  // namespace xjson
+}  // namespace kq::json

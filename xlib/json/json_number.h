@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace xjson {
+namespace kq::json {
 
 // Appends `value` in the general format with 15 significant digits and "." as decimal point
 // (1, 0.5, 0.0001, 1E-5, 1E15, 0.333333333333333). Not-a-number and the infinities have no JSON
@@ -21,4 +21,4 @@ bool ParseDouble(std::string_view text, double& value);
 // True for an optional sign and digits only (blanks around allowed): a whole number in any range.
 bool IsIntegerText(std::string_view text);
 
-}  // namespace xjson
+}  // namespace kq::json

@@ -306,7 +306,7 @@ void XJSONReader::TakeQuotedText(std::string& out) {
     if (raw.find('\\') == std::string_view::npos) {
         out.assign(raw);
     } else {
-        xjson::AppendUnescaped(out, raw);
+        kq::json::AppendUnescaped(out, raw);
     }
     FReader.SetPosition(end + 1);
 }
@@ -451,7 +451,7 @@ std::string XJSONReader::PeekName() {
 
 double XJSONReader::ConvertBuffered() {
     double value = 0;
-    if (!xjson::ParseDouble(FPeekedString, value)) {
+    if (!kq::json::ParseDouble(FPeekedString, value)) {
         throw EConvertError("'" + FPeekedString + "' is not a valid floating point value");
     }
     return value;
@@ -479,13 +479,13 @@ Int XJSONReader::ReadWhole() {
     }
     // From here on a failure keeps the value as text for ReadString or SkipValue.
     FPeeked = jstBuffered;
-    if (xjson::ParseInt64(FPeekedString, whole) && whole >= kMin && whole <= kMax) {
+    if (kq::json::ParseInt64(FPeekedString, whole) && whole >= kMin && whole <= kMax) {
         FPeeked = jstNone;
         FPeekedString.clear();
         return static_cast<Int>(whole);
     }
     // A whole number out of range must not come back clamped through a double.
-    if (xjson::IsIntegerText(FPeekedString)) throw EInvalidStateException(jstInt64);
+    if (kq::json::IsIntegerText(FPeekedString)) throw EInvalidStateException(jstInt64);
     const double value = ConvertBuffered();
     if (value != std::trunc(value) || value < static_cast<double>(kMin) ||
         value >= -static_cast<double>(kMin)) {
@@ -511,7 +511,7 @@ double XJSONReader::ReadDouble() {
             FPeeked = jstNone;
             return static_cast<double>(FPeekedInt64);
         case jstNumber:
-            if (xjson::ParseDouble(FPeekedNumber, value)) {
+            if (kq::json::ParseDouble(FPeekedNumber, value)) {
                 FPeeked = jstNone;
                 return value;
             }
@@ -569,7 +569,7 @@ void XJSONReader::SkipValue() {
 std::string XJSONReader::ChopName(const std::string& name) {
     std::string result = name;
     try {
-        xjson::ChopFullName(result);
+        kq::json::ChopFullName(result);
     } catch (const std::exception& e) {
         zorvCFG("XJSONReader").error("XJSONReader.ChopName", e.what(), xError);
         return name;

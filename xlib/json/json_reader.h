@@ -146,7 +146,7 @@ private:
     Int ReadWhole();
 
     XJSONStreamReader FReader;
-    xjson::ScopeStack FStack;
+    kq::json::ScopeStack FStack;
     XJSONState FPeeked = jstNone;
     std::int64_t FPeekedInt64 = 0;
     std::string_view FPeekedNumber;  // slice of the input copy

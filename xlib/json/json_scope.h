@@ -16,7 +16,7 @@ enum XJSONScope : std::uint8_t {
     jscDanglingName,
 };
 
-namespace xjson {
+namespace kq::json {
 
 // Fixed stack of 256 scopes: the document entry plus at most 255 open arrays and objects.
 class ScopeStack {
@@ -58,4 +58,4 @@ inline void ChopFullName(std::string& name) {
     name.resize(last);
 }
 
-}  // namespace xjson
+}  // namespace kq::json

@@ -17,7 +17,7 @@ XJSONScope XJSONWriter::PeekScope() const {
 
 void XJSONWriter::ChopFullName() {
     try {
-        xjson::ChopFullName(fFullName);
+        kq::json::ChopFullName(fFullName);
     } catch (const std::exception& e) {
         zorvCFG("XJSONWriter").error("ChopFullName", e.what(), xError);
     }
@@ -48,7 +48,7 @@ void XJSONWriter::WriteDeferredName() {
     BeforeName();
     std::string& out = FWriter.Buffer();
     out.push_back('"');
-    xjson::AppendEscaped(out, FDeferredName);
+    kq::json::AppendEscaped(out, FDeferredName);
     out.push_back('"');
     FDeferredName.clear();
 }
@@ -143,7 +143,7 @@ XJSONWriter& XJSONWriter::WriteString(std::string_view value) {
     BeforeScalar();
     std::string& out = FWriter.Buffer();
     out.push_back('"');
-    xjson::AppendEscaped(out, value);
+    kq::json::AppendEscaped(out, value);
     out.push_back('"');
     return *this;
 }
@@ -171,13 +171,13 @@ XJSONWriter& XJSONWriter::WriteNull() {
 
 XJSONWriter& XJSONWriter::WriteDouble(double value) {
     BeforeScalar();
-    xjson::AppendDouble(FWriter.Buffer(), value);
+    kq::json::AppendDouble(FWriter.Buffer(), value);
     return *this;
 }
 
 XJSONWriter& XJSONWriter::WriteInteger(std::int64_t value) {
     BeforeScalar();
-    xjson::AppendInteger(FWriter.Buffer(), value);
+    kq::json::AppendInteger(FWriter.Buffer(), value);
     return *this;
 }
 

@@ -93,7 +93,7 @@ private:
     XJSONScope PeekScope() const;
 
     XJSONStreamWriter FWriter;
-    xjson::ScopeStack FStack;
+    kq::json::ScopeStack FStack;
     std::string FIndent;
     std::string_view FSeparator = ":";  // between a name and its value
     std::string FCurrentFullName;

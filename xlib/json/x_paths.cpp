@@ -5,7 +5,7 @@
 #include "platform/reflection/class_properties.h"
 #include "xlib/json/json_error.h"
 
-namespace xjson::paths {
+namespace kq::json::paths {
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -17,7 +17,7 @@ std::string lower(std::string_view text) {
 
 bool inList(std::string_view path, const std::vector<std::string>& list) {
     return std::any_of(list.begin(), list.end(), [&](const std::string& entry) {
-        return refl::sameNameIgnoringCase(entry, path);
+        return kq::refl::sameNameIgnoringCase(entry, path);
     });
 }
 
@@ -55,4 +55,4 @@ std::string chopIndex(const std::string& path, std::string_view segment) {
     return path;
 }
 
-}  // namespace xjson::paths
+}  // namespace kq::json::paths

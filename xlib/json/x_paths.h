@@ -5,7 +5,7 @@
 #include <vector>
 
 // Path-list rules shared by the property writer and reader.
-namespace xjson::paths {
+namespace kq::json::paths {
 
 std::string lower(std::string_view text);
 // The path equals an entry, ASCII letters compared without case.
@@ -19,4 +19,4 @@ bool startsWithAny(std::string_view path, const std::vector<std::string>& prefix
 // root.Items.Item0.x -> root.Items.x. Left unchanged when there is none before a ".".
 std::string chopIndex(const std::string& path, std::string_view segment);
 
-}  // namespace xjson::paths
+}  // namespace kq::json::paths

@@ -77,7 +77,7 @@ void XPersistence::LoadSettingsFromStream(QObject* AObject, std::string_view ASt
 
 std::unique_ptr<QObject> XPersistence::CreateObject(std::string_view AClassName,
                                                     const QMetaObject* BaseClass) {
-    refl::CreateResult made = refl::classRegistry().create(AClassName, BaseClass);
+    kq::refl::CreateResult made = kq::refl::classRegistry().create(AClassName, BaseClass);
     if (!made) throw ETMSFNCReaderException(made.message);
     return std::move(made.object);
 }

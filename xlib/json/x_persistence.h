@@ -64,7 +64,7 @@ public:
     void SaveSettingsToStream(QObject* AObject, std::string& AStream);
     void LoadSettingsFromStream(QObject* AObject, std::string_view AStream);
 
-    // A new object of the class registered under `AClassName` in refl::classRegistry(), made by
+    // A new object of the class registered under `AClassName` in kq::refl::classRegistry(), made by
     // its default constructor (its defaults apply); it must be `BaseClass` or derive from it
     // when one is given. Throws ETMSFNCReaderException with the registry's text:
     // Type "X" not found / Type "X" does not inherit from B / Type "X" not supported.

@@ -12,8 +12,8 @@
 namespace {
 
 // The type kind as the trace names it.
-const char* KindText(refl::PropertyKind kind) {
-    using refl::PropertyKind;
+const char* KindText(kq::refl::PropertyKind kind) {
+    using kq::refl::PropertyKind;
     switch (kind) {
         case PropertyKind::Integer:
         case PropertyKind::Color:
@@ -122,7 +122,7 @@ void XReader::SetExcludeProperties(std::vector<std::string> list) {
 }
 
 std::string XReader::ChopIndex(const std::string& path, std::string_view segment) {
-    std::string chopped = xjson::paths::chopIndex(path, segment);
+    std::string chopped = kq::json::paths::chopIndex(path, segment);
     for (auto at = chopped.find(".."); at != std::string::npos; at = chopped.find("..", at)) {
         chopped.erase(at, 1);
     }
@@ -130,29 +130,29 @@ std::string XReader::ChopIndex(const std::string& path, std::string_view segment
 }
 
 bool XReader::CheckWild(const std::string& path) const {
-    return xjson::paths::startsWithAny(path, FWildIncs);
+    return kq::json::paths::startsWithAny(path, FWildIncs);
 }
 
 void XReader::GetWildIncs() {
-    FWildIncs = xjson::paths::wildPrefixes(Fmode == 2 ? fIncProps : fExProps);
+    FWildIncs = kq::json::paths::wildPrefixes(Fmode == 2 ? fIncProps : fExProps);
     zorvCFG("XReader").Send("WildIncs", FWildIncs);
 }
 
 bool XReader::IsExcludedName(const std::string& name) const {
-    return xjson::paths::inList(name, FExcludeProperties);
+    return kq::json::paths::inList(name, FExcludeProperties);
 }
 
-bool XReader::CheckProp(const QObject& /*obj*/, const refl::Property& p) {
+bool XReader::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
     // Nothing to test and nothing to trace: every property is read.
     if (!Flog && Fmode == 1 && fExProps.empty()) return true;
     const std::string path = FReader->fFullName + "." + p.name();
     const std::string tested = FReader->fObjName.empty() ? path : ChopIndex(path, ".Item");
     std::string reason;
     bool read = true;
-    if (Fmode == 1 && xjson::paths::inList(tested, fExProps)) {
+    if (Fmode == 1 && kq::json::paths::inList(tested, fExProps)) {
         read = false;
         reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
-    } else if (Fmode == 2 && !xjson::paths::inList(tested, fIncProps) && !CheckWild(tested)) {
+    } else if (Fmode == 2 && !kq::json::paths::inList(tested, fIncProps) && !CheckWild(tested)) {
         read = false;
         reason = "   '{EXCLUDED}: NOTin IncProps " + tested + "',";
     }
@@ -217,10 +217,10 @@ std::unique_ptr<QObject> XReader::ReadSingleObject(const QMetaObject& AClass) {
 }
 
 void XReader::ReadProperties(QObject& obj) {
-    const refl::ClassProperties& props = refl::propertiesOf(obj);
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(obj);
     while (FReader->HasNext()) {
         const std::string name = FReader->ReadName();
-        const refl::Property* p = props.findPublished(name);
+        const kq::refl::Property* p = props.findPublished(name);
         if (p == nullptr) {
             FReader->SkipValue();
         } else {
@@ -250,15 +250,15 @@ void XReader::SkipToDepth(std::size_t depth) {
     if (next != jstoName && next != jstoEndObject) FReader->SkipValue();
 }
 
-void XReader::ReadProperty(QObject& obj, const refl::Property& p) {
+void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
     const bool read = (Fmode == 1 || Fmode == 2) ? CheckProp(obj, p) : !IsExcludedName(p.name());
     if (!read) {
         FReader->SkipValue();
         return;
     }
-    const bool nested = p.kind() == refl::PropertyKind::Class ||
-                        p.kind() == refl::PropertyKind::List ||
-                        p.kind() == refl::PropertyKind::StringList;
+    const bool nested = p.kind() == kq::refl::PropertyKind::Class ||
+                        p.kind() == kq::refl::PropertyKind::List ||
+                        p.kind() == kq::refl::PropertyKind::StringList;
     const std::size_t depth = FReader->Depth();
     NameGuard names(*FReader);
     try {
@@ -280,8 +280,8 @@ void XReader::ReadProperty(QObject& obj, const refl::Property& p) {
     }
 }
 
-void XReader::ReadPropInfoValue(QObject& obj, const refl::Property& p) {
-    using refl::PropertyKind;
+void XReader::ReadPropInfoValue(QObject& obj, const kq::refl::Property& p) {
+    using kq::refl::PropertyKind;
     if (FReader->IsNull()) {
         FReader->ReadNull();
         return;
@@ -290,7 +290,7 @@ void XReader::ReadPropInfoValue(QObject& obj, const refl::Property& p) {
         FReader->ReadNull();  // a property that cannot be read takes nothing but null
         return;
     }
-    refl::Value value;
+    kq::refl::Value value;
     switch (p.kind()) {
         case PropertyKind::Integer:
         case PropertyKind::Int64:
@@ -323,24 +323,25 @@ void XReader::ReadPropInfoValue(QObject& obj, const refl::Property& p) {
             return;
     }
     if (!p.isWritable()) return;  // read-only: read and ignored
-    const refl::SetStatus status = p.write(obj, value);
-    if (status != refl::SetStatus::Ok) throw EConvertError(std::string(refl::describe(status)));
+    const kq::refl::SetStatus status = p.write(obj, value);
+    if (status != kq::refl::SetStatus::Ok)
+        throw EConvertError(std::string(kq::refl::describe(status)));
 }
 
-void XReader::ReadClassValue(QObject& obj, const refl::Property& p) {
+void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
     if (FReader->IsNull()) {
         FReader->ReadNull();  // null leaves a nested object or list as it is
         return;
     }
-    if (p.kind() == refl::PropertyKind::StringList) {
+    if (p.kind() == kq::refl::PropertyKind::StringList) {
         ReadStrings(obj, p);
         return;
     }
-    const refl::Value value = p.read(obj);
+    const kq::refl::Value value = p.read(obj);
     QObject* const* held = std::get_if<QObject*>(&value);
     QObject* current = held != nullptr ? *held : nullptr;
     if (current == nullptr) {
-        if (p.kind() == refl::PropertyKind::List) {
+        if (p.kind() == kq::refl::PropertyKind::List) {
             throw ETMSFNCReaderException("No list object to read " + p.name() + " into");
         }
         // No object to fill: the writer wrote it as a name; there is nothing to look it up in.
@@ -350,7 +351,7 @@ void XReader::ReadClassValue(QObject& obj, const refl::Property& p) {
     ReadObject(current);
 }
 
-void XReader::ReadStrings(QObject& obj, const refl::Property& p) {
+void XReader::ReadStrings(QObject& obj, const kq::refl::Property& p) {
     std::vector<std::string> lines;
     FReader->ReadBeginArray();
     while (FReader->HasNext()) {
@@ -362,8 +363,9 @@ void XReader::ReadStrings(QObject& obj, const refl::Property& p) {
     }
     FReader->ReadEndArray();
     if (!p.isWritable()) return;
-    const refl::SetStatus status = p.write(obj, std::move(lines));
-    if (status != refl::SetStatus::Ok) throw EConvertError(std::string(refl::describe(status)));
+    const kq::refl::SetStatus status = p.write(obj, std::move(lines));
+    if (status != kq::refl::SetStatus::Ok)
+        throw EConvertError(std::string(kq::refl::describe(status)));
 }
 
 void XReader::ReadGenericObjectList(XObjectList& list) {

@@ -12,7 +12,7 @@
 class QObject;
 class XObjectList;
 struct QMetaObject;
-namespace refl {
+namespace kq::refl {
 class Property;
 }
 
@@ -38,7 +38,7 @@ public:
     void SetExcludeEvents(bool value);
     void SetExcludeProperties(std::vector<std::string> list);
 
-    bool CheckProp(const QObject& obj, const refl::Property& p);
+    bool CheckProp(const QObject& obj, const kq::refl::Property& p);
     bool CheckWild(const std::string& path) const;
     static std::string ChopIndex(const std::string& path, std::string_view segment);
     void doLog(const std::string& text);
@@ -67,11 +67,11 @@ private:
     std::unique_ptr<QObject> ReadSingleObject(const QMetaObject& AClass);
     std::string ReadClassTypeMember();
     void ReadProperties(QObject& obj);
-    void ReadProperty(QObject& obj, const refl::Property& p);
-    void ReadPropInfoValue(QObject& obj, const refl::Property& p);
-    void ReadClassValue(QObject& obj, const refl::Property& p);
+    void ReadProperty(QObject& obj, const kq::refl::Property& p);
+    void ReadPropInfoValue(QObject& obj, const kq::refl::Property& p);
+    void ReadClassValue(QObject& obj, const kq::refl::Property& p);
     void ReadGenericObjectList(XObjectList& list);
-    void ReadStrings(QObject& obj, const refl::Property& p);
+    void ReadStrings(QObject& obj, const kq::refl::Property& p);
     void SkipToDepth(std::size_t depth);
     bool IsExcludedName(const std::string& name) const;
 

@@ -63,7 +63,7 @@ void XWriter::SetExcludeProperties(std::vector<std::string> list) {
 }
 
 std::string XWriter::ChopIndex(const std::string& path, std::string_view segment) {
-    return xjson::paths::chopIndex(path, segment);
+    return kq::json::paths::chopIndex(path, segment);
 }
 
 bool XWriter::CheckWild(const std::string& path) const {
@@ -71,23 +71,23 @@ bool XWriter::CheckWild(const std::string& path) const {
         for (const std::string& prefix : FWildIncs)
             zorvCFG("XWriter").Send("WILD:" + path, prefix, xNormal);
     }
-    return xjson::paths::startsWithAny(path, FWildIncs);
+    return kq::json::paths::startsWithAny(path, FWildIncs);
 }
 
 void XWriter::GetWildIncs() {
-    FWildIncs = xjson::paths::wildPrefixes(fMode == 2 ? fIncProps : fExProps);
+    FWildIncs = kq::json::paths::wildPrefixes(fMode == 2 ? fIncProps : fExProps);
     zorvCFG("XWriter").Send("Wildincs", FWildIncs);
 }
 
 bool XWriter::IsExcludedName(const std::string& name) const {
-    return xjson::paths::inList(name, FExcludeProperties);
+    return kq::json::paths::inList(name, FExcludeProperties);
 }
 
 bool XWriter::IsTesting() const {
     return FLog || (fMode == 1 ? !fExProps.empty() : fMode == 2);
 }
 
-bool XWriter::CheckProp(const QObject& /*obj*/, const refl::Property& p) {
+bool XWriter::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
     const std::string& owner = FWriter->fFullName;
     // Without a list to test and without trace only the path is recorded: build it in place.
     if (!IsTesting()) {
@@ -106,10 +106,11 @@ bool XWriter::CheckProp(const QObject& /*obj*/, const refl::Property& p) {
     path.append(owner).append(".").append(p.name());
     try {
         tested = FWriter->fObjName.empty() ? path : ChopIndex(path, ".Item");
-        if (fMode == 1 && xjson::paths::inList(tested, fExProps)) {
+        if (fMode == 1 && kq::json::paths::inList(tested, fExProps)) {
             write = false;
             reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
-        } else if (fMode == 2 && !xjson::paths::inList(tested, fIncProps) && !CheckWild(tested)) {
+        } else if (fMode == 2 && !kq::json::paths::inList(tested, fIncProps) &&
+                   !CheckWild(tested)) {
             write = false;
             reason = "   '{EXCLUDED}: NOTin IncProps " + tested + "',";
         }
@@ -162,24 +163,24 @@ void XWriter::WriteSingleObject(QObject* obj) {
     FWriter->WriteEndObject();
 }
 
-const refl::ClassProperties& XWriter::PropertiesOf(const QObject& obj) {
+const kq::refl::ClassProperties& XWriter::PropertiesOf(const QObject& obj) {
     // A run meets few classes; asking the shared, locked table once per class is enough.
     const QMetaObject* cls = obj.metaObject();
     for (const auto& [known, props] : FClasses) {
         if (known == cls) return *props;
     }
-    const refl::ClassProperties& props = refl::propertiesOf(*cls);
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(*cls);
     FClasses.emplace_back(cls, &props);
     return props;
 }
 
 void XWriter::WriteProperties(const QObject& obj) {
-    for (const refl::Property* p : PropertiesOf(obj).publishedSorted()) {
+    for (const kq::refl::Property* p : PropertiesOf(obj).publishedSorted()) {
         WriteProperty(obj, *p);
     }
 }
 
-void XWriter::WriteProperty(const QObject& obj, const refl::Property& p) {
+void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
     const bool checked = fMode == 1 || fMode == 2;
     if (checked && !IsTesting()) {
         // Nothing to test and no trace: the property is written and its path, the writer's
@@ -198,8 +199,8 @@ void XWriter::WriteProperty(const QObject& obj, const refl::Property& p) {
         if (!write) return;
         FWriter->WriteName(p.name());
     }
-    if (p.kind() == refl::PropertyKind::Class || p.kind() == refl::PropertyKind::List) {
-        const refl::Value value = p.read(obj);
+    if (p.kind() == kq::refl::PropertyKind::Class || p.kind() == kq::refl::PropertyKind::List) {
+        const kq::refl::Value value = p.read(obj);
         QObject* const* held = std::get_if<QObject*>(&value);
         if (held != nullptr && *held != nullptr) {
             WriteObject(*held);
@@ -211,8 +212,8 @@ void XWriter::WriteProperty(const QObject& obj, const refl::Property& p) {
     WritePropInfoValue(obj, p);
 }
 
-void XWriter::WritePropInfoValue(const QObject& obj, const refl::Property& p) {
-    using refl::PropertyKind;
+void XWriter::WritePropInfoValue(const QObject& obj, const kq::refl::Property& p) {
+    using kq::refl::PropertyKind;
     // Texts go through buffers kept for the run instead of a fresh Value each.
     if (p.kind() == PropertyKind::String) {
         if (p.readText(obj, FText)) {
@@ -232,7 +233,7 @@ void XWriter::WritePropInfoValue(const QObject& obj, const refl::Property& p) {
         FWriter->WriteEndArray();
         return;
     }
-    const refl::Value value = p.read(obj);
+    const kq::refl::Value value = p.read(obj);
     if (std::holds_alternative<std::monostate>(value)) {
         FWriter->WriteNull();
         return;

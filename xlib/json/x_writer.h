@@ -13,10 +13,10 @@
 class QObject;
 class XObjectList;
 struct QMetaObject;
-namespace refl {
+namespace kq::refl {
 class ClassProperties;
 class Property;
-}  // namespace refl
+}  // namespace kq::refl
 
 // Writes an object's published properties as JSON through an XJSONWriter: one member per
 // property in the settings-file order, nested objects as objects, object lists as arrays of
@@ -41,7 +41,7 @@ public:
     void SetExcludeProperties(std::vector<std::string> list);
 
     // Whether a property is written in modes 1 and 2 (records its path in fPropList).
-    bool CheckProp(const QObject& obj, const refl::Property& p);
+    bool CheckProp(const QObject& obj, const kq::refl::Property& p);
     // The path starts with one of the wildcard prefixes (letter case ignored).
     bool CheckWild(const std::string& path) const;
     // Removes `segment` and the rest of its path segment: root.L.Item3.x -> root.L.x.
@@ -71,12 +71,12 @@ private:
     void GetWildIncs();
     // Modes 1 and 2 test paths (or trace) rather than only record them.
     bool IsTesting() const;
-    const refl::ClassProperties& PropertiesOf(const QObject& obj);
+    const kq::refl::ClassProperties& PropertiesOf(const QObject& obj);
     void WriteObject(QObject* obj);
     void WriteSingleObject(QObject* obj);
     void WriteProperties(const QObject& obj);
-    void WriteProperty(const QObject& obj, const refl::Property& p);
-    void WritePropInfoValue(const QObject& obj, const refl::Property& p);
+    void WriteProperty(const QObject& obj, const kq::refl::Property& p);
+    void WritePropInfoValue(const QObject& obj, const kq::refl::Property& p);
     void WriteGenericObjectList(const XObjectList& list);
     bool IsExcludedName(const std::string& name) const;
 
@@ -85,5 +85,5 @@ private:
     // Reused for every text and string-list value of the run.
     std::string FText;
     std::vector<std::string> FLines;
-    std::vector<std::pair<const QMetaObject*, const refl::ClassProperties*>> FClasses;
+    std::vector<std::pair<const QMetaObject*, const kq::refl::ClassProperties*>> FClasses;
 };

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace xlib {
+namespace kq::services {
 
 AppProcess currentProcess(int argc, const char* const* argv) {
     AppProcess process;
@@ -45,9 +45,9 @@ std::string displayCommandLine(const std::string& exePath, const std::vector<std
     return text;
 }
 
-}  // namespace xlib
+}  // namespace kq::services
 
-namespace xlib {
+namespace kq::services {
 
 std::vector<std::string> splitCommandLine(const std::string& text) {
     std::vector<std::string> items;
@@ -81,4 +81,4 @@ std::vector<std::string> splitCommandLine(const std::string& text) {
     return items;
 }
 
-}  // namespace xlib
+}  // namespace kq::services

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace xlib {
+namespace kq::services {
 
 // The facts of a program's own process that the application manager works from.
 struct AppProcess {
@@ -22,12 +22,12 @@ std::string folderOf(const std::string& path);
 // a quote or nothing set in double quotes (inner quotes doubled).
 std::string displayCommandLine(const std::string& exePath, const std::vector<std::string>& args);
 
-}  // namespace xlib
+}  // namespace kq::services
 
-namespace xlib {
+namespace kq::services {
 
 // Splits a command-line text into items: blanks and tabs separate, double quotes group (a
 // doubled quote inside quotes is one quote). The inverse of displayCommandLine's quoting.
 std::vector<std::string> splitCommandLine(const std::string& text);
 
-}  // namespace xlib
+}  // namespace kq::services

@@ -10,7 +10,7 @@ namespace {
 
 struct AppServices {
     std::mutex mutex;
-    xlib::AppProcess process;
+    kq::services::AppProcess process;
     std::unique_ptr<txParams> params;
     std::unique_ptr<txAppMan> app;
     txAppInfo* info = nullptr;  // owned by the information registry
@@ -30,9 +30,9 @@ AppServices& services() {
 std::string startAppParams(int argc, const char* const* argv) {
     AppServices& s = services();
     std::lock_guard lock(s.mutex);
-    s.process = xlib::currentProcess(argc, argv);
+    s.process = kq::services::currentProcess(argc, argv);
     s.params = std::make_unique<txParams>();
-    const xlib::CommandLineResult parsed = s.params->Parse(s.process.args);
+    const kq::services::CommandLineResult parsed = s.params->Parse(s.process.args);
     return parsed.ok ? std::string() : parsed.error;
 }
 

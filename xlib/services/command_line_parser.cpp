@@ -7,7 +7,7 @@
 
 #include "platform/reflection/class_properties.h"
 
-namespace xlib {
+namespace kq::services {
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr std::string_view kHelpName = "Help";
 constexpr std::string_view kHelpAlias = "h";
 constexpr std::string_view kHelpText = "Show this documentation";
 
-std::optional<int> positionOf(const refl::Property& p) {
+std::optional<int> positionOf(const kq::refl::Property& p) {
     const auto text = p.attribute("positional");
     if (!text) return std::nullopt;
     int n = 0;
@@ -24,37 +24,38 @@ std::optional<int> positionOf(const refl::Property& p) {
     return n;
 }
 
-std::string parameterName(const refl::Property& p) {
+std::string parameterName(const kq::refl::Property& p) {
     return p.attribute("named").value_or(p.name());
 }
 
-const refl::Property* findNamed(const refl::ClassProperties& props, std::string_view name) {
-    for (const refl::Property* p : props.published()) {
+const kq::refl::Property* findNamed(const kq::refl::ClassProperties& props, std::string_view name) {
+    for (const kq::refl::Property* p : props.published()) {
         if (positionOf(*p)) continue;
-        if (refl::sameNameIgnoringCase(parameterName(*p), name)) return p;
+        if (kq::refl::sameNameIgnoringCase(parameterName(*p), name)) return p;
     }
     return nullptr;
 }
 
-std::string numericError(const refl::Property& p) {
+std::string numericError(const kq::refl::Property& p) {
     return "Parameter \"" + parameterName(p) + "\" needs a numeric value";
 }
 
 // Sets p from a value text; the error text when the value does not fit.
-std::optional<std::string> assign(QObject& target, const refl::Property& p,
+std::optional<std::string> assign(QObject& target, const kq::refl::Property& p,
                                   const std::string& value) {
     switch (p.kind()) {
-        case refl::PropertyKind::Integer:
-        case refl::PropertyKind::Int64: {
+        case kq::refl::PropertyKind::Integer:
+        case kq::refl::PropertyKind::Int64: {
             std::int64_t n = 0;
             const char* end = value.data() + value.size();
             const auto r = std::from_chars(value.data(), end, n);
             if (r.ec != std::errc() || r.ptr != end) return numericError(p);
-            if (p.write(target, refl::Value(n)) != refl::SetStatus::Ok) return numericError(p);
+            if (p.write(target, kq::refl::Value(n)) != kq::refl::SetStatus::Ok)
+                return numericError(p);
             return std::nullopt;
         }
-        case refl::PropertyKind::String:
-            p.write(target, refl::Value(value));
+        case kq::refl::PropertyKind::String:
+            p.write(target, kq::refl::Value(value));
             return std::nullopt;
         default:
             return std::nullopt;  // no other kind is a command-line parameter
@@ -65,9 +66,9 @@ std::optional<std::string> assign(QObject& target, const refl::Property& p,
 
 CommandLineResult parseCommandLine(QObject& target, const std::vector<std::string>& items) {
     CommandLineResult result;
-    const refl::ClassProperties& props = refl::propertiesOf(target);
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(target);
 
-    for (const refl::Property* p : props.published()) {
+    for (const kq::refl::Property* p : props.published()) {
         const auto position = positionOf(*p);
         if (position && static_cast<std::size_t>(*position) <= items.size())
             assign(target, *p, items[static_cast<std::size_t>(*position) - 1]);
@@ -86,15 +87,15 @@ CommandLineResult parseCommandLine(QObject& target, const std::vector<std::strin
         const std::string value =
             eq == std::string_view::npos ? std::string() : std::string(text.substr(eq + 1));
 
-        if (refl::sameNameIgnoringCase(name, kHelpName) ||
-            refl::sameNameIgnoringCase(name, kHelpAlias)) {
+        if (kq::refl::sameNameIgnoringCase(name, kHelpName) ||
+            kq::refl::sameNameIgnoringCase(name, kHelpAlias)) {
             result.help = true;
             continue;
         }
-        const refl::Property* p = findNamed(props, name);
+        const kq::refl::Property* p = findNamed(props, name);
         if (!p) continue;
-        if (p->kind() == refl::PropertyKind::Boolean) {
-            p->write(target, refl::Value(true));
+        if (p->kind() == kq::refl::PropertyKind::Boolean) {
+            p->write(target, kq::refl::Value(true));
             continue;
         }
         if (value.empty()) continue;
@@ -108,18 +109,19 @@ CommandLineResult parseCommandLine(QObject& target, const std::vector<std::strin
 }
 
 std::string commandLineHelp(const QMetaObject& cls, std::string_view program) {
-    const refl::ClassProperties& props = refl::propertiesOf(cls);
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(cls);
     std::string text;
-    if (auto description = refl::classAttribute(cls, "description")) text += *description + "\n";
+    if (auto description = kq::refl::classAttribute(cls, "description"))
+        text += *description + "\n";
     std::string usage = "Usage: " + std::string(program);
     std::vector<std::pair<std::string, std::string>> lines;
-    for (const refl::Property* p : props.published()) {
+    for (const kq::refl::Property* p : props.published()) {
         const std::string help = p->attribute("help").value_or("");
         const std::string valueName = p->attribute("valueName").value_or("value");
         if (positionOf(*p)) {
             usage += " [" + valueName + "]";
             lines.emplace_back(valueName, help);
-        } else if (p->kind() == refl::PropertyKind::Boolean) {
+        } else if (p->kind() == kq::refl::PropertyKind::Boolean) {
             lines.emplace_back("--" + parameterName(*p), help);
         } else {
             lines.emplace_back("--" + parameterName(*p) + "=<" + valueName + ">", help);
@@ -137,4 +139,4 @@ std::string commandLineHelp(const QMetaObject& cls, std::string_view program) {
     return text;
 }
 
-}  // namespace xlib
+}  // namespace kq::services

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xlib {
+namespace kq::services {
 
 // What a command-line parse gives besides the properties it set.
 struct CommandLineResult {
@@ -29,4 +29,4 @@ CommandLineResult parseCommandLine(QObject& target, const std::vector<std::strin
 // and the help switch.
 std::string commandLineHelp(const QMetaObject& cls, std::string_view program);
 
-}  // namespace xlib
+}  // namespace kq::services

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace xlib {
+namespace kq::services {
 
 namespace {
 
@@ -30,8 +30,8 @@ void setIconServerHost(std::string host) {
     s.host = std::move(host);
 }
 
-}  // namespace xlib
+}  // namespace kq::services
 
 std::string xpi(const std::string& s) {
-    return "https://" + xlib::iconServerHost() + "/icons/" + s;
+    return "https://" + kq::services::iconServerHost() + "/icons/" + s;
 }

@@ -6,7 +6,7 @@
 // taken as it comes (no escaping).
 std::string xpi(const std::string& s);
 
-namespace xlib {
+namespace kq::services {
 
 constexpr const char* kDefaultIconServerHost = "icons.kq3switch.local";
 
@@ -15,4 +15,4 @@ constexpr const char* kDefaultIconServerHost = "icons.kq3switch.local";
 std::string iconServerHost();
 void setIconServerHost(std::string host);
 
-}  // namespace xlib
+}  // namespace kq::services

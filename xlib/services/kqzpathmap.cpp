@@ -90,7 +90,7 @@ void kqzPathMap::save(const std::string&) {
         std::string text = PathMapS();
         if (!text.empty()) text.append("\r\n");
         std::string error;
-        if (!fn.empty()) xlib::replaceFileContents(fn, text, error);
+        if (!fn.empty()) kq::core::replaceFileContents(fn, text, error);
     } catch (const std::exception&) {
         // A path map that cannot be saved is simply not saved.
     }

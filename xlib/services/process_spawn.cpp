@@ -7,7 +7,7 @@
 
 extern char** environ;
 
-namespace xlib {
+namespace kq::services {
 
 namespace {
 
@@ -83,4 +83,4 @@ SpawnResult spawnProcess(const std::string& exe, const std::vector<std::string>&
     return result;
 }
 
-}  // namespace xlib
+}  // namespace kq::services

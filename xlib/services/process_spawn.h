@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace xlib {
+namespace kq::services {
 
 struct SpawnResult {
     pid_t pid = -1;     // the new process when it started
@@ -21,4 +21,4 @@ struct SpawnResult {
 SpawnResult spawnProcess(const std::string& exe, const std::vector<std::string>& args,
                          const std::string& folder);
 
-}  // namespace xlib
+}  // namespace kq::services

@@ -5,7 +5,7 @@
 #include "xlib/services/kqzfilelist.h"
 #include "xlib/services/kqzfilepath.h"
 
-void registerServiceClasses(refl::ClassRegistry& registry) {
+void registerServiceClasses(kq::refl::ClassRegistry& registry) {
     registry.add<kqzFile>();
     registry.add<kqzFileList>();
     registry.add<KQzFilePath>();

@@ -42,7 +42,7 @@ int tDL::dl(const std::string& aurl, const std::string& localfn) {
             if (target.has_parent_path() && target.has_filename())
                 std::filesystem::create_directories(target.parent_path());
             std::string error;
-            if (!xlib::replaceFileContents(target, response.body, error))
+            if (!kq::core::replaceFileContents(target, response.body, error))
                 throw std::runtime_error(error);
             lastfile_ = localName;
         }

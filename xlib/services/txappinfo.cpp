@@ -2,8 +2,8 @@
 
 #include "xlib/services/txappman.h"
 
-txAppInfo::txAppInfo(const xlib::AppProcess& process)
+txAppInfo::txAppInfo(const kq::services::AppProcess& process)
     : process_(process.exePath),
-      folder_(xlib::folderOf(process.exePath)),
+      folder_(kq::services::folderOf(process.exePath)),
       admin_(txAppMan::IsAdmin()),
-      params_(xlib::displayCommandLine(process.exePath, process.args)) {}
+      params_(kq::services::displayCommandLine(process.exePath, process.args)) {}

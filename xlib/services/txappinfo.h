@@ -15,7 +15,7 @@ class txAppInfo : public txInfo {
     Q_PROPERTY(std::string Params READ Params)
 
 public:
-    explicit txAppInfo(const xlib::AppProcess& process);
+    explicit txAppInfo(const kq::services::AppProcess& process);
 
     const std::string& Process() const { return process_; }  // the executable's full path
     const std::string& Folder() const { return folder_; }    // its folder, ending in "/"

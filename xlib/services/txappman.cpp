@@ -15,7 +15,7 @@ tlogtest& log() {
 
 }  // namespace
 
-txAppMan::txAppMan(const txParams& params, xlib::AppProcess process)
+txAppMan::txAppMan(const txParams& params, kq::services::AppProcess process)
     : params_(params), process_(std::move(process)) {
     log().Send("Appman", params_.Command(), xNormal);
 }
@@ -43,8 +43,8 @@ std::string txAppMan::Params() {
 
 bool txAppMan::AppRestart(const std::vector<std::string>& params) {
     log().Send("restarting ", xNormal);
-    const xlib::SpawnResult started =
-        xlib::spawnProcess(process_.exePath, params, xlib::folderOf(process_.exePath));
+    const kq::services::SpawnResult started = kq::services::spawnProcess(
+        process_.exePath, params, kq::services::folderOf(process_.exePath));
     if (!started.ok()) {
         log().error("AppRestart", started.error);
         return false;
@@ -58,7 +58,7 @@ bool txAppMan::AppRestart(const std::vector<std::string>& params) {
 }
 
 bool txAppMan::AppRestartLine(const std::string& params) {
-    return AppRestart(xlib::splitCommandLine(params));
+    return AppRestart(kq::services::splitCommandLine(params));
 }
 
 void txAppMan::setQuitHook(QuitHook hook) {

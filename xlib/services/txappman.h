@@ -15,7 +15,7 @@ public:
     using QuitHook = std::function<void()>;
 
     // Logs "Appman" with the command. `params` must outlive the manager.
-    txAppMan(const txParams& params, xlib::AppProcess process);
+    txAppMan(const txParams& params, kq::services::AppProcess process);
 
     // When the command is exactly "sleep": logs "Sleeping for <ms>", blocks the calling thread
     // that long (a negative value waits nothing) and answers true. Otherwise false at once.
@@ -47,10 +47,10 @@ public:
     std::string problem;
     std::function<void(const std::string&)> onProblem;
 
-    const xlib::AppProcess& process() const { return process_; }
+    const kq::services::AppProcess& process() const { return process_; }
 
 private:
     const txParams& params_;
-    xlib::AppProcess process_;
+    kq::services::AppProcess process_;
     QuitHook quit_;
 };

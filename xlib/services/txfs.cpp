@@ -212,7 +212,7 @@ void txFS::fetch(kqzFile& file, const std::string& localName) {
         fs::create_directories(target.parent_path());
     }
     // Beside the target under a temporary name: a failure at any point leaves no file.
-    xlib::TempFile temp(target);
+    kq::core::TempFile temp(target);
     if (!temp.ok()) throw std::runtime_error(temp.error());
     try {
         svc().DownloadFile(file.FullFN,

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace xlib {
+namespace kq::services {
 
 namespace {
 
@@ -41,7 +41,7 @@ void infoGetAllIcons() {
     if (hooks.getAllIcons) hooks.getAllIcons();
 }
 
-}  // namespace xlib
+}  // namespace kq::services
 
 txInfo::txInfo() = default;
 txInfo::~txInfo() = default;
@@ -75,5 +75,5 @@ std::string txInfo::icon() const {
         candidate = xClass_ + "-svg";
     }
     // Asked outside the lock: the icon store may take its time or log.
-    return xlib::infoIconKnown(candidate) ? candidate : "x-svg";
+    return kq::services::infoIconKnown(candidate) ? candidate : "x-svg";
 }

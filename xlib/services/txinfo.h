@@ -38,7 +38,7 @@ private:
     std::string icon_;
 };
 
-namespace xlib {
+namespace kq::services {
 
 // The icon store lives in the UI library; the start-up installs the narrow calls the registry
 // needs. Either may be empty: no icon is then known, and GetIcons does nothing.
@@ -50,4 +50,4 @@ void setInfoIconHooks(InfoIconHooks hooks);
 bool infoIconKnown(const std::string& iconName);
 void infoGetAllIcons();
 
-}  // namespace xlib
+}  // namespace kq::services

@@ -23,7 +23,7 @@ std::size_t txInfoMan::count() const {
 }
 
 void txInfoMan::GetIcons() {
-    xlib::infoGetAllIcons();
+    kq::services::infoGetAllIcons();
 }
 
 namespace {

@@ -2,12 +2,12 @@
 
 txParams::txParams() = default;
 
-xlib::CommandLineResult txParams::Parse(const std::vector<std::string>& items) {
-    xlib::CommandLineResult result = xlib::parseCommandLine(*this, items);
+kq::services::CommandLineResult txParams::Parse(const std::vector<std::string>& items) {
+    kq::services::CommandLineResult result = kq::services::parseCommandLine(*this, items);
     Help_ = result.help;
     return result;
 }
 
 std::string txParams::HelpText(const std::string& program) {
-    return xlib::commandLineHelp(staticMetaObject, program);
+    return kq::services::commandLineHelp(staticMetaObject, program);
 }

@@ -37,7 +37,7 @@ public:
 
     // Sets the parameters from the items after the program path. On a malformed line the
     // result carries the message to show (e.g. Parameter "sleepms" needs a numeric value).
-    xlib::CommandLineResult Parse(const std::vector<std::string>& items);
+    kq::services::CommandLineResult Parse(const std::vector<std::string>& items);
 
     const std::string& Command() const { return Command_; }
     int sleepms() const { return sleepms_; }

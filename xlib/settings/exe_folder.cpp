@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <mutex>
 
-namespace xsettings {
+namespace kq::settings {
 namespace {
 
 std::mutex& folderMutex() {
@@ -42,4 +42,4 @@ void setExecutableFolder(const QString& folder) {
     if (folder.isEmpty()) folderOverride().clear();
 }
 
-}  // namespace xsettings
+}  // namespace kq::settings

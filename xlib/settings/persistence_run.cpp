@@ -6,7 +6,7 @@
 #include "xlib/json/json_reader.h"
 #include "xlib/json/x_persistence.h"
 
-namespace xsettings::detail {
+namespace kq::settings::detail {
 namespace {
 
 // Every run starts from clean per-run settings: no exclusion list, and the class-type member
@@ -57,4 +57,4 @@ ReadOutcome readProperties(QObject& object, std::string_view json, const RunOpti
     return out;
 }
 
-}  // namespace xsettings::detail
+}  // namespace kq::settings::detail

@@ -7,7 +7,7 @@
 class QObject;
 
 // The one place where the JSON operations call the published-property writer and reader.
-namespace xsettings::detail {
+namespace kq::settings::detail {
 
 struct RunOptions {
     int mode = 1;  // tXJMode as a number
@@ -36,4 +36,4 @@ WriteOutcome writeProperties(QObject& object, const RunOptions& options);
 // Never throws: a failure is the outcome.
 ReadOutcome readProperties(QObject& object, std::string_view json, const RunOptions& options);
 
-}  // namespace xsettings::detail
+}  // namespace kq::settings::detail

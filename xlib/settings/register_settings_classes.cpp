@@ -6,7 +6,7 @@
 #include "xlib/settings/txjops.h"
 #include "xlib/settings/xj_globals.h"
 
-void registerSettingsClasses(refl::ClassRegistry& registry) {
+void registerSettingsClasses(kq::refl::ClassRegistry& registry) {
     registry.add<TAO>();
     registry.add<tXJItem>();
     registry.add<tXJOps>();

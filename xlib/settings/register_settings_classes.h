@@ -1,9 +1,9 @@
 #pragma once
 
-namespace refl {
+namespace kq::refl {
 class ClassRegistry;
 }
 
 // Registers the reflected classes of this library by class name (TAO, tXJItem, tXJOps,
 // tXJGlobalSettings), so readers can create them; the start-up calls it once.
-void registerSettingsClasses(refl::ClassRegistry& registry);
+void registerSettingsClasses(kq::refl::ClassRegistry& registry);

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
-namespace xsettings {
+namespace kq::settings {
 namespace {
 
 // Texts are built with append: GCC 12's -Wrestrict misfires on "literal" + std::string.
@@ -83,4 +83,4 @@ std::string settingsTextToUtf8(std::string_view bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
 }
 
-}  // namespace xsettings
+}  // namespace kq::settings

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace xsettings {
+namespace kq::settings {
 
 // The whole file; false with `error` set when it cannot be read.
 bool readFileBytes(const QString& path, std::string& bytes, std::string& error);
@@ -13,4 +13,4 @@ bool readFileBytes(const QString& path, std::string& bytes, std::string& error);
 // is dropped; without one, valid UTF-8 is taken as it is and anything else as Latin-1.
 std::string settingsTextToUtf8(std::string_view bytes);
 
-}  // namespace xsettings
+}  // namespace kq::settings

@@ -22,7 +22,7 @@ QString TAO::getfn() const {
 
 QString TAO::settingsFile(std::string& error) const {
     if (!Ffn.isEmpty()) return Ffn;
-    const QString folder = xsettings::executableFolder() + QStringLiteral("/CFG");
+    const QString folder = kq::settings::executableFolder() + QStringLiteral("/CFG");
     if (!QDir().mkpath(folder)) error = "cannot create the folder " + folder.toStdString();
     return folder + QLatin1Char('/') + GetAOName() + QStringLiteral(".json");
 }
@@ -45,8 +45,8 @@ bool TAO::Load() {
         return false;
     }
     std::string bytes;
-    if (error.empty() && xsettings::readFileBytes(file, bytes, error) &&
-        xjtoObject(xsettings::settingsTextToUtf8(bytes), this, true, &error)) {
+    if (error.empty() && kq::settings::readFileBytes(file, bytes, error) &&
+        xjtoObject(kq::settings::settingsTextToUtf8(bytes), this, true, &error)) {
         return true;
     }
     log.error("AO.Load", error);
@@ -57,8 +57,8 @@ bool TAO::Save() {
     std::string error;
     try {
         const QString file = settingsFile(error);
-        if (error.empty() && xlib::replaceFileContents(QFile::encodeName(file).toStdString(),
-                                                       xj(this, true), error)) {
+        if (error.empty() && kq::core::replaceFileContents(QFile::encodeName(file).toStdString(),
+                                                           xj(this, true), error)) {
             return true;
         }
     } catch (const std::exception& e) {

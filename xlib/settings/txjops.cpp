@@ -30,9 +30,9 @@ QStringList toQStringList(const std::vector<std::string>& lines) {
 }
 
 // The switches of the JSON layer as they are at the start of a run.
-xsettings::detail::RunOptions runOptions(tXJMode mode, const std::vector<std::string>& props,
-                                         bool noClassType) {
-    xsettings::detail::RunOptions options;
+kq::settings::detail::RunOptions runOptions(tXJMode mode, const std::vector<std::string>& props,
+                                            bool noClassType) {
+    kq::settings::detail::RunOptions options;
     options.mode = mode;
     options.props = props;
     options.log = xJsonLog.load();
@@ -75,8 +75,9 @@ tXJItem* tXJOps::json(QObject* aaObject, std::string_view aname) {
     std::lock_guard lock(XPersistence::RunMutex());
     MakeArray();
     LogBefore("json");
-    const xsettings::detail::RunOptions options = runOptions(mode, props, NoClassType);
-    xsettings::detail::WriteOutcome out = xsettings::detail::writeProperties(*object, options);
+    const kq::settings::detail::RunOptions options = runOptions(mode, props, NoClassType);
+    kq::settings::detail::WriteOutcome out =
+        kq::settings::detail::writeProperties(*object, options);
     if (options.log) opsLog().Send("XJWRITERlog", out.trace);
 
     PropList = toQStringList(out.propList);
@@ -107,9 +108,9 @@ std::string tXJOps::LoadFromJson(QObject* aaObject, const std::string& json, std
     GetItem(object)->json = json;
     MakeArray();
     LogBefore("LoadFromJson");
-    const xsettings::detail::RunOptions options = runOptions(mode, props, NoClassType);
-    const xsettings::detail::ReadOutcome out =
-        xsettings::detail::readProperties(*object, json, options);
+    const kq::settings::detail::RunOptions options = runOptions(mode, props, NoClassType);
+    const kq::settings::detail::ReadOutcome out =
+        kq::settings::detail::readProperties(*object, json, options);
     if (options.log) opsLog().Send("xjREADERlog", out.trace);
     LogAfter("LoadFromJson");
     if (!out.ok) return fail(out.error);
@@ -133,7 +134,7 @@ void tXJOps::apo(std::string_view aPropName) {
 std::vector<std::string> tXJOps::ApFrom(std::string_view aPropname, const QObject* aobject) {
     std::vector<std::string> added;
     if (!aobject) return added;
-    for (const refl::Property& p : refl::propertiesOf(*aobject).all()) {
+    for (const kq::refl::Property& p : kq::refl::propertiesOf(*aobject).all()) {
         added.push_back(std::string(aPropname) + dot + p.name());
         ap(added.back());
     }
@@ -143,7 +144,7 @@ std::vector<std::string> tXJOps::ApFrom(std::string_view aPropname, const QObjec
 int tXJOps::apd() {
     if (!aObject) return 0;
     int count = 0;
-    for (const refl::Property& p : refl::propertiesOf(*aObject).all()) {
+    for (const kq::refl::Property& p : kq::refl::propertiesOf(*aObject).all()) {
         ap(p.name());
         ++count;
     }
@@ -215,7 +216,7 @@ void tXJOps::LogBefore(std::string_view op) {
     log.Send("START OPERATION " + std::string(op), xNormal);
     log.Send("mode", std::string(modeName(mode)), xNormal);
     std::vector<LogValue> paths(props.begin(), props.end());
-    log.Send("Props", LogValue::array(std::move(paths), vt::UString), xNormal);
+    log.Send("Props", LogValue::array(std::move(paths), kq::log::UString), xNormal);
 }
 
 void tXJOps::LogAfter(std::string_view op) {

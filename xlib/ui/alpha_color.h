@@ -4,7 +4,7 @@
 
 #include "xlib/ui/kit_types.h"
 
-namespace xui {
+namespace kq::ui {
 
 inline QColor ToQColor(TAlphaColor c) {
     return QColor::fromRgba(c);
@@ -15,4 +15,4 @@ inline constexpr TColor AlphaColorToColor(TAlphaColor c) {
     return ((c >> 16) & 0xFFu) | (c & 0xFF00u) | ((c & 0xFFu) << 16);
 }
 
-}  // namespace xui
+}  // namespace kq::ui

@@ -5,12 +5,12 @@ void txBorder::SetRadius(int radius) {
     Changed();
 }
 
-void txBorder::SetSides(xui::TSides sides) {
+void txBorder::SetSides(kq::ui::TSides sides) {
     sides_ = sides;
     Changed();
 }
 
-void txBorder::SetCorners(xui::TCorners corners) {
+void txBorder::SetCorners(kq::ui::TCorners corners) {
     corners_ = corners;
     Changed();
 }

@@ -10,19 +10,19 @@
 class txBorder : public QObject {
     Q_OBJECT
     Q_PROPERTY(int Radius READ Radius WRITE SetRadius)
-    Q_PROPERTY(xui::TSides Sides READ Sides WRITE SetSides)
-    Q_PROPERTY(xui::TCorners Corners READ Corners WRITE SetCorners)
+    Q_PROPERTY(kq::ui::TSides Sides READ Sides WRITE SetSides)
+    Q_PROPERTY(kq::ui::TCorners Corners READ Corners WRITE SetCorners)
 
 public:
     explicit txBorder(QObject* parent = nullptr) : QObject(parent) {}
 
     int Radius() const { return radius_; }
-    xui::TSides Sides() const { return sides_; }
-    xui::TCorners Corners() const { return corners_; }
+    kq::ui::TSides Sides() const { return sides_; }
+    kq::ui::TCorners Corners() const { return corners_; }
 
     void SetRadius(int radius);
-    void SetSides(xui::TSides sides);
-    void SetCorners(xui::TCorners corners);
+    void SetSides(kq::ui::TSides sides);
+    void SetCorners(kq::ui::TCorners corners);
 
     std::function<void(txBorder*)> onChanged;
 
@@ -30,6 +30,6 @@ private:
     void Changed();
 
     int radius_ = 0;
-    xui::TSides sides_ = xui::AllSides;
-    xui::TCorners corners_;
+    kq::ui::TSides sides_ = kq::ui::AllSides;
+    kq::ui::TCorners corners_;
 };

@@ -2,12 +2,12 @@
 
 txBrushState::txBrushState(txBrush* owner) : QObject(owner), owner_(owner) {}
 
-void txBrushState::SetKind(xui::TBrushKind kind) {
+void txBrushState::SetKind(kq::ui::TBrushKind kind) {
     kind_ = kind;
     doChange();
 }
 
-void txBrushState::SetColor(xui::TAlphaColor color) {
+void txBrushState::SetColor(kq::ui::TAlphaColor color) {
     color_ = color;
     doChange();
 }

@@ -14,7 +14,7 @@ class txBrush;
 // One look of a brush.
 class txBrushState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(xui::TBrushKind Kind READ Kind WRITE SetKind)
+    Q_PROPERTY(kq::ui::TBrushKind Kind READ Kind WRITE SetKind)
     Q_PROPERTY(quint32 color READ color WRITE SetColor)
     Q_PROPERTY(QString htmlColor READ htmlColor WRITE SetHTMLColor)
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled)
@@ -22,16 +22,16 @@ class txBrushState : public QObject {
 public:
     explicit txBrushState(txBrush* owner);
 
-    xui::TBrushKind Kind() const { return kind_; }
-    xui::TAlphaColor color() const { return color_; }
+    kq::ui::TBrushKind Kind() const { return kind_; }
+    kq::ui::TAlphaColor color() const { return color_; }
     // Stored only; never parsed into a colour.
     QString htmlColor() const { return htmlColor_; }
     bool enabled() const { return enabled_; }
     txBrush* owner() const { return owner_; }
 
     // Each setter stores the value, then runs doChange.
-    void SetKind(xui::TBrushKind kind);
-    void SetColor(xui::TAlphaColor color);
+    void SetKind(kq::ui::TBrushKind kind);
+    void SetColor(kq::ui::TAlphaColor color);
     void SetHTMLColor(const QString& html);
     void setEnabled(bool on) { enabled_ = on; }
 
@@ -42,8 +42,8 @@ public:
 
 private:
     txBrush* owner_;
-    xui::TBrushKind kind_ = xui::TBrushKind::Solid;
-    xui::TAlphaColor color_ = 0xFFFFFFFFu;
+    kq::ui::TBrushKind kind_ = kq::ui::TBrushKind::Solid;
+    kq::ui::TAlphaColor color_ = 0xFFFFFFFFu;
     QString htmlColor_;
     bool enabled_ = true;
 };
@@ -55,7 +55,7 @@ class txBrush : public QObject {
     Q_PROPERTY(txBrushState* Down READ Down CONSTANT)
     Q_PROPERTY(bool StaysDown READ StaysDown WRITE SetStaysDown)
     Q_PROPERTY(quint32 color READ color WRITE SetColor)
-    Q_PROPERTY(xui::TBrushKind Kind READ Kind WRITE SetKind)
+    Q_PROPERTY(kq::ui::TBrushKind Kind READ Kind WRITE SetKind)
     Q_PROPERTY(QString htmlColor READ htmlColor WRITE SetHTMLColor)
 
 public:
@@ -71,10 +71,10 @@ public:
     void SetStaysDown(bool on) { staysDown_ = on; }
 
     // These read and write the normal look.
-    xui::TAlphaColor color() const { return normal_->color(); }
-    void SetColor(xui::TAlphaColor c) { normal_->SetColor(c); }
-    xui::TBrushKind Kind() const { return normal_->Kind(); }
-    void SetKind(xui::TBrushKind k) { normal_->SetKind(k); }
+    kq::ui::TAlphaColor color() const { return normal_->color(); }
+    void SetColor(kq::ui::TAlphaColor c) { normal_->SetColor(c); }
+    kq::ui::TBrushKind Kind() const { return normal_->Kind(); }
+    void SetKind(kq::ui::TBrushKind k) { normal_->SetKind(k); }
     QString htmlColor() const { return normal_->htmlColor(); }
     void SetHTMLColor(const QString& h) { normal_->SetHTMLColor(h); }
 

@@ -23,13 +23,13 @@ txButton::txButton(QWidget* parent) : txRectangle(parent), lbl(new txlabel(this)
     Stroke()->SetColor(0xFF000000u);
     Fill()->SetColor(0xFFFFFFFFu);
 
-    Stroke()->SetKind(xui::TBrushKind::Solid);
-    Fill()->SetKind(xui::TBrushKind::Solid);
+    Stroke()->SetKind(kq::ui::TBrushKind::Solid);
+    Fill()->SetKind(kq::ui::TBrushKind::Solid);
 
     connect(lbl, &txlabel::clicked, this, &txButton::lblClick);
 
     lbl->SetAutoSize(true);
-    xui::SetMargins(*lbl, QMargins(12, 3, 12, 3));
+    kq::ui::SetMargins(*lbl, QMargins(12, 3, 12, 3));
 
     SetText(QStringLiteral("Button"));
     SetBorderSize(1);
@@ -47,7 +47,7 @@ void txButton::SetText(const QString& s) {
 }
 
 void txButton::DoAutoSize() {
-    const QMargins m = xui::Margins(*lbl);
+    const QMargins m = kq::ui::Margins(*lbl);
     resize(lbl->width() + m.left() + m.right(), lbl->height() + m.top() + m.bottom());
     // A hidden button gets its resize event only when shown; lay out now as well.
     Resize();
@@ -57,7 +57,7 @@ void txButton::SetRounded(bool b) {
     rounded_ = b;
     if (b) {
         xBorder()->SetRadius(kRoundedRadius);
-        xBorder()->SetCorners(xui::AllCorners);
+        xBorder()->SetCorners(kq::ui::AllCorners);
     } else {
         xBorder()->SetRadius(0);
     }
@@ -65,7 +65,7 @@ void txButton::SetRounded(bool b) {
 
 void txButton::SetFlat(bool b) {
     flat_ = b;
-    Fill()->SetKind(b ? xui::TBrushKind::None : xui::TBrushKind::Solid);
+    Fill()->SetKind(b ? kq::ui::TBrushKind::None : kq::ui::TBrushKind::Solid);
 }
 
 void txButton::SetBorderSize(int n) {
@@ -80,8 +80,8 @@ void txButton::SetIcon(const QByteArray& svg) {
         Image = new tximage(this);
         Image->setEnabled(false);
         Image->setAttribute(Qt::WA_TransparentForMouseEvents);
-        txControlHelper::Mar(*Image, iconMargin_);
-        xui::AlignClient(*Image);
+        kq::ui::Mar(*Image, iconMargin_);
+        kq::ui::AlignClient(*Image);
         // A colour chosen before the first icon applies to it as well.
         Image->SetIconColor(StateIconColor());
         Image->show();
@@ -90,14 +90,14 @@ void txButton::SetIcon(const QByteArray& svg) {
     Resize();
 }
 
-void txButton::SetIconColor(xui::TAlphaColor c) {
+void txButton::SetIconColor(kq::ui::TAlphaColor c) {
     iconColor_ = c;
     if (Image) Image->SetIconColor(c);
 }
 
 void txButton::SetIconMargin(int n) {
     iconMargin_ = n;
-    if (Image) txControlHelper::Mar(*Image, n);
+    if (Image) kq::ui::Mar(*Image, n);
 }
 
 void txButton::SetHot(bool v) {
@@ -110,7 +110,7 @@ void txButton::SetDown(bool v) {
     if (Image) Image->SetIconColor(StateIconColor());
 }
 
-xui::TAlphaColor txButton::StateIconColor() const {
+kq::ui::TAlphaColor txButton::StateIconColor() const {
     if (Down()) return iconDownColor_;
     return Hot() ? iconHotColor_ : iconColor_;
 }
@@ -130,8 +130,8 @@ void txButton::Resize() {
         int imageWidth = 0;
         if (Image) {
             // Beside a caption the icon is a square as high as the button less its margins.
-            xui::AlignNone(*Image);
-            const QMargins m = xui::Margins(*Image);
+            kq::ui::AlignNone(*Image);
+            const QMargins m = kq::ui::Margins(*Image);
             const int side = std::max(0, height() - m.top() - m.bottom());
             Image->setGeometry(kIconLeft, (height() - side) / 2, side, side);
             imageWidth = side;
@@ -139,7 +139,7 @@ void txButton::Resize() {
         const int x = (width() - imageWidth - lbl->width()) / 2 + imageWidth;
         lbl->move(x, (height() - lbl->height()) / 2);
     } else if (Image) {
-        xui::AlignClient(*Image);
+        kq::ui::AlignClient(*Image);
     }
     fResizing = false;
 }

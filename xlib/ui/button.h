@@ -40,12 +40,12 @@ public:
     // The icon as SVG text. The first non-empty icon creates Image.
     QByteArray Icon() const { return icon_; }
     void SetIcon(const QByteArray& svg);
-    xui::TAlphaColor IconColor() const { return iconColor_; }
-    void SetIconColor(xui::TAlphaColor c);
-    xui::TAlphaColor IconHotColor() const { return iconHotColor_; }
-    void SetIconHotColor(xui::TAlphaColor c) { iconHotColor_ = c; }
-    xui::TAlphaColor IconDownColor() const { return iconDownColor_; }
-    void SetIconDownColor(xui::TAlphaColor c) { iconDownColor_ = c; }
+    kq::ui::TAlphaColor IconColor() const { return iconColor_; }
+    void SetIconColor(kq::ui::TAlphaColor c);
+    kq::ui::TAlphaColor IconHotColor() const { return iconHotColor_; }
+    void SetIconHotColor(kq::ui::TAlphaColor c) { iconHotColor_ = c; }
+    kq::ui::TAlphaColor IconDownColor() const { return iconDownColor_; }
+    void SetIconDownColor(kq::ui::TAlphaColor c) { iconDownColor_ = c; }
     int IconMargin() const { return iconMargin_; }
     void SetIconMargin(int n);
 
@@ -66,7 +66,7 @@ protected:
 
 private:
     void lblClick();
-    xui::TAlphaColor StateIconColor() const;
+    kq::ui::TAlphaColor StateIconColor() const;
 
     QString text_;
     bool autoSize_ = false;
@@ -74,8 +74,8 @@ private:
     bool flat_ = false;
     int borderSize_ = 0;
     QByteArray icon_;
-    xui::TAlphaColor iconColor_ = 0;
-    xui::TAlphaColor iconHotColor_ = 0;
-    xui::TAlphaColor iconDownColor_ = 0;
+    kq::ui::TAlphaColor iconColor_ = 0;
+    kq::ui::TAlphaColor iconHotColor_ = 0;
+    kq::ui::TAlphaColor iconDownColor_ = 0;
     int iconMargin_ = 0;
 };

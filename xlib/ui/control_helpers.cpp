@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <cmath>
 
-namespace xui {
+namespace kq::ui {
 namespace {
 
 constexpr char kMarginsProperty[] = "xui.Margins";
@@ -94,14 +94,14 @@ void Realign(QWidget& control) {
     if (IsAlignedClient(control)) Place(control);
 }
 
-}  // namespace xui
+}  // namespace kq::ui
 
-namespace txControlHelper {
+namespace kq::ui {
 
 void Mar(QWidget& control, int n) {
-    xui::SetMargins(control, QMargins(n, n, n, n));
+    kq::ui::SetMargins(control, QMargins(n, n, n, n));
 }
 
-}  // namespace txControlHelper
+}  // namespace kq::ui
 
 #include "control_helpers.moc"

@@ -10,7 +10,7 @@
 
 #include "xlib/ui/kit_types.h"
 
-namespace xui {
+namespace kq::ui {
 
 void SetPosX(QWidget& control, qreal x);
 void SetPosY(QWidget& control, qreal y);
@@ -29,14 +29,14 @@ bool IsAlignedClient(const QWidget& control);
 // wait for the first show).
 void Realign(QWidget& control);
 
-}  // namespace xui
+}  // namespace kq::ui
 
-namespace txControlHelper {
+namespace kq::ui {
 // Sets all four margins to n.
 void Mar(QWidget& control, int n);
-}  // namespace txControlHelper
+}  // namespace kq::ui
 
-namespace txFontColorHelper {
+namespace kq::ui {
 // A font carries no colour of its own here; kept for callers that colour a plain font.
-inline void SetColor(QFont&, xui::TAlphaColor) {}
-}  // namespace txFontColorHelper
+inline void SetColor(QFont&, kq::ui::TAlphaColor) {}
+}  // namespace kq::ui

@@ -20,15 +20,15 @@ void txFont::SetSize(float size) {
     Changed();
 }
 
-void txFont::SetStyle(xui::TFontStyles style) {
+void txFont::SetStyle(kq::ui::TFontStyles style) {
     if (style_ == style) return;
     style_ = style;
     Changed();
 }
 
-void txFont::SetColor(xui::TAlphaColor c) {
+void txFont::SetColor(kq::ui::TAlphaColor c) {
     color_ = c;
-    vclColor_ = xui::AlphaColorToColor(c);
+    vclColor_ = kq::ui::AlphaColorToColor(c);
 }
 
 void txFont::Changed() {

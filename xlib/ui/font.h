@@ -13,7 +13,7 @@ class txFont : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Family READ Family WRITE SetFamily)
     Q_PROPERTY(float Size READ Size WRITE SetSize)
-    Q_PROPERTY(xui::TFontStyles Style READ Style WRITE SetStyle)
+    Q_PROPERTY(kq::ui::TFontStyles Style READ Style WRITE SetStyle)
     Q_PROPERTY(quint32 color READ color WRITE SetColor)
     Q_PROPERTY(quint32 VCLcolor READ VCLcolor WRITE setVCLColor)
 
@@ -25,15 +25,15 @@ public:
     // Size in pixels.
     float Size() const { return size_; }
     void SetSize(float size);
-    xui::TFontStyles Style() const { return style_; }
-    void SetStyle(xui::TFontStyles style);
+    kq::ui::TFontStyles Style() const { return style_; }
+    void SetStyle(kq::ui::TFontStyles style);
 
-    xui::TAlphaColor color() const { return color_; }
+    kq::ui::TAlphaColor color() const { return color_; }
     // Stores the colour and derives VCLcolor from it; reports nothing.
-    void SetColor(xui::TAlphaColor c);
-    xui::TColor VCLcolor() const { return vclColor_; }
+    void SetColor(kq::ui::TAlphaColor c);
+    kq::ui::TColor VCLcolor() const { return vclColor_; }
     // Stores VCLcolor only.
-    void setVCLColor(xui::TColor c) { vclColor_ = c; }
+    void setVCLColor(kq::ui::TColor c) { vclColor_ = c; }
 
     std::function<void()> onChanged;
 
@@ -42,7 +42,7 @@ private:
 
     QString family_;
     float size_ = 12;
-    xui::TFontStyles style_;
-    xui::TAlphaColor color_ = 0;
-    xui::TColor vclColor_ = 0;
+    kq::ui::TFontStyles style_;
+    kq::ui::TAlphaColor color_ = 0;
+    kq::ui::TColor vclColor_ = 0;
 };

@@ -17,7 +17,7 @@ void tximage::setIcon(const QByteArray& svg) {
     update();
 }
 
-void tximage::SetIconColor(xui::TAlphaColor c) {
+void tximage::SetIconColor(kq::ui::TAlphaColor c) {
     iconColor_ = c;
     update();
 }
@@ -34,7 +34,7 @@ void tximage::paintEvent(QPaintEvent*) {
         renderer_.render(&p, QRectF(0, 0, width(), height()));
         if (iconColor_ != 0) {
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(QRectF(0, 0, width(), height()), xui::ToQColor(iconColor_));
+            p.fillRect(QRectF(0, 0, width(), height()), kq::ui::ToQColor(iconColor_));
         }
     }
     QPainter(this).drawImage(QPointF(0, 0), picture);

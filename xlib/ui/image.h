@@ -19,8 +19,8 @@ public:
     // The SVG text shown (empty: nothing is drawn).
     QByteArray Icon() const { return icon_; }
     void setIcon(const QByteArray& svg);
-    xui::TAlphaColor IconColor() const { return iconColor_; }
-    void SetIconColor(xui::TAlphaColor c);
+    kq::ui::TAlphaColor IconColor() const { return iconColor_; }
+    void SetIconColor(kq::ui::TAlphaColor c);
 
     // False when the SVG text could not be read.
     bool IsValid() const { return renderer_.isValid(); }
@@ -30,6 +30,6 @@ protected:
 
 private:
     QByteArray icon_;
-    xui::TAlphaColor iconColor_ = 0;
+    kq::ui::TAlphaColor iconColor_ = 0;
     QSvgRenderer renderer_;
 };

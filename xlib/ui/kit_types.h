@@ -6,7 +6,7 @@
 #include <QFlags>
 #include <QObject>
 
-namespace xui {
+namespace kq::ui {
 Q_NAMESPACE
 
 // 32-bit ARGB, alpha in the top byte (the same layout as QRgb).
@@ -58,8 +58,8 @@ inline constexpr TCorners AllCorners =
     TCorners(TCorner::TopLeft) | TCorner::TopRight | TCorner::BottomLeft | TCorner::BottomRight;
 inline constexpr TSides AllSides = TSides(TSide::Top) | TSide::Left | TSide::Bottom | TSide::Right;
 
-}  // namespace xui
+}  // namespace kq::ui
 
-Q_DECLARE_OPERATORS_FOR_FLAGS(xui::TCorners)
-Q_DECLARE_OPERATORS_FOR_FLAGS(xui::TSides)
-Q_DECLARE_OPERATORS_FOR_FLAGS(xui::TFontStyles)
+Q_DECLARE_OPERATORS_FOR_FLAGS(kq::ui::TCorners)
+Q_DECLARE_OPERATORS_FOR_FLAGS(kq::ui::TSides)
+Q_DECLARE_OPERATORS_FOR_FLAGS(kq::ui::TFontStyles)

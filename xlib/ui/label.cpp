@@ -38,26 +38,26 @@ txlabel::txlabel(QWidget* parent) : QWidget(parent), font_(new txFont(this)) {
 }
 
 void txlabel::FontChanged() {
-    const xui::TFontStyles style = font_->Style();
+    const kq::ui::TFontStyles style = font_->Style();
     family_ = font_->Family();
-    weight_ = style.testFlag(xui::TFontStyle::fsBold) ? xui::Bold : xui::Regular;
+    weight_ = style.testFlag(kq::ui::TFontStyle::fsBold) ? kq::ui::Bold : kq::ui::Regular;
     size_ = font_->Size();
-    wavy_ = style.testFlag(xui::TFontStyle::fsItalic);
+    wavy_ = style.testFlag(kq::ui::TFontStyle::fsItalic);
     if (wavy_) zorvOf(*this).Send("wavy");
     // Follows the style both ways, so dropping underline from the font drops the line too.
-    underlined_ = style.testFlag(xui::TFontStyle::fsUnderline);
+    underlined_ = style.testFlag(kq::ui::TFontStyle::fsUnderline);
     if (underlined_) zorvOf(*this).Send("Underline");
     textColor_ = font_->color();
     TextChanged();
 }
 
 void txlabel::SetBold(bool b) {
-    if (b) font_->SetStyle(font_->Style() | xui::TFontStyle::fsBold);
-    weight_ = b ? xui::Bold : xui::Regular;
+    if (b) font_->SetStyle(font_->Style() | kq::ui::TFontStyle::fsBold);
+    weight_ = b ? kq::ui::Bold : kq::ui::Regular;
     TextChanged();
 }
 
-void txlabel::SetFontColor(xui::TAlphaColor c) {
+void txlabel::SetFontColor(kq::ui::TAlphaColor c) {
     fontColor_ = c;
     textColor_ = c;
     update();
@@ -73,12 +73,12 @@ void txlabel::AddNL(const QString& s) {
     SetxText(getxText() + kNewLine + s);
 }
 
-void txlabel::AddWord(const QString& s, xui::txFontWeight) {
+void txlabel::AddWord(const QString& s, kq::ui::txFontWeight) {
     words_.append(s);
     TextChanged();
 }
 
-void txlabel::AddWordNL(const QString& s, xui::txFontWeight weight) {
+void txlabel::AddWordNL(const QString& s, kq::ui::txFontWeight weight) {
     AddWord(kNewLine + s, weight);
 }
 
@@ -88,13 +88,13 @@ void txlabel::SetWord(int i, const QString& s) {
     TextChanged();
 }
 
-void txlabel::sethAlign(xui::txTextAlign a) {
+void txlabel::sethAlign(kq::ui::txTextAlign a) {
     hAlign_ = a;
     update();
 }
 
-void txlabel::setvAlign(xui::txTextAlign a) {
-    if (a == xui::xtJustify) return;
+void txlabel::setvAlign(kq::ui::txTextAlign a) {
+    if (a == kq::ui::xtJustify) return;
     vAlign_ = a;
     update();
 }
@@ -111,7 +111,7 @@ QSize txlabel::sizeHint() const {
 QFont txlabel::DrawFont() const {
     QFont f(family_);
     f.setPixelSize(std::max(1, int(std::lround(size_))));
-    f.setWeight(weight_ == xui::Bold ? QFont::Bold : QFont::Normal);
+    f.setWeight(weight_ == kq::ui::Bold ? QFont::Bold : QFont::Normal);
     return f;
 }
 
@@ -140,20 +140,20 @@ void txlabel::paintEvent(QPaintEvent*) {
     const QFont f = DrawFont();
     const QFontMetricsF fm(f);
     const QStringList lines = Lines();
-    const QColor color = xui::ToQColor(textColor_);
+    const QColor color = kq::ui::ToQColor(textColor_);
     painter.setFont(f);
     painter.setPen(color);
 
     const qreal blockHeight = fm.height() * lines.size();
     qreal y = 0;
-    if (vAlign_ == xui::xtCenter) y = (height() - blockHeight) / 2;
-    if (vAlign_ == xui::xtTrailing) y = height() - blockHeight;
+    if (vAlign_ == kq::ui::xtCenter) y = (height() - blockHeight) / 2;
+    if (vAlign_ == kq::ui::xtTrailing) y = height() - blockHeight;
 
     for (const QString& line : lines) {
         const qreal lineWidth = fm.horizontalAdvance(line);
         qreal x = 0;
-        if (hAlign_ == xui::xtCenter) x = (width() - lineWidth) / 2;
-        if (hAlign_ == xui::xtTrailing) x = width() - lineWidth;
+        if (hAlign_ == kq::ui::xtCenter) x = (width() - lineWidth) / 2;
+        if (hAlign_ == kq::ui::xtTrailing) x = width() - lineWidth;
         const qreal baseline = y + fm.ascent();
         painter.drawText(QPointF(x, baseline), line);
         if (underlined_ && lineWidth > 0) {

@@ -17,8 +17,8 @@ class txlabel : public QWidget {
     Q_PROPERTY(bool underline READ underline WRITE SetUnderline)
     Q_PROPERTY(quint32 FontColor READ FontColor WRITE SetFontColor)
     Q_PROPERTY(QString xText READ getxText WRITE SetxText)
-    Q_PROPERTY(xui::txTextAlign hAlign READ gethAlign WRITE sethAlign)
-    Q_PROPERTY(xui::txTextAlign vAlign READ getvAlign WRITE setvAlign)
+    Q_PROPERTY(kq::ui::txTextAlign hAlign READ gethAlign WRITE sethAlign)
+    Q_PROPERTY(kq::ui::txTextAlign vAlign READ getvAlign WRITE setvAlign)
     Q_PROPERTY(float pcHeight READ pcHeight WRITE setpcHeight)
 
 public:
@@ -28,16 +28,16 @@ public:
 
     // True adds bold to `font` too; false leaves `font` alone. Both set the drawn weight.
     void SetBold(bool b);
-    bool GetBold() const { return weight_ == xui::Bold; }
+    bool GetBold() const { return weight_ == kq::ui::Bold; }
     // Stored only.
     bool Italic() const { return italic_; }
     void SetItalic(bool b) { italic_ = b; }
     bool underline() const { return underline_; }
     void SetUnderline(bool b) { underline_ = b; }
 
-    xui::TAlphaColor FontColor() const { return fontColor_; }
+    kq::ui::TAlphaColor FontColor() const { return fontColor_; }
     // Stores the colour and draws the text in it.
-    void SetFontColor(xui::TAlphaColor c);
+    void SetFontColor(kq::ui::TAlphaColor c);
 
     // Sets the text (one word) and switches auto size on.
     void SetxText(const QString& s);
@@ -46,16 +46,16 @@ public:
     // Appends a line break and s.
     void AddNL(const QString& s);
     // Appends a word; the weight is carried by the caller's wish only and not applied.
-    void AddWord(const QString& s, xui::txFontWeight weight = xui::notset);
-    void AddWordNL(const QString& s, xui::txFontWeight weight = xui::notset);
+    void AddWord(const QString& s, kq::ui::txFontWeight weight = kq::ui::notset);
+    void AddWordNL(const QString& s, kq::ui::txFontWeight weight = kq::ui::notset);
     // Sets the text of word i (0-based); an index out of range changes nothing.
     void SetWord(int i, const QString& s);
 
-    xui::txTextAlign gethAlign() const { return hAlign_; }
-    void sethAlign(xui::txTextAlign a);
-    xui::txTextAlign getvAlign() const { return vAlign_; }
+    kq::ui::txTextAlign gethAlign() const { return hAlign_; }
+    void sethAlign(kq::ui::txTextAlign a);
+    kq::ui::txTextAlign getvAlign() const { return vAlign_; }
     // xtJustify has no vertical meaning and changes nothing.
-    void setvAlign(xui::txTextAlign a);
+    void setvAlign(kq::ui::txTextAlign a);
 
     float pcHeight() const { return pcHeight_; }
     void setpcHeight(float h) { pcHeight_ = h; }
@@ -65,8 +65,8 @@ public:
     void SetAutoSize(bool on);
 
     // Carried, never applied.
-    xui::txFontWeight Weight = xui::notset;
-    xui::txFontSlant Slant = xui::snotset;
+    kq::ui::txFontWeight Weight = kq::ui::notset;
+    kq::ui::txFontSlant Slant = kq::ui::snotset;
 
     QSize sizeHint() const override;
 
@@ -93,16 +93,16 @@ private:
     // The drawn text settings.
     QString family_;
     float size_;
-    xui::txFontWeight weight_ = xui::Regular;
+    kq::ui::txFontWeight weight_ = kq::ui::Regular;
     bool wavy_ = false;
     bool underlined_ = false;
-    xui::TAlphaColor textColor_ = 0xFF000000u;
+    kq::ui::TAlphaColor textColor_ = 0xFF000000u;
 
     bool italic_ = false;
     bool underline_ = false;
-    xui::TAlphaColor fontColor_ = 0xFF000000u;
-    xui::txTextAlign hAlign_ = xui::xtLeading;
-    xui::txTextAlign vAlign_ = xui::xtCenter;
+    kq::ui::TAlphaColor fontColor_ = 0xFF000000u;
+    kq::ui::txTextAlign hAlign_ = kq::ui::xtLeading;
+    kq::ui::txTextAlign vAlign_ = kq::ui::xtCenter;
     float pcHeight_ = 0;
     bool autoSize_ = false;
 };

@@ -1,15 +1,15 @@
 #include "xlib/ui/platform_brush.h"
 
-TBrush::TBrush(xui::TBrushKind kind, xui::TAlphaColor color, QObject* parent)
+TBrush::TBrush(kq::ui::TBrushKind kind, kq::ui::TAlphaColor color, QObject* parent)
     : QObject(parent), kind_(kind), color_(color) {}
 
-void TBrush::SetKind(xui::TBrushKind kind) {
+void TBrush::SetKind(kq::ui::TBrushKind kind) {
     if (kind_ == kind) return;
     kind_ = kind;
     Changed();
 }
 
-void TBrush::SetColor(xui::TAlphaColor color) {
+void TBrush::SetColor(kq::ui::TAlphaColor color) {
     if (color_ == color) return;
     color_ = color;
     Changed();
@@ -25,7 +25,7 @@ void TBrush::Changed() {
     if (onChanged) onChanged();
 }
 
-TStrokeBrush::TStrokeBrush(xui::TBrushKind kind, xui::TAlphaColor color, QObject* parent)
+TStrokeBrush::TStrokeBrush(kq::ui::TBrushKind kind, kq::ui::TAlphaColor color, QObject* parent)
     : TBrush(kind, color, parent) {}
 
 void TStrokeBrush::SetThickness(float thickness) {

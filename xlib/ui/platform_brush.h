@@ -11,16 +11,16 @@
 
 class TBrush : public QObject {
     Q_OBJECT
-    Q_PROPERTY(xui::TBrushKind Kind READ Kind WRITE SetKind)
+    Q_PROPERTY(kq::ui::TBrushKind Kind READ Kind WRITE SetKind)
     Q_PROPERTY(quint32 Color READ Color WRITE SetColor)
 
 public:
-    TBrush(xui::TBrushKind kind, xui::TAlphaColor color, QObject* parent = nullptr);
+    TBrush(kq::ui::TBrushKind kind, kq::ui::TAlphaColor color, QObject* parent = nullptr);
 
-    xui::TBrushKind Kind() const { return kind_; }
-    void SetKind(xui::TBrushKind kind);
-    xui::TAlphaColor Color() const { return color_; }
-    void SetColor(xui::TAlphaColor color);
+    kq::ui::TBrushKind Kind() const { return kind_; }
+    void SetKind(kq::ui::TBrushKind kind);
+    kq::ui::TAlphaColor Color() const { return color_; }
+    void SetColor(kq::ui::TAlphaColor color);
 
     // Copies kind and colour; fires onChanged once.
     void Assign(const TBrush& other);
@@ -32,8 +32,8 @@ protected:
     void Changed();
 
 private:
-    xui::TBrushKind kind_;
-    xui::TAlphaColor color_;
+    kq::ui::TBrushKind kind_;
+    kq::ui::TAlphaColor color_;
 };
 
 class TStrokeBrush : public TBrush {
@@ -41,7 +41,7 @@ class TStrokeBrush : public TBrush {
     Q_PROPERTY(float Thickness READ Thickness WRITE SetThickness)
 
 public:
-    TStrokeBrush(xui::TBrushKind kind, xui::TAlphaColor color, QObject* parent = nullptr);
+    TStrokeBrush(kq::ui::TBrushKind kind, kq::ui::TAlphaColor color, QObject* parent = nullptr);
 
     float Thickness() const { return thickness_; }
     void SetThickness(float thickness);

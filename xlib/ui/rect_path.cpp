@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace xui::detail {
+namespace kq::ui::detail {
 namespace {
 
 // Control-point factor of a cubic that approximates a quarter ellipse.
@@ -72,4 +72,4 @@ QPainterPath CornerPath(const QRectF& r, qreal xRadius, qreal yRadius, TCorners 
     return path;
 }
 
-}  // namespace xui::detail
+}  // namespace kq::ui::detail

@@ -7,11 +7,11 @@
 
 #include "xlib/ui/kit_types.h"
 
-namespace xui::detail {
+namespace kq::ui::detail {
 
 // Corners outside `corners`, and all corners when a radius is not positive, stay square. Radii
 // are clamped to half the rectangle so opposite corners never overlap.
 QPainterPath CornerPath(const QRectF& r, qreal xRadius, qreal yRadius, TCorners corners,
                         TCornerType type);
 
-}  // namespace xui::detail
+}  // namespace kq::ui::detail

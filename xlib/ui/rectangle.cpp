@@ -40,33 +40,33 @@ void txRectangle::SP(QWidget* parent) {
 
 void txRectangle::createLabel() {
     PanelTextlbl = new txlabel(this);
-    xui::AlignClient(*PanelTextlbl);
+    kq::ui::AlignClient(*PanelTextlbl);
     PanelTextlbl->SetFontColor(0xFF000000u);
     PanelTextlbl->SetBold(true);
-    PanelTextlbl->sethAlign(xui::xtCenter);
-    PanelTextlbl->setvAlign(xui::xtCenter);
+    PanelTextlbl->sethAlign(kq::ui::xtCenter);
+    PanelTextlbl->setvAlign(kq::ui::xtCenter);
 }
 
 void txRectangle::FillChanged(txBrushState*) {
     BeginUpdate();
     const txBrushState& active = *fill_->Active();
-    if (active.Kind() != xui::TBrushKind::None) {
-        FMXFill()->SetKind(xui::TBrushKind::Solid);
+    if (active.Kind() != kq::ui::TBrushKind::None) {
+        FMXFill()->SetKind(kq::ui::TBrushKind::Solid);
         FMXFill()->SetColor(active.color());
     } else {
-        FMXFill()->SetKind(xui::TBrushKind::None);
+        FMXFill()->SetKind(kq::ui::TBrushKind::None);
     }
     EndUpdate();
 }
 
 void txRectangle::StrokeChanged(txStrokeState*) {
     const txStrokeState& active = *stroke_->Active();
-    if (active.Kind() != xui::TBrushKind::None) {
-        FMXStroke()->SetKind(xui::TBrushKind::Solid);
+    if (active.Kind() != kq::ui::TBrushKind::None) {
+        FMXStroke()->SetKind(kq::ui::TBrushKind::Solid);
         FMXStroke()->SetColor(active.color());
         FMXStroke()->SetThickness(active.Thickness());
     } else {
-        FMXStroke()->SetKind(xui::TBrushKind::None);
+        FMXStroke()->SetKind(kq::ui::TBrushKind::None);
     }
 }
 

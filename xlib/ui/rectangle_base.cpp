@@ -44,19 +44,19 @@ void txRectangleBase::SetYRadius(float value) {
     update();
 }
 
-void txRectangleBase::SetCorners(xui::TCorners value) {
+void txRectangleBase::SetCorners(kq::ui::TCorners value) {
     if (corners_ == value) return;
     corners_ = value;
     update();
 }
 
-void txRectangleBase::SetCornerType(xui::TCornerType value) {
+void txRectangleBase::SetCornerType(kq::ui::TCornerType value) {
     if (cornerType_ == value) return;
     cornerType_ = value;
     update();
 }
 
-void txRectangleBase::SetSides(xui::TSides value) {
+void txRectangleBase::SetSides(kq::ui::TSides value) {
     if (sides_ == value) return;
     sides_ = value;
     update();
@@ -69,12 +69,12 @@ QPainterPath txRectangleBase::StrokeRing(const QRectF& r, qreal thickness) const
     const auto grow = [half](float radius) { return radius > 0 ? radius + half : 0.0; };
     const auto shrink = [half](float radius) { return std::max<qreal>(radius - half, 0); };
     QPainterPath ring =
-        xui::detail::CornerPath(r.adjusted(-half, -half, half, half), grow(xRadius_),
-                                grow(yRadius_), corners_, cornerType_);
+        kq::ui::detail::CornerPath(r.adjusted(-half, -half, half, half), grow(xRadius_),
+                                   grow(yRadius_), corners_, cornerType_);
     const QRectF inner = r.adjusted(half, half, -half, -half);
     if (inner.width() > 0 && inner.height() > 0) {
-        ring.addPath(xui::detail::CornerPath(inner, shrink(xRadius_), shrink(yRadius_), corners_,
-                                             cornerType_));
+        ring.addPath(kq::ui::detail::CornerPath(inner, shrink(xRadius_), shrink(yRadius_), corners_,
+                                                cornerType_));
         ring.setFillRule(Qt::OddEvenFill);
     }
     return ring;
@@ -83,8 +83,8 @@ QPainterPath txRectangleBase::StrokeRing(const QRectF& r, qreal thickness) const
 void txRectangleBase::paintEvent(QPaintEvent*) {
     const TBrush& fill = *FMXFill();
     const TStrokeBrush& stroke = *FMXStroke();
-    bool drawFill = fill.Kind() != xui::TBrushKind::None;
-    const bool drawStroke = stroke.Kind() != xui::TBrushKind::None && stroke.Thickness() > 0;
+    bool drawFill = fill.Kind() != kq::ui::TBrushKind::None;
+    const bool drawStroke = stroke.Kind() != kq::ui::TBrushKind::None && stroke.Thickness() > 0;
 
     // Every brush kind other than None is drawn as a solid colour.
     qreal x = 0, y = 0, w = width(), h = height();
@@ -104,12 +104,13 @@ void txRectangleBase::paintEvent(QPaintEvent*) {
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor strokeColor = xui::ToQColor(stroke.Color());
+    const QColor strokeColor = kq::ui::ToQColor(stroke.Color());
 
-    if (sides_ == xui::AllSides) {
+    if (sides_ == kq::ui::AllSides) {
         if (drawFill) {
-            painter.fillPath(xui::detail::CornerPath(r, xRadius_, yRadius_, corners_, cornerType_),
-                             xui::ToQColor(fill.Color()));
+            painter.fillPath(
+                kq::ui::detail::CornerPath(r, xRadius_, yRadius_, corners_, cornerType_),
+                kq::ui::ToQColor(fill.Color()));
         }
         if (drawStroke) painter.fillPath(StrokeRing(r, thickness), strokeColor);
         return;
@@ -118,21 +119,21 @@ void txRectangleBase::paintEvent(QPaintEvent*) {
     // present sides are stroked, along the shape rectangle.
     const qreal half = drawStroke ? thickness / 2 : 0;
     QRectF fillRect = r;
-    if (!sides_.testFlag(xui::TSide::Left)) fillRect.setLeft(fillRect.left() - half);
-    if (!sides_.testFlag(xui::TSide::Top)) fillRect.setTop(fillRect.top() - half);
-    if (!sides_.testFlag(xui::TSide::Right)) fillRect.setRight(fillRect.right() + half);
-    if (!sides_.testFlag(xui::TSide::Bottom)) fillRect.setBottom(fillRect.bottom() + half);
+    if (!sides_.testFlag(kq::ui::TSide::Left)) fillRect.setLeft(fillRect.left() - half);
+    if (!sides_.testFlag(kq::ui::TSide::Top)) fillRect.setTop(fillRect.top() - half);
+    if (!sides_.testFlag(kq::ui::TSide::Right)) fillRect.setRight(fillRect.right() + half);
+    if (!sides_.testFlag(kq::ui::TSide::Bottom)) fillRect.setBottom(fillRect.bottom() + half);
     if (drawFill) {
         painter.fillPath(
-            xui::detail::CornerPath(fillRect, xRadius_, yRadius_, corners_, cornerType_),
-            xui::ToQColor(fill.Color()));
+            kq::ui::detail::CornerPath(fillRect, xRadius_, yRadius_, corners_, cornerType_),
+            kq::ui::ToQColor(fill.Color()));
     }
     if (!drawStroke) return;
     // Square caps reach the corners that a flat end would leave half covered.
     painter.setPen(QPen(strokeColor, thickness, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     const QRectF s = r;
-    if (sides_.testFlag(xui::TSide::Top)) painter.drawLine(s.topLeft(), s.topRight());
-    if (sides_.testFlag(xui::TSide::Left)) painter.drawLine(s.topLeft(), s.bottomLeft());
-    if (sides_.testFlag(xui::TSide::Bottom)) painter.drawLine(s.bottomLeft(), s.bottomRight());
-    if (sides_.testFlag(xui::TSide::Right)) painter.drawLine(s.topRight(), s.bottomRight());
+    if (sides_.testFlag(kq::ui::TSide::Top)) painter.drawLine(s.topLeft(), s.topRight());
+    if (sides_.testFlag(kq::ui::TSide::Left)) painter.drawLine(s.topLeft(), s.bottomLeft());
+    if (sides_.testFlag(kq::ui::TSide::Bottom)) painter.drawLine(s.bottomLeft(), s.bottomRight());
+    if (sides_.testFlag(kq::ui::TSide::Right)) painter.drawLine(s.topRight(), s.bottomRight());
 }

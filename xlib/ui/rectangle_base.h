@@ -10,25 +10,25 @@ class txRectangleBase : public TXShape {
     Q_OBJECT
     Q_PROPERTY(float XRadius READ XRadius WRITE SetXRadius)
     Q_PROPERTY(float YRadius READ YRadius WRITE SetYRadius)
-    Q_PROPERTY(xui::TCorners Corners READ Corners WRITE SetCorners)
-    Q_PROPERTY(xui::TCornerType CornerType READ CornerType WRITE SetCornerType)
-    Q_PROPERTY(xui::TSides Sides READ Sides WRITE SetSides)
+    Q_PROPERTY(kq::ui::TCorners Corners READ Corners WRITE SetCorners)
+    Q_PROPERTY(kq::ui::TCornerType CornerType READ CornerType WRITE SetCornerType)
+    Q_PROPERTY(kq::ui::TSides Sides READ Sides WRITE SetSides)
 
 public:
     explicit txRectangleBase(QWidget* parent = nullptr);
 
     float XRadius() const { return xRadius_; }
     float YRadius() const { return yRadius_; }
-    xui::TCorners Corners() const { return corners_; }
-    xui::TCornerType CornerType() const { return cornerType_; }
-    xui::TSides Sides() const { return sides_; }
+    kq::ui::TCorners Corners() const { return corners_; }
+    kq::ui::TCornerType CornerType() const { return cornerType_; }
+    kq::ui::TSides Sides() const { return sides_; }
 
     // Each setter stores the value and repaints only when it differs.
     virtual void SetXRadius(float value);
     virtual void SetYRadius(float value);
-    virtual void SetCorners(xui::TCorners value);
-    virtual void SetCornerType(xui::TCornerType value);
-    virtual void SetSides(xui::TSides value);
+    virtual void SetCorners(kq::ui::TCorners value);
+    virtual void SetCornerType(kq::ui::TCornerType value);
+    virtual void SetSides(kq::ui::TSides value);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,7 +38,7 @@ private:
 
     float xRadius_ = 0;
     float yRadius_ = 0;
-    xui::TCorners corners_ = xui::AllCorners;
-    xui::TCornerType cornerType_ = xui::TCornerType::Round;
-    xui::TSides sides_ = xui::AllSides;
+    kq::ui::TCorners corners_ = kq::ui::AllCorners;
+    kq::ui::TCornerType cornerType_ = kq::ui::TCornerType::Round;
+    kq::ui::TSides sides_ = kq::ui::AllSides;
 };

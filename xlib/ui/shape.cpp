@@ -2,8 +2,8 @@
 
 TXShape::TXShape(QWidget* parent)
     : QWidget(parent),
-      fmxFill_(new TBrush(xui::TBrushKind::Solid, 0xFFE0E0E0u, this)),
-      fmxStroke_(new TStrokeBrush(xui::TBrushKind::Solid, 0xFF000000u, this)) {
+      fmxFill_(new TBrush(kq::ui::TBrushKind::Solid, 0xFFE0E0E0u, this)),
+      fmxStroke_(new TStrokeBrush(kq::ui::TBrushKind::Solid, 0xFF000000u, this)) {
     fmxFill_->onChanged = [this] { FillChanged(); };
     fmxStroke_->onChanged = [this] { StrokeChanged(); };
 }
@@ -24,7 +24,7 @@ void TXShape::SetFMXStroke(TStrokeBrush* brush) {
 
 QRectF TXShape::ShapeRect() const {
     QRectF r(0, 0, width(), height());
-    if (fmxStroke_->Kind() != xui::TBrushKind::None) {
+    if (fmxStroke_->Kind() != kq::ui::TBrushKind::None) {
         const qreal half = fmxStroke_->Thickness() / 2.0;
         r.adjust(half, half, -half, -half);
     }

@@ -7,12 +7,12 @@ void txStrokeState::SetThickness(float thickness) {
     DoChanged();
 }
 
-void txStrokeState::SetKind(xui::TBrushKind kind) {
+void txStrokeState::SetKind(kq::ui::TBrushKind kind) {
     kind_ = kind;
     DoChanged();
 }
 
-void txStrokeState::SetColor(xui::TAlphaColor color) {
+void txStrokeState::SetColor(kq::ui::TAlphaColor color) {
     color_ = color;
     DoChanged();
 }

@@ -15,7 +15,7 @@ class txStroke;
 class txStrokeState : public QObject {
     Q_OBJECT
     Q_PROPERTY(float Thickness READ Thickness WRITE SetThickness)
-    Q_PROPERTY(xui::TBrushKind Kind READ Kind WRITE SetKind)
+    Q_PROPERTY(kq::ui::TBrushKind Kind READ Kind WRITE SetKind)
     Q_PROPERTY(quint32 color READ color WRITE SetColor)
     Q_PROPERTY(QString htmlColor READ htmlColor WRITE SetHTMLColor)
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled)
@@ -24,16 +24,16 @@ public:
     explicit txStrokeState(txStroke* owner);
 
     float Thickness() const { return thickness_; }
-    xui::TBrushKind Kind() const { return kind_; }
-    xui::TAlphaColor color() const { return color_; }
+    kq::ui::TBrushKind Kind() const { return kind_; }
+    kq::ui::TAlphaColor color() const { return color_; }
     QString htmlColor() const { return htmlColor_; }
     bool enabled() const { return enabled_; }
     txStroke* owner() const { return owner_; }
 
     // Each setter stores the value, then runs DoChanged.
     void SetThickness(float thickness);
-    void SetKind(xui::TBrushKind kind);
-    void SetColor(xui::TAlphaColor color);
+    void SetKind(kq::ui::TBrushKind kind);
+    void SetColor(kq::ui::TAlphaColor color);
     void SetHTMLColor(const QString& html);
     void setEnabled(bool on) { enabled_ = on; }
 
@@ -45,8 +45,8 @@ public:
 private:
     txStroke* owner_;
     float thickness_ = 0;
-    xui::TBrushKind kind_ = xui::TBrushKind::None;
-    xui::TAlphaColor color_ = 0;
+    kq::ui::TBrushKind kind_ = kq::ui::TBrushKind::None;
+    kq::ui::TAlphaColor color_ = 0;
     QString htmlColor_;
     bool enabled_ = false;
 };
@@ -57,7 +57,7 @@ class txStroke : public QObject {
     Q_PROPERTY(txStrokeState* Hot READ Hot CONSTANT)
     Q_PROPERTY(txStrokeState* Down READ Down CONSTANT)
     Q_PROPERTY(float Thickness READ Thickness WRITE SetThickness)
-    Q_PROPERTY(xui::TBrushKind Kind READ Kind WRITE SetKind)
+    Q_PROPERTY(kq::ui::TBrushKind Kind READ Kind WRITE SetKind)
     Q_PROPERTY(quint32 color READ color WRITE SetColor)
     Q_PROPERTY(QString htmlColor READ htmlColor WRITE SetHTMLColor)
 
@@ -72,10 +72,10 @@ public:
     // These read and write the normal look.
     float Thickness() const { return normal_->Thickness(); }
     void SetThickness(float t) { normal_->SetThickness(t); }
-    xui::TBrushKind Kind() const { return normal_->Kind(); }
-    void SetKind(xui::TBrushKind k) { normal_->SetKind(k); }
-    xui::TAlphaColor color() const { return normal_->color(); }
-    void SetColor(xui::TAlphaColor c) { normal_->SetColor(c); }
+    kq::ui::TBrushKind Kind() const { return normal_->Kind(); }
+    void SetKind(kq::ui::TBrushKind k) { normal_->SetKind(k); }
+    kq::ui::TAlphaColor color() const { return normal_->color(); }
+    void SetColor(kq::ui::TAlphaColor c) { normal_->SetColor(c); }
     QString htmlColor() const { return normal_->htmlColor(); }
     // Kept without effect: stroke colours are not taken as HTML text on the stroke itself.
     void SetHTMLColor(const QString&) {}

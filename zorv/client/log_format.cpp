@@ -9,14 +9,14 @@ namespace {
 bool isInteger(const LogValue& v) {
     if (v.isArray()) return false;
     switch (v.basicType()) {
-        case vt::Smallint:
-        case vt::Integer:
-        case vt::Shortint:
-        case vt::Byte:
-        case vt::Word:
-        case vt::LongWord:
-        case vt::Int64:
-        case vt::UInt64:
+        case kq::log::Smallint:
+        case kq::log::Integer:
+        case kq::log::Shortint:
+        case kq::log::Byte:
+        case kq::log::Word:
+        case kq::log::LongWord:
+        case kq::log::Int64:
+        case kq::log::UInt64:
             return true;
         default:
             return false;
@@ -26,7 +26,7 @@ bool isInteger(const LogValue& v) {
 bool isFloat(const LogValue& v) {
     if (v.isArray()) return false;
     auto t = v.basicType();
-    return t == vt::Single || t == vt::Double || t == vt::Currency;
+    return t == kq::log::Single || t == kq::log::Double || t == kq::log::Currency;
 }
 
 // Integers widen to float conversions; nothing else converts.
@@ -36,14 +36,14 @@ bool numberOf(const LogValue& v, double& out) {
         return true;
     }
     if (!isInteger(v)) return false;
-    out = v.basicType() == vt::UInt64 ? static_cast<double>(v.asUInt())
-                                      : static_cast<double>(v.asInt());
+    out = v.basicType() == kq::log::UInt64 ? static_cast<double>(v.asUInt())
+                                           : static_cast<double>(v.asInt());
     return true;
 }
 
 // A negative 32-bit value shows as its 32-bit pattern for u and x, as Pascal does.
 std::uint64_t unsignedOf(const LogValue& v) {
-    if (v.basicType() == vt::Int64 || v.basicType() == vt::UInt64) return v.asUInt();
+    if (v.basicType() == kq::log::Int64 || v.basicType() == kq::log::UInt64) return v.asUInt();
     return static_cast<std::uint32_t>(v.asInt());
 }
 
@@ -134,7 +134,7 @@ bool FormatUS(std::string_view format, const std::vector<LogValue>& args, std::s
         switch (type) {
             case 'd':
                 if (!isInteger(arg)) return false;
-                if (arg.basicType() == vt::UInt64) {
+                if (arg.basicType() == kq::log::UInt64) {
                     text = zeroPad(digitsOf(arg.asUInt(), 10), precision);
                 } else {
                     std::int64_t v = arg.asInt();

@@ -7,44 +7,45 @@
 #include <cstdio>
 #include <utility>
 
-LogValue::LogValue(const char* text) : type_(vt::UString), s_(text ? text : "") {}
-LogValue::LogValue(std::string text) : type_(vt::UString), s_(std::move(text)) {}
-LogValue::LogValue(std::string_view text) : type_(vt::UString), s_(text) {}
-LogValue::LogValue(const QString& text) : type_(vt::UString), s_(text.toStdString()) {}
-LogValue::LogValue(bool value) : type_(vt::Boolean), i_(value ? 1 : 0) {}
-LogValue::LogValue(int value) : type_(vt::Integer), i_(value) {}
-LogValue::LogValue(unsigned value) : type_(vt::LongWord), i_(value) {}
-LogValue::LogValue(long value) : type_(vt::Int64), i_(value) {}
-LogValue::LogValue(unsigned long value) : type_(vt::UInt64), i_(static_cast<std::int64_t>(value)) {}
-LogValue::LogValue(long long value) : type_(vt::Int64), i_(value) {}
+LogValue::LogValue(const char* text) : type_(kq::log::UString), s_(text ? text : "") {}
+LogValue::LogValue(std::string text) : type_(kq::log::UString), s_(std::move(text)) {}
+LogValue::LogValue(std::string_view text) : type_(kq::log::UString), s_(text) {}
+LogValue::LogValue(const QString& text) : type_(kq::log::UString), s_(text.toStdString()) {}
+LogValue::LogValue(bool value) : type_(kq::log::Boolean), i_(value ? 1 : 0) {}
+LogValue::LogValue(int value) : type_(kq::log::Integer), i_(value) {}
+LogValue::LogValue(unsigned value) : type_(kq::log::LongWord), i_(value) {}
+LogValue::LogValue(long value) : type_(kq::log::Int64), i_(value) {}
+LogValue::LogValue(unsigned long value)
+    : type_(kq::log::UInt64), i_(static_cast<std::int64_t>(value)) {}
+LogValue::LogValue(long long value) : type_(kq::log::Int64), i_(value) {}
 LogValue::LogValue(unsigned long long value)
-    : type_(vt::UInt64), i_(static_cast<std::int64_t>(value)) {}
-LogValue::LogValue(double value) : type_(vt::Double), d_(value) {}
-LogValue::LogValue(TDateTime value) : type_(vt::Date), d_(value.days) {}
+    : type_(kq::log::UInt64), i_(static_cast<std::int64_t>(value)) {}
+LogValue::LogValue(double value) : type_(kq::log::Double), d_(value) {}
+LogValue::LogValue(TDateTime value) : type_(kq::log::Date), d_(value.days) {}
 
 LogValue LogValue::null() {
     LogValue v;
-    v.type_ = vt::Null;
+    v.type_ = kq::log::Null;
     return v;
 }
 
 LogValue LogValue::dateTime(double days) {
     LogValue v;
-    v.type_ = vt::Date;
+    v.type_ = kq::log::Date;
     v.d_ = days;
     return v;
 }
 
 LogValue LogValue::error(std::uint32_t code) {
     LogValue v;
-    v.type_ = vt::Error;
+    v.type_ = kq::log::Error;
     v.i_ = code;
     return v;
 }
 
 LogValue LogValue::typed(std::uint16_t type, LogValue value) {
     value.type_ = type;
-    if ((type & vt::TypeMask) == vt::Single) value.d_ = static_cast<float>(value.d_);
+    if ((type & kq::log::TypeMask) == kq::log::Single) value.d_ = static_cast<float>(value.d_);
     return value;
 }
 
@@ -61,7 +62,7 @@ LogValue LogValue::array2D(std::size_t rows, std::size_t columns, std::vector<Lo
 LogValue LogValue::arrayND(std::vector<std::size_t> dimensions, std::vector<LogValue> items,
                            std::uint16_t elementType) {
     LogValue v;
-    v.type_ = static_cast<std::uint16_t>(vt::Array | (elementType & vt::TypeMask));
+    v.type_ = static_cast<std::uint16_t>(kq::log::Array | (elementType & kq::log::TypeMask));
     std::size_t count = 1;
     for (auto d : dimensions) count *= d;
     items.resize(count);  // a short list is padded with empty values rather than read past
@@ -71,7 +72,7 @@ LogValue LogValue::arrayND(std::vector<std::size_t> dimensions, std::vector<LogV
 }
 
 LogValue LogValue::reference(LogValue target) {
-    target.type_ |= vt::ByRef;
+    target.type_ |= kq::log::ByRef;
     return target;
 }
 
@@ -205,9 +206,9 @@ constexpr std::array<const char*, 22> kTypeNames = {
     "Word",     "LongWord", "Int64",    "Unsupported"};
 
 int typeIndex(int varType) {
-    int basic = varType & vt::TypeMask;
+    int basic = varType & kq::log::TypeMask;
     if (basic < 21) return basic;
-    if (basic == vt::String) return 8;
+    if (basic == kq::log::String) return 8;
     return 21;
 }
 
@@ -226,29 +227,29 @@ std::string DateTimeToPlainStr(double days) {
 std::string LogValue::toText() const {
     if (isArray()) return VariantToStr(*this, false);
     switch (basicType()) {
-        case vt::Empty:
-        case vt::Null:
+        case kq::log::Empty:
+        case kq::log::Null:
             return {};
-        case vt::Boolean:
+        case kq::log::Boolean:
             return i_ ? "True" : "False";
-        case vt::Smallint:
-        case vt::Integer:
-        case vt::Shortint:
-        case vt::Byte:
-        case vt::Word:
-        case vt::LongWord:
-        case vt::Int64:
+        case kq::log::Smallint:
+        case kq::log::Integer:
+        case kq::log::Shortint:
+        case kq::log::Byte:
+        case kq::log::Word:
+        case kq::log::LongWord:
+        case kq::log::Int64:
             return decimal(i_);
-        case vt::UInt64:
+        case kq::log::UInt64:
             return decimalU(asUInt());
-        case vt::Single:
+        case kq::log::Single:
             return generalFloat(d_, 7);
-        case vt::Double:
-        case vt::Currency:
+        case kq::log::Double:
+        case kq::log::Currency:
             return FloatToStr(d_);
-        case vt::Date:
+        case kq::log::Date:
             return DateTimeToPlainStr(d_);
-        case vt::Error:
+        case kq::log::Error:
             return errorText(asUInt());
         default:
             return s_;
@@ -256,11 +257,11 @@ std::string LogValue::toText() const {
 }
 
 std::string VarTypeToString(int varType) {
-    if (varType == vt::String) return "string";
+    if (varType == kq::log::String) return "string";
     int index = typeIndex(varType);
-    std::string name = index == 21 ? decimal(varType & vt::TypeMask) : kTypeNames[index];
-    if (varType & vt::Array) name = "Array of " + name;
-    if (varType & vt::ByRef) name += " (Reference)";
+    std::string name = index == 21 ? decimal(varType & kq::log::TypeMask) : kTypeNames[index];
+    if (varType & kq::log::Array) name = "Array of " + name;
+    if (varType & kq::log::ByRef) name += " (Reference)";
     return name;
 }
 
@@ -270,13 +271,13 @@ std::string VariantToStr(const LogValue& value, bool IncludeType) {
         text = VarArrayToStr(value, '\0', '\r');
     } else {
         switch (value.basicType()) {
-            case vt::Empty:
+            case kq::log::Empty:
                 text = "#EMPTY";
                 break;
-            case vt::Null:
+            case kq::log::Null:
                 text = "#NULL";
                 break;
-            case vt::Date:
+            case kq::log::Date:
                 text = DateTimeToLogStr(value.asDouble());
                 break;
             default:

@@ -11,7 +11,7 @@ class QString;
 
 // Variant type codes: the low 12 bits name the basic type, 0x2000 marks an array and
 // 0x4000 a reference.
-namespace vt {
+namespace kq::log {
 constexpr std::uint16_t Empty = 0x0000;
 constexpr std::uint16_t Null = 0x0001;
 constexpr std::uint16_t Smallint = 0x0002;
@@ -35,7 +35,7 @@ constexpr std::uint16_t UString = 0x0102;  // the native (Unicode) string
 constexpr std::uint16_t TypeMask = 0x0FFF;
 constexpr std::uint16_t Array = 0x2000;
 constexpr std::uint16_t ByRef = 0x4000;
-}  // namespace vt
+}  // namespace kq::log
 
 // A loggable value carrying its variant type code, so that the log texts (and type names)
 // come out the same for every caller. Arrays hold their elements row-major.
@@ -59,20 +59,21 @@ public:
     static LogValue null();
     static LogValue dateTime(double days);  // days since 1899-12-30
     static LogValue error(std::uint32_t code);
-    // A value of an explicit basic type (e.g. vt::Smallint, vt::String); numbers keep their
-    // value, texts their text.
+    // A value of an explicit basic type (e.g. kq::log::Smallint, kq::log::String); numbers keep
+    // their value, texts their text.
     static LogValue typed(std::uint16_t type, LogValue value);
-    static LogValue array(std::vector<LogValue> items, std::uint16_t elementType = vt::Variant);
+    static LogValue array(std::vector<LogValue> items,
+                          std::uint16_t elementType = kq::log::Variant);
     static LogValue array2D(std::size_t rows, std::size_t columns, std::vector<LogValue> items,
-                            std::uint16_t elementType = vt::Variant);
+                            std::uint16_t elementType = kq::log::Variant);
     // Any number of dimensions; items.size() must equal the product of the dimensions.
     static LogValue arrayND(std::vector<std::size_t> dimensions, std::vector<LogValue> items,
-                            std::uint16_t elementType = vt::Variant);
+                            std::uint16_t elementType = kq::log::Variant);
     static LogValue reference(LogValue target);
 
     std::uint16_t type() const { return type_; }
-    std::uint16_t basicType() const { return type_ & vt::TypeMask; }
-    bool isArray() const { return (type_ & vt::Array) != 0; }
+    std::uint16_t basicType() const { return type_ & kq::log::TypeMask; }
+    bool isArray() const { return (type_ & kq::log::Array) != 0; }
     const std::vector<std::size_t>& dimensions() const { return dims_; }
     const std::vector<LogValue>& items() const { return items_; }
 
@@ -87,7 +88,7 @@ public:
     const std::string& asString() const { return s_; }
 
 private:
-    std::uint16_t type_ = vt::Empty;
+    std::uint16_t type_ = kq::log::Empty;
     std::int64_t i_ = 0;
     double d_ = 0;
     std::string s_;

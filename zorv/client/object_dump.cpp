@@ -62,10 +62,10 @@ public:
         seen_.insert(&object);
         const QMetaObject* cls = object.metaObject();
         std::string out = "{ " + DumpString("@Class") + " : " + DumpString(cls->className());
-        const auto& props = refl::propertiesOf(object).published();
+        const auto& props = kq::refl::propertiesOf(object).published();
         // The object's own class first, then each ancestor in turn.
         for (const QMetaObject* c = cls; c; c = c->superClass()) {
-            for (const refl::Property* p : props) {
+            for (const kq::refl::Property* p : props) {
                 if (p->declaringClass() != c || !p->isReadable()) continue;
                 std::string value;
                 if (valueText(*p, object, level, value))
@@ -77,8 +77,9 @@ public:
 
 private:
     // False when the member is left out (unreadable, or an object below the nesting limit).
-    bool valueText(const refl::Property& p, const QObject& object, int level, std::string& out) {
-        refl::Value v;
+    bool valueText(const kq::refl::Property& p, const QObject& object, int level,
+                   std::string& out) {
+        kq::refl::Value v;
         try {
             v = p.read(object);
         } catch (...) {
@@ -113,9 +114,9 @@ private:
             v);
     }
 
-    static std::string scalarText(const refl::Property& p, const refl::Value& v) {
+    static std::string scalarText(const kq::refl::Property& p, const kq::refl::Value& v) {
         if (auto* n = std::get_if<std::int64_t>(&v)) {
-            if (const refl::EnumInfo* e = p.enumInfo()) {
+            if (const kq::refl::EnumInfo* e = p.enumInfo()) {
                 if (e->isSet()) {
                     std::string s = "[";
                     for (auto name : e->namesIn(*n)) {
@@ -135,7 +136,7 @@ private:
         if (auto* t = std::get_if<TDateTime>(&v)) return DateTimeToPlainStr(t->days);
         if (auto* a = std::get_if<TAlphaColor>(&v)) return LogValue(a->value).toText();
         if (auto* l = std::get_if<std::vector<std::string>>(&v)) return CommaText(*l);
-        if (auto* box = std::get_if<refl::VariantBox>(&v))
+        if (auto* box = std::get_if<kq::refl::VariantBox>(&v))
             return box->value.toString().toStdString();
         return {};
     }

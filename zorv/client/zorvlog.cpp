@@ -172,7 +172,7 @@ LogRecord zorvLog::SendObject(const std::string& message, TxLogLevel level,
                               const std::string& service, const QObject* object,
                               const std::string& logClass, int nestingLimit) {
     if (!passesFloor(level) || !object) return emptyRecord();
-    const std::string packed = kq::zlibCompress(ObjectToJson(*object, nestingLimit));
+    const std::string packed = kq::pb::zlibCompress(ObjectToJson(*object, nestingLimit));
     return Send(message, level, service, LOG_FORMAT_OBJECT, LogBytes(packed.begin(), packed.end()),
                 logClass);
 }

@@ -13,11 +13,11 @@
 namespace kq::logtransport {
 
 std::optional<std::string> JX7CMD(std::string_view args) {
-    auto command = kq::zlibInflate(args, kq::logwire::kMaxTextCommandSize);
+    auto command = kq::pb::zlibInflate(args, kq::logwire::kMaxTextCommandSize);
     if (!command) return std::nullopt;
     std::string reply = kq::logwire::kTextCommandReply;
     zorvLog::RunJx7Cmd(*command, reply);
-    return kq::zlibCompress(reply);
+    return kq::pb::zlibCompress(reply);
 }
 
 std::string GetLiveWatches(const LiveWatchSource& watches) {
@@ -35,7 +35,7 @@ std::string GetMemoryUsage(std::string_view args) {
     return usage.encode();
 }
 
-CommandOutcome answerCommand(const kq::zmqproto::Frames& body, const LiveWatchSource& watches) {
+CommandOutcome answerCommand(const kq::zmq::Frames& body, const LiveWatchSource& watches) {
     CommandOutcome outcome;
     try {
         const auto request = kq::logwire::parseLogCommandRequest(body);

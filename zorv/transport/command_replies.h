@@ -30,7 +30,7 @@ struct CommandOutcome {
 };
 
 // Answers the frames after the command byte: requester, command record. Never throws.
-CommandOutcome answerCommand(const kq::zmqproto::Frames& body, const LiveWatchSource& watches);
+CommandOutcome answerCommand(const kq::zmq::Frames& body, const LiveWatchSource& watches);
 
 // -4: inflates the text command (capped), runs the installed handler, answers the compressed
 // reply text; none when the argument is not a zlib stream or inflates beyond the cap.

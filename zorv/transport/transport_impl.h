@@ -35,7 +35,7 @@ struct TxLogTransport::Impl {
     const uint32_t pid;
     const double clientId;
     kq::logtransport::OutgoingQueue queue;
-    zmq::context_t context{1};
+    ::zmq::context_t context{1};
 
     // Guarded by mutex: requests to the protocol thread and the hooks.
     std::mutex mutex;
@@ -59,8 +59,8 @@ struct TxLogTransport::Impl {
     void closeSocket(std::chrono::milliseconds linger);
     void pass();
     void receiveAll();
-    void handleMessage(kq::zmqproto::Frames frames);
-    void doRecv(const kq::zmqproto::Frames& body);
+    void handleMessage(kq::zmq::Frames frames);
+    void doRecv(const kq::zmq::Frames& body);
     // Sends the queue oldest first without blocking; false when the socket refused a message.
     bool sendQueued();
     void shutdown();
@@ -69,11 +69,11 @@ struct TxLogTransport::Impl {
     void setState(TZMQState s) { state.store(static_cast<int>(s)); }
     TZMQState currentState() const { return static_cast<TZMQState>(state.load()); }
 
-    std::optional<zmq::socket_t> socket;
+    std::optional<::zmq::socket_t> socket;
     std::string address;  // where the socket is (or was last) connected
     uint64_t seenGen = 0;
     std::deque<kq::logtransport::QueuedMessage> backlog;
-    std::optional<kq::zmqproto::Frames> head;  // refused by a full socket: goes first next time
+    std::optional<kq::zmq::Frames> head;  // refused by a full socket: goes first next time
     bool blocked = false;
     std::string brokerId;  // from Ready; nothing reads it
     Clock::time_point lastHeartbeat;

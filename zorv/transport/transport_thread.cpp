@@ -11,7 +11,6 @@
 #include "zorv/wire/log_wire.h"
 
 using namespace std::chrono_literals;
-namespace zp = kq::zmqproto;
 
 namespace {
 
@@ -19,7 +18,7 @@ constexpr auto kPollTime = 5ms;
 constexpr int kMaxReceivesPerPass = 256;  // a flooding broker cannot starve the sends
 // Input is bounded: a command is a requester and a record; the -4 argument inflates to at
 // most 1 MiB, so its compressed form is far below this.
-const zp::ReceiveLimits kReceiveLimits{16, 4 * 1024 * 1024};
+const kq::zmq::ReceiveLimits kReceiveLimits{16, 4 * 1024 * 1024};
 constexpr int kReplyLevel = 3;  // Error
 
 int toMs(std::chrono::steady_clock::duration d) {
@@ -88,7 +87,7 @@ void TxLogTransport::Impl::applyRequest(const std::string& requested, uint64_t g
         // the old socket a short grace so a present broker still gets them.
         try {
             if (currentState() == TZMQState::Connected) sendQueued();
-        } catch (const zmq::error_t& e) {
+        } catch (const ::zmq::error_t& e) {
             report(std::string("Error! Exception [") + e.what() + "]");
         }
         closeSocket(options.brokerChangeLinger);
@@ -111,17 +110,17 @@ void TxLogTransport::Impl::openSocket(const std::string& to) {
     setState(TZMQState::Connect);
     report("Connecting to broker at " + to);
     try {
-        zmq::socket_t s(context, zmq::socket_type::dealer);
-        s.set(zmq::sockopt::sndhwm, kq::logwire::kSendHighWaterMark);
-        s.set(zmq::sockopt::rcvhwm, kq::logwire::kReceiveHighWaterMark);
-        s.set(zmq::sockopt::ipv6, kq::logwire::kIpv6);
-        s.set(zmq::sockopt::linger, kq::logwire::kLingerMs);
+        ::zmq::socket_t s(context, ::zmq::socket_type::dealer);
+        s.set(::zmq::sockopt::sndhwm, kq::logwire::kSendHighWaterMark);
+        s.set(::zmq::sockopt::rcvhwm, kq::logwire::kReceiveHighWaterMark);
+        s.set(::zmq::sockopt::ipv6, kq::logwire::kIpv6);
+        s.set(::zmq::sockopt::linger, kq::logwire::kLingerMs);
         s.connect(to);
         socket.emplace(std::move(s));
         blocked = false;
         setState(TZMQState::Connected);
         report("Connected to broker at " + to);
-    } catch (const zmq::error_t&) {
+    } catch (const ::zmq::error_t&) {
         setState(TZMQState::Idle);
         report("Error! Unable to connect to broker at " + to);
     }
@@ -130,8 +129,8 @@ void TxLogTransport::Impl::openSocket(const std::string& to) {
 void TxLogTransport::Impl::closeSocket(std::chrono::milliseconds linger) {
     if (!socket) return;
     try {
-        socket->set(zmq::sockopt::linger, static_cast<int>(linger.count()));
-    } catch (const zmq::error_t&) {
+        socket->set(::zmq::sockopt::linger, static_cast<int>(linger.count()));
+    } catch (const ::zmq::error_t&) {
     }
     socket.reset();
     blocked = false;
@@ -140,11 +139,11 @@ void TxLogTransport::Impl::closeSocket(std::chrono::milliseconds linger) {
 void TxLogTransport::Impl::pass() {
     // With records waiting and room to send them, look for input without waiting.
     const bool work = !blocked && (head || !backlog.empty() || queue.size() > 0);
-    zmq::pollitem_t item{socket->handle(), 0,
-                         static_cast<short>(ZMQ_POLLIN | (blocked ? ZMQ_POLLOUT : 0)), 0};
+    ::zmq::pollitem_t item{socket->handle(), 0,
+                           static_cast<short>(ZMQ_POLLIN | (blocked ? ZMQ_POLLOUT : 0)), 0};
     try {
-        zmq::poll(&item, 1, work ? 0ms : kPollTime);
-    } catch (const zmq::error_t& e) {
+        ::zmq::poll(&item, 1, work ? 0ms : kPollTime);
+    } catch (const ::zmq::error_t& e) {
         if (e.num() != EINTR) throw;  // a signal is no reason to stop logging
         return;
     }
@@ -155,10 +154,10 @@ void TxLogTransport::Impl::pass() {
 
 void TxLogTransport::Impl::receiveAll() {
     for (int i = 0; i < kMaxReceivesPerPass; ++i) {
-        zp::Frames frames;
-        const auto result = zp::recvMultipart(*socket, frames, true, kReceiveLimits);
-        if (result == zp::RecvResult::WouldBlock) return;
-        if (result == zp::RecvResult::TooLarge) {
+        kq::zmq::Frames frames;
+        const auto result = kq::zmq::recvMultipart(*socket, frames, true, kReceiveLimits);
+        if (result == kq::zmq::RecvResult::WouldBlock) return;
+        if (result == kq::zmq::RecvResult::TooLarge) {
             report("Error! Recv exception [message too large]");
             continue;
         }
@@ -167,20 +166,20 @@ void TxLogTransport::Impl::receiveAll() {
     }
 }
 
-void TxLogTransport::Impl::handleMessage(zp::Frames frames) {
-    auto message = zp::parseReceived(std::move(frames));
-    if (message.status != zp::ReceiveStatus::Ok) {
+void TxLogTransport::Impl::handleMessage(kq::zmq::Frames frames) {
+    auto message = kq::zmq::parseReceived(std::move(frames));
+    if (message.status != kq::zmq::ReceiveStatus::Ok) {
         if (!message.diagnostic.empty()) report(message.diagnostic);
         return;
     }
-    switch (static_cast<zp::Command>(message.command)) {
-        case zp::Command::Ready:
+    switch (static_cast<kq::zmq::Command>(message.command)) {
+        case kq::zmq::Command::Ready:
             brokerId = message.body.empty() ? std::string() : message.body.front();
             break;
-        case zp::Command::Heartbeat:
+        case kq::zmq::Command::Heartbeat:
             lastHeartbeat = Clock::now();
             break;
-        case zp::Command::Disconnect:
+        case kq::zmq::Command::Disconnect:
             setState(TZMQState::Disconnect);
             break;
         default:
@@ -189,7 +188,7 @@ void TxLogTransport::Impl::handleMessage(zp::Frames frames) {
     }
 }
 
-void TxLogTransport::Impl::doRecv(const zp::Frames& body) {
+void TxLogTransport::Impl::doRecv(const kq::zmq::Frames& body) {
     kq::logtransport::LiveWatchSource watches;
     {
         std::lock_guard lock(mutex);
@@ -212,10 +211,11 @@ bool TxLogTransport::Impl::sendQueued() {
         if (!head) {
             if (backlog.empty()) return true;
             auto& next = backlog.front();
-            head = zp::clientMessage(next.service, std::move(next.payload));
+            head = kq::zmq::clientMessage(next.service, std::move(next.payload));
             backlog.pop_front();
         }
-        if (zp::sendMultipart(*socket, *head, true) == zp::SendResult::WouldBlock) return false;
+        if (kq::zmq::sendMultipart(*socket, *head, true) == kq::zmq::SendResult::WouldBlock)
+            return false;
         head.reset();
     }
 }
@@ -229,12 +229,12 @@ void TxLogTransport::Impl::shutdown() {
     if (socket && currentState() == TZMQState::Connected) {
         // Bounded flush: hand ZeroMQ what it takes until the budget is spent.
         while (!sendQueued() && Clock::now() < deadline) {
-            zmq::pollitem_t item{socket->handle(), 0, ZMQ_POLLOUT, 0};
+            ::zmq::pollitem_t item{socket->handle(), 0, ZMQ_POLLOUT, 0};
             const auto wait =
                 std::min(kPollTime, std::chrono::milliseconds(toMs(deadline - Clock::now())));
             try {
-                zmq::poll(&item, 1, wait);
-            } catch (const zmq::error_t&) {
+                ::zmq::poll(&item, 1, wait);
+            } catch (const ::zmq::error_t&) {
             }
         }
     }

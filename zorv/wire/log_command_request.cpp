@@ -4,7 +4,7 @@
 
 namespace kq::logwire {
 
-LogCommandRequest parseLogCommandRequest(const kq::zmqproto::Frames& body) {
+LogCommandRequest parseLogCommandRequest(const kq::zmq::Frames& body) {
     if (body.size() < 2) throw kq::pb::DecodeError("Command message without a record frame");
     return LogCommandRequest{body[0], TxLogCommandProtocol::decode(body[1])};
 }

@@ -16,6 +16,6 @@ struct LogCommandRequest {
 
 // Throws kq::pb::DecodeError when the record frame is missing or malformed; extra frames
 // after the record are ignored.
-LogCommandRequest parseLogCommandRequest(const kq::zmqproto::Frames& body);
+LogCommandRequest parseLogCommandRequest(const kq::zmq::Frames& body);
 
 }  // namespace kq::logwire

@@ -26,17 +26,17 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 class DeviceTest : public CurlSuite {
 protected:
     void SetUp() override {
-        xlib::setUiHandover(&service);
+        kq::core::setUiHandover(&service);
         ASSERT_TRUE(device.start());
         settings.sethost("127.0.0.1");
         settings.setport(device.port());
     }
     void TearDown() override {
         if (poller) {
-            EXPECT_TRUE(xlib::freeServing(poller, std::chrono::seconds(10)));
+            EXPECT_TRUE(kq::core::freeServing(poller, std::chrono::seconds(10)));
         }
         service.close();
-        xlib::setUiHandover(nullptr);
+        kq::core::setUiHandover(nullptr);
     }
 
     // A suspended poller (of class T) with both events recorded.
@@ -74,7 +74,7 @@ protected:
     }
 
     LogCapture capture;
-    xlib::QueuedUiHandover service;
+    kq::core::QueuedUiHandover service;
     kq::fakes::FakeSwitchDevice device;
     tKQZCFG settings;
     tKQZ* poller = nullptr;

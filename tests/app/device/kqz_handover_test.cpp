@@ -32,7 +32,7 @@ protected:
 TEST_F(PollerHandover, StopWhileHandingOverDeliversTheStateOnceAndEnds) {
     startBlockedInHandover();
     EXPECT_EQ(delivered, 0);
-    EXPECT_TRUE(xlib::freeServing(started, 10s));
+    EXPECT_TRUE(kq::core::freeServing(started, 10s));
     EXPECT_EQ(delivered, 1);
     EXPECT_EQ(deliveredState, "0101");
     EXPECT_EQ(service.pending(), 0u);
@@ -44,7 +44,7 @@ TEST_F(PollerHandover, AfterTheServiceClosesAPendingHandoverIsDroppedAndTheThrea
     service.close();
     ASSERT_TRUE(waitUntil([&] { return started->LastState() == "0101"; }))
         << "the poller goes on once its hand-over is dropped";
-    EXPECT_TRUE(xlib::freeServing(started, 10s));
+    EXPECT_TRUE(kq::core::freeServing(started, 10s));
     EXPECT_EQ(delivered, 0);
 }
 

@@ -230,7 +230,7 @@ TEST_F(DeviceTest, KillEndsThePauseWithinASecond) {
     ASSERT_TRUE(device.log().waitForCount(1, 5s));
     ASSERT_TRUE(waitUntil([&] { return p->Waiting(); }));
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(xlib::freeServing(p, 5s));
+    EXPECT_TRUE(kq::core::freeServing(p, 5s));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
     EXPECT_EQ(device.log().size(), 1u);
 }
@@ -242,7 +242,7 @@ TEST_F(DeviceTest, FreeingAbandonsAPollHeldByTheDevice) {
     p->Start();
     ASSERT_TRUE(device.log().waitFor("/get", 5s));
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(xlib::freeServing(p, 5s));
+    EXPECT_TRUE(kq::core::freeServing(p, 5s));
     poller = nullptr;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
     EXPECT_TRUE(errorsSeen().empty()) << "stopping is not the device's failure";

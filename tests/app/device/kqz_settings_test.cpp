@@ -26,11 +26,11 @@ class DeviceStartup : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        xsettings::setExecutableFolder(dir.path());
+        kq::settings::setExecutableFolder(dir.path());
     }
     void TearDown() override {
-        kqz::shutdownDeviceSettings();
-        xsettings::setExecutableFolder({});
+        kq::device::shutdownDeviceSettings();
+        kq::settings::setExecutableFolder({});
     }
     QTemporaryDir dir;
 };
@@ -43,7 +43,7 @@ TEST_F(DeviceStartup, SettingsComeFromTheFileBesideTheExecutable) {
                R"("PollMS":2000,"port":8080})");
     file.close();
 
-    kqz::startDeviceSettings();
+    kq::device::startDeviceSettings();
     ASSERT_NE(CFG, nullptr);
     EXPECT_EQ(CFG->host(), "10.0.0.9");
     EXPECT_EQ(CFG->port(), 8080);
@@ -52,49 +52,49 @@ TEST_F(DeviceStartup, SettingsComeFromTheFileBesideTheExecutable) {
 }
 
 TEST_F(DeviceStartup, AMissingFileKeepsTheDefaults) {
-    kqz::startDeviceSettings();
+    kq::device::startDeviceSettings();
     ASSERT_NE(CFG, nullptr);
     EXPECT_EQ(CFG->host(), "127.0.0.1");
     EXPECT_EQ(CFG->port(), 4747);
 }
 
 TEST_F(DeviceStartup, ThePollerFollowsCFG) {
-    kqz::startDeviceSettings();
+    kq::device::startDeviceSettings();
     CFG->setPollMS(3000);
-    tKQZ* poller = kqz::createKQZ();
+    tKQZ* poller = kq::device::createKQZ();
     ASSERT_EQ(poller, KQZ);
     EXPECT_FALSE(poller->started());
     EXPECT_EQ(poller->WaitMS(), 3000);
     EXPECT_EQ(&poller->settings(), CFG);
-    tKQZ* second = kqz::createKQZ();  // frees the first
+    tKQZ* second = kq::device::createKQZ();  // frees the first
     EXPECT_EQ(KQZ, second);
-    EXPECT_TRUE(kqz::freeKQZ());
+    EXPECT_TRUE(kq::device::freeKQZ());
     EXPECT_EQ(KQZ, nullptr);
 }
 
 // The main window and the inspector read the poller through its published properties.
 TEST(DeviceClasses, PublishThePollersStateWithItsKinds) {
-    const refl::ClassProperties& props = refl::propertiesOf(tKQZ::staticMetaObject);
-    const std::pair<const char*, refl::PropertyKind> expected[] = {
-        {"Device", refl::PropertyKind::Class},   {"Error", refl::PropertyKind::String},
-        {"units", refl::PropertyKind::List},     {"LastState", refl::PropertyKind::String},
-        {"WaitMS", refl::PropertyKind::Integer},
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(tKQZ::staticMetaObject);
+    const std::pair<const char*, kq::refl::PropertyKind> expected[] = {
+        {"Device", kq::refl::PropertyKind::Class},   {"Error", kq::refl::PropertyKind::String},
+        {"units", kq::refl::PropertyKind::List},     {"LastState", kq::refl::PropertyKind::String},
+        {"WaitMS", kq::refl::PropertyKind::Integer},
     };
     for (const auto& [name, kind] : expected) {
-        const refl::Property* p = props.findPublished(name);
+        const kq::refl::Property* p = props.findPublished(name);
         ASSERT_NE(p, nullptr) << name;
         EXPECT_EQ(p->kind(), kind) << name;
     }
-    const refl::ClassProperties& unit = refl::propertiesOf(tKQZUnit::staticMetaObject);
+    const kq::refl::ClassProperties& unit = kq::refl::propertiesOf(tKQZUnit::staticMetaObject);
     ASSERT_EQ(unit.published().size(), 2u);
     EXPECT_EQ(unit.published()[0]->name(), "idx");
     EXPECT_EQ(unit.published()[1]->name(), "PC");
 }
 
 TEST(DeviceClasses, AreRegisteredByName) {
-    kqz::registerDeviceClasses();
+    kq::device::registerDeviceClasses();
     for (const char* name : {"tKQZCFG", "tKQZDevice", "tKQZUnit", "THttpRequest"}) {
-        const refl::CreateResult made = refl::classRegistry().create(name);
+        const kq::refl::CreateResult made = kq::refl::classRegistry().create(name);
         ASSERT_TRUE(made) << made.message;
         EXPECT_STREQ(made.object->metaObject()->className(), name);
     }

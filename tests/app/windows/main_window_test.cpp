@@ -115,7 +115,7 @@ TEST_F(WindowTest, ErrorShownIsThatOfThePollerThatReportedIt) {
     stray->onError = txNotifyEvent(window.get(), &TMF::DoError);
     stray->DoGet();
     EXPECT_EQ(window->lbError->getxText(), "503");
-    EXPECT_TRUE(xlib::freeServing(stray, 10s));
+    EXPECT_TRUE(kq::core::freeServing(stray, 10s));
 }
 
 TEST_F(WindowTest, WithPollingOffTheReloadButtonAndTheStatusTextReadOnce) {

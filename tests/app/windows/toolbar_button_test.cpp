@@ -81,7 +81,7 @@ TEST_F(ToolbarButtonTest, PointerOverAPressedButtonKeepsItsPressedLook) {
 }
 
 TEST_F(ToolbarButtonTest, BitmapSitsAboveOrLeftOfTheCaptionOrAlone) {
-    button.SetBitmap(kq3art::Svg(QStringLiteral("socket")));
+    button.SetBitmap(kq::windows::Svg(QStringLiteral("socket")));
     button.SetBitmapSize(18);
     const QRectF alone = button.BitmapRect();
     EXPECT_EQ(alone.size(), QSizeF(44, 18));  // the socket's 88 x 36 proportions
@@ -98,12 +98,12 @@ TEST_F(ToolbarButtonTest, BitmapSitsAboveOrLeftOfTheCaptionOrAlone) {
 TEST(Artwork, EveryNamedPictureIsValidSvg) {
     for (const char* name :
          {"unit", "socket", "settings", "reload", "expand", "rotate180", "screen"}) {
-        const QByteArray svg = kq3art::Svg(QString::fromLatin1(name));
+        const QByteArray svg = kq::windows::Svg(QString::fromLatin1(name));
         ASSERT_FALSE(svg.isEmpty()) << name;
         EXPECT_TRUE(QSvgRenderer(svg).isValid()) << name;
     }
-    EXPECT_TRUE(kq3art::Svg(QStringLiteral("Item1")).isEmpty());
+    EXPECT_TRUE(kq::windows::Svg(QStringLiteral("Item1")).isEmpty());
     // The unit picture keeps the proportions the layout is made for.
-    EXPECT_EQ(QSvgRenderer(kq3art::Svg(QStringLiteral("unit"))).viewBoxF().size(),
+    EXPECT_EQ(QSvgRenderer(kq::windows::Svg(QStringLiteral("unit"))).viewBoxF().size(),
               QSizeF(1676, 157));
 }

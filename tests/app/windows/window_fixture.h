@@ -36,9 +36,9 @@ protected:
     }
 
     void SetUp() override {
-        handover_ = std::make_unique<xlib::QtUiHandover>();
-        xlib::setUiHandover(handover_.get());
-        kqz::startDeviceSettings();
+        handover_ = std::make_unique<kq::core::QtUiHandover>();
+        kq::core::setUiHandover(handover_.get());
+        kq::device::startDeviceSettings();
         ASSERT_TRUE(device.start());
         CFG->sethost("127.0.0.1");
         CFG->setport(device.port());
@@ -50,9 +50,9 @@ protected:
         if (window) window->StopPoller();
         window.reset();
         device.stop();
-        kqz::shutdownDeviceSettings();
+        kq::device::shutdownDeviceSettings();
         handover_->close();
-        xlib::setUiHandover(nullptr);
+        kq::core::setUiHandover(nullptr);
         handover_.reset();
     }
 
@@ -103,7 +103,7 @@ protected:
     std::unique_ptr<TMF> window;
 
 private:
-    std::unique_ptr<xlib::QtUiHandover> handover_;
+    std::unique_ptr<kq::core::QtUiHandover> handover_;
     static inline int argc_ = 1;
     static inline char arg0_[] = "app_windows_tests";
     static inline char* argv_[] = {arg0_, nullptr};

@@ -15,8 +15,8 @@ class Murmur2AReference : public testing::TestWithParam<HashCase> {};
 
 TEST_P(Murmur2AReference, WholeInputAndByteByByteAgree) {
     const auto& c = GetParam();
-    EXPECT_EQ(kq::murmur2a(c.input), c.expected);
-    kq::Murmur2A pieces;
+    EXPECT_EQ(kq::pb::murmur2a(c.input), c.expected);
+    kq::pb::Murmur2A pieces;
     for (char ch : c.input) pieces.update(std::string_view(&ch, 1));
     EXPECT_EQ(pieces.finish(), c.expected);
 }
@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Seed0, Murmur2AReference,
                                          HashCase{std::string("\x05test"), 0x8067FE53u}));
 
 TEST(Murmur2A, FrameSplitDoesNotChangeTheHash) {
-    kq::Murmur2A split;
+    kq::pb::Murmur2A split;
     split.update("ab");
     split.update("");
     split.update("c");
@@ -37,15 +37,15 @@ TEST(Murmur2A, FrameSplitDoesNotChangeTheHash) {
     // Splits across a 4-byte group boundary at every position of a longer input.
     const std::string text = "the quick brown fox jumps";
     for (size_t cut = 0; cut <= text.size(); ++cut) {
-        kq::Murmur2A h;
+        kq::pb::Murmur2A h;
         h.update(std::string_view(text).substr(0, cut));
         h.update(std::string_view(text).substr(cut));
-        EXPECT_EQ(h.finish(), kq::murmur2a(text)) << "cut at " << cut;
+        EXPECT_EQ(h.finish(), kq::pb::murmur2a(text)) << "cut at " << cut;
     }
 }
 
 TEST(Murmur2A, SeedChangesTheHash) {
-    EXPECT_NE(kq::murmur2a("abc", 1), kq::murmur2a("abc", 0));
+    EXPECT_NE(kq::pb::murmur2a("abc", 1), kq::pb::murmur2a("abc", 0));
 }
 
 }  // namespace

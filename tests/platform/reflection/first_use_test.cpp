@@ -12,14 +12,14 @@ namespace {
 // Loggers, pollers and the update thread reach the property lists and the registry from their
 // own threads; the first use must build one list, and creating must not race registering.
 TEST(ReflectionThreads, FirstUseFromManyThreadsBuildsOneList) {
-    refl::ClassRegistry registry;
+    kq::refl::ClassRegistry registry;
     registry.add<tReflItem>();
-    std::array<const refl::ClassProperties*, 8> seen{};
+    std::array<const kq::refl::ClassProperties*, 8> seen{};
     std::array<bool, 8> created{};
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         threads.emplace_back([&, i] {
-            seen[i] = &refl::propertiesOf(tReflItemEx::staticMetaObject);
+            seen[i] = &kq::refl::propertiesOf(tReflItemEx::staticMetaObject);
             created[i] = static_cast<bool>(registry.create("tReflItem"));
             if (i == 0) registry.add<tReflItemEx>();
         });

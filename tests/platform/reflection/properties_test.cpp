@@ -8,18 +8,18 @@
 
 namespace {
 
-using refl::PropertyKind;
+using kq::refl::PropertyKind;
 
-std::vector<std::string> names(const std::vector<const refl::Property*>& props) {
+std::vector<std::string> names(const std::vector<const kq::refl::Property*>& props) {
     std::vector<std::string> out;
-    for (const refl::Property* p : props) out.push_back(p->name());
+    for (const kq::refl::Property* p : props) out.push_back(p->name());
     return out;
 }
 
 TEST(ReflectionProperties, DeclarationOrderBaseFirstWithoutQtOwnOrDuplicates) {
-    const refl::ClassProperties& props = refl::propertiesOf(tReflAll::staticMetaObject);
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(tReflAll::staticMetaObject);
     std::vector<std::string> all;
-    for (const refl::Property& p : props.all()) all.push_back(p.name());
+    for (const kq::refl::Property& p : props.all()) all.push_back(p.name());
     // PollMS is redeclared by tReflAll: one entry, in the base's place; objectName never shows.
     const std::vector<std::string> expected = {
         "name",    "PollMS",    "AOG",   "fn",    "port",   "Big",           "Short",
@@ -33,7 +33,7 @@ TEST(ReflectionProperties, DeclarationOrderBaseFirstWithoutQtOwnOrDuplicates) {
 }
 
 TEST(ReflectionProperties, SettingsFileOrderComparesAsciiLettersWithoutCase) {
-    const refl::ClassProperties& props = refl::propertiesOf(tReflAll::staticMetaObject);
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(tReflAll::staticMetaObject);
     const std::vector<std::string> expected = {
         "AOG",       "Big",    "Child", "EnablePolling", "Extra", "host",    "Items",
         "LastCheck", "Letter", "Lines", "Mode",          "name",  "Options", "PollMS",
@@ -59,7 +59,7 @@ TEST(ReflectionProperties, CompareNamesFollowsTheSettingsRule) {
         {"", "a", -1},
     };
     for (const Case& c : cases) {
-        const int r = refl::compareNames(c.a, c.b);
+        const int r = kq::refl::compareNames(c.a, c.b);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
     }
 }
@@ -94,9 +94,9 @@ TEST(ReflectionProperties, KindTypeNameAndAccess) {
         {"Extra", PropertyKind::Variant, "QVariant", true, true},
         {"Size", PropertyKind::Other, "QPoint", true, true},
     };
-    const refl::ClassProperties& props = refl::propertiesOf(tReflAll::staticMetaObject);
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(tReflAll::staticMetaObject);
     for (const Case& c : cases) {
-        const refl::Property* p = props.find(c.name);
+        const kq::refl::Property* p = props.find(c.name);
         ASSERT_NE(p, nullptr) << c.name;
         EXPECT_EQ(p->kind(), c.kind) << c.name;
         EXPECT_EQ(p->typeName(), c.typeName) << c.name;
@@ -118,9 +118,9 @@ TEST(ReflectionProperties, LookupIgnoresAsciiCase) {
         {"aog", "AOG", true},       {"FN", "fn", false},        {"objectName", nullptr, false},
         {"Poll", nullptr, false},   {"", nullptr, false},
     };
-    const refl::ClassProperties& props = refl::propertiesOf(tReflAll::staticMetaObject);
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(tReflAll::staticMetaObject);
     for (const Case& c : cases) {
-        const refl::Property* p = props.find(c.asked);
+        const kq::refl::Property* p = props.find(c.asked);
         if (!c.found) {
             EXPECT_EQ(p, nullptr) << c.asked;
             continue;
@@ -132,8 +132,8 @@ TEST(ReflectionProperties, LookupIgnoresAsciiCase) {
 }
 
 TEST(ReflectionProperties, AttributesFromClassInfoDerivedWins) {
-    const refl::ClassProperties& all = refl::propertiesOf(tReflAll::staticMetaObject);
-    const refl::ClassProperties& base = refl::propertiesOf(tReflBase::staticMetaObject);
+    const kq::refl::ClassProperties& all = kq::refl::propertiesOf(tReflAll::staticMetaObject);
+    const kq::refl::ClassProperties& base = kq::refl::propertiesOf(tReflBase::staticMetaObject);
     EXPECT_TRUE(all.find("PollMS")->hasAttribute("TW"));  // declared on the base's PollMS
     EXPECT_EQ(all.find("PollMS")->attribute("TW"), std::string());
     EXPECT_FALSE(all.find("port")->hasAttribute("TW"));
@@ -143,28 +143,28 @@ TEST(ReflectionProperties, AttributesFromClassInfoDerivedWins) {
 }
 
 TEST(ReflectionProperties, EnumerationAndSetNames) {
-    const refl::ClassProperties& props = refl::propertiesOf(tReflAll::staticMetaObject);
-    const refl::EnumInfo* mode = props.find("Mode")->enumInfo();
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(tReflAll::staticMetaObject);
+    const kq::refl::EnumInfo* mode = props.find("Mode")->enumInfo();
     ASSERT_NE(mode, nullptr);
     EXPECT_FALSE(mode->isSet());
     EXPECT_EQ(mode->nameOf(1), "mdSlow");
     EXPECT_EQ(mode->valueOf("mdFast"), 2);
     EXPECT_FALSE(mode->nameOf(3).has_value());
 
-    const refl::EnumInfo* options = props.find("Options")->enumInfo();
+    const kq::refl::EnumInfo* options = props.find("Options")->enumInfo();
     ASSERT_NE(options, nullptr);
     EXPECT_TRUE(options->isSet());
     EXPECT_EQ(options->namesIn(5), (std::vector<std::string_view>{"opA", "opC"}));
     EXPECT_EQ(props.find("port")->enumInfo(), nullptr);
 
     tReflItem item;
-    const refl::Property* demo = refl::propertiesOf(item).find("Demo");
+    const kq::refl::Property* demo = kq::refl::propertiesOf(item).find("Demo");
     ASSERT_NE(demo, nullptr);
     EXPECT_EQ(demo->kind(), PropertyKind::Enumeration);
     EXPECT_EQ(demo->typeName(), "txDemo");
-    EXPECT_EQ(demo->write(item, std::int64_t{2}), refl::SetStatus::Ok);
-    EXPECT_EQ(item.m_demo, reflTestEnums::dmTwo);
-    EXPECT_EQ(demo->write(item, std::int64_t{3}), refl::SetStatus::OutOfRange);
+    EXPECT_EQ(demo->write(item, std::int64_t{2}), kq::refl::SetStatus::Ok);
+    EXPECT_EQ(item.m_demo, kq::refltest::dmTwo);
+    EXPECT_EQ(demo->write(item, std::int64_t{3}), kq::refl::SetStatus::OutOfRange);
 }
 
 }  // namespace

@@ -11,21 +11,21 @@
 #include "platform/reflection/tdatetime.h"
 
 // Enumerations shared by several classes live in a namespace, like the inspector's settings.
-namespace reflTestEnums {
+namespace kq::refltest {
 Q_NAMESPACE
 enum txDemo { dmNone, dmOne, dmTwo };
 Q_ENUM_NS(txDemo)
-}  // namespace reflTestEnums
+}  // namespace kq::refltest
 
 // Small list item; its constructor sets a default the way settings classes do.
 class tReflItem : public QObject {
     Q_OBJECT
     Q_PROPERTY(int Value MEMBER m_value)
-    Q_PROPERTY(reflTestEnums::txDemo Demo MEMBER m_demo)
+    Q_PROPERTY(kq::refltest::txDemo Demo MEMBER m_demo)
 public:
     tReflItem() = default;
     int m_value = 7;
-    reflTestEnums::txDemo m_demo = reflTestEnums::dmNone;
+    kq::refltest::txDemo m_demo = kq::refltest::dmNone;
 };
 
 class tReflItemEx : public tReflItem {

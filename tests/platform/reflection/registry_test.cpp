@@ -15,33 +15,33 @@ protected:
         registry.add<tReflAll>();
         registry.add<tReflNoCtor>();
     }
-    refl::ClassRegistry registry;
+    kq::refl::ClassRegistry registry;
 };
 
 TEST_F(ClassRegistryTest, CreatesByNameOrGivesTheReadersErrorText) {
     struct Case {
         const char* name;
         const QMetaObject* base;
-        refl::CreateError error;
+        kq::refl::CreateError error;
         const char* message;  // or the created class when there is no error
     };
     const Case cases[] = {
-        {"tReflItem", nullptr, refl::CreateError::None, "tReflItem"},
-        {"TREFLITEMEX", &tReflItem::staticMetaObject, refl::CreateError::None, "tReflItemEx"},
-        {"tReflAll", &tReflBase::staticMetaObject, refl::CreateError::None, "tReflAll"},
-        {"tNope", nullptr, refl::CreateError::NotFound, "Type \"tNope\" not found"},
-        {"", nullptr, refl::CreateError::NotFound, "Type \"\" not found"},
-        {"tReflNoCtor", nullptr, refl::CreateError::NotSupported,
+        {"tReflItem", nullptr, kq::refl::CreateError::None, "tReflItem"},
+        {"TREFLITEMEX", &tReflItem::staticMetaObject, kq::refl::CreateError::None, "tReflItemEx"},
+        {"tReflAll", &tReflBase::staticMetaObject, kq::refl::CreateError::None, "tReflAll"},
+        {"tNope", nullptr, kq::refl::CreateError::NotFound, "Type \"tNope\" not found"},
+        {"", nullptr, kq::refl::CreateError::NotFound, "Type \"\" not found"},
+        {"tReflNoCtor", nullptr, kq::refl::CreateError::NotSupported,
          "Type \"tReflNoCtor\" not supported"},
-        {"tReflBase", &tReflItem::staticMetaObject, refl::CreateError::WrongBase,
+        {"tReflBase", &tReflItem::staticMetaObject, kq::refl::CreateError::WrongBase,
          "Type \"tReflBase\" does not inherit from tReflItem"},
-        {"tReflItem", &tReflItemEx::staticMetaObject, refl::CreateError::WrongBase,
+        {"tReflItem", &tReflItemEx::staticMetaObject, kq::refl::CreateError::WrongBase,
          "Type \"tReflItem\" does not inherit from tReflItemEx"},
     };
     for (const Case& c : cases) {
-        refl::CreateResult r = registry.create(c.name, c.base);
+        kq::refl::CreateResult r = registry.create(c.name, c.base);
         EXPECT_EQ(r.error, c.error) << c.name;
-        if (c.error == refl::CreateError::None) {
+        if (c.error == kq::refl::CreateError::None) {
             ASSERT_TRUE(r) << c.name;
             EXPECT_STREQ(r.object->metaObject()->className(), c.message);
             EXPECT_TRUE(r.message.empty());
@@ -53,19 +53,19 @@ TEST_F(ClassRegistryTest, CreatesByNameOrGivesTheReadersErrorText) {
 }
 
 TEST_F(ClassRegistryTest, CreatedObjectsCarryTheirConstructorDefaults) {
-    refl::CreateResult r = registry.create<tReflItem>("tReflItem");
+    kq::refl::CreateResult r = registry.create<tReflItem>("tReflItem");
     ASSERT_TRUE(r);
     EXPECT_EQ(static_cast<tReflItem*>(r.object.get())->m_value, 7);
 }
 
 TEST_F(ClassRegistryTest, SameClassTwiceIsHarmlessAnotherClassUnderATakenNameIsAnError) {
     EXPECT_NO_THROW(registry.add<tReflItem>());
-    EXPECT_THROW(registry.add<TReflItem>(), refl::RegistryError);  // differs only by case
+    EXPECT_THROW(registry.add<TReflItem>(), kq::refl::RegistryError);  // differs only by case
     EXPECT_EQ(registry.find("treflitem"), &tReflItem::staticMetaObject);
 }
 
 TEST(ReflectionObjectList, RefilledByItemClassName) {
-    refl::ClassRegistry registry;
+    kq::refl::ClassRegistry registry;
     registry.add<tReflItem>();
     registry.add<tReflItemEx>();
     tReflAll owner;
@@ -74,7 +74,7 @@ TEST(ReflectionObjectList, RefilledByItemClassName) {
 
     // What the JSON reader does: reach the list through the property, empty it, and make the new
     // items by the list's item class.
-    const refl::Property* p = refl::propertiesOf(owner).findPublished("items");
+    const kq::refl::Property* p = kq::refl::propertiesOf(owner).findPublished("items");
     ASSERT_NE(p, nullptr);
     auto* list = qobject_cast<XObjectList*>(std::get<QObject*>(p->read(owner)));
     ASSERT_NE(list, nullptr);
@@ -82,7 +82,7 @@ TEST(ReflectionObjectList, RefilledByItemClassName) {
     list->clear();
     EXPECT_TRUE(list->isEmpty());
     for (const char* cls : {"tReflItem", "tReflItemEx"}) {
-        refl::CreateResult r = registry.create(cls, &list->itemClass());
+        kq::refl::CreateResult r = registry.create(cls, &list->itemClass());
         ASSERT_TRUE(r) << r.message;
         EXPECT_TRUE(list->append(std::move(r.object)));
     }
@@ -101,7 +101,7 @@ TEST(ReflectionObjectList, RefilledByItemClassName) {
 }
 
 TEST(ReflectionObjectList, ProcessRegistryIsOneObject) {
-    EXPECT_EQ(&refl::classRegistry(), &refl::classRegistry());
+    EXPECT_EQ(&kq::refl::classRegistry(), &kq::refl::classRegistry());
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace {
 
-using refl::SetStatus;
-using refl::Value;
+using kq::refl::SetStatus;
+using kq::refl::Value;
 using Strings = std::vector<std::string>;
 
 struct SetCase {
@@ -39,11 +39,11 @@ TEST_P(StrictSet, WritesOnlyWhatFitsTheKind) {
                  ? static_cast<QObject*>(&child)
                  : static_cast<QObject*>(&notAnItem);
     }
-    const refl::Property* p = refl::propertiesOf(object).find(c.property);
+    const kq::refl::Property* p = kq::refl::propertiesOf(object).find(c.property);
     ASSERT_NE(p, nullptr);
     const Value before = p->read(object);
 
-    EXPECT_EQ(p->write(object, value), c.status) << refl::describe(p->write(object, value));
+    EXPECT_EQ(p->write(object, value), c.status) << kq::refl::describe(p->write(object, value));
 
     const Value after = p->read(object);
     if (c.status != SetStatus::Ok) {
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"Child", someObject, SetStatus::WrongType, {}},
         SetCase{"Child", static_cast<QObject*>(nullptr), SetStatus::Ok, {}},
         SetCase{"Items", static_cast<QObject*>(nullptr), SetStatus::NotWritable, {}},
-        SetCase{"Extra", refl::VariantBox{QVariant(42)}, SetStatus::Ok, {}},
+        SetCase{"Extra", kq::refl::VariantBox{QVariant(42)}, SetStatus::Ok, {}},
         SetCase{"Extra", std::int64_t{42}, SetStatus::WrongType, {}},
         SetCase{"Size", std::int64_t{1}, SetStatus::NotSupported, {}},
         SetCase{"AOG", std::string("x"), SetStatus::NotWritable, {}}));
@@ -133,7 +133,7 @@ TEST(ReflectionValues, ReadGivesTheKindsAlternative) {
     object.m_options = tReflAll::Options(tReflAll::opA) | tReflAll::opC;
     object.m_mode = tReflAll::mdSlow;
     object.m_tint = TAlphaColor(0xFF112233);
-    const refl::ClassProperties& props = refl::propertiesOf(object);
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(object);
     EXPECT_EQ(props.find("name")->read(object), Value(std::string("n")));
     EXPECT_EQ(props.find("PollMS")->read(object), Value(std::int64_t{500}));
     EXPECT_EQ(props.find("port")->read(object), Value(std::int64_t{4747}));
@@ -148,12 +148,14 @@ TEST(ReflectionValues, ReadGivesTheKindsAlternative) {
 
 TEST(ReflectionValues, PropertyOfAnotherClassIsNeitherReadNorWritten) {
     tReflItem item;
-    const refl::Property* port = refl::propertiesOf(tReflAll::staticMetaObject).find("port");
+    const kq::refl::Property* port =
+        kq::refl::propertiesOf(tReflAll::staticMetaObject).find("port");
     EXPECT_EQ(port->read(item), Value());
     EXPECT_EQ(port->write(item, std::int64_t{1}), SetStatus::Failed);
     // A base class's list serves its subclasses.
     tReflAll all;
-    const refl::Property* poll = refl::propertiesOf(tReflBase::staticMetaObject).find("PollMS");
+    const kq::refl::Property* poll =
+        kq::refl::propertiesOf(tReflBase::staticMetaObject).find("PollMS");
     EXPECT_EQ(poll->write(all, std::int64_t{250}), SetStatus::Ok);
     EXPECT_EQ(all.m_pollMS, 250);
 }

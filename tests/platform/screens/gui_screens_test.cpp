@@ -8,7 +8,7 @@
 #include "platform/sysinfo/live_system_source.h"
 #include "platform/sysinfo/screens.h"
 
-namespace kq::sysinfo {
+namespace kq::screens {
 namespace {
 
 TEST(GuiScreens, NoneWithoutAGuiApplication) {
@@ -45,4 +45,4 @@ TEST(GuiScreens, InstalledReaderAnswersOnTheGuiThreadOnly) {
 }
 
 }  // namespace
-}  // namespace kq::sysinfo
+}  // namespace kq::screens

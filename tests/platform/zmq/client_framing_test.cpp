@@ -6,15 +6,15 @@
 
 namespace {
 
-using kq::zmqproto::Frames;
-using kq::zmqproto::ReceiveStatus;
+using kq::zmq::Frames;
+using kq::zmq::ReceiveStatus;
 
 constexpr char kWorkedRecord[] =
     "0A 03 61 62 63 10 02 1D 34 12 00 00 25 00 00 00 00 2A 03 6B 71 7A 31 00 00 00 00 90 1D E6 "
     "40 38 00 4A 04 74 4B 51 5A 51 00 00 00 00 10 64 E8 40";
 
 TEST(ClientFraming, ClientMessageFramesAndReferenceCheck) {
-    const auto frames = kq::zmqproto::clientMessage("test", fromHex(kWorkedRecord));
+    const auto frames = kq::zmq::clientMessage("test", fromHex(kWorkedRecord));
     ASSERT_EQ(frames.size(), 5u);
     EXPECT_EQ(frames[0], "");
     EXPECT_EQ(frames[1], "\x05");
@@ -24,13 +24,13 @@ TEST(ClientFraming, ClientMessageFramesAndReferenceCheck) {
 }
 
 TEST(ClientFraming, CheckIgnoresFrameBoundaries) {
-    EXPECT_EQ(kq::zmqproto::checkOf(Frames{"ab", "c"}), kq::zmqproto::checkOf(Frames{"abc"}));
-    EXPECT_EQ(toHex(kq::zmqproto::checkOf(Frames{"", "\x05", "test"})), "53 FE 67 80");
+    EXPECT_EQ(kq::zmq::checkOf(Frames{"ab", "c"}), kq::zmq::checkOf(Frames{"abc"}));
+    EXPECT_EQ(toHex(kq::zmq::checkOf(Frames{"", "\x05", "test"})), "53 FE 67 80");
 }
 
 // A message as the broker would send it to a DEALER, with a correct check appended.
 Frames withCheck(Frames frames) {
-    frames.push_back(kq::zmqproto::checkOf(frames));
+    frames.push_back(kq::zmq::checkOf(frames));
     return frames;
 }
 
@@ -47,7 +47,7 @@ class ClientFramingReceive : public testing::TestWithParam<ReceiveCase> {};
 
 TEST_P(ClientFramingReceive, AppliesTheReceiveRules) {
     const auto& c = GetParam();
-    const auto msg = kq::zmqproto::parseReceived(c.frames);
+    const auto msg = kq::zmq::parseReceived(c.frames);
     EXPECT_EQ(msg.status, c.status);
     EXPECT_EQ(msg.diagnostic.rfind(c.diagnostic, 0), 0u) << msg.diagnostic;
     if (c.status == ReceiveStatus::Ok) {
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "Error! Recv error"},
         ReceiveCase{"three byte check",
-                    {"", "\x03", kq::zmqproto::checkOf(Frames{"", "\x03"}).substr(0, 3)},
+                    {"", "\x03", kq::zmq::checkOf(Frames{"", "\x03"}).substr(0, 3)},
                     ReceiveStatus::BadCheck,
                     0,
                     {},

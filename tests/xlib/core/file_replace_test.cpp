@@ -49,14 +49,14 @@ TEST_F(FileReplace, AbandonedBeforeTheRenameKeepsTheOldFileWholeThenReplaces) {
     const fs::path path = file("s.json");
     write(path, "{\"old\":1}");
     std::string error;
-    EXPECT_FALSE(xlib::replaceFileContents(path, "{\"new\":2}", error, [] { return false; }));
+    EXPECT_FALSE(kq::core::replaceFileContents(path, "{\"new\":2}", error, [] { return false; }));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(read(path), "{\"old\":1}");
     EXPECT_EQ(entries(), std::set<std::string>{"s.json"});
 
     error.clear();
     bool hookSawCompleteFile = false;
-    EXPECT_TRUE(xlib::replaceFileContents(path, "{\"new\":2}", error, [&] {
+    EXPECT_TRUE(kq::core::replaceFileContents(path, "{\"new\":2}", error, [&] {
         // The old file is still in place while the new text waits complete beside it.
         hookSawCompleteFile = read(path) == "{\"old\":1}" && entries().size() == 2;
         return true;
@@ -73,7 +73,7 @@ TEST_F(FileReplace, ReplacementKeepsThePermissionsOfTheOldFile) {
         write(path, "old");
         ASSERT_EQ(::chmod(path.c_str(), old), 0);
         std::string error;
-        EXPECT_TRUE(xlib::replaceFileContents(path, "new", error)) << error;
+        EXPECT_TRUE(kq::core::replaceFileContents(path, "new", error)) << error;
         EXPECT_EQ(mode(path), old) << std::oct << old;
         EXPECT_EQ(read(path), "new");
         fs::remove(path);
@@ -90,7 +90,7 @@ TEST_F(FileReplace, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
     };
     for (const fs::path& target : cases) {
         std::string error;
-        EXPECT_FALSE(xlib::replaceFileContents(target, "{}", error)) << target;
+        EXPECT_FALSE(kq::core::replaceFileContents(target, "{}", error)) << target;
         EXPECT_FALSE(error.empty()) << target;
         EXPECT_EQ(entries(), std::set<std::string>{"adir"}) << target;
         EXPECT_TRUE(fs::is_directory(file("adir")));
@@ -103,7 +103,7 @@ TEST_F(FileReplace, StreamedWritesAppearOnlyOnCommit) {
     write(path, "old");
     std::string whole;
     {
-        xlib::TempFile temp(path);
+        kq::core::TempFile temp(path);
         ASSERT_TRUE(temp.ok()) << temp.error();
         for (int i = 0; i < 200; ++i) {
             const std::string piece(1000 + i, static_cast<char>('a' + i % 26));
@@ -123,14 +123,14 @@ TEST_F(FileReplace, UncommittedWritesAreDroppedOnCancelOrDestruction) {
     const fs::path path = file("kept");
     write(path, "old");
     {
-        xlib::TempFile temp(path);
+        kq::core::TempFile temp(path);
         ASSERT_TRUE(temp.write("half a reply"));
         temp.cancel();
         EXPECT_FALSE(temp.ok());
         EXPECT_FALSE(temp.commit());
     }
     {
-        xlib::TempFile temp(path);
+        kq::core::TempFile temp(path);
         ASSERT_TRUE(temp.write("half a reply"));
         EXPECT_EQ(entries().size(), 2u);
     }  // e.g. the transfer threw
@@ -138,14 +138,14 @@ TEST_F(FileReplace, UncommittedWritesAreDroppedOnCancelOrDestruction) {
     EXPECT_EQ(entries(), std::set<std::string>{"kept"});
 
     const fs::path fresh = file("fresh");
-    { xlib::TempFile temp(fresh); }
+    { kq::core::TempFile temp(fresh); }
     EXPECT_FALSE(fs::exists(fresh));
 }
 
 TEST_F(FileReplace, WritersOfOneTargetAtOnceGetTheirOwnTemporaryFiles) {
     const fs::path path = file("shared");
-    xlib::TempFile first(path);
-    xlib::TempFile second(path);
+    kq::core::TempFile first(path);
+    kq::core::TempFile second(path);
     ASSERT_TRUE(first.ok() && second.ok());
     ASSERT_TRUE(first.write("first"));
     ASSERT_TRUE(second.write("second"));
@@ -162,7 +162,7 @@ namespace {
 
 TEST_F(FileReplace, WriteTimeSetBeforeCommitSurvivesTheRename) {
     const fs::path path = file("app.bin");
-    xlib::TempFile temp(path);
+    kq::core::TempFile temp(path);
     ASSERT_TRUE(temp.write("12345"));
     ASSERT_TRUE(temp.write("678"));
     EXPECT_EQ(temp.size(), 8u);

@@ -171,29 +171,29 @@ public:
 };
 
 TEST(LoopThread, RegistrationNamesByClassAndCountAfterTheAppend) {
-    xlib::startThreadManager();
+    kq::core::startThreadManager();
     auto* first = TXLoopThread::create<tKQZ>();
     auto* second = TXLoopThread::create<Idle>();
     EXPECT_EQ(first->name(), "tKQZ - 1");
     EXPECT_EQ(second->name(), "Idle - 2");
     EXPECT_TRUE(txthread::Free(first));
     EXPECT_TRUE(txthread::Free(second));
-    xlib::shutdownThreadManager();
+    kq::core::shutdownThreadManager();
 }
 
 TEST(LoopThread, PublishesItsStateWithWatchMarksForTheWatchThread) {
-    const auto& props = refl::propertiesOf(TXLoopThread::staticMetaObject);
+    const auto& props = kq::refl::propertiesOf(TXLoopThread::staticMetaObject);
     std::vector<std::string> names;
-    for (const refl::Property* p : props.published()) names.push_back(p->name());
+    for (const kq::refl::Property* p : props.published()) names.push_back(p->name());
     const std::vector<std::string> expected{
         "canfree",     "kill",        "name",      "suspended",   "started",
         "threadid",    "priority",    "WaitMS",    "Waiting",     "LoopCount",
         "WaitStarted", "LoopStarted", "LoopEnded", "LoopRunTime", "paused",
         "StopWaiting", "enabled",     "LR",        "LR2"};
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(props.find("LoopCount")->kind(), refl::PropertyKind::Int64);
-    EXPECT_EQ(props.find("LoopEnded")->kind(), refl::PropertyKind::DateTime);
-    EXPECT_EQ(props.find("WaitMS")->kind(), refl::PropertyKind::Integer);
+    EXPECT_EQ(props.find("LoopCount")->kind(), kq::refl::PropertyKind::Int64);
+    EXPECT_EQ(props.find("LoopEnded")->kind(), kq::refl::PropertyKind::DateTime);
+    EXPECT_EQ(props.find("WaitMS")->kind(), kq::refl::PropertyKind::Integer);
     for (const char* watched : {"Waiting", "LoopCount", "LoopEnded", "LoopRunTime"})
         EXPECT_TRUE(props.find(watched)->hasAttribute("TW")) << watched;
     EXPECT_FALSE(props.find("WaitMS")->hasAttribute("TW"));

@@ -32,9 +32,9 @@ class ThreadManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gDestroyed = 0;
-        xlib::startThreadManager();
+        kq::core::startThreadManager();
     }
-    void TearDown() override { xlib::shutdownThreadManager(); }
+    void TearDown() override { kq::core::shutdownThreadManager(); }
     static bool listed(txthread* t) {
         const auto list = TM()->Threads();
         return std::find(list.begin(), list.end(), t) != list.end();
@@ -101,13 +101,13 @@ TEST_F(ThreadManagerTest, ShutdownStopsRegisteredThreadsAndLeavesFreeingToTheirO
     t->setWaitMS(60000);
     t->Start();
     ASSERT_TRUE(waitUntil([&] { return t->Waiting(); }));
-    xlib::shutdownThreadManager();
+    kq::core::shutdownThreadManager();
     EXPECT_EQ(TM(), nullptr);
     EXPECT_TRUE(t->kill());
     EXPECT_TRUE(t->WaitFor(2s));
     EXPECT_EQ(gDestroyed, 0);
     EXPECT_TRUE(txthread::Free(t));
-    xlib::startThreadManager();  // for TearDown
+    kq::core::startThreadManager();  // for TearDown
 }
 
 TEST_F(ThreadManagerTest, CanKillAllFreesEveryThreadAndEndsTheManager) {

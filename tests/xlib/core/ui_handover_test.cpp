@@ -16,7 +16,7 @@
 #include "xlib/core/queued_ui_handover.h"
 
 using namespace std::chrono_literals;
-using xlib::HandoverResult;
+using kq::core::HandoverResult;
 
 namespace {
 
@@ -29,10 +29,10 @@ QCoreApplication& app() {
 }
 
 // Runs what the UI thread would run later on its own: queued calls, or the Qt events.
-void settle(xlib::QueuedUiHandover& service) {
+void settle(kq::core::QueuedUiHandover& service) {
     service.serve();
 }
-void settle(xlib::QtUiHandover&) {
+void settle(kq::core::QtUiHandover&) {
     QCoreApplication::processEvents();
 }
 
@@ -42,7 +42,8 @@ void settle(xlib::QtUiHandover&) {
 class StateHander : public TXLoopThread {
     Q_OBJECT
 public:
-    StateHander(Construct c, xlib::UiHandover& service) : TXLoopThread(c, true), service_(service) {
+    StateHander(Construct c, kq::core::UiHandover& service)
+        : TXLoopThread(c, true), service_(service) {
         setWaitMS(1000);
     }
     std::atomic<int> delivered{0};
@@ -63,14 +64,14 @@ protected:
     }
 
 private:
-    xlib::UiHandover& service_;
+    kq::core::UiHandover& service_;
 };
 
 template <class Service>
 class HandoverTest : public ::testing::Test {
 protected:
     HandoverTest() {
-        if constexpr (std::is_same_v<Service, xlib::QtUiHandover>) app();
+        if constexpr (std::is_same_v<Service, kq::core::QtUiHandover>) app();
     }
     // Starts a worker and returns once its hand-over is queued, unserved.
     StateHander* startBlockedWorker() {
@@ -83,7 +84,7 @@ protected:
     Service service;
 };
 
-using Services = ::testing::Types<xlib::QueuedUiHandover, xlib::QtUiHandover>;
+using Services = ::testing::Types<kq::core::QueuedUiHandover, kq::core::QtUiHandover>;
 TYPED_TEST_SUITE(HandoverTest, Services);
 
 TYPED_TEST(HandoverTest, StoppingAWorkerBlockedInAHandOverDeliversItOnceAndCompletes) {
@@ -154,20 +155,20 @@ TYPED_TEST(HandoverTest, OnTheUiThreadACallRunsAtOnceAndAThrowIsLoggedNotPassedO
 }
 
 TEST(QueuedUiHandover, FreeServingStopsAWorkerBlockedInAHandOverThroughTheInstalledService) {
-    xlib::QueuedUiHandover service;
-    xlib::setUiHandover(&service);
+    kq::core::QueuedUiHandover service;
+    kq::core::setUiHandover(&service);
     std::atomic<int> delivered{0};
     auto* worker = TXLoopThread::create<StateHander>(service);
     worker->alsoCount = &delivered;
     worker->Start();
     ASSERT_TRUE(waitUntil([&] { return service.pending() == 1; }));
-    EXPECT_TRUE(xlib::freeServing(worker, 5s));
+    EXPECT_TRUE(kq::core::freeServing(worker, 5s));
     EXPECT_EQ(delivered, 1);
-    xlib::setUiHandover(nullptr);
+    kq::core::setUiHandover(nullptr);
 }
 
 TEST(QueuedUiHandover, ACallNobodyTakesInTimeIsWithdrawnAndNeverRuns) {
-    xlib::QueuedUiHandover service;
+    kq::core::QueuedUiHandover service;
     std::atomic<int> ran{0};
     HandoverResult result = HandoverResult::Ran;
     std::thread worker([&] { result = service.call([&] { ++ran; }, 20ms); });
@@ -179,7 +180,7 @@ TEST(QueuedUiHandover, ACallNobodyTakesInTimeIsWithdrawnAndNeverRuns) {
 
 TEST(QtUiHandover, WorkerCallsRunOnTheMainEventLoopAndPostCanQuitIt) {
     app();
-    xlib::QtUiHandover service;
+    kq::core::QtUiHandover service;
     std::atomic<HandoverResult> result{HandoverResult::Dropped};
     std::thread::id ranOn;
     std::thread worker([&] {

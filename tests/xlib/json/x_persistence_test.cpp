@@ -17,10 +17,10 @@
 namespace {
 
 void RegisterClasses() {
-    refl::classRegistry().add<tXPart>();
-    refl::classRegistry().add<tXPartEx>();
-    refl::classRegistry().add<tXNoCtor>();
-    refl::classRegistry().add<tXOther>();
+    kq::refl::classRegistry().add<tXPart>();
+    kq::refl::classRegistry().add<tXPartEx>();
+    kq::refl::classRegistry().add<tXNoCtor>();
+    kq::refl::classRegistry().add<tXOther>();
 }
 
 std::string Write(QObject* object, const std::string& classType = "") {

@@ -38,7 +38,7 @@ int RoundTrips(int seed, int rounds) {
 }
 
 TEST(XPersistenceThreads, RunsFromTwoThreadsKeepTheirOwnSettings) {
-    refl::classRegistry().add<tXPart>();
+    kq::refl::classRegistry().add<tXPart>();
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int seed = 1; seed <= 2; ++seed) {

@@ -249,11 +249,11 @@ TEST(FileRecord, TimeTextsAndPathLevels) {
 }
 
 TEST(FileRecord, RecordClassesAreMadeByName) {
-    refl::ClassRegistry registry;
+    kq::refl::ClassRegistry registry;
     registerServiceClasses(registry);
     for (const char* name : {"kqzFile", "kqzFileList", "KQzFilePath"}) {
         SCOPED_TRACE(name);
-        const refl::CreateResult made = registry.create<TAO>(name);
+        const kq::refl::CreateResult made = registry.create<TAO>(name);
         ASSERT_TRUE(made) << made.message;
         EXPECT_STREQ(made.object->metaObject()->className(), name);
     }

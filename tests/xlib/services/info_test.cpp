@@ -24,25 +24,26 @@ TEST(rEXT, RemovesTheExtensionOnce) {
 }
 
 TEST(xpi, IconUrlOnTheIconServer) {
-    EXPECT_EQ(xpi("txfstv/a b.svg"),
-              std::string("https://") + xlib::kDefaultIconServerHost + "/icons/txfstv/a b.svg");
-    xlib::setIconServerHost("icons.test");
+    EXPECT_EQ(
+        xpi("txfstv/a b.svg"),
+        std::string("https://") + kq::services::kDefaultIconServerHost + "/icons/txfstv/a b.svg");
+    kq::services::setIconServerHost("icons.test");
     EXPECT_EQ(xpi("xlib"), "https://icons.test/icons/xlib");
-    xlib::setIconServerHost(xlib::kDefaultIconServerHost);
+    kq::services::setIconServerHost(kq::services::kDefaultIconServerHost);
 }
 
 class InfoIcon : public ::testing::Test {
 protected:
-    void TearDown() override { xlib::setInfoIconHooks({}); }
+    void TearDown() override { kq::services::setInfoIconHooks({}); }
 };
 
 TEST_F(InfoIcon, StoredNameElseClassIconWhenKnownElseDefault) {
     std::vector<std::string> asked;
-    xlib::setInfoIconHooks({[&](const std::string& name) {
-                                asked.push_back(name);
-                                return name == "txFS-svg" || name == "-svg";
-                            },
-                            {}});
+    kq::services::setInfoIconHooks({[&](const std::string& name) {
+                                        asked.push_back(name);
+                                        return name == "txFS-svg" || name == "-svg";
+                                    },
+                                    {}});
     struct Case {
         std::string stored, xClass, expected;
         bool asks;
@@ -67,11 +68,11 @@ TEST_F(InfoIcon, StoredNameElseClassIconWhenKnownElseDefault) {
 }
 
 TEST_F(InfoIcon, ReadingDoesNotStoreTheAnswer) {
-    xlib::setInfoIconHooks({[](const std::string&) { return true; }, {}});
+    kq::services::setInfoIconHooks({[](const std::string&) { return true; }, {}});
     txInfo info;
     info.setXClass("txFS");
     EXPECT_EQ(info.icon(), "txFS-svg");
-    xlib::setInfoIconHooks({});
+    kq::services::setInfoIconHooks({});
     EXPECT_EQ(info.icon(), "x-svg");
 }
 
@@ -96,10 +97,10 @@ TEST(InfoMan, KeepsEntriesInOrderOfCreation) {
 
 TEST(InfoMan, GetIconsGoesToTheIconStore) {
     int calls = 0;
-    xlib::setInfoIconHooks({{}, [&] { ++calls; }});
+    kq::services::setInfoIconHooks({{}, [&] { ++calls; }});
     txInfoMan registry;
     registry.GetIcons();
-    xlib::setInfoIconHooks({});
+    kq::services::setInfoIconHooks({});
     registry.GetIcons();
     EXPECT_EQ(calls, 1);
 }

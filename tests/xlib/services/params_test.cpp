@@ -23,7 +23,7 @@ class ParamsTable : public ::testing::TestWithParam<ParamsCase> {};
 TEST_P(ParamsTable, ParsesByTheCommandLineRules) {
     const ParamsCase& c = GetParam();
     txParams params;
-    const xlib::CommandLineResult r = params.Parse(c.items);
+    const kq::services::CommandLineResult r = params.Parse(c.items);
     if (!c.error.empty()) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, c.error);
@@ -93,7 +93,7 @@ TEST(Params, RestartLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         txParams params;
-        ASSERT_TRUE(params.Parse(xlib::splitCommandLine(c.line)).ok);
+        ASSERT_TRUE(params.Parse(kq::services::splitCommandLine(c.line)).ok);
         EXPECT_EQ(params.Command(), c.command);
         EXPECT_EQ(params.sleepms(), 1000);
         EXPECT_TRUE(params.noSplash());
@@ -124,11 +124,11 @@ TEST(Params, HelpTextNamesEveryParameter) {
 
 TEST(CommandLineText, SplitUndoesTheDisplayQuoting) {
     const std::vector<std::string> items{"a", "b c", "say \"hi\"", "", "x=1"};
-    const std::string line = xlib::displayCommandLine("/opt/kq 3/app", items);
+    const std::string line = kq::services::displayCommandLine("/opt/kq 3/app", items);
     EXPECT_EQ(line, "\"/opt/kq 3/app\" a \"b c\" \"say \"\"hi\"\"\" \"\" x=1");
     std::vector<std::string> expected{"/opt/kq 3/app"};
     expected.insert(expected.end(), items.begin(), items.end());
-    EXPECT_EQ(xlib::splitCommandLine(line), expected);
+    EXPECT_EQ(kq::services::splitCommandLine(line), expected);
 }
 
 }  // namespace

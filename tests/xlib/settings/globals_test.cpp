@@ -91,9 +91,9 @@ TEST(JsonGlobalsTest, TracingLogsEachOperationOnTheOperationsLogger) {
 
 TEST(SettingsClassesTest, RegisteredAtStartUpNotByConstruction) {
     tVersionInfo constructed;
-    EXPECT_FALSE(refl::classRegistry().contains("tVersionInfo"));
+    EXPECT_FALSE(kq::refl::classRegistry().contains("tVersionInfo"));
 
-    refl::ClassRegistry registry;
+    kq::refl::ClassRegistry registry;
     registerSettingsClasses(registry);
     for (const char* name : {"TAO", "tXJItem", "tXJOps", "tXJGlobalSettings"}) {
         EXPECT_TRUE(registry.create(name)) << name;

@@ -12,9 +12,9 @@ class SettingsFolderTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        xsettings::setExecutableFolder(dir.path());
+        kq::settings::setExecutableFolder(dir.path());
     }
-    void TearDown() override { xsettings::setExecutableFolder({}); }
+    void TearDown() override { kq::settings::setExecutableFolder({}); }
 
     QString cfgFolder() const { return dir.path() + "/CFG"; }
 

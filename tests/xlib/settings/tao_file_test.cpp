@@ -71,7 +71,8 @@ TEST(SettingsTextTest, ByteOrderMarkDecidesTheEncoding) {
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},      // U+1F600 stays
         {"", ""},
     };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(xsettings::settingsTextToUtf8(bytes), text);
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(kq::settings::settingsTextToUtf8(bytes), text);
 }
 
 TEST(OpsCacheTest, KeepsOneOperationsObjectPerLiveObjectOnly) {

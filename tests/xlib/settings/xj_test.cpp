@@ -31,7 +31,7 @@ class SettingsFileTest : public SettingsFolderTest {
 protected:
     void SetUp() override {
         SettingsFolderTest::SetUp();
-        refl::classRegistry().add<tFileRecord>();
+        kq::refl::classRegistry().add<tFileRecord>();
     }
 };
 
@@ -149,7 +149,7 @@ TEST_F(SettingsFileTest, MalformedFileAnswersFalseAndKeepsWhatWasReadBefore) {
 }
 
 TEST(XjTest, NestedObjectAndOwningListRoundTrip) {
-    refl::classRegistry().add<tFileRecord>();
+    kq::refl::classRegistry().add<tFileRecord>();
     tUpdateCFG source;
     source.Channel = "beta";
     source.LastCheck = TDateTime(45123.25);

@@ -48,7 +48,7 @@ TEST(txBrush, DisabledLookIsNeverActivated) {
     brush.Hot()->setEnabled(false);
     brush.SetActive(brush.Hot());
     EXPECT_EQ(brush.Active(), brush.Normal());
-    brush.Hot()->SetKind(xui::TBrushKind::Solid);  // any write enables
+    brush.Hot()->SetKind(kq::ui::TBrushKind::Solid);  // any write enables
     brush.SetActive(brush.Hot());
     EXPECT_EQ(brush.Active(), brush.Hot());
 }
@@ -69,7 +69,7 @@ TEST(txStroke, LooksStartDisabledAndEmpty) {
     stroke.SetActive(stroke.Hot());
     EXPECT_EQ(stroke.Active(), stroke.Normal());
     EXPECT_EQ(reports, 0);
-    EXPECT_EQ(stroke.Hot()->Kind(), xui::TBrushKind::None);
+    EXPECT_EQ(stroke.Hot()->Kind(), kq::ui::TBrushKind::None);
     EXPECT_EQ(stroke.Hot()->color(), 0u);
     EXPECT_EQ(stroke.Hot()->Thickness(), 0.0f);
 
@@ -89,7 +89,7 @@ TEST(txStroke, HtmlColourCannotBeWritten) {
 TEST(txBorder, EveryWriteIsReported) {
     txBorder border;
     EXPECT_FALSE(border.Corners());
-    EXPECT_EQ(border.Sides(), xui::AllSides);
+    EXPECT_EQ(border.Sides(), kq::ui::AllSides);
     int reports = 0;
     border.onChanged = [&](txBorder*) { ++reports; };
     border.SetRadius(0);

@@ -51,7 +51,7 @@ TEST_F(ButtonLayout, SizeFollowsTheCaptionOnlyWithAutoSize) {
 
 TEST_F(ButtonLayout, AutoSizeUsesTheCaptionMargins) {
     txButton b;
-    xui::SetMargins(*b.lbl, QMargins(1, 2, 3, 4));
+    kq::ui::SetMargins(*b.lbl, QMargins(1, 2, 3, 4));
     b.DoAutoSize();
     EXPECT_EQ(b.width(), b.lbl->width() + 4);
     EXPECT_EQ(b.height(), b.lbl->height() + 6);
@@ -97,10 +97,10 @@ TEST_F(ButtonLayout, RoundedAndBorderReachTheShape) {
     b.SetRounded(true);
     EXPECT_EQ(b.XRadius(), 9.0f);
     EXPECT_EQ(b.YRadius(), 9.0f);
-    EXPECT_EQ(b.Corners(), xui::AllCorners);
+    EXPECT_EQ(b.Corners(), kq::ui::AllCorners);
     b.SetRounded(false);
     EXPECT_EQ(b.XRadius(), 0.0f);
-    EXPECT_EQ(b.Corners(), xui::AllCorners);  // corners untouched
+    EXPECT_EQ(b.Corners(), kq::ui::AllCorners);  // corners untouched
 
     b.SetBorderSize(4);
     EXPECT_EQ(b.FMXStroke()->Thickness(), 4.0f);
@@ -125,8 +125,8 @@ TEST_F(ButtonLayout, PanelLabelFillsTheRectangle) {
     r.createLabel();
     ASSERT_NE(r.PanelTextlbl, nullptr);
     EXPECT_TRUE(r.PanelTextlbl->GetBold());
-    EXPECT_EQ(r.PanelTextlbl->gethAlign(), xui::xtCenter);
-    EXPECT_EQ(r.PanelTextlbl->getvAlign(), xui::xtCenter);
+    EXPECT_EQ(r.PanelTextlbl->gethAlign(), kq::ui::xtCenter);
+    EXPECT_EQ(r.PanelTextlbl->getvAlign(), kq::ui::xtCenter);
     EXPECT_EQ(r.PanelTextlbl->geometry(), QRect(0, 0, 80, 30));
     r.resize(120, 50);
     EXPECT_EQ(r.PanelTextlbl->geometry(), QRect(0, 0, 120, 50));

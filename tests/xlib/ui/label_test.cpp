@@ -44,10 +44,10 @@ TEST_F(Label, BoldFalseLeavesTheFontStyle) {
     txlabel l;
     l.SetBold(true);
     EXPECT_TRUE(l.GetBold());
-    EXPECT_TRUE(l.xFont()->Style().testFlag(xui::TFontStyle::fsBold));
+    EXPECT_TRUE(l.xFont()->Style().testFlag(kq::ui::TFontStyle::fsBold));
     l.SetBold(false);
     EXPECT_FALSE(l.GetBold());
-    EXPECT_TRUE(l.xFont()->Style().testFlag(xui::TFontStyle::fsBold));
+    EXPECT_TRUE(l.xFont()->Style().testFlag(kq::ui::TFontStyle::fsBold));
 }
 
 TEST_F(Label, BoldMakesTheTextWider) {
@@ -60,11 +60,11 @@ TEST_F(Label, BoldMakesTheTextWider) {
 
 TEST_F(Label, VerticalJustifyChangesNothing) {
     txlabel l;
-    l.sethAlign(xui::xtJustify);
-    EXPECT_EQ(l.gethAlign(), xui::xtJustify);
-    l.setvAlign(xui::xtTrailing);
-    l.setvAlign(xui::xtJustify);
-    EXPECT_EQ(l.getvAlign(), xui::xtTrailing);
+    l.sethAlign(kq::ui::xtJustify);
+    EXPECT_EQ(l.gethAlign(), kq::ui::xtJustify);
+    l.setvAlign(kq::ui::xtTrailing);
+    l.setvAlign(kq::ui::xtJustify);
+    EXPECT_EQ(l.getvAlign(), kq::ui::xtTrailing);
 }
 
 TEST_F(Label, FontColourReachesTheTextOnTheNextFontChange) {
@@ -86,7 +86,7 @@ TEST_F(Label, FontColourReachesTheTextOnTheNextFontChange) {
 }
 
 TEST(txFont, ClassicColourSwapsRedAndBlue) {
-    EXPECT_EQ(xui::AlphaColorToColor(0xFF112233u), 0x00332211u);
+    EXPECT_EQ(kq::ui::AlphaColorToColor(0xFF112233u), 0x00332211u);
     txFont f;
     EXPECT_EQ(f.color(), 0xFF000000u);
     f.SetColor(0x80FF8000u);

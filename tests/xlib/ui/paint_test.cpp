@@ -75,7 +75,7 @@ TEST_F(Painting, GradientKindPaintsSolid) {
     txRectangle r;
     r.resize(40, 20);
     r.Fill()->Normal()->SetColor(0xFF102030u);
-    r.Fill()->Normal()->SetKind(xui::TBrushKind::Gradient);
+    r.Fill()->Normal()->SetKind(kq::ui::TBrushKind::Gradient);
     EXPECT_EQ(Pixel(Render(r), 20, 10), 0xFF102030u);
 }
 
@@ -83,7 +83,7 @@ TEST_F(Painting, StrokeThickerThanTheShapeSuppressesTheFill) {
     txRectangle r;
     r.resize(40, 6);
     r.Fill()->Normal()->SetColor(0xFFFFFFFFu);
-    r.Stroke()->Normal()->SetKind(xui::TBrushKind::Solid);
+    r.Stroke()->Normal()->SetKind(kq::ui::TBrushKind::Solid);
     r.Stroke()->Normal()->SetColor(0xFF0000FFu);
     r.Stroke()->Normal()->SetThickness(10);
     const QImage img = Render(r);
@@ -94,7 +94,7 @@ TEST_F(Painting, PartialSidesStrokeOnlyThoseSides) {
     txRectangle r;
     r.resize(40, 20);
     r.Fill()->Normal()->SetColor(0xFFFFFFFFu);
-    r.xBorder()->SetSides(xui::TSides(xui::TSide::Top));
+    r.xBorder()->SetSides(kq::ui::TSides(kq::ui::TSide::Top));
     const QImage img = Render(r);
     EXPECT_EQ(Pixel(img, 20, 0), 0xFF000000u);
     EXPECT_EQ(Pixel(img, 0, 10), 0xFFFFFFFFu);

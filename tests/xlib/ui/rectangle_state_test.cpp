@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr xui::TAlphaColor kNormal = 0xFFFFFFFFu;
-constexpr xui::TAlphaColor kHot = 0xFF3060C0u;
-constexpr xui::TAlphaColor kDown = 0xFF40A040u;
+constexpr kq::ui::TAlphaColor kNormal = 0xFFFFFFFFu;
+constexpr kq::ui::TAlphaColor kHot = 0xFF3060C0u;
+constexpr kq::ui::TAlphaColor kDown = 0xFF40A040u;
 
 struct Step {
     char event;  // E enter, L leave, P press, R release, p right press, r right release
     bool hot;
     bool down;
-    xui::TAlphaColor fill;  // the colour the shape draws
+    kq::ui::TAlphaColor fill;  // the colour the shape draws
 };
 
 struct Case {
@@ -69,7 +69,7 @@ TEST_P(PointerStates, FollowEventTable) {
         EXPECT_EQ(r->Hot(), s.hot);
         EXPECT_EQ(r->Down(), s.down);
         EXPECT_EQ(r->FMXFill()->Color(), s.fill);
-        EXPECT_EQ(r->FMXFill()->Kind(), xui::TBrushKind::Solid);
+        EXPECT_EQ(r->FMXFill()->Kind(), kq::ui::TBrushKind::Solid);
     }
 }
 
@@ -185,7 +185,7 @@ TEST_F(RectangleStates, UnwrittenHotStrokeKeepsTheNormalStroke) {
     EXPECT_EQ(b.FMXStroke()->Thickness(), 1.0f);
     Leave(b);
 
-    b.Stroke()->Hot()->SetKind(xui::TBrushKind::Solid);
+    b.Stroke()->Hot()->SetKind(kq::ui::TBrushKind::Solid);
     b.Stroke()->Hot()->SetColor(0xFFFF0000u);
     b.Stroke()->Hot()->SetThickness(3);
     Enter(b);

@@ -33,7 +33,7 @@ std::vector<VariantCase> variantCases() {
         {"nullTyped", V::null(), true, "#NULL{Null}"},
         {"intTyped", V(42), true, "42{Integer}"},
         {"unicodeString", V("abc"), true, "abc{258}"},
-        {"ansiString", V::typed(vt::String, V("abc")), true, "abc{string}"},
+        {"ansiString", V::typed(kq::log::String, V("abc")), true, "abc{string}"},
         {"boolean", V(true), false, "True"},
         {"negativeInt64", V(-9000000000LL), true, "-9000000000{Int64}"},
         {"double", V(0.1), false, "0.1"},
@@ -41,8 +41,8 @@ std::vector<VariantCase> variantCases() {
         {"doubleSmall", V(1.5e-6), false, "1.5E-6"},
         {"doubleFixed", V(-1234.5), false, "-1234.5"},
         {"error", V::error(0x80004005u), false, "Error($80004005)"},
-        {"array1D", V::array({1, 2, 3}, vt::Integer), false, "[1,2,3]"},
-        {"array1DTyped", V::array({1, 2, 3}, vt::Integer), true, "[1,2,3]{Array of Integer}"},
+        {"array1D", V::array({1, 2, 3}, kq::log::Integer), false, "[1,2,3]"},
+        {"array1DTyped", V::array({1, 2, 3}, kq::log::Integer), true, "[1,2,3]{Array of Integer}"},
         {"array1DEmpty", V::array({}), false, "[]"},
         {"array1DNested", V::array({V(), V::null(), V("x")}), false, "[#EMPTY,#NULL,x]"},
         {"array2x2", V::array2D(2, 2, {"a", "b", "c", "d"}), false, "[\r[a,b]\r[c,d]]"},
@@ -83,7 +83,7 @@ TEST(VarTypeToString, NamesTypesArraysAndReferences) {
 }
 
 TEST(VarArrayToStr, UsesGivenDelimitersAndPassesScalarsThrough) {
-    auto grid = LogValue::array2D(2, 2, {1, 2, 3, 4}, vt::Integer);
+    auto grid = LogValue::array2D(2, 2, {1, 2, 3, 4}, kq::log::Integer);
     EXPECT_EQ(VarArrayToStr(grid, ';', '\n'), "[\n[1;2]\n[3;4]]");
     EXPECT_EQ(VarArrayToStr(LogValue(5)), "5");
     EXPECT_EQ(VarArrayToStr(LogValue()), "");  // plain conversion: empty gives no text

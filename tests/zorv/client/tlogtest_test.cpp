@@ -115,7 +115,7 @@ TEST_F(LoggerTest, EachSendFormBuildsItsRecord) {
         EXPECT_EQ(r.logClass, "SendTable") << c.name;
         EXPECT_EQ(r.service, zorvLog::FService()) << c.name;
         if (c.dataFormat == 3) {
-            const auto json = kq::zlibInflate(text(r.data), 1 << 20);
+            const auto json = kq::pb::zlibInflate(text(r.data), 1 << 20);
             ASSERT_TRUE(json) << c.name;
             EXPECT_EQ(*json, c.data) << c.name;
         } else {
@@ -477,7 +477,7 @@ TEST_F(LoggerTest, DeviceInfoNewInfoAndOwnership) {
 }
 
 TEST_F(LoggerTest, PublishedPropertiesInOrderWithoutQtOnes) {
-    const auto& props = refl::propertiesOf(tlogtest::staticMetaObject);
+    const auto& props = kq::refl::propertiesOf(tlogtest::staticMetaObject);
     std::vector<std::string> names, readOnly;
     for (const auto* p : props.published()) {
         names.push_back(p->name());
@@ -496,13 +496,13 @@ TEST_F(LoggerTest, PublishedPropertiesInOrderWithoutQtOnes) {
                                                   "AppVer"}));
     EXPECT_TRUE(props.find("OwnerClass")->hasAttribute("TW"));
     EXPECT_FALSE(props.find("server")->hasAttribute("TW"));
-    EXPECT_EQ(props.find("msgcount")->kind(), refl::PropertyKind::Int64);
-    EXPECT_EQ(props.find("Dev")->kind(), refl::PropertyKind::StringList);
+    EXPECT_EQ(props.find("msgcount")->kind(), kq::refl::PropertyKind::Int64);
+    EXPECT_EQ(props.find("Dev")->kind(), kq::refl::PropertyKind::StringList);
 
     // Written through the adapter, OwnerClass rebinds the logger to the entry of the new name.
     auto& logger = zorvCFG("Renamed");
     ASSERT_EQ(props.find("OwnerClass")->write(logger, std::string("Target.part")),
-              refl::SetStatus::Ok);
+              kq::refl::SetStatus::Ok);
     EXPECT_EQ(logger.MyCFG(), &logConfig().GetClass("Target"));
     EXPECT_EQ(&zorvCFG("Renamed"), &logger);  // the registry keeps its key
     logger.Send("x", xWarn);

@@ -58,7 +58,7 @@ TEST(LoggerThreads, MasterAndClassLoggersMadeConcurrentlyAreUnique) {
 
 TEST(LoggerThreads, PropertiesAndHandlersChangeWhileOtherThreadsLog) {
     auto& logger = zorvCFG("Busy");
-    const auto& props = refl::propertiesOf(tlogtest::staticMetaObject);
+    const auto& props = kq::refl::propertiesOf(tlogtest::staticMetaObject);
     std::atomic<int> seen{0};
     std::atomic<bool> stop{false};
     std::vector<std::thread> senders;

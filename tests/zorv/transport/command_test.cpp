@@ -7,12 +7,11 @@
 
 namespace {
 
-namespace bw = kq::fakes::brokerwire;
 using kq::fakes::FakeLogRecord;
 
 std::string inflated(const std::optional<std::string>& data) {
     std::string text;
-    EXPECT_TRUE(data && bw::zlibInflate(*data, text));
+    EXPECT_TRUE(data && kq::fakes::brokerwire::zlibInflate(*data, text));
     return text;
 }
 
@@ -71,10 +70,10 @@ TEST_F(Commands, EachCommandGetsItsReplyOrNone) {
          5,
          true,
          [](const FakeLogRecord& r) { EXPECT_FALSE(r.data.has_value()); }},
-        {"text command, default reply", -4, bw::zlibDeflate("status"), "viewer", 5, true,
-         [](const FakeLogRecord& r) { EXPECT_EQ(inflated(r.data), "All Good"); }},
-        {"text command, handler's reply", -4, bw::zlibDeflate("echo"), "viewer", 5, true,
-         [](const FakeLogRecord& r) { EXPECT_EQ(inflated(r.data), "echo back"); }},
+        {"text command, default reply", -4, kq::fakes::brokerwire::zlibDeflate("status"), "viewer",
+         5, true, [](const FakeLogRecord& r) { EXPECT_EQ(inflated(r.data), "All Good"); }},
+        {"text command, handler's reply", -4, kq::fakes::brokerwire::zlibDeflate("echo"), "viewer",
+         5, true, [](const FakeLogRecord& r) { EXPECT_EQ(inflated(r.data), "echo back"); }},
         {"live watches",
          -3,
          {},
@@ -82,19 +81,23 @@ TEST_F(Commands, EachCommandGetsItsReplyOrNone) {
          5,
          true,
          [](const FakeLogRecord& r) {
-             std::vector<bw::Watch> watches;
+             std::vector<kq::fakes::brokerwire::Watch> watches;
              std::string error;
-             ASSERT_TRUE(bw::readLiveWatches(r.data.value_or(""), watches, error)) << error;
+             ASSERT_TRUE(
+                 kq::fakes::brokerwire::readLiveWatches(r.data.value_or(""), watches, error))
+                 << error;
              ASSERT_EQ(watches.size(), 1u);
              EXPECT_EQ(watches[0].name, "Poll");
              EXPECT_EQ(watches[0].value, "1000");
              EXPECT_EQ(watches[0].align, 2u);
          }},
-        {"memory usage with handles", -2, bw::handleArray({1, 300}), "viewer", 5, true,
+        {"memory usage with handles", -2, kq::fakes::brokerwire::handleArray({1, 300}), "viewer", 5,
+         true,
          [](const FakeLogRecord& r) {
-             bw::MemoryUsage usage;
+             kq::fakes::brokerwire::MemoryUsage usage;
              std::string error;
-             ASSERT_TRUE(bw::readMemoryUsage(r.data.value_or(""), usage, error)) << error;
+             ASSERT_TRUE(kq::fakes::brokerwire::readMemoryUsage(r.data.value_or(""), usage, error))
+                 << error;
              EXPECT_TRUE(usage.entries.empty());
              EXPECT_TRUE(usage.hasAllocatedBytes);
              EXPECT_GT(usage.allocatedBytes, 0);
@@ -106,9 +109,10 @@ TEST_F(Commands, EachCommandGetsItsReplyOrNone) {
          5,
          true,
          [](const FakeLogRecord& r) {
-             bw::MemoryUsage usage;
+             kq::fakes::brokerwire::MemoryUsage usage;
              std::string error;
-             ASSERT_TRUE(bw::readMemoryUsage(r.data.value_or(""), usage, error)) << error;
+             ASSERT_TRUE(kq::fakes::brokerwire::readMemoryUsage(r.data.value_or(""), usage, error))
+                 << error;
              EXPECT_GT(usage.allocatedBytes, 0);
          }},
         {"unknown command 7", 7, {}, "viewer", 5, false, nullptr},
@@ -154,7 +158,8 @@ TEST_F(Commands, QuitIsHandedToTheUiAndAnsweredWithoutWaitingForIt) {
     zorvLog::setOnJx7Cmd(
         [](const std::string& command, std::string& reply) { zorv().jx7CmdIn(command, reply); });
 
-    const auto replies = run({"quit", -4, bw::zlibDeflate("QUIT"), "viewer", 5, true, nullptr}, 0);
+    const auto replies = run(
+        {"quit", -4, kq::fakes::brokerwire::zlibDeflate("QUIT"), "viewer", 5, true, nullptr}, 0);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(inflated(replies[0].data), "All Good");
     EXPECT_EQ(quits.load(), 1);

@@ -3,8 +3,6 @@
 
 namespace {
 
-namespace bw = kq::fakes::brokerwire;
-
 struct MalformedCase {
     const char* name;
     std::vector<std::string> frames;
@@ -15,9 +13,9 @@ struct MalformedCase {
 const std::string kCmd5(1, '\x05');
 
 TEST_F(ConnectedTransport, MalformedInputIsDroppedAndTheNextCommandAnswered) {
-    const std::string alive = bw::commandRecord(-6, {});
+    const std::string alive = kq::fakes::brokerwire::commandRecord(-6, {});
     std::vector<std::string> badCheck{"", kCmd5, "bad", alive};
-    badCheck.push_back(bw::checkFrame(badCheck));
+    badCheck.push_back(kq::fakes::brokerwire::checkFrame(badCheck));
     badCheck.back()[0] = static_cast<char>(badCheck.back()[0] ^ 0x01);
     const std::string tooLong(2 * 1024 * 1024, 'a');
 
@@ -41,15 +39,16 @@ TEST_F(ConnectedTransport, MalformedInputIsDroppedAndTheNextCommandAnswered) {
          true,
          "Error! Recv exception ["},
         {"text command that is not zlib",
-         {"", kCmd5, "bad", bw::commandRecord(-4, "not zlib at all")},
+         {"", kCmd5, "bad", kq::fakes::brokerwire::commandRecord(-4, "not zlib at all")},
          true,
          "Error! Recv exception [text command"},
         {"text command inflating past 1 MiB",
-         {"", kCmd5, "bad", bw::commandRecord(-4, bw::zlibDeflate(tooLong))},
+         {"", kCmd5, "bad",
+          kq::fakes::brokerwire::commandRecord(-4, kq::fakes::brokerwire::zlibDeflate(tooLong))},
          true,
          "Error! Recv exception [text command"},
         {"memory usage with malformed handles",
-         {"", kCmd5, "bad", bw::commandRecord(-2, "\x0a\x05\x01")},
+         {"", kCmd5, "bad", kq::fakes::brokerwire::commandRecord(-2, "\x0a\x05\x01")},
          true,
          "Error! Recv exception ["},
     };

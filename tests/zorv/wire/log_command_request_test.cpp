@@ -18,7 +18,7 @@ TEST(LogCommandRequest, ReadsRequesterAndRecord) {
 }
 
 TEST(LogCommandRequest, MissingOrBadRecordFails) {
-    using kq::zmqproto::Frames;
+    using kq::zmq::Frames;
     for (const Frames& body : {Frames{}, Frames{"viewer"}, Frames{"viewer", fromHex("08 0B 1B")}})
         EXPECT_THROW(kq::logwire::parseLogCommandRequest(body), kq::pb::DecodeError);
 }

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "platform/reflection/class_registry.h"
+#include "tests/xlib/loginfo/fixed_facts.h"
 #include "tests/zorv/client/capture_sink.h"
-#include "tests/zorv/info/fixed_facts.h"
+#include "xlib/loginfo/log_info_startup.h"
+#include "xlib/loginfo/tloginfo.h"
 #include "xlib/settings/xj.h"
 #include "zorv/client/log_hooks.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
-#include "zorv/info/log_info_startup.h"
-#include "zorv/info/tloginfo.h"
 
 namespace {
 
@@ -54,23 +54,23 @@ class InfoText : public ::testing::Test {
 protected:
     void SetUp() override {
         QCoreApplication::setApplicationVersion("3.1.4");
-        registerInfoClasses(refl::classRegistry());
+        kq::loginfo::registerInfoClasses(kq::refl::classRegistry());
         source = std::make_shared<kq::sysinfo::FixedSystemSource>(sampleFacts());
     }
-    void TearDown() override { stopLogInfo(); }
+    void TearDown() override { kq::loginfo::stopLogInfo(); }
 
     std::shared_ptr<kq::sysinfo::FixedSystemSource> source;
 };
 
 TEST_F(InfoText, HeaderLinesThenOneLinePerFactInFileOrderWithCrLf) {
-    startLogInfo(source);
+    kq::loginfo::startLogInfo(source);
     std::string expected = "!n=kqbox (anna)\r\ncpu=kqbox\r\nuser=anna\r\nexe=/opt/kq/kq3switch\r\n";
     for (const auto& line : kSampleLines) expected += line + "\r\n";
     auto& logger = zorvCFG("InfoTextFixed");
     EXPECT_EQ(logger.getInfoStr(), expected);
     EXPECT_EQ(logger.getcpu(), "KQBOX");
 
-    const auto facts = logInfo();
+    const auto facts = kq::loginfo::logInfo();
     ASSERT_TRUE(facts);
     EXPECT_TRUE(facts->gotinfo());
     EXPECT_EQ(facts->ParseError(), "");
@@ -78,12 +78,12 @@ TEST_F(InfoText, HeaderLinesThenOneLinePerFactInFileOrderWithCrLf) {
 }
 
 TEST_F(InfoText, NoInfoKeepsOnlyTheHeaderAndGathersNothing) {
-    startLogInfo(source);
+    kq::loginfo::startLogInfo(source);
     auto& logger = zorvCFG("InfoTextBare");
     logger.setNoInfo(true);
     EXPECT_EQ(logger.getInfoStr(),
               "!n=kqbox (anna)\r\ncpu=kqbox\r\nuser=anna\r\nexe=/opt/kq/kq3switch\r\n");
-    EXPECT_FALSE(logInfo()->gotinfo());
+    EXPECT_FALSE(kq::loginfo::logInfo()->gotinfo());
 }
 
 // The developer-machine test matches the device name or, through the facts, DeviceIP.
@@ -102,7 +102,7 @@ TEST_F(InfoText, DeveloperMachineByNameOrByFirstAddress) {
     for (const auto& c : cases) {
         source->facts.hostName = c.host;
         source->facts.network.adapters[0].ipv4[0].address = c.firstAddress;
-        startLogInfo(source);  // a fresh facts object: the first gathering counts
+        kq::loginfo::startLogInfo(source);  // a fresh facts object: the first gathering counts
         EXPECT_EQ(zorvCFG("InfoTextDev").getisdev(), c.isDev) << c.host << " " << c.firstAddress;
     }
 }
@@ -262,7 +262,7 @@ TEST_F(InfoText, NewInfoSendsTheRefreshedFactsJson) {
         return mine;
     };
     auto flaky = std::make_shared<FlakySource>(sampleFacts());
-    startLogInfo(flaky);
+    kq::loginfo::startLogInfo(flaky);
     flaky->fail = true;  // never gathered yet
     zorv().NewInfo();
     auto records = masterRecords();
@@ -275,7 +275,7 @@ TEST_F(InfoText, NewInfoSendsTheRefreshedFactsJson) {
     zorv().NewInfo();
     records = masterRecords();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].text, logInfo()->json());
+    EXPECT_EQ(records[0].text, kq::loginfo::logInfo()->json());
     EXPECT_EQ(ordered_json::parse(records[0].text).at("DeviceHostName"), "kqbox");
 
     // A refresh, not the kept facts: a renamed machine shows its new name.
@@ -293,7 +293,7 @@ TEST_F(InfoText, NewInfoSendsTheRefreshedFactsJson) {
     EXPECT_EQ(records[2].text, "no host name");
     EXPECT_EQ(records[2].level, static_cast<int>(TxLogLevel::Error));
 
-    stopLogInfo();
+    kq::loginfo::stopLogInfo();
     EXPECT_EQ(refreshedLogFactsJson(), std::nullopt);
     sink->clear();
     zorv().NewInfo();

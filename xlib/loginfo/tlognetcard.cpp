@@ -1,10 +1,10 @@
-#include "zorv/info/tlognetcard.h"
+#include "xlib/loginfo/tlognetcard.h"
 
 #include <vector>
 
 #include "platform/sysinfo/network_info.h"
+#include "xlib/loginfo/fb.h"
 #include "zorv/client/comma_text.h"
-#include "zorv/info/fb.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "zorv/info/fb.h"
+#include "xlib/loginfo/fb.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/sysinfo/network_info.h"
-#include "zorv/info/tlognetcard.h"
+#include "xlib/loginfo/tlognetcard.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "platform/screens/gui_screens.h"
 #include "platform/sysinfo/live_system_source.h"
 #include "platform/sysinfo/screens.h"
+#include "xlib/loginfo/log_info_startup.h"
+#include "xlib/loginfo/tloginfo.h"
+#include "xlib/loginfo/tnw.h"
 #include "zorv/client/tlogtest.h"
-#include "zorv/info/log_info_startup.h"
-#include "zorv/info/tloginfo.h"
-#include "zorv/info/tnw.h"
 
 namespace {
 
@@ -43,14 +43,14 @@ std::string gethostnameText() {
 // The running machine: DMI may be missing and speeds unknown; nothing of that may fail.
 TEST(LiveInfo, InfoTextOfThisMachine) {
     int argc = 1;
-    char arg0[] = "zorv_info_live_test";
+    char arg0[] = "xlib_loginfo_live_test";
     char* argv[] = {arg0, nullptr};
     QGuiApplication app(argc, argv);  // offscreen: one screen to read
-    kq::sysinfo::installGuiScreensSource();
+    kq::screens::installGuiScreensSource();
 
-    startLogInfo();
+    kq::loginfo::startLogInfo();
     const std::string text = zorvCFG("LiveInfoText").getInfoStr();
-    const auto facts = logInfo();
+    const auto facts = kq::loginfo::logInfo();
     ASSERT_TRUE(facts);
     EXPECT_TRUE(facts->gotinfo());
     EXPECT_EQ(facts->ParseError(), "");
@@ -81,8 +81,8 @@ TEST(LiveInfo, InfoTextOfThisMachine) {
             << card->Status.toStdString();
         EXPECT_TRUE(card->Speed.endsWith("B") || card->Speed.endsWith("bytes"));
     }
-    stopLogInfo();
-    EXPECT_EQ(logInfo(), nullptr);
+    kq::loginfo::stopLogInfo();
+    EXPECT_EQ(kq::loginfo::logInfo(), nullptr);
     kq::sysinfo::setScreensSource(nullptr);
 }
 

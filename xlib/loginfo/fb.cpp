@@ -1,4 +1,4 @@
-#include "zorv/info/fb.h"
+#include "xlib/loginfo/fb.h"
 
 #include <cmath>
 

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "platform/sysinfo/system_facts.h"
+#include "xlib/loginfo/tlognetcard.h"
 #include "xlib/settings/ao_object_list.h"
-#include "zorv/info/tlognetcard.h"
 
 namespace kq::sysinfo {
 class SystemSource;

@@ -7,7 +7,7 @@ class tLogInfo;
 namespace kq::sysinfo {
 class SystemSource;
 }
-namespace refl {
+namespace kq::refl {
 class ClassRegistry;
 }
 
@@ -31,4 +31,4 @@ void stopLogInfo();
 std::shared_ptr<tLogInfo> logInfo();
 
 // Registers tLogInfo and tLogNetCard by class name so readers can create them (NetCards items).
-void registerInfoClasses(refl::ClassRegistry& registry);
+void registerInfoClasses(kq::refl::ClassRegistry& registry);

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "xlib/loginfo/tloginfo.h"
 #include "zorv/client/tlogtest.h"
-#include "zorv/info/tloginfo.h"
 
 namespace {
 

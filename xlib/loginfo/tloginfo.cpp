@@ -1,4 +1,4 @@
-#include "zorv/info/tloginfo.h"
+#include "xlib/loginfo/tloginfo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -19,7 +19,7 @@ QString q(const std::string& text) {
 
 QString number(double value) {
     std::string out;
-    xjson::AppendDouble(out, value);
+    kq::json::AppendDouble(out, value);
     return q(out);
 }
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fakes/fake_log_broker.h"
+#include "xlib/loginfo/log_info_startup.h"
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/tlogtest.h"
-#include "zorv/info/log_info_startup.h"
 #include "zorv/transport/log_transport_startup.h"
 
 using namespace std::chrono_literals;
@@ -74,7 +74,7 @@ TEST(BrokerInfo, SecondRecordFromMasterDescribesThisMachine) {
     startJsonLayer();
     startLoggingClient();
     startLogTransport();
-    startLogInfo();
+    kq::loginfo::startLogInfo();
 
     zorv().Init("127.0.0.1", "test", broker.port());
     ASSERT_TRUE(broker.waitForCount(2, 5s));
@@ -104,7 +104,7 @@ TEST(BrokerInfo, SecondRecordFromMasterDescribesThisMachine) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(reported, expected);
 
-    stopLogInfo();
+    kq::loginfo::stopLogInfo();
     stopLogTransport();
     stopLoggingClient();
     stopJsonLayer();

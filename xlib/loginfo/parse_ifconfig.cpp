@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <string_view>
 
+#include "xlib/loginfo/tloginfo.h"
 #include "zorv/client/tlogtest.h"
-#include "zorv/info/tloginfo.h"
 
 namespace {
 

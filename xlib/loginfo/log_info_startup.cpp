@@ -1,12 +1,12 @@
-#include "zorv/info/log_info_startup.h"
+#include "xlib/loginfo/log_info_startup.h"
 
 #include <mutex>
 #include <stdexcept>
 
 #include "platform/reflection/class_registry.h"
 #include "platform/sysinfo/live_system_source.h"
+#include "xlib/loginfo/tloginfo.h"
 #include "zorv/client/log_hooks.h"
-#include "zorv/info/tloginfo.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ std::shared_ptr<tLogInfo> logInfo() {
     return state.facts;
 }
 
-void registerInfoClasses(refl::ClassRegistry& registry) {
+void registerInfoClasses(kq::refl::ClassRegistry& registry) {
     registry.add<tLogNetCard>();
     registry.add<tLogInfo>();
 }

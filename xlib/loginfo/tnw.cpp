@@ -1,4 +1,4 @@
-#include "zorv/info/tnw.h"
+#include "xlib/loginfo/tnw.h"
 
 #include "platform/sysinfo/live_system_source.h"
 
