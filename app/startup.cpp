@@ -165,8 +165,8 @@ void Program::shutdown() {
         stopJsonLayer();
         removeLogUiHooks();
         stopLogTransport(kLogFlushBudget);
-        kq::loginfo::stopLogInfo();  // after the transport: the viewer's "init" rebuilds the info
-                                     // text
+        // After the transport: the viewer's "init" rebuilds the info text.
+        kq::loginfo::stopLogInfo();
         stopLoggingClient();
         kq::core::setUiHandover(nullptr);
         handover_.reset();

@@ -11,15 +11,10 @@
 
 #include "app/device/http_failure.h"
 #include "app/device/http_request.h"
+#include "platform/http/http_fwd.h"
 #include "platform/http/request.h"
 
 class THttpIn;
-namespace kq::http {
-class HttpServer;
-struct Response;
-struct ServerRequest;
-struct ServerReply;
-}  // namespace kq::http
 
 // Runs HTTP requests, each on a fresh client, and (when switched on) an embedded server.
 // Requests run on the calling thread; the core has no lock for its settings, so set them before
@@ -105,7 +100,7 @@ public:
     // Each binding as address "[" port "]", joined by ", "; empty while not listening.
     QString ServerIP() const;
 
-    // Runs on a server thread for every GET and POST. OnRequestInGet names the same event.
+    // Runs on a server thread for every GET and POST. setOnRequestInGet sets the same handler.
     tHTTPOnRequest OnRequestIn;
     void setOnRequestInGet(tHTTPOnRequest handler) { OnRequestIn = std::move(handler); }
     QString ServerHost = "127.0.0.1";  // the address to bind

@@ -7,11 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/device/http_request.h"
-
-namespace kq::http {
-struct ServerRequest;
-struct ServerReply;
-}  // namespace kq::http
+#include "platform/http/http_fwd.h"
 
 // One request the embedded server received, as its handler sees it. Lives for the length of the
 // handler call, on the server thread that runs it.

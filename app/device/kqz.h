@@ -34,7 +34,7 @@ using KQZEvent = std::function<void(const QString& state)>;
 //     poller->onChanged = ...; poller->onError = ...;        // before Start
 //     if (!poller->Doinfo().isEmpty()) poller->Start();
 //     ...
-//     kq::core::freeServing(poller);                              // on the UI thread
+//     kq::core::freeServing(poller);                        // on the UI thread
 class tKQZ : public TXLoopThread {
     Q_OBJECT
     Q_PROPERTY(tKQZDevice* Device READ Device)

@@ -11,7 +11,7 @@ namespace kq::screens {
 
 // Screens of the running QGuiApplication in its order, the primary one marked; none when the
 // application is not a QGuiApplication or the caller is not on its thread.
-std::vector<ScreenInfo> guiApplicationScreens();
+std::vector<sysinfo::ScreenInfo> guiApplicationScreens();
 
 // Makes guiApplicationScreens the system facts' screens reader. main calls it once the
 // QApplication exists.

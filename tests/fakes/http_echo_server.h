@@ -7,12 +7,7 @@
 
 #include "fakes/http_request_log.h"
 #include "fakes/interruptible_delay.h"
-
-namespace kq::http {
-class HttpServer;
-struct ServerRequest;
-struct ServerReply;
-}  // namespace kq::http
+#include "platform/http/http_fwd.h"
 
 namespace kq::fakes {
 

@@ -1,12 +1,15 @@
 #include "xlib/core/file_replace.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace kq::core {
 namespace {
@@ -19,16 +22,44 @@ std::string describe(std::string_view what, const std::filesystem::path& path,
     return text;
 }
 
+constexpr std::string_view kTempSuffix = ".part";
+
+// ".<name>.": what every temporary file of `target` begins with.
+std::string tempPrefix(const std::filesystem::path& target) {
+    std::string prefix(".");
+    prefix.append(target.filename().string()).append(".");
+    return prefix;
+}
+
 std::string freshTempName(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
-    std::string name = (target.parent_path() / ".").string();
-    name.append(target.filename().string())
-        .append(".")
-        .append(std::to_string(::getpid()))
+    std::string name = (target.parent_path() / tempPrefix(target)).string();
+    name.append(std::to_string(::getpid()))
         .append("-")
         .append(std::to_string(++counter))
-        .append(".part");
+        .append(kTempSuffix);
     return name;
+}
+
+// The pid in "<pid>-<n>" (the part of a temporary name between prefix and suffix); 0 when the
+// text is not of that form.
+pid_t pidOfTempName(std::string_view middle) {
+    const std::size_t dash = middle.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == middle.size()) return 0;
+    for (const char c : middle.substr(dash + 1)) {
+        if (c < '0' || c > '9') return 0;
+    }
+    pid_t pid = 0;
+    const char* first = middle.data();
+    const char* last = middle.data() + dash;
+    const auto res = std::from_chars(first, last, pid);
+    if (res.ec != std::errc() || res.ptr != last || pid <= 0) return 0;
+    return pid;
+}
+
+// A process we may not signal (EPERM) is running all the same.
+bool processRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 // After the rename the folder entry itself must reach the disk too; a failure here does not
@@ -40,6 +71,25 @@ void syncFolderOf(const std::filesystem::path& target) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// The permission class this process falls in for a file, as the system picks it: the owner's
+// bits when we own the file, else the group's when it belongs to one of our groups, else the
+// others'.
+FileWriter writerOf(const struct stat& st) {
+    const uid_t user = ::geteuid();
+    if (user == 0) return FileWriter::Root;
+    if (st.st_uid == user) return FileWriter::Owner;
+    if (st.st_gid == ::getegid()) return FileWriter::Group;
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> groups(static_cast<std::size_t>(count));
+        const int got = ::getgroups(count, groups.data());
+        for (int i = 0; i < got; ++i) {
+            if (groups[static_cast<std::size_t>(i)] == st.st_gid) return FileWriter::Group;
+        }
+    }
+    return FileWriter::Other;
 }
 
 }  // namespace
@@ -138,6 +188,53 @@ bool TempFile::commit(const BeforeReplaceHook& beforeReplace) {
     tempPath_.clear();  // it is the target now
     syncFolderOf(target_);
     return true;
+}
+
+bool modeForbidsWriting(unsigned mode, FileWriter who) {
+    switch (who) {
+        case FileWriter::Root:
+            return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        case FileWriter::Owner:
+            return (mode & S_IWUSR) == 0;
+        case FileWriter::Group:
+            return (mode & S_IWGRP) == 0;
+        case FileWriter::Other:
+            break;
+    }
+    return (mode & S_IWOTH) == 0;
+}
+
+bool isWriteProtected(const std::filesystem::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return modeForbidsWriting(st.st_mode, writerOf(st));
+}
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& target) {
+    if (target.filename().empty()) return 0;
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string prefix = tempPrefix(target);
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + kTempSuffix.size() || name.rfind(prefix, 0) != 0 ||
+            !std::string_view(name).ends_with(kTempSuffix)) {
+            continue;
+        }
+        const std::string_view middle = std::string_view(name).substr(
+            prefix.size(), name.size() - prefix.size() - kTempSuffix.size());
+        const pid_t pid = pidOfTempName(middle);
+        std::error_code kind;
+        if (pid == 0 || processRuns(pid) ||
+            it->symlink_status(kind).type() != std::filesystem::file_type::regular) {
+            continue;
+        }
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 bool replaceFileContents(const std::filesystem::path& target, std::string_view bytes,

@@ -55,6 +55,27 @@ private:
     std::string error_;
 };
 
+// Who is asking to write a file, as the permission bits see it.
+enum class FileWriter { Root, Owner, Group, Other };
+
+// Whether the mode bits of a file forbid `who` to write it. For Owner, Group and Other the one
+// write bit of that class decides, as the system decides it for a plain open. Root may open any
+// file for writing, so for Root the bits forbid it only when they give nobody the right to
+// write: a file made read-only for everybody (chmod a-w) is one its owner meant to keep.
+bool modeForbidsWriting(unsigned mode, FileWriter who);
+
+// True when `target` is an existing regular file whose mode bits forbid this process to write
+// it (modeForbidsWriting for this process's effective user and groups). Replacing through a
+// TempFile renames over a file without opening it, so callers that must respect a read-only file
+// ask this first. A target that is missing or cannot be examined is not protected.
+bool isWriteProtected(const std::filesystem::path& target);
+
+// Removes the temporary files of `target` that a TempFile of a process that no longer runs left
+// behind (killed before it could commit or clean up): the entries ".<name>.<pid>-<n>.part" beside
+// the target whose pid is not a running process. Those of a running process, this one included,
+// are left alone, as is every other name. Answers how many were removed.
+std::size_t removeStaleTemporaries(const std::filesystem::path& target);
+
 // Replaces the contents of `target` with `bytes` through a TempFile. True when the new file is
 // in place; otherwise `error` says why, the old file is untouched and no temporary file is left.
 bool replaceFileContents(const std::filesystem::path& target, std::string_view bytes,

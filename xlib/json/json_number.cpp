@@ -48,6 +48,16 @@ void AppendDouble(std::string& out, double value) {
     }
     int exp10 = 0;
     std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, res.ptr, exp10);
+    // Next to the largest double, rounding can go past it (DBL_MAX gives 1.79769313486232E308),
+    // and such a text reads as no number at all. There the digits are cut instead: rounding went
+    // up, so one unit less in the last digit is the value cut to 15 digits, which is in range.
+    // (The range ends at 1.797...E308, so the first digit never changes.)
+    double back = 0;
+    if (std::from_chars(sci, res.ptr, back).ec == std::errc::result_out_of_range) {
+        int k = count - 1;
+        while (k > 0 && digits[k] == '0') digits[k--] = '9';
+        --digits[k];
+    }
     while (count > 1 && digits[count - 1] == '0') --count;
     const int e = exp10 + 1;  // value = 0.d1d2... x 10^e
 

@@ -7,7 +7,9 @@
 namespace kq::json {
 
 // Appends `value` in the general format with 15 significant digits and "." as decimal point
-// (1, 0.5, 0.0001, 1E-5, 1E15, 0.333333333333333). Not-a-number and the infinities have no JSON
+// (1, 0.5, 0.0001, 1E-5, 1E15, 0.333333333333333), rounded to nearest; only where that would
+// leave the double range (next to the largest double) toward zero, so that every text written
+// reads back as a number (1.79769313486231E308). Not-a-number and the infinities have no JSON
 // spelling and come out as null. Independent of the C locale.
 void AppendDouble(std::string& out, double value);
 

@@ -1,5 +1,6 @@
 #include "xlib/json/json_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -446,6 +447,54 @@ std::string XJSONReader::PeekName() {
     std::string text;
     TakeQuotedText(text);
     FReader.SetPosition(at);
+    return text;
+}
+
+std::string XJSONReader::PeekValueText(std::size_t limit) {
+    std::string text;
+    switch (PeekState()) {
+        case jstDoubleQuoted: {
+            // A text without its closing quote is shown up to the end of the input, not refused.
+            const std::string_view rest = FReader.Text().substr(FReader.Position());
+            std::size_t end = 0;
+            while (end < rest.size() && end <= limit && rest[end] != '"') {
+                end += rest[end] == '\\' ? 2u : 1u;
+            }
+            end = std::min(end, rest.size());
+            text.append("\"").append(rest.substr(0, std::min(end, limit)));
+            if (end > limit) text.append("...");
+            text.push_back('"');
+            break;
+        }
+        case jstBuffered:
+            text.append("\"").append(FPeekedString.substr(0, limit));
+            if (FPeekedString.size() > limit) text.append("...");
+            text.push_back('"');
+            break;
+        case jstInt64:
+            text = std::to_string(FPeekedInt64);
+            break;
+        case jstNumber:
+            text.assign(FPeekedNumber);
+            break;
+        case jstTrue:
+            text = "true";
+            break;
+        case jstFalse:
+            text = "false";
+            break;
+        case jstNull:
+            text = "null";
+            break;
+        case jstBeginObject:
+            text = "{";
+            break;
+        case jstBeginArray:
+            text = "[";
+            break;
+        default:
+            break;
+    }
     return text;
 }
 

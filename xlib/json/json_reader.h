@@ -113,6 +113,11 @@ public:
     double ReadDouble();
     // Text of the peeked name or string value, without consuming it.
     std::string PeekName();
+    // The next value as it stands in the input, for messages, without consuming it: a string
+    // between its quotes with its escapes as written, a number's characters, a keyword in lower
+    // case, "{" or "[" for an object or an array. At most `limit` characters of a string are
+    // given, followed by "..." when there are more.
+    std::string PeekValueText(std::size_t limit = 100);
     // Consumes the next value however deeply nested; on a name, just the name.
     void SkipValue();
     // The full name one level up: root.a.b -> root.a; "root", root.a and x.y -> "root".

@@ -261,7 +261,11 @@ void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
                         p.kind() == kq::refl::PropertyKind::StringList;
     const std::size_t depth = FReader->Depth();
     NameGuard names(*FReader);
+    // The member as the text spells it, for the record of a value that cannot be used.
+    const std::string path = FReader->fFullName + "." + FReader->fDeferredName;
+    std::string found;
     try {
+        found = FReader->PeekValueText();
         if (nested) {
             ReadClassValue(obj, p);
         } else {
@@ -277,6 +281,11 @@ void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
         // Only this value is lost: reading goes on with the next member of this object.
         SkipToDepth(depth);
         names.Restore();
+        // The person who edited the text learns why the value did not take. Recorded on the
+        // logger of the object being read, where the load or the reply it came with is recorded.
+        zorvOf(FRootObject != nullptr ? *FRootObject : obj)
+            .error("Value not read",
+                   path + ": " + found + " does not fit " + p.typeName() + " (" + e.what() + ")");
     }
 }
 

@@ -6,20 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/reflection/reflection_fwd.h"
 #include "xlib/json/json_reader.h"
 #include "xlib/json/x_persistence.h"
 
 class QObject;
 class XObjectList;
 struct QMetaObject;
-namespace kq::refl {
-class Property;
-}
 
 // Fills an existing object's published properties from JSON through an XJSONReader: members
 // match properties by name without regard to ASCII letter case, nested objects are filled in
 // place, object lists are emptied and refilled with items created by class name. A value that
-// cannot be used is traced, skipped, and reading goes on with the next member.
+// cannot be used is traced, recorded at error level with its member's path and its text,
+// skipped, and reading goes on with the next member.
 class XReader {
 public:
     using LogReceiver = std::function<void(const std::string& text)>;

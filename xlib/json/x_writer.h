@@ -7,16 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/reflection/reflection_fwd.h"
 #include "xlib/json/json_writer.h"
 #include "xlib/json/x_persistence.h"
 
 class QObject;
 class XObjectList;
 struct QMetaObject;
-namespace kq::refl {
-class ClassProperties;
-class Property;
-}  // namespace kq::refl
 
 // Writes an object's published properties as JSON through an XJSONWriter: one member per
 // property in the settings-file order, nested objects as objects, object lists as arrays of

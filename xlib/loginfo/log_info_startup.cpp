@@ -8,6 +8,7 @@
 #include "xlib/loginfo/tloginfo.h"
 #include "zorv/client/log_hooks.h"
 
+namespace kq::loginfo {
 namespace {
 
 struct Installed {
@@ -79,3 +80,5 @@ void registerInfoClasses(kq::refl::ClassRegistry& registry) {
     registry.add<tLogNetCard>();
     registry.add<tLogInfo>();
 }
+
+}  // namespace kq::loginfo

@@ -2,14 +2,12 @@
 
 #include <memory>
 
+#include "platform/reflection/reflection_fwd.h"
+#include "platform/sysinfo/sysinfo_fwd.h"
+
 class tLogInfo;
 
-namespace kq::sysinfo {
-class SystemSource;
-}
-namespace kq::refl {
-class ClassRegistry;
-}
+namespace kq::loginfo {
 
 // The process-wide system facts (`logInfo`) and the logger's facts hook, started and stopped
 // by main. Start after the JSON layer (whose tracing loggers must be off, or the facts' JSON
@@ -32,3 +30,5 @@ std::shared_ptr<tLogInfo> logInfo();
 
 // Registers tLogInfo and tLogNetCard by class name so readers can create them (NetCards items).
 void registerInfoClasses(kq::refl::ClassRegistry& registry);
+
+}  // namespace kq::loginfo

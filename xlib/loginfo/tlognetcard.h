@@ -3,12 +3,8 @@
 #include <QString>
 #include <string>
 
+#include "platform/sysinfo/sysinfo_fwd.h"
 #include "xlib/settings/tao.h"
-
-namespace kq::sysinfo {
-struct NetAdapter;
-struct NetworkInfo;
-}  // namespace kq::sysinfo
 
 // The facts of one network adapter, as the log broker receives them inside the system facts.
 // Plain fields: the live facts fill them from the machine (fromAdapter), a reader from JSON.

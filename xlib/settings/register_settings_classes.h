@@ -1,8 +1,6 @@
 #pragma once
 
-namespace kq::refl {
-class ClassRegistry;
-}
+#include "platform/reflection/reflection_fwd.h"
 
 // Registers the reflected classes of this library by class name (TAO, tXJItem, tXJOps,
 // tXJGlobalSettings), so readers can create them; the start-up calls it once.

@@ -47,8 +47,9 @@ public:
     // those after a failure, keep their values.
     bool Load();
     // Writes the published properties to the file through a temporary file renamed over it, so
-    // the old file stays whole when anything fails; true when the new file is in place. A
-    // failure is logged "AO.Save" at error level on this class's logger.
+    // the old file stays whole when anything fails; true when the new file is in place. A file
+    // whose permission bits forbid us to write it (kq::core::isWriteProtected) is left as it is.
+    // A failure is logged "AO.Save" at error level on this class's logger.
     bool Save();
 
 private:

@@ -59,8 +59,8 @@ public:
     static LogValue null();
     static LogValue dateTime(double days);  // days since 1899-12-30
     static LogValue error(std::uint32_t code);
-    // A value of an explicit basic type (e.g. kq::log::Smallint, kq::log::String); numbers keep
-    // their value, texts their text.
+    // A value of an explicit basic type (e.g. kq::log::Smallint, kq::log::String); numbers
+    // keep their value, texts their text.
     static LogValue typed(std::uint16_t type, LogValue value);
     static LogValue array(std::vector<LogValue> items,
                           std::uint16_t elementType = kq::log::Variant);

@@ -13,8 +13,8 @@ namespace {
 
 TEST(GuiScreens, NoneWithoutAGuiApplication) {
     installGuiScreensSource();
-    EXPECT_TRUE(LiveSystemSource().screens().empty());
-    setScreensSource(nullptr);
+    EXPECT_TRUE(sysinfo::LiveSystemSource().screens().empty());
+    sysinfo::setScreensSource(nullptr);
 }
 
 TEST(GuiScreens, InstalledReaderAnswersOnTheGuiThreadOnly) {
@@ -23,9 +23,9 @@ TEST(GuiScreens, InstalledReaderAnswersOnTheGuiThreadOnly) {
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);  // offscreen platform: one virtual screen
 
-    EXPECT_TRUE(LiveSystemSource().screens().empty());  // nothing installed yet
+    EXPECT_TRUE(sysinfo::LiveSystemSource().screens().empty());  // nothing installed yet
     installGuiScreensSource();
-    const auto screens = LiveSystemSource().screens();
+    const auto screens = sysinfo::LiveSystemSource().screens();
     ASSERT_EQ(screens.size(), static_cast<std::size_t>(QGuiApplication::screens().size()));
     ASSERT_FALSE(screens.empty());
     int primaries = 0;
@@ -35,13 +35,13 @@ TEST(GuiScreens, InstalledReaderAnswersOnTheGuiThreadOnly) {
     EXPECT_GT(screens.front().scale, 0);
 
     // Another thread must not touch the GUI thread's screens: it reads none.
-    std::vector<ScreenInfo> fromWorker{ScreenInfo{}};
-    std::thread worker([&] { fromWorker = LiveSystemSource().screens(); });
+    std::vector<sysinfo::ScreenInfo> fromWorker{sysinfo::ScreenInfo{}};
+    std::thread worker([&] { fromWorker = sysinfo::LiveSystemSource().screens(); });
     worker.join();
     EXPECT_TRUE(fromWorker.empty());
 
-    setScreensSource(nullptr);
-    EXPECT_TRUE(LiveSystemSource().screens().empty());
+    sysinfo::setScreensSource(nullptr);
+    EXPECT_TRUE(sysinfo::LiveSystemSource().screens().empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -154,6 +156,91 @@ TEST_F(FileReplace, WritersOfOneTargetAtOnceGetTheirOwnTemporaryFiles) {
     EXPECT_TRUE(first.commit());  // the last commit wins, whole
     EXPECT_EQ(read(path), "first");
     EXPECT_EQ(entries(), std::set<std::string>{"shared"});
+}
+
+TEST(FileWriteProtection, ModeBitsOfTheWritersClassDecide) {
+    using kq::core::FileWriter;
+    struct Case {
+        unsigned mode;
+        bool root, owner, group, other;  // forbidden for each writer
+    };
+    const Case cases[] = {
+        {0644, false, false, true, true},   {0664, false, false, false, true},
+        {0666, false, false, false, false}, {0444, true, true, true, true},
+        {0555, true, true, true, true},     {0000, true, true, true, true},
+        {0200, false, false, true, true},   {0020, false, true, false, true},
+        {0002, false, true, true, false},   {0100644, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kq::core::modeForbidsWriting(c.mode, FileWriter::Root), c.root)
+            << std::oct << c.mode;
+        EXPECT_EQ(kq::core::modeForbidsWriting(c.mode, FileWriter::Owner), c.owner)
+            << std::oct << c.mode;
+        EXPECT_EQ(kq::core::modeForbidsWriting(c.mode, FileWriter::Group), c.group)
+            << std::oct << c.mode;
+        EXPECT_EQ(kq::core::modeForbidsWriting(c.mode, FileWriter::Other), c.other)
+            << std::oct << c.mode;
+    }
+}
+
+// Files this process made: it owns them, so the answer is the same whether it runs as root (no
+// write bit for anybody) or as their owner (no write bit for the owner).
+TEST_F(FileReplace, WriteProtectedFilesAreToldApart) {
+    const fs::path path = file("s.json");
+    EXPECT_FALSE(kq::core::isWriteProtected(path));  // missing
+    write(path, "{}");
+    for (const unsigned m : {0444u, 0400u, 0555u, 0000u}) {
+        ASSERT_EQ(::chmod(path.c_str(), m), 0);
+        EXPECT_TRUE(kq::core::isWriteProtected(path)) << std::oct << m;
+    }
+    for (const unsigned m : {0644u, 0600u, 0200u, 0222u}) {
+        ASSERT_EQ(::chmod(path.c_str(), m), 0);
+        EXPECT_FALSE(kq::core::isWriteProtected(path)) << std::oct << m;
+    }
+    fs::create_directory(file("adir"));
+    ASSERT_EQ(::chmod(file("adir").c_str(), 0555), 0);
+    EXPECT_FALSE(kq::core::isWriteProtected(file("adir")));  // only files are protected this way
+    ASSERT_EQ(::chmod(file("adir").c_str(), 0755), 0);
+}
+
+// The pid of a process that has ended: a child that exits at once, waited for.
+pid_t endedPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(FileReplace, StaleTemporariesOfEndedProcessesAreRemoved) {
+    const pid_t dead = endedPid();
+    ASSERT_GT(dead, 0);
+    const std::string ours = std::to_string(::getpid());
+    const std::string gone = std::to_string(dead);
+    const fs::path path = file("s.json");
+    write(path, "{}");
+    const std::set<std::string> kept = {
+        "s.json",
+        ".s.json." + ours + "-3.part",      // this process: may be a save under way
+        ".s.json.1-2.part",                 // process 1 always runs
+        ".other.json." + gone + "-1.part",  // another file's
+        ".s.json." + gone + "-x.part",      // not a name TempFile makes
+        ".s.json." + gone + ".part",
+        ".s.json.-" + gone + "-1.part",
+        ".s.json." + gone + "-1.tmp",
+        "s.json." + gone + "-1.part",
+        ".s.json.99999999999999999999-1.part",  // no pid
+    };
+    for (const std::string& name : kept) write(file(name), "x");
+    for (const std::string& name : {".s.json." + gone + "-1.part", ".s.json." + gone + "-12.part"})
+        write(file(name), "half");
+    fs::create_directory(file(".s.json." + gone + "-5.part"));  // not a file: left alone
+
+    EXPECT_EQ(kq::core::removeStaleTemporaries(path), 2u);
+    std::set<std::string> expected = kept;
+    expected.insert(".s.json." + gone + "-5.part");
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(kq::core::removeStaleTemporaries(file("missing") / "x.json"), 0u);
 }
 
 }  // namespace

@@ -38,7 +38,12 @@ const std::vector<NumberCase>& NumberCases() {
         {123456789012345678.0, "1.23456789012346E17"},
         {1234.5E-10, "1.2345E-7"},
         {5E-324, "4.94065645841247E-324"},
-        {std::numeric_limits<double>::max(), "1.79769313486232E308"},
+        // Rounded to nearest this would be 1.79769313486232E308, beyond the largest double.
+        {std::numeric_limits<double>::max(), "1.79769313486231E308"},
+        {-std::numeric_limits<double>::max(), "-1.79769313486231E308"},
+        {1.797693134862315E308, "1.79769313486231E308"},
+        {1.797693134862314E308, "1.79769313486231E308"},
+        {std::numeric_limits<double>::min(), "2.2250738585072E-308"},
         {0.9999999999999999, "1"},
         {std::nan(""), "null"},
         {-std::nan(""), "null"},

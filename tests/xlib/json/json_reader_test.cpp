@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -310,6 +311,38 @@ TEST(XJSONReaderTest, PeekNameDoesNotConsume) {
     EXPECT_EQ(r.PeekName(), "val");
     EXPECT_EQ(r.ReadString(), "val");
     r.ReadEndObject();
+}
+
+TEST(XJSONReaderTest, PeekValueTextShowsTheValueAsWrittenWithoutConsumingIt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(["yes"])", R"("yes")"},
+        {R"(["\u0041\"b"])", R"("\u0041\"b")"},  // escapes stay as written
+        {R"(["abcdefghijkl"])", R"("abcdefghij...")"},
+        {R"(["abcdefghij"])", R"("abcdefghij")"},
+        {R"(["a\\"])", R"("a\\")"},
+        {R"(["no end)", R"("no end")"},
+        {R"(["a\"])", R"("a\"]")"},  // the quote is escaped: no end either
+        {"[500.5]", "500.5"},
+        {"[-2147483649]", "-2147483649"},
+        {"[9223372036854775808]", "9223372036854775808"},
+        {"[TRUE]", "true"},
+        {"[False]", "false"},
+        {"[null]", "null"},
+        {R"([{"a":1}])", "{"},
+        {"[[1]]", "["},
+    };
+    for (const auto& [json, text] : cases) {
+        XJSONReader r(json);
+        r.ReadBeginArray();
+        EXPECT_EQ(r.PeekValueText(10), text) << json;
+        EXPECT_EQ(r.PeekValueText(10), text) << json;  // nothing was consumed
+    }
+    // A value kept as text after a failed numeric read shows that text.
+    XJSONReader r(R"(["fast"])");
+    r.ReadBeginArray();
+    EXPECT_THROW(r.ReadInt64(), EConvertError);
+    EXPECT_EQ(r.PeekValueText(), R"("fast")");
+    EXPECT_EQ(r.ReadString(), "fast");
 }
 
 TEST(XJSONReaderTest, ObjectInArrayTakesObjName) {

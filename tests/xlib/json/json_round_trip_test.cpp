@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iomanip>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -94,6 +98,71 @@ TEST(XJSONRoundTripTest, NotANumberReadsBackAsNull) {
     EXPECT_EQ(r.ReadName(), "y");
     EXPECT_EQ(r.ReadInteger(), 1);
     r.ReadEndObject();
+}
+
+// Doubles at the edges of the range: each is written, read back by the reader, and written again.
+// The reader must take every text the writer makes; what comes back is within the 15 digits and
+// writes the same text again.
+TEST(XJSONRoundTripTest, ExtremeDoublesReadBackWithinFifteenDigits) {
+    using limits = std::numeric_limits<double>;
+    std::vector<double> values = {
+        limits::max(),
+        limits::min(),
+        limits::denorm_min(),
+        std::nextafter(limits::min(), 0.0),  // the largest denormal
+        limits::min() / 3,
+        3 * limits::denorm_min(),
+        0.0,
+        static_cast<double>(INT64_MAX),
+        static_cast<double>(INT64_MIN),
+        1.797693134862315E308,
+        1.79769313486231E308,
+        1E308,
+        9.999999999999999E307,
+        1E-307,
+        limits::epsilon(),
+    };
+    // The doubles just below the largest one: the first few round past it to 15 digits.
+    for (double d = limits::max(), k = 0; k < 16; ++k) values.push_back(d = std::nextafter(d, 0.0));
+    const std::size_t positives = values.size();
+    for (std::size_t i = 0; i < positives; ++i) values.push_back(-values[i]);
+
+    std::string json;
+    {
+        XJSONWriter w(json);
+        w.WriteBeginArray();
+        for (const double d : values) w.WriteDouble(d);
+        w.WriteInteger(INT64_MAX).WriteInteger(INT64_MIN);
+        w.WriteEndArray();
+    }
+    XJSONReader r(json);
+    r.ReadBeginArray();
+    std::vector<double> back;
+    for (const double d : values) {
+        double got = 0;
+        ASSERT_NO_THROW(got = r.ReadDouble()) << d << " in " << json;
+        EXPECT_TRUE(std::isfinite(got)) << d;
+        // Denormals are spaced denorm_min apart, coarser than 15 digits at their small end.
+        EXPECT_LE(std::fabs(got - d), std::max(1E-14 * std::fabs(d), limits::denorm_min()))
+            << std::setprecision(17) << d << " came back as " << got;
+        EXPECT_EQ(std::signbit(got), std::signbit(d) && d != 0) << d;  // zero comes back as 0
+        back.push_back(got);
+    }
+    EXPECT_EQ(r.ReadInt64(), INT64_MAX);
+    EXPECT_EQ(r.ReadInt64(), INT64_MIN);
+    r.ReadEndArray();
+    EXPECT_TRUE(r.Eof());
+
+    // What was read writes the same text again: a file does not drift from save to save.
+    std::string again;
+    {
+        XJSONWriter w(again);
+        w.WriteBeginArray();
+        for (const double d : back) w.WriteDouble(d);
+        w.WriteInteger(INT64_MAX).WriteInteger(INT64_MIN);
+        w.WriteEndArray();
+    }
+    EXPECT_EQ(again, json);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 #include <string>
@@ -56,6 +60,67 @@ TEST_F(TaoFileTest, UnreadableFileAnswersFalseWithAnErrorRecord) {
     EXPECT_FALSE(cfg.Save());  // a folder cannot be replaced by a file
     EXPECT_EQ(capture.find("tSwitchCFG", TxLogLevel::Error, "AO.Save = ").size(), 1u);
     EXPECT_TRUE(QFileInfo(dir.path() + "/adir").isDir());
+}
+
+std::string readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<missing>";
+}
+
+// Tests run as root too, which may write any file: the permission bits decide, not a trial open.
+TEST_F(TaoFileTest, ReadOnlyFileIsLeftAsItWas) {
+    tSwitchCFG cfg;
+    const QString file = cfg.getfn();
+    const std::string kept = R"({"port":1})";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kept.data(), static_cast<qint64>(kept.size()));
+    }
+    const QByteArray path = QFile::encodeName(file);
+    ASSERT_EQ(::chmod(path.constData(), 0444), 0);
+    cfg.PollMS = 900;
+    EXPECT_FALSE(cfg.Save());
+    EXPECT_EQ(readFile(file), kept);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    const auto errors = capture.find("tSwitchCFG", TxLogLevel::Error, "AO.Save = ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find("read-only"), std::string::npos) << errors[0].text;
+    EXPECT_EQ(QDir(cfgFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"(tSwitchCFG).json"});
+
+    // Writable again: the next save goes through and keeps the permissions.
+    ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+    EXPECT_TRUE(cfg.Save());
+    EXPECT_NE(readFile(file).find("\"PollMS\":900"), std::string::npos);
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Temporary files named as a save names them, left by a save that was killed half-way.
+TEST_F(TaoFileTest, SaveRemovesTemporariesThatAKilledSaveLeftBehind) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);  // its pid now names no process
+
+    tSwitchCFG cfg;
+    const QString prefix = QFileInfo(cfg.getfn()).path() + "/.(tSwitchCFG).json.";
+    const QString dead = prefix + QString::number(child) + "-1.part";
+    const QString live = prefix + QString::number(::getpid()) + "-9999.part";
+    for (const QString& name : {dead, live}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"AOG\":");
+    }
+    ASSERT_TRUE(cfg.Save());
+    QStringList left = QDir(cfgFolder()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left,
+              (QStringList{"(tSwitchCFG).json",
+                           ".(tSwitchCFG).json." + QString::number(::getpid()) + "-9999.part"}));
 }
 
 TEST(SettingsTextTest, ByteOrderMarkDecidesTheEncoding) {

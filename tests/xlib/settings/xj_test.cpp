@@ -99,10 +99,6 @@ TEST_F(SettingsFileTest, LoadToleratesWhatHandsAndOlderVersionsWrite) {
         {"keywordsInAnyCase", R"({"EnablePolling":FALSE})", "127.0.0.1", 4747, 500, false},
         {"classTypeMemberIgnored", R"({"$type":"tKQZCFG","port":5})", "127.0.0.1", 5},
         {"nullLeavesUnchanged", R"({"port":null,"name":"n"})", "127.0.0.1", 4747, 500, true, "n"},
-        {"wrongKindSkipsOnlyThatValue",
-         R"({"host":"h","PollMS":"abc","EnablePolling":"true",)"
-         R"("port":1})",
-         "h", 1},
         {"membersInAnyOrder", R"({"port":2,"name":"z","host":"a"})", "a", 2, 500, true, "z"},
         {"blanksAndLineEndAfterTheObject", "{\"port\":6} \t\r\n", "127.0.0.1", 6},
     };
@@ -118,6 +114,69 @@ TEST_F(SettingsFileTest, LoadToleratesWhatHandsAndOlderVersionsWrite) {
         EXPECT_EQ(cfg.AOG(), "") << c.name;
     }
     EXPECT_TRUE(capture.find("tSwitchCFG", TxLogLevel::Error, "").empty());
+}
+
+TEST_F(SettingsFileTest, ValueOfTheWrongKindIsSkippedAndRecordedWithItsPathAndText) {
+    struct WrongKind {
+        const char* name;
+        std::string file;  // the wrong value, then a good one that must still be read
+        std::string record;
+    };
+    const WrongKind cases[] = {
+        {"textForBoolean", R"({"EnablePolling":"yes","port":1})",
+         R"(root.EnablePolling: "yes" does not fit bool ()"},
+        {"quotedKeywordForBoolean", R"({"EnablePolling":"true","port":1})",
+         R"(root.EnablePolling: "true" does not fit bool ()"},
+        {"numberForBoolean", R"({"EnablePolling":1,"port":1})",
+         "root.EnablePolling: 1 does not fit bool ("},
+        {"textForInteger", R"({"PollMS":"fast","port":1})",
+         R"(root.PollMS: "fast" does not fit int ()"},
+        {"fractionForInteger", R"({"PollMS":500.5,"port":1})",
+         "root.PollMS: 500.5 does not fit int ("},
+        {"integerOutOfRange", R"({"PollMS":2147483648,"port":1})",
+         "root.PollMS: 2147483648 does not fit int ("},
+        {"nameSpelledInOtherCase", R"({"pollms":-2147483649,"port":1})",
+         "root.pollms: -2147483649 does not fit int ("},
+        {"objectForText", R"({"host":{"a":[1]},"port":1})",
+         "root.host: { does not fit std::string ("},
+        {"arrayForInteger", R"({"PollMS":[500],"port":1})", "root.PollMS: [ does not fit int ("},
+        {"longTextIsCut", R"({"PollMS":")" + std::string(150, '9') + R"(x","port":1})",
+         R"(root.PollMS: ")" + std::string(100, '9') + R"(..." does not fit int ()"},
+    };
+    for (const auto& c : cases) {
+        capture.clear();
+        tSwitchCFG cfg;
+        writeAll(cfg.getfn(), c.file);
+        EXPECT_TRUE(cfg.Load()) << c.name;
+        EXPECT_EQ(cfg.port, 1) << c.name;  // reading went on after the wrong value
+        EXPECT_EQ(cfg.PollMS, 500) << c.name;
+        EXPECT_TRUE(cfg.EnablePolling) << c.name;
+        EXPECT_EQ(cfg.host, "127.0.0.1") << c.name;
+        const auto errors = capture.find("tSwitchCFG", TxLogLevel::Error, "");
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(errors[0].text.rfind("Value not read = " + c.record, 0), 0u)
+            << c.name << ": " << errors[0].text;
+    }
+
+    // A nested object and a list item: the path leads to the member; the record goes to the
+    // logger of the object that was loaded.
+    capture.clear();
+    tUpdateCFG update;
+    writeAll(update.getfn(),
+             R"({"Version":{"Major":"x","Released":1.5},"Files":[{"Size":"big","Path":"p"}]})");
+    EXPECT_TRUE(update.Load());
+    EXPECT_EQ(update.Version()->Major, 1);
+    EXPECT_EQ(update.Version()->Released, TDateTime(1.5));
+    ASSERT_EQ(update.Files()->count(), 1);
+    EXPECT_EQ(update.Files()->at(0)->Path, "p");
+    const auto errors = capture.find("tUpdateCFG", TxLogLevel::Error, "Value not read = ");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].text.find(R"(root.Version.Major: "x" does not fit int ()"),
+              std::string::npos)
+        << errors[0].text;
+    EXPECT_NE(errors[1].text.find(R"(root.Files.Item1.Size: "big" does not fit qlonglong ()"),
+              std::string::npos)
+        << errors[1].text;
 }
 
 TEST_F(SettingsFileTest, MalformedFileAnswersFalseAndKeepsWhatWasReadBefore) {
