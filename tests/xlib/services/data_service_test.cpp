@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/fake_file_service.h"
@@ -12,7 +13,7 @@
 #include "platform/rest/file_service.h"
 #include "xlib/core/log_capture.h"
 #include "xlib/services/txdataservice.h"
-#include "zorv/client/log_hooks.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/tlogtest.h"
 
 using namespace std::chrono_literals;
@@ -45,7 +46,7 @@ protected:
         setWsCurGuid("");
     }
     void TearDown() override {
-        setLogFactsSource(nullptr);
+        kq::log::installLogEnvironment({});
         setJWTtoken("");
         setWsCurGuid("");
     }
@@ -67,11 +68,13 @@ protected:
 };
 
 TEST_F(DataService, EveryRequestCarriesItsHeaderFields) {
-    setLogFactsSource([](bool) {
-        LogFacts facts;
+    kq::log::LogEnvironment environment;
+    environment.facts = [](bool) {
+        kq::log::LogFacts facts;
         facts.deviceName = "kq-Box";
         return facts;
-    });
+    };
+    kq::log::installLogEnvironment(std::move(environment));
     const std::string cpu = "KQ-BOX";
     struct Case {
         std::string name;
