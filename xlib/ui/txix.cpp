@@ -114,7 +114,8 @@ void txix::init() {
         setSortingEnabled(false);
         setTextElideMode(Qt::ElideNone);
         setMouseTracking(true);
-        setFrameShape(QFrame::Box);
+        // A one-pixel frame on every side, drawn by event() in the border colour when on.
+        setFrameStyle(QFrame::Box | QFrame::Plain);
         setLineWidth(1);
         // The style paints nothing of its own under the nodes: the delegate fills them.
         QPalette pal = palette();
@@ -145,6 +146,7 @@ void txix::init() {
         columns_.push_back(std::make_unique<txColumn>(this, 0, QStringLiteral("colleft")));
         columns_.push_back(std::make_unique<txColumn>(this, 1, QStringLiteral("colright")));
         header_->setSectionResizeMode(QHeaderView::Interactive);
+        header_->setMinimumSectionSize(0);  // the sizing passes decide, down to nothing
         AllowGenericRename = true;
 
         // 7. The header font; a change is copied to the headers of columns 0 and 1.
@@ -276,6 +278,7 @@ void txix::SetLineColor(kq::ui::TAlphaColor value) {
 
 void txix::SetBorderColor(kq::ui::TAlphaColor value) {
     borderColor_ = value;
+    strokeColor_ = value;
     update();
 }
 
@@ -310,7 +313,6 @@ void txix::setHeaderSize(int value) {
     headerSize_ = std::max(0, value);
     if (!header_) return;
     if (headerSize_ > 0) {
-        header_->setMinimumSectionSize(0);
         header_->setFixedHeight(headerSize_);
         header_->show();
     } else {
@@ -495,7 +497,7 @@ bool txix::event(QEvent* e) {
         QPainter p(this);
         if (nodeFillSolid_) p.fillRect(rect(), QColor::fromRgba(bgColor_));
         if (borderVisible_) {
-            p.setPen(QPen(QColor::fromRgba(borderColor_), 1));
+            p.setPen(QPen(QColor::fromRgba(strokeColor_), 1));
             p.drawRect(rect().adjusted(0, 0, -1, -1));
         }
         return true;

@@ -396,6 +396,9 @@ public:
     NotifyEvent onAfterAutoSize;
     DoubleEvent onREqColWidthChange;
 
+    // With EnableAutoWidth / EnableAutoHeight: the size the last auto size gave.
+    QSize sizeHint() const override;
+
     // The timers, for owners and tests that look at what is pending.
     txTimer& TimerColAutoWidth() const { return *timerColAutoWidth_; }
     txTimer& AutoSizeTimer() const { return *autoSizeTimer_; }
@@ -483,7 +486,6 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void drawBranches(QPainter* painter, const QRect& rect,
                       const QModelIndex& index) const override;
-    QSize sizeHint() const override;
 
 private:
     friend class txixDelegate;
@@ -556,6 +558,8 @@ private:
     bool noSelectStyle_ = false;
     txFont* topFont_ = nullptr;
     kq::ui::TAlphaColor borderColor_ = 0;
+    // The border line's colour: black until SetBorderColor gives one.
+    kq::ui::TAlphaColor strokeColor_ = 0xFF000000u;
     bool borderVisible_ = false;
     QString colTextLeft_;
     QString colTextRight_;
