@@ -208,7 +208,9 @@ void txixDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
             text = QString::fromStdString(kq::ui::ixValueText(*node->DataPointer, v));
         });
     }
+    ix_->fillingEditor_ = true;
     setEditorText(editor, text);
+    ix_->fillingEditor_ = false;
 }
 
 void txixDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {}

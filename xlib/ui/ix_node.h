@@ -19,8 +19,12 @@ class txNode : public QTreeWidgetItem {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 16;
 
-    txNode() : QTreeWidgetItem(kType), data_(this) {}
-    explicit txNode(txNode* parent) : QTreeWidgetItem(parent, kType), data_(this) {}
+    // Every node may be edited as far as the view is concerned; the inspector decides per node
+    // and column (txix::CanEdit).
+    txNode() : QTreeWidgetItem(kType), data_(this) { setFlags(kFlags); }
+    explicit txNode(txNode* parent) : QTreeWidgetItem(parent, kType), data_(this) {
+        setFlags(kFlags);
+    }
 
     // The node's side data, made with the node and ending with it.
     txNodeData& data() { return data_; }
@@ -42,6 +46,8 @@ public:
     }
 
 private:
+    static constexpr Qt::ItemFlags kFlags =
+        Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
     txNodeData data_;
 };
 

@@ -430,6 +430,8 @@ public:
     // Whether an editor may open on the node's column (the read-only interaction, side data and
     // rename rules).
     bool CanEdit(txNode* node, int column) const;
+    // Ends the edit in progress: accepted (its text is written) or cancelled.
+    void StopEditing(bool accept = true);
     // Writes an edited value text into the node's property through the strict conversion.
     // A refused text leaves the property as it was, marks the node and answers false.
     bool WriteValue(txNode* node, const QString& text);
@@ -592,6 +594,8 @@ private:
     txNode* editNode_ = nullptr;
     int editColumn_ = -1;
     QString editStartText_;
+    // True while the delegate puts the value into a new editor: that is no typing.
+    bool fillingEditor_ = false;
     // Press position and cell, for clicks that start edits or hit anchors.
     QPoint pressPos_;
     txNode* pressNode_ = nullptr;

@@ -258,7 +258,8 @@ void txix::openedEditor(txNode* node, int column, QWidget* editor) {
             combo->setEnabled(true);
         } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
             connect(edit, &QLineEdit::textChanged, this, [this] {
-                if (onEditing) guarded("onEditing", [&] { onEditing(GetEditValue()); });
+                if (fillingEditor_ || !onEditing) return;
+                guarded("onEditing", [&] { onEditing(GetEditValue()); });
             });
             log().Send("edit", edit->text(), xNormal);
             QPalette pal = edit->palette();
@@ -346,15 +347,24 @@ void txix::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
     });
 }
 
+void txix::StopEditing(bool accept) {
+    if (!editor_) return;
+    QWidget* e = editor_;
+    if (accept) {
+        commitData(e);
+        closeEditor(e, QAbstractItemDelegate::SubmitModelCache);
+    } else {
+        closeEditor(e, QAbstractItemDelegate::RevertModelCache);
+    }
+}
+
 void txix::focusOutEvent(QFocusEvent* event) {
     QTreeWidget::focusOutEvent(event);
     // Leaving the control (not for its own editor) ends an edit in progress, keeping the text.
     if (!editor_) return;
     QWidget* focus = QApplication::focusWidget();
     if (focus && (focus == editor_ || editor_->isAncestorOf(focus))) return;
-    QWidget* e = editor_;
-    commitData(e);
-    closeEditor(e, QAbstractItemDelegate::SubmitModelCache);
+    StopEditing(true);
 }
 
 bool txix::WriteValue(txNode* node, const QString& text) {
