@@ -10,6 +10,9 @@ txixHeader::txixHeader(txix* ix) : QHeaderView(Qt::Horizontal, ix), ix_(ix) {
     setStretchLastSection(false);
     setHighlightSections(false);
     setSectionsClickable(false);
+    // Only the sections' own fills are drawn; elsewhere the control shows through.
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
 }
 
 QSize txixHeader::sizeHint() const {
