@@ -97,8 +97,10 @@ void txixDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         if (fill.isValid() && fill.alpha() > 0) painter->fillRect(cell, fill);
 
         if (ix_->LineStyle() == kq::ui::ix::lsBottom) {
-            painter->setPen(QPen(ix_->DoGetNodeStrokeColor(node), 1));
-            painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+            // A one-pixel rectangle rather than a line: the same pixels, without the line
+            // rasteriser.
+            painter->fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1),
+                              ix_->DoGetNodeStrokeColor(node));
         }
 
         const QString text = ix_->NodeText(node, column);
@@ -146,7 +148,9 @@ QSize txixDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& ind
     const QString text = ix_->NodeText(node, index.column());
     const int lines = ix_->BRLineBreaks || !kq::ui::ixIsPlain(text) ? kq::ui::ixLineCount(text) : 1;
     const int textHeight = static_cast<int>(std::ceil(fm.height() * lines)) + 4;
-    const int width = static_cast<int>(std::ceil(fm.horizontalAdvance(text))) + 2 * kTextMargin;
+    // The view lays rows out by height only; the width is a cheap estimate, not a measure.
+    const int width =
+        static_cast<int>(fm.averageCharWidth() * static_cast<qreal>(text.size())) + 2 * kTextMargin;
     return QSize(width, ix_->DoGetNodeHeight(node, textHeight));
 }
 

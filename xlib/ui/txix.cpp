@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -476,6 +477,10 @@ int txix::DoGetNodeHeight(txNode*, int textHeight) const {
 }
 
 int txix::nodeRowHeight(txNode* node) const {
+    return nodeRowHeight(node, QFontMetricsF(nodeFont()).height());
+}
+
+int txix::nodeRowHeight(txNode* node, qreal lineHeight) const {
     if (fixedHeight_ != 0) return fixedHeight_;
     int lines = 1;
     for (int c = 0; c < colCount(); ++c) {
@@ -485,17 +490,21 @@ int txix::nodeRowHeight(txNode* node) const {
             lines = std::max(lines, kq::ui::ixLineCount(text));
         }
     }
-    const QFontMetricsF fm(nodeFont());
-    return DoGetNodeHeight(node, static_cast<int>(std::ceil(fm.height() * lines)) + 4);
+    return DoGetNodeHeight(node, static_cast<int>(std::ceil(lineHeight * lines)) + 4);
 }
 
 // ---- Frame, background and expanders -----------------------------------------------------------
 
 bool txix::event(QEvent* e) {
     if (e->type() == QEvent::Paint) {
-        // The frame: the control's fill under it and, when on, the border line.
+        // The frame and the header's place: the control's fill and, when on, the border line.
+        // The viewport fills its own part.
         QPainter p(this);
-        if (nodeFillSolid_) p.fillRect(rect(), QColor::fromRgba(bgColor_));
+        if (nodeFillSolid_) {
+            p.setClipRegion(QRegion(rect()) - QRegion(viewport()->geometry()));
+            p.fillRect(rect(), QColor::fromRgba(bgColor_));
+            p.setClipping(false);
+        }
         if (borderVisible_) {
             p.setPen(QPen(QColor::fromRgba(strokeColor_), 1));
             p.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -507,14 +516,17 @@ bool txix::event(QEvent* e) {
 
 bool txix::viewportEvent(QEvent* e) {
     if (e->type() == QEvent::Paint) {
-        // The control's fill, then each column's body, behind the nodes.
+        // The control's fill, then each column's body where it differs, behind the nodes.
+        const QRect area = static_cast<QPaintEvent*>(e)->rect();
         QPainter p(viewport());
         if (alternatingRowColors() != AlternatingRows) setAlternatingRowColors(AlternatingRows);
-        if (nodeFillSolid_) p.fillRect(viewport()->rect(), QColor::fromRgba(bgColor_));
+        const QColor fill = QColor::fromRgba(bgColor_);
+        if (nodeFillSolid_) p.fillRect(area, fill);
         for (const auto& c : columns_) {
             if (!c->bodyFillSolid || isColumnHidden(c->index())) continue;
+            if (nodeFillSolid_ && c->bodyFill == fill) continue;
             const int x = header_->sectionViewportPosition(c->index());
-            p.fillRect(QRect(x, 0, header_->sectionSize(c->index()), viewport()->height()),
+            p.fillRect(QRect(x, 0, header_->sectionSize(c->index()), viewport()->height()) & area,
                        c->bodyFill);
         }
     }
@@ -536,8 +548,8 @@ void txix::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex&
         }
         if (fill.isValid() && fill.alpha() > 0) painter->fillRect(rect, fill);
         if (lineStyle_ == lsBottom) {
-            painter->setPen(QPen(DoGetNodeStrokeColor(node), 1));
-            painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+            painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
+                              DoGetNodeStrokeColor(node));
         }
         if (expanders_ && expanderWidth_ > 0 && node->childCount() > 0) {
             const int w = indentation();

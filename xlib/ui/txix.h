@@ -454,6 +454,7 @@ public:
     int DoGetNodeHeight(txNode* node, int textHeight) const;
     // The height of the node's row: the highest of its visible columns.
     int nodeRowHeight(txNode* node) const;
+    int nodeRowHeight(txNode* node, qreal lineHeight) const;
     QFont nodeFont() const;
     // Measures a painted node text: width rounded into the node's DataInteger and the column's
     // CW; the node is marked measured. Called by the delegate.

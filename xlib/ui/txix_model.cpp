@@ -194,8 +194,10 @@ txNode* txix::readProperty(QObject* object, const kq::refl::Property& prop, txNo
                            txNode* replace, int depth) {
     // Write-only properties and those without a kind are never shown.
     if (!object || !prop.isReadable() || prop.kind() == PropertyKind::Other) return nullptr;
-    const QString path = PropertyPath(prop, parent, replace);
-    if (!isAllowed(path)) {
+    // Without a path that could be refused the path is not built.
+    const bool filtered = IncMode != xEx || !exList_.isEmpty();
+    const QString path = filtered ? PropertyPath(prop, parent, replace) : QString();
+    if (filtered && !isAllowed(path)) {
         log().Send("Not Allowed", path, xNormal);
         return nullptr;
     }
@@ -211,7 +213,7 @@ txNode* txix::readProperty(QObject* object, const kq::refl::Property& prop, txNo
     if (!replace) node->setText(0, name);
     node->DataPointer = &prop;
     node->DataObject = object;
-    log().Send("Read Property", name, xNormal);
+    if (log().Enabled()) log().Send("Read Property", name, xNormal);
 
     kq::refl::Value value;
     try {
@@ -235,7 +237,7 @@ txNode* txix::readProperty(QObject* object, const kq::refl::Property& prop, txNo
             node->setText(
                 1, QLatin1Char('(') + QString::fromLatin1(held->metaObject()->className()) + ')');
             if (depth + 1 >= kMaxDepth) {
-                log().error("Nesting too deep", path, xError);
+                log().error("Nesting too deep", PropertyPath(prop, parent, replace), xError);
             } else if (!isOnPath(held, parent)) {
                 readObject(held, node, depth + 1);
             }
@@ -522,7 +524,7 @@ void txix::UpdateValues() {
             const QString before = node->text(1);
             if (node->DataObject && node->DataPointer) {
                 const PropertyKind kind = node->DataPointer->kind();
-                log().Send("Updating " + node->text(0).toStdString());
+                if (log().Enabled()) log().Send("Updating " + node->text(0).toStdString());
                 if (kind != PropertyKind::Class && kind != PropertyKind::List) {
                     readProperty(node->DataObject, *node->DataPointer, nullptr, node, 0);
                 }

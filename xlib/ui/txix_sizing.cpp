@@ -1,6 +1,7 @@
 // The inspector's sizing: column widths from the texts measured while painting, the control's
 // own width and height, the timers that coalesce requests, and expanding and collapsing.
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -140,9 +141,10 @@ int txix::GetNodeHeights() const {
     // A node counts once it has been laid out: it is in view now (every ancestor expanded) or
     // it was drawn before its parent was collapsed.
     double sum = 0;
+    const qreal lineHeight = QFontMetricsF(nodeFont()).height();
     std::function<void(txNode*, bool)> walk = [&](txNode* n, bool shown) {
         const bool laidOut = (shown && !n->isHidden()) || n->data().DrawnHeight >= 0;
-        if (laidOut) sum += nodeRowHeight(n);
+        if (laidOut) sum += nodeRowHeight(n, lineHeight);
         const bool childrenShown = shown && n->isExpanded();
         for (int i = 0; i < n->childCount(); ++i) walk(n->childNode(i), childrenShown);
     };
