@@ -256,6 +256,10 @@ void txix::openedEditor(txNode* node, int column, QWidget* editor) {
             for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
             log().Send("combo", items.join(QLatin1Char(',')), xNormal);
             combo->setEnabled(true);
+            // Picking an entry is the whole edit: it is taken at once.
+            connect(combo, &QComboBox::activated, this, [this, combo] {
+                if (editor_ == combo) StopEditing(true);
+            });
         } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
             connect(edit, &QLineEdit::textChanged, this, [this] {
                 if (fillingEditor_ || !onEditing) return;

@@ -304,6 +304,20 @@ TEST_F(Editing, ASingleClickOnAValueOpensItsEditor) {
     EXPECT_EQ(ix->Editor(), nullptr);
 }
 
+TEST_F(Editing, PickingAComboEntryTakesIt) {
+    tIxSample sample;
+    auto ix = editable(sample);
+    ix->editItem(root(*ix, "Level"), 1);
+    auto* combo = qobject_cast<QComboBox*>(ix->Editor());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), "lvMid");
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    QApplication::processEvents();
+    EXPECT_EQ(ix->Editor(), nullptr);
+    EXPECT_EQ(sample.m_level, kq::ixtest::lvLow);
+}
+
 TEST_F(Editing, TheSetEditorOffersTheElements) {
     tIxSample sample;
     auto ix = editable(sample);
