@@ -77,7 +77,7 @@ void txNodeData::SetChanged(bool value) {
     ChangedTime = clock().now();
 }
 
-txColData::txColData(txColumn* col) : col(col) {
+txColData::txColData(txColumn* column) : col(column) {
     MinCW = 100;
     setCW(100);
     LastCW = 0;

@@ -55,7 +55,7 @@ private:
 // Side data of one tree node.
 class txNodeData : public txTreeItemData {
 public:
-    explicit txNodeData(txNode* node) : node(node) {}
+    explicit txNodeData(txNode* owner) : node(owner) {}
 
     QTreeWidget* tv() const override;
 

@@ -9,6 +9,7 @@
 
 #include "kit_fixture.h"
 #include "tests/zorv/client/capture_sink.h"
+#include "tests/zorv/client/only_transport.h"
 #include "xlib/ui/ix_clock.h"
 #include "xlib/ui/ix_markup.h"
 #include "xlib/ui/txix.h"
@@ -23,9 +24,9 @@ public:
         startLoggingClient();
         zorvLog::SetLogLevel(TxLogLevel::Info);
         logConfig().setEnabled(true);
-        zorvLog::setTransport(sink_);
+        installOnlyTransport(sink_);
     }
-    ~IxLog() { zorvLog::setTransport(nullptr); }
+    ~IxLog() { installOnlyTransport(nullptr); }
 
     bool hasText(const std::string& text) const {
         for (const LogRecord& r : sink_->records()) {
