@@ -12,6 +12,7 @@
 #include "xlib/services/app_process.h"
 #include "xlib/services/fs_time.h"
 #include "xlib/services/path_utils.h"
+#include "xlib/services/update_files.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -329,7 +330,36 @@ bool txAppUpdate::DoUpdate(bool force) {
         setLastResult("Checked, Up to date");
         return false;
     }
-    return false;
+    if (!GetUpdateFile()) return false;
+    bool canUpdate = true;
+    if (onCanUpdate) {
+        canUpdate = false;
+        kq::core::callOnUi([this, &canUpdate] { onCanUpdate(canUpdate); });
+    }
+    if (!canUpdate) {
+        setcancelled(true);
+        doLog("AppUpdate: Update cancelled by user");
+        setLastResult("Cancelled by user");
+        Del(DLTempFile());
+        return false;
+    }
+    // The program is ending: the running build stays, the next start checks again.
+    if (stopping()) {
+        Del(DLTempFile());
+        return false;
+    }
+    if (!ApplyUpdateFile()) {
+        doLog("AppUpdate: Could not apply update file", true);
+        setLastResult("Could not apply update");
+        Del(DLTempFile());
+        return false;
+    }
+    if (AutoRestart()) {
+        AppRestart();
+    } else if (onReady) {
+        kq::core::callOnUi([this] { onReady(); });
+    }
+    return true;
 }
 
 void txAppUpdate::init() {
@@ -399,4 +429,170 @@ bool txAppUpdate::Del(const std::string& path) {
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
     zorvOf(*this).error("Del", path + ": " + std::strerror(errno));
     return false;
+}
+
+// ---- the new build --------------------------------------------------------------------------
+
+bool txAppUpdate::GetUpdateFile() {
+    try {
+        if (!Connected()) init();
+        if (!Connected()) return false;
+        Del(DLTempFile());
+        if (!exeFile_ && !GetEXE()) return false;
+        kqzFile& file = *exeFile_;
+        kqzLocalFile& local = file.local();
+        local.FullFN = DLTempFile();
+        file.Error.clear();
+        local.error.clear();
+        download(file);
+        if (!file.Error.empty()) {
+            setError("Download error: " + file.Error);
+            doLog("AppUpdate: GetUpdateFile  " + error(), true);
+            return false;
+        }
+        if (!local.error.empty()) {
+            setError("Download error local: " + local.error);
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        setError(e.what());
+        doLog(std::string("AppUpdate: GetUpdateFile ") + e.what(), true);
+        return false;
+    }
+}
+
+void txAppUpdate::download(kqzFile& file) {
+    kqzLocalFile& local = file.local();
+    if (!file.Exists) {
+        file.Error = "ServerFile is marked as does not exist";
+        return;
+    }
+    const std::uint64_t cap = fs_->Connection()->xdclient().settings().maxStreamBytes;
+    if (file.Size <= 0 || static_cast<std::uint64_t>(file.Size) > cap) {
+        file.Error = "the record's size " + std::to_string(file.Size) +
+                     " is not one of a build (1 to " + std::to_string(cap) + " bytes)";
+        return;
+    }
+    const auto size = static_cast<std::uint64_t>(file.Size);
+    const std::optional<unsigned> mode = kq::services::fileMode(AppFullFN());
+    if (!mode) {
+        local.error = "cannot read the permissions of " + AppFullFN();
+        return;
+    }
+    kq::services::UpdateWorkFile work(local.FullFN);
+    if (!work.ok()) {
+        local.error = work.error();
+        return;
+    }
+    enum class Cut { None, Stopping, TooLong, LocalWrite } cut = Cut::None;
+    try {
+        fs_->DownloadTo(file, [&](std::string_view piece) {
+            if (stopping()) {
+                cut = Cut::Stopping;
+            } else if (work.size() + piece.size() > size) {
+                cut = Cut::TooLong;
+            } else if (!work.write(piece)) {
+                cut = Cut::LocalWrite;
+            }
+            return cut == Cut::None;
+        });
+    } catch (const std::exception& e) {
+        switch (cut) {
+            case Cut::LocalWrite:
+                local.error = work.error();
+                break;
+            case Cut::Stopping:
+                file.Error = "abandoned: the program is ending";
+                break;
+            case Cut::TooLong:
+                file.Error =
+                    "the server sent more than the record's " + std::to_string(size) + " bytes";
+                break;
+            case Cut::None:
+                file.Error = e.what();
+                break;
+        }
+        return;  // the work file goes with `work`
+    }
+    if (work.size() != size) {
+        file.Error = "received " + std::to_string(work.size()) + " bytes where the record says " +
+                     std::to_string(size);
+        return;
+    }
+    if (!work.finish(*mode, file.svWriteTime)) {
+        local.error = work.error();
+        return;
+    }
+    file.downloaded = true;
+    file.dlskipped = false;
+    local.Downloaded = now();
+    local.Skipped = false;
+    zorvOf(*this).Send("downloaded " + file.FullFN, local.FullFN, xNormal);
+}
+
+bool txAppUpdate::renameFile(const std::string& from, const std::string& to, std::string& reason) {
+    if (host_.renameFile) return host_.renameFile(from, to, reason);
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    reason = std::strerror(errno);
+    return false;
+}
+
+bool txAppUpdate::ApplyUpdateFile() {
+    const std::string exe = AppFullFN();
+    const std::string aside = AppTempFile();
+    const std::string work = DLTempFile();
+    try {
+        if (!kq::services::regularFileExists(work)) {
+            return fail("Apply: download file not present " + work);
+        }
+        if (!Del(aside)) return fail("Apply: cannot delete apptempfile " + aside);
+        std::string reason;
+        if (!renameFile(exe, aside, reason)) {
+            return fail("Apply: cannot rename " + exe + " to " + aside);
+        }
+        if (!renameFile(work, exe, reason)) {
+            return fail("Apply: cannot rename " + work + " to " + exe);
+        }
+        zorvOf(*this).Send("Applied Update", *this, xNormal);
+        cfg_->SetUpdated();
+        return true;
+    } catch (const std::exception& e) {
+        setError(e.what());
+        zorvOf(*this).error(std::string("ApplyUpdateFile ") + e.what());
+        return false;
+    }
+}
+
+// ---- the restart ----------------------------------------------------------------------------
+
+std::vector<std::string> txAppUpdate::RestartArguments() const {
+    std::vector<std::string> arguments;
+    auto add = [&arguments](const std::vector<std::string>& items) {
+        for (const std::string& item : items)
+            if (!item.empty()) arguments.push_back(item);
+    };
+    if (cfg_->CopyParams()) add(host_.arguments);
+    add(kq::services::splitCommandLine(cfg_->RestartParams()));
+    add(kq::services::splitCommandLine(cfg_->TempParam()));
+    return arguments;
+}
+
+bool txAppUpdate::AppRestart() {
+    const std::vector<std::string> arguments = RestartArguments();
+    bool started = false;
+    const kq::core::HandoverResult handed = kq::core::callOnUi(
+        [this, &arguments, &started] { started = host_.restart && host_.restart(arguments); });
+    if (handed != kq::core::HandoverResult::Ran) {
+        zorvOf(*this).error("AppRestart",
+                            "the UI thread did not take the restart; the new build runs from the "
+                            "next start");
+        return false;
+    }
+    if (!started) {
+        doLog("AppUpdate: Could not restart; the new build runs from the next start", true);
+        return false;
+    }
+    cfg_->setTempParam("");
+    return true;
 }

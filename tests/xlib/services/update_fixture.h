@@ -85,6 +85,7 @@ protected:
     UpdatePtr make() {
         UpdatePtr thread(new txAppUpdate(host()));
         thread->setServer(fake_.serviceUri());
+        thread->setAutoRestart(true);
         return thread;
     }
 
