@@ -538,6 +538,8 @@ bool txAppUpdate::renameFile(const std::string& from, const std::string& to, std
     return false;
 }
 
+// The swap. Every step that fails leaves the running build under its own name: when the new
+// build cannot be renamed into place, the running one is moved back.
 bool txAppUpdate::ApplyUpdateFile() {
     const std::string exe = AppFullFN();
     const std::string aside = AppTempFile();
@@ -546,14 +548,32 @@ bool txAppUpdate::ApplyUpdateFile() {
         if (!kq::services::regularFileExists(work)) {
             return fail("Apply: download file not present " + work);
         }
+        if (!exeFile_) return fail("Apply: no server record for " + work);
+        // A file system that cannot keep the server's time to the millisecond would make the
+        // new build look older than the server's at every check, and update it again and again.
+        const std::optional<TDateTime> kept = kq::services::fileWriteTime(work);
+        if (!kept || kq::services::dayMs(*kept) != kq::services::dayMs(exeFile_->svWriteTime)) {
+            return fail("Apply: the file system does not keep the write time of " + work +
+                        " to the millisecond");
+        }
+        if (!kq::services::isElfImage(work)) {
+            return fail("Apply: the download is not a program for this system: " + work);
+        }
         if (!Del(aside)) return fail("Apply: cannot delete apptempfile " + aside);
         std::string reason;
         if (!renameFile(exe, aside, reason)) {
-            return fail("Apply: cannot rename " + exe + " to " + aside);
+            return fail("Apply: cannot rename " + exe + " to " + aside + ": " + reason);
         }
         if (!renameFile(work, exe, reason)) {
-            return fail("Apply: cannot rename " + work + " to " + exe);
+            std::string text = "Apply: cannot rename " + work + " to " + exe + ": " + reason;
+            std::string back;
+            if (!renameFile(aside, exe, back)) {
+                text += "; the running build stays at " + aside + " (" + back + ")";
+            }
+            kq::services::syncFolderOf(exe);
+            return fail(text);
         }
+        kq::services::syncFolderOf(exe);
         zorvOf(*this).Send("Applied Update", *this, xNormal);
         cfg_->SetUpdated();
         return true;

@@ -6,6 +6,8 @@
 // hand and the log records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,7 @@ protected:
         kq::settings::setExecutableFolder(QString::fromStdString(program_.path().string()));
         kq::core::setUiHandover(&ui_);
         fakes::setWriteTimeMs(program_.write("app", kRunningBuild), kRunningTime);
+        std::filesystem::permissions(exe(), std::filesystem::perms(0755));
         ASSERT_TRUE(fake_.start());
     }
     void TearDown() override {
@@ -70,7 +73,8 @@ protected:
         };
         h.clock = [this] { return clock_; };
         h.renameFile = [this](const std::string& from, const std::string& to, std::string& error) {
-            if (++renames_ == failRename_) {
+            if (std::find(failRenames_.begin(), failRenames_.end(), ++renames_) !=
+                failRenames_.end()) {
                 error = "refused by the test";
                 return false;
             }
@@ -115,7 +119,7 @@ protected:
     std::vector<std::vector<std::string>> restarts_;
     bool restartAnswer_ = true;
     int renames_ = 0;
-    int failRename_ = 0;  // the rename (1, 2, ...) that fails; 0: none
+    std::vector<int> failRenames_;  // the renames (1, 2, ...) that fail
 };
 
 }  // namespace kq::updatetest
