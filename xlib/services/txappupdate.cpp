@@ -452,6 +452,7 @@ bool txAppUpdate::GetUpdateFile() {
         }
         if (!local.error.empty()) {
             setError("Download error local: " + local.error);
+            doLog("AppUpdate: GetUpdateFile  " + error(), true);
             return false;
         }
         return true;

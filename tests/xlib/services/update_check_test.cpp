@@ -38,7 +38,6 @@ struct Row {
     bool wholeError = true;  // else `error` is how it begins
     std::string lastResult{};
     std::vector<std::pair<std::string, int>> logs{};  // lines of txAppUpdate (beginnings), levels
-    std::vector<std::string> notLogged{};             // no line of txAppUpdate begins so
     bool applied = false;
 };
 
@@ -126,12 +125,12 @@ const std::vector<Row>& rows() {
          .blockedName = "app.temp.dl",
          .error = "Download error local: cannot create <dir>/app.temp.dl: File exists",
          .lastResult = kBefore,
-         .notLogged = {"AppUpdate: GetUpdateFile"}},
+         .logs = {{"AppUpdate: GetUpdateFile  Download error local: cannot create", kError}}},
         {.name = "local write failed: folder not writable",
          .readOnlyFolder = true,
          .error = "Download error local: cannot create <dir>/app.temp.dl: Permission denied",
          .lastResult = kBefore,
-         .notLogged = {"AppUpdate: GetUpdateFile"}},
+         .logs = {{"AppUpdate: GetUpdateFile  Download error local: cannot create", kError}}},
         {.name = "refused by onCanUpdate",
          .refuse = true,
          .error = "",
@@ -202,9 +201,6 @@ TEST_P(OneCheck, EndsAsTheTableSays) {
     EXPECT_EQ(thread->LastResult(), row.lastResult);
     for (const auto& [line, level] : row.logs) {
         EXPECT_TRUE(loggedBeginning(inFolder(line), level)) << line;
-    }
-    for (const std::string& line : row.notLogged) {
-        EXPECT_FALSE(loggedBeginning(line, kNormal) || loggedBeginning(line, kError)) << line;
     }
     EXPECT_EQ(thread->cancelled(), row.refuse);
     EXPECT_EQ(thread->CheckCount(), 1);
