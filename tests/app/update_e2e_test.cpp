@@ -230,6 +230,30 @@ TEST_F(UpdateProgramTest, BuildOneBecomesBuildTwoAndRestartsOnce) {
     expectNoReports();
 }
 
+// The program ends while the new build is still coming: it ends as quickly as ever, the
+// download is abandoned and no work file is left.
+TEST_F(UpdateProgramTest, ClosingDuringTheDownloadLeavesNoWorkFile) {
+    const std::string build1 = readFile(exe_.string());
+    service_.setFault("DownloadFile", {.paceBytes = 16 * 1024, .pacePause = 20ms});
+    launchFirstBuild();
+    const fs::path work = dir_ / "kq3switch.temp.dl";
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    std::error_code ec;
+    while (!(fs::file_size(work, ec) > 0 && !ec) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(fs::exists(work)) << "the download never started\n" << programErrors();
+    first_->signal(SIGTERM);
+    const auto code = first_->waitExit(kExitBound);
+    ASSERT_TRUE(code) << "the program did not end while downloading";
+    EXPECT_EQ(*code, 0) << programErrors();
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_TRUE(readFile(exe_.string()) == build1) << "the folder's program changed";
+    EXPECT_FALSE(fs::exists(dir_ / "kq3switch.temp.exe"));
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "something else was started";
+    expectNoReports();
+}
+
 struct FailedUpdate {
     std::string name;
     std::string faultOn{};  // the operation of the fake service that misbehaves
