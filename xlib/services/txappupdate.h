@@ -30,7 +30,8 @@ struct AppUpdateHost {
     std::function<bool(const std::vector<std::string>& arguments)> restart;
     // Local wall-clock time now; TDateTime::now when empty.
     std::function<TDateTime()> clock;
-    // Renames a file; a plain rename(2) when empty. False with `error` set on failure.
+    // Renames a file for the swap; rename(2) when empty (tests make a step fail). False with
+    // `error` set on failure.
     std::function<bool(const std::string& from, const std::string& to, std::string& error)>
         renameFile;
     // The wait between two passes, cut short by a requested check and by the stop.
