@@ -21,6 +21,7 @@
 #include "xlib/core/ui_handover.h"
 #include "xlib/loginfo/log_info_startup.h"
 #include "xlib/services/app_services.h"
+#include "xlib/services/app_update_startup.h"
 #include "xlib/services/txinfoman.h"
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
@@ -77,8 +78,8 @@ int Program::run(int argc, char** argv) {
         startLogging();
         startAppMan([] { kq::core::postToUi([] { QCoreApplication::exit(0); }); });
         xApp().CheckSleep();
-        // The self-update thread starts here once the program updates itself, and the settings
-        // window is made after the main window once it exists.
+        InitAppUpdate(900000, true);  // checks every 15 minutes unless its settings say otherwise
+        // The settings window is made after the main window once it exists.
         startWindows();
     } catch (const std::exception& e) {
         std::cerr << "kq3switch: start-up failed: " << e.what() << "\n";
@@ -170,6 +171,7 @@ void Program::shutdown() {
     stopSignals_.reset();
     if (started_) {
         handover_->close();
+        stopAppUpdate();  // a download in flight is abandoned; no restart once the loop is over
         if (MF) MF->StopPoller();
         delete MF;
         MF = nullptr;

@@ -65,13 +65,15 @@ protected:
             << R"(,"EnablePolling":true,"PollMS":500})";
     }
 
-    void launch(const std::vector<std::string>& args) {
+    // No update service unless a test names one: the program checks nothing.
+    void launch(const std::vector<std::string>& args, const std::string& updateService = "") {
         child_ = std::make_unique<ChildProcess>();
         started_ = Clock::now();
         ASSERT_TRUE(child_->start(
             exe_.string(), args,
             {{"QT_QPA_PLATFORM", "offscreen"},
-             {"KQ3_LOG_BROKER", "127.0.0.1:" + std::to_string(broker_->port())}},
+             {"KQ3_LOG_BROKER", "127.0.0.1:" + std::to_string(broker_->port())},
+             {"KQ3_UPDATE_SERVICE", updateService}},
             dir_.string(), (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string()));
     }
 
@@ -267,6 +269,34 @@ TEST_F(ProgramTest, SigtermClosesTheWindowAndEndsWithCodeZero) {
     ASSERT_TRUE(device_.log().waitForCount(2, kStartBound)) << programErrors();
     child_->signal(SIGTERM);
     expectCleanExit(kExitBound);
+}
+
+// The update service cannot be reached, or is not even a URI: the failed check or the bad value
+// is logged, and the program runs on as ever.
+TEST_F(ProgramTest, AnUpdateServiceOutOfReachChangesNothingElse) {
+    struct Case {
+        std::string service;
+        std::string record;  // the error record of the update thread, as it begins
+    };
+    const Case cases[] = {{"http://127.0.0.1:1/api", "AppUpdate: Could not getexe"},
+                          {"files.example.net:90", "AppUpdate = KQ3_UPDATE_SERVICE (files"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service);
+        broker_ = std::make_unique<kq::fakes::FakeLogBroker>(0);
+        writeSettings();
+        const auto polls = device_.log().size();
+        launch({}, c.service);
+        ASSERT_TRUE(broker_->waitFor(
+            [&](const kq::fakes::FakeLogRecord& r) {
+                return r.logClass == "txAppUpdate" && r.level == 3 &&
+                       r.messageText.rfind(c.record, 0) == 0;
+            },
+            kStartBound))
+            << programErrors();
+        EXPECT_TRUE(device_.log().waitForCount(polls + 2, kStartBound)) << programErrors();
+        sendQuit();
+        expectCleanExit(kExitBound);
+    }
 }
 
 }  // namespace
