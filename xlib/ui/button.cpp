@@ -5,6 +5,7 @@
 #include "xlib/ui/control_helpers.h"
 #include "xlib/ui/image.h"
 #include "xlib/ui/label.h"
+#include "xlib/ui/txicons.h"
 
 namespace {
 
@@ -88,6 +89,10 @@ void txButton::SetIcon(const QByteArray& svg) {
     }
     Image->setIcon(svg);
     Resize();
+}
+
+void txButton::SetIcon(const txIcon* icon) {
+    if (icon) SetIcon(icon->SVG);
 }
 
 void txButton::SetIconColor(kq::ui::TAlphaColor c) {

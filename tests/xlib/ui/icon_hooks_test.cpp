@@ -1,5 +1,5 @@
-// The icon store in its neighbours: the information registry's class icons and the settings
-// file.
+// The icon store in its neighbours: the information registry's class icons, the settings file,
+// and the control kit showing a store's icon.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +7,9 @@
 
 #include "icon_fixture.h"
 #include "xlib/services/txinfo.h"
+#include "xlib/ui/button.h"
 #include "xlib/ui/icon_hooks.h"
+#include "xlib/ui/image.h"
 #include "xlib/ui/txicons.h"
 
 namespace {
@@ -60,6 +62,24 @@ TEST_F(IconHooks, TheSettingsFileNamesTheServer) {
     EXPECT_EQ(settings.host, "icons.test");
     EXPECT_EQ(settings.caFile, "/etc/kq/ca.pem");
     EXPECT_EQ(kq::services::iconServiceUri(), "https://icons.test:90/api");
+}
+
+TEST_F(IconHooks, TheControlKitShowsAStoreIcon) {
+    txIcons icons;
+    icons.SetRootPath("txfstv");
+    const txIcon* expand = icons.GetIcon("expandwhite-svg");
+    ASSERT_NE(expand, nullptr);
+    tximage image;
+    image.setIcon(expand);
+    EXPECT_EQ(image.IconRecord(), expand);
+    EXPECT_EQ(image.Icon(), expand->SVG);
+    EXPECT_TRUE(image.IsValid());
+    txButton button;
+    button.SetIcon(expand);
+    ASSERT_NE(button.Image, nullptr);
+    EXPECT_EQ(button.Icon(), expand->SVG);
+    button.SetIcon(static_cast<const txIcon*>(nullptr));  // nothing happens
+    EXPECT_EQ(button.Icon(), expand->SVG);
 }
 
 }  // namespace
