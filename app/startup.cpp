@@ -24,6 +24,7 @@
 #include "xlib/services/txinfoman.h"
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
+#include "xlib/ui/icon_hooks.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
 
@@ -73,6 +74,7 @@ int Program::run(int argc, char** argv) {
         kq::device::startDeviceSettings();
 
         startLogging();
+        kq::ui::startIconStore();  // CFG/(txIconsCFG).json; no icon server unless it names one
         startAppMan([] { kq::core::postToUi([] { QCoreApplication::exit(0); }); });
         xApp().CheckSleep();
         // The self-update thread starts here once the program updates itself, and the settings
@@ -158,6 +160,7 @@ void Program::shutdown() {
         delete MF;
         MF = nullptr;
         kq::device::freeKQZ();
+        kq::ui::stopIconStore();
         kq::core::shutdownThreadManager();
         kq::device::shutdownDeviceSettings();
         stopAppServices();
