@@ -81,8 +81,8 @@ QPixmap svgPicture(const QByteArray& svg, QSize size, TAlphaColor color) {
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) return {};
     return drawn(size, color, [&](QPainter& p) {
-        QSizeF box = renderer.defaultSize().isEmpty() ? QSizeF(size)
-                                                      : QSizeF(renderer.defaultSize());
+        QSizeF box =
+            renderer.defaultSize().isEmpty() ? QSizeF(size) : QSizeF(renderer.defaultSize());
         box.scale(QSizeF(size), Qt::KeepAspectRatio);
         const QPointF at((size.width() - box.width()) / 2, (size.height() - box.height()) / 2);
         renderer.render(&p, QRectF(at, box));
@@ -93,9 +93,9 @@ QPixmap imagePicture(const QImage& image, QSize size, TAlphaColor color) {
     if (image.isNull() || size.isEmpty()) return {};
     return drawn(size, color, [&](QPainter& p) {
         const QImage scaled = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        p.drawImage(QPointF((size.width() - scaled.width()) / 2.0,
-                            (size.height() - scaled.height()) / 2.0),
-                    scaled);
+        p.drawImage(
+            QPointF((size.width() - scaled.width()) / 2.0, (size.height() - scaled.height()) / 2.0),
+            scaled);
     });
 }
 

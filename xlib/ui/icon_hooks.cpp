@@ -55,12 +55,12 @@ void loadAll() {
 
 void installIconStoreHooks() {
     kq::services::setInfoIconHooks({hasIcon, [] {
-                                         if (onUiThread()) {
-                                             loadAll();
-                                         } else {
-                                             kq::core::postToUi(loadAll);
-                                         }
-                                     }});
+                                        if (onUiThread()) {
+                                            loadAll();
+                                        } else {
+                                            kq::core::postToUi(loadAll);
+                                        }
+                                    }});
 }
 
 void removeIconStoreHooks() {

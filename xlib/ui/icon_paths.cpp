@@ -69,8 +69,9 @@ std::string hostProblem(std::string_view host) {
     if (host.size() > kMaxIconNameLength) return "the host name is too long";
     if (host == "." || host == "..") return "the host names no folder";
     for (char c : host) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':' ||
+                        c == '[' || c == ']';
         if (!ok) return "the host holds a character that names no server";
     }
     return {};

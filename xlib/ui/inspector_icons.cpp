@@ -17,15 +17,14 @@ InspectorIconNames inspectorIconsReady(txIcons& store) {
         store.GetIcon(name);
     }
     InspectorIconNames names;
-    for (const std::string* name : {&names.expand, &names.collapse, &names.rootOpen,
-                                    &names.rootClosed}) {
+    for (const std::string* name :
+         {&names.expand, &names.collapse, &names.rootOpen, &names.rootClosed}) {
         store.GetIcon(*name);
     }
     return names;
 }
 
-QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size,
-                    TAlphaColor color) {
+QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size, TAlphaColor color) {
     const std::string key = kq::services::lowerAscii(name);
     if (store) {
         const auto found = store->Icons().find(key);

@@ -42,7 +42,6 @@ QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size,
 // An expander glyph of the inspector's nodes through iconPicture: "expandwhite-svg" or
 // "collapsewhite-svg". With the built-in drawings behind them, never null for a non-empty size:
 // a program without an icon server still shows its expanders.
-QPixmap expanderGlyph(const txIcons* store, ExpanderGlyph glyph, QSize size,
-                      TAlphaColor color = 0);
+QPixmap expanderGlyph(const txIcons* store, ExpanderGlyph glyph, QSize size, TAlphaColor color = 0);
 
 }  // namespace kq::ui

@@ -240,7 +240,8 @@ txIcon* txIcons::GetIcon(const std::string& aName, const TBitmapLoadedProc& aLoa
         if (DLTextMode && icon.isSVG()) {
             log.Send("DLTextMode", icon.name, xNormal);
             const std::string text = DownloadText(*icon.qzFile);
-            if (text.size() <= kMaxIconBytes && QSvgRenderer(QByteArray::fromStdString(text)).isValid()) {
+            if (text.size() <= kMaxIconBytes &&
+                QSvgRenderer(QByteArray::fromStdString(text)).isValid()) {
                 icon.SVG = QByteArray::fromStdString(text);
             } else {
                 log.error("DLTextMode", icon.ServerFN + " is not an SVG drawing");
@@ -318,7 +319,8 @@ std::string txIcons::fntobn(const std::string& aFn, bool local) const {
     std::string text;
     if (local) {
         const auto slash = aFn.find_last_of("/\\");
-        const std::string folder = slash == std::string::npos ? std::string() : aFn.substr(0, slash);
+        const std::string folder =
+            slash == std::string::npos ? std::string() : aFn.substr(0, slash);
         const std::string file = slash == std::string::npos ? aFn : aFn.substr(slash + 1);
         text = GetFolderLastBit(folder) + "-" + file;
     } else {
@@ -332,14 +334,16 @@ std::string txIcons::Nametobn(const std::string& aText) {
 }
 
 std::string txIcons::urltoAppName(const std::string& aURL) const {
-    std::string text = replaceAll(replaceAll(replaceFirstNoCase(aURL, rootURL_, ""), '/', '-'), '.', '-');
+    std::string text =
+        replaceAll(replaceAll(replaceFirstNoCase(aURL, rootURL_, ""), '/', '-'), '.', '-');
     if (!text.empty() && text.front() == '-') text.erase(0, 1);
     return text;
 }
 
 bool txIcons::isURL(const std::string& aText) {
     const std::string lower = lowerAscii(aText);
-    return lower.find("http://") != std::string::npos || lower.find("https://") != std::string::npos;
+    return lower.find("http://") != std::string::npos ||
+           lower.find("https://") != std::string::npos;
 }
 
 std::string txIcons::ext(const std::string& aPath) {

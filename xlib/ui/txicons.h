@@ -57,12 +57,12 @@ public:
     // The URL without the set's base URL, "/" and "." made "-", a leading "-" dropped.
     std::string AppName() const;
 
-    std::string key;       // the lower-case icon name the store knows it by
-    std::string name;      // its item name in the bitmap container, made from the cache path
-    std::string bn;        // `name`, once the bitmap container has the item
-    std::string url;       // https://<host>/icons/<set>/<path>; empty without an icon server
-    std::string fn;        // the cache file ("/" separated)
-    std::string ServerFN;  // the path on the file server ("\" separated)
+    std::string key;           // the lower-case icon name the store knows it by
+    std::string name;          // its item name in the bitmap container, made from the cache path
+    std::string bn;            // `name`, once the bitmap container has the item
+    std::string url;           // https://<host>/icons/<set>/<path>; empty without an icon server
+    std::string fn;            // the cache file ("/" separated)
+    std::string ServerFN;      // the path on the file server ("\" separated)
     bool DidDownload = false;  // the server answered (any status) or the cache was current
     bool BuiltIn = false;      // SVG is the library's own drawing, not the server's
     QByteArray SVG;            // the drawing, checked readable
@@ -71,8 +71,8 @@ public:
     int width = 0;
     int height = 0;
     int cxSmall = 0, cxMedium = 0, cxLarge = 0;  // carried for callers
-    QObject* DataObject = nullptr;                // carried for callers
-    std::string DataString;                       // carried for callers
+    QObject* DataObject = nullptr;               // carried for callers
+    std::string DataString;                      // carried for callers
 
     kqzFile* qzFile = nullptr;  // the set listing's record of ServerFN, or null
     txIcons* icons = nullptr;   // the store it belongs to
@@ -118,7 +118,7 @@ class txIcons : public txFS {
     Q_PROPERTY(bool doLoadAll MEMBER doLoadAll)
 
 public:
-    static constexpr std::size_t kMaxIcons = 4096;              // records of one store
+    static constexpr std::size_t kMaxIcons = 4096;               // records of one store
     static constexpr std::size_t kMaxIconBytes = 1024u * 1024u;  // one icon file
 
     // The cache folder is made; the file-service URI is set to the settings' one without

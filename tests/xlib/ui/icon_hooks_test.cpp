@@ -1,5 +1,7 @@
 // The icon store in its neighbours: the information registry's class icons, the settings file,
 // and the control kit showing a store's icon.
+#include "xlib/ui/icon_hooks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "icon_fixture.h"
 #include "xlib/services/txinfo.h"
 #include "xlib/ui/button.h"
-#include "xlib/ui/icon_hooks.h"
 #include "xlib/ui/image.h"
 #include "xlib/ui/txicons.h"
 

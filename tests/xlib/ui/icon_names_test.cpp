@@ -29,12 +29,9 @@ TEST(CombinePaths, JoinsWithOneDelimiter) {
         std::string a, b, delimiter, joined;
     };
     const std::vector<Case> cases = {
-        {"a", "b", "\\", "a\\b"},
-        {"a\\", "b", "\\", "a\\b"},
-        {"a", "\\b", "\\", "a\\b"},
-        {"a\\", "\\b", "\\", "a\\b"},
-        {"a/x", "b/y", "\\", "a\\x\\b\\y"},
-        {"a\\x", "b", "/", "a/x/b"},
+        {"a", "b", "\\", "a\\b"},           {"a\\", "b", "\\", "a\\b"},
+        {"a", "\\b", "\\", "a\\b"},         {"a\\", "\\b", "\\", "a\\b"},
+        {"a/x", "b/y", "\\", "a\\x\\b\\y"}, {"a\\x", "b", "/", "a/x/b"},
         {"a/", "/b", "/", "a/b"},
     };
     for (const Case& c : cases) {
@@ -131,8 +128,8 @@ TEST_F(IconNames, NamesThatCouldLeaveTheCacheAreRefused) {
     xIconsDisableDL = true;
     auto icons = store("s");
     const std::vector<std::string> refused = {
-        "", "..-..-x-svg", "a--b-svg", "-x-svg", "x-svg-", "a/b-svg", "a\\b-svg", "c:-x-svg",
-        std::string(300, 'a'),
+        "",         "..-..-x-svg",         "a--b-svg", "-x-svg", "x-svg-", "a/b-svg", "a\\b-svg",
+        "c:-x-svg", std::string(300, 'a'),
     };
     for (const std::string& name : refused) {
         EXPECT_EQ(icons->GetIcon(name), nullptr) << name;

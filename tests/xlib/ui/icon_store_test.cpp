@@ -76,10 +76,10 @@ TEST_F(IconStore, OpeningASetDownloadsEachIconOnceAndTheNextRunNothing) {
         // Two connections, as every inspector's Load makes: the set is listed twice, loaded once.
         EXPECT_EQ(readyCount, 2);
         EXPECT_EQ(listings(), 2u);
-        EXPECT_EQ(iconGets(), (std::vector<std::string>{"GET /icons/txfstv/collapsewhite.svg",
-                                                         "GET /icons/txfstv/expandwhite.svg",
-                                                         "GET /icons/txfstv/pic.png",
-                                                         "GET /icons/txfstv/sub/folder.svg"}));
+        EXPECT_EQ(iconGets(),
+                  (std::vector<std::string>{
+                      "GET /icons/txfstv/collapsewhite.svg", "GET /icons/txfstv/expandwhite.svg",
+                      "GET /icons/txfstv/pic.png", "GET /icons/txfstv/sub/folder.svg"}));
         EXPECT_EQ(cachedFiles(),
                   (std::set<std::string>{cached("collapsewhite.svg"), cached("expandwhite.svg"),
                                          cached("pic.png"), cached("sub/folder.svg")}));
@@ -95,9 +95,9 @@ TEST_F(IconStore, OpeningASetDownloadsEachIconOnceAndTheNextRunNothing) {
         const kq::ui::InspectorIconNames names = kq::ui::inspectorIconsReady(*icons);
         EXPECT_FALSE(icons->GetIcon(names.collapse)->BuiltIn);
         EXPECT_TRUE(icons->GetIcon(names.rootClosed)->BuiltIn);
-        EXPECT_FALSE(kq::ui::expanderGlyph(icons.get(), kq::ui::ExpanderGlyph::Expand,
-                                           QSize(16, 16))
-                         .isNull());
+        EXPECT_FALSE(
+            kq::ui::expanderGlyph(icons.get(), kq::ui::ExpanderGlyph::Expand, QSize(16, 16))
+                .isNull());
     }
     fake_.log().clear();
     auto again = open(true);
@@ -185,8 +185,8 @@ TEST_F(IconStore, AStoppedServerLeavesTheBuiltInDrawingsAndSaysSo) {
         EXPECT_FALSE(icon->DidDownload) << name;
     }
     EXPECT_TRUE(kq::ui::iconHostUnreachable(host_));
-    EXPECT_FALSE(
-        kq::ui::expanderGlyph(icons.get(), kq::ui::ExpanderGlyph::Collapse, QSize(12, 12)).isNull());
+    EXPECT_FALSE(kq::ui::expanderGlyph(icons.get(), kq::ui::ExpanderGlyph::Collapse, QSize(12, 12))
+                     .isNull());
     EXPECT_TRUE(cachedFiles().empty());
 
     // A second store does not wait for the server again and says so as well, once for each of
