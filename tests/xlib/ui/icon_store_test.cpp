@@ -197,6 +197,20 @@ TEST_F(IconStore, AStoppedServerLeavesTheBuiltInDrawingsAndSaysSo) {
     EXPECT_EQ(readyCount, 0);
 }
 
+TEST_F(IconStore, AServerTheSettingsDoNotVouchForIsNotTrusted) {
+    kq::services::setIconServerSettings({.host = host_, .serviceUri = fake_.serviceUri()});
+    auto icons = open(false);
+    EXPECT_EQ(readyCount, 0);
+    EXPECT_NE(icons->error(), "");
+    EXPECT_EQ(listings(), 0u);
+    txIcon* expand = icons->GetIcon("expandwhite-svg");
+    ASSERT_NE(expand, nullptr);
+    EXPECT_FALSE(expand->DidDownload);
+    EXPECT_TRUE(expand->BuiltIn);
+    EXPECT_TRUE(iconGets().empty());  // the handshake failed before any request
+    EXPECT_TRUE(cachedFiles().empty());
+}
+
 TEST_F(IconStore, WithoutAnIconServerNothingIsAsked) {
     kq::services::setIconServerSettings({});
     auto icons = open(true);
