@@ -26,6 +26,7 @@
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/log_environment.h"
+#include "xlib/ui/icon_hooks.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
 
@@ -76,6 +77,7 @@ int Program::run(int argc, char** argv) {
         kq::device::startDeviceSettings();
 
         startLogging();
+        kq::ui::startIconStore();  // CFG/(txIconsCFG).json; no icon server unless it names one
         startAppMan([] { kq::core::postToUi([] { QCoreApplication::exit(0); }); });
         xApp().CheckSleep();
         InitAppUpdate(900000, true);  // checks every 15 minutes unless its settings say otherwise
@@ -176,6 +178,7 @@ void Program::shutdown() {
         delete MF;
         MF = nullptr;
         kq::device::freeKQZ();
+        kq::ui::stopIconStore();
         kq::core::shutdownThreadManager();
         kq::device::shutdownDeviceSettings();
         stopAppServices();
