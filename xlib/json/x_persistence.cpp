@@ -1,9 +1,11 @@
 #include "xlib/json/x_persistence.h"
 
 #include <QObject>
+#include <initializer_list>
 
 #include "platform/reflection/class_registry.h"
 #include "platform/reflection/object_list.h"
+#include "xlib/json/x_paths.h"
 #include "xlib/json/x_reader.h"
 #include "xlib/json/x_writer.h"
 
@@ -82,6 +84,14 @@ std::unique_ptr<QObject> XPersistence::CreateObject(std::string_view AClassName,
     return std::move(made.object);
 }
 
+void XPersistence::AssignProperties(QObject& from, QObject& to) {
+    XPersistence run;
+    run.ClassTypeVariable.clear();
+    std::string text;
+    run.SaveSettingsToStream(&from, text);
+    run.LoadSettingsFromStream(&to, text);
+}
+
 bool XPersistence::IsDescendingClass(const QMetaObject& cls,
                                      const std::vector<std::string>& names) {
     for (const QMetaObject* c = &cls; c != nullptr; c = c->superClass()) {
@@ -92,8 +102,85 @@ bool XPersistence::IsDescendingClass(const QMetaObject& cls,
     return false;
 }
 
-bool XPersistence::IsGenericList(const QMetaObject& cls) {
-    return cls.inherits(&XObjectList::staticMetaObject);
+namespace {
+
+// The first class of the chain of `cls` whose name is one of `names`; null when there is none.
+const char* FirstNamed(const QMetaObject& cls, std::initializer_list<std::string_view> names) {
+    for (const QMetaObject* c = &cls; c != nullptr; c = c->superClass()) {
+        for (std::string_view name : names) {
+            if (name == c->className()) return c->className();
+        }
+    }
+    return nullptr;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
+    const std::string lowText = kq::json::paths::lower(text);
+    return lowText.find(kq::json::paths::lower(word)) != std::string::npos;
+}
+
+}  // namespace
+
+bool XPersistence::IsGenericList(const QMetaObject& cls, std::string_view word) {
+    const char* list =
+        FirstNamed(cls, {"XObjectList", "XStringList", "XIntegerList", "XDoubleList"});
+    return list != nullptr && (word.empty() || ContainsIgnoringCase(list, word));
+}
+
+bool XPersistence::IsGenericDictionary(const QMetaObject& cls) {
+    return FirstNamed(cls, {"XObjectDictionary"}) != nullptr;
+}
+
+bool XPersistence::IsCollection(const QMetaObject& cls) {
+    return FirstNamed(cls, {"TCollection"}) != nullptr;
+}
+
+bool XPersistence::IsComponent(const QMetaObject& cls) {
+    return FirstNamed(cls, {"TComponent", "XCustomComponent", "QWidget"}) != nullptr;
+}
+
+bool XPersistence::IsControl(const QMetaObject& cls) {
+    return FirstNamed(cls, {"TControl", "QWidget"}) != nullptr;
+}
+
+bool XPersistence::IsList(const QMetaObject& cls) {
+    return FirstNamed(cls, {"TList"}) != nullptr;
+}
+
+bool XPersistence::IsBitmap(const QMetaObject& cls) {
+    return FirstNamed(cls, {"TBitmap", "TPicture", "XBitmap"}) != nullptr;
+}
+
+bool XPersistence::IsStrings(const QMetaObject& cls) {
+    return FirstNamed(cls, {"TStrings"}) != nullptr;
+}
+
+bool XPersistence::IsFont(const QMetaObject& cls) {
+    return FirstNamed(cls, {"TFont", "txFont"}) != nullptr;
+}
+
+bool XPersistence::IsColor(std::string_view typeName) {
+    return typeName == "TAlphaColor" || typeName == "TColor" || typeName == "TGraphicsColor";
+}
+
+bool XPersistence::IsStrokeKind(std::string_view typeName) {
+    return typeName == "XGraphicsStrokeKind";
+}
+
+bool XPersistence::IsFillKind(std::string_view typeName) {
+    return typeName == "XGraphicsFillKind";
+}
+
+bool XPersistence::IsDate(std::string_view typeName) {
+    return typeName == "TDate";
+}
+
+bool XPersistence::IsDateTime(std::string_view typeName) {
+    return typeName == "TDateTime";
+}
+
+bool XPersistence::IsTime(std::string_view typeName) {
+    return typeName == "TTime";
 }
 
 std::recursive_mutex& XPersistence::RunMutex() {

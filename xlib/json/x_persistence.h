@@ -71,10 +71,46 @@ public:
     static std::unique_ptr<QObject> CreateObject(std::string_view AClassName,
                                                  const QMetaObject* BaseClass);
 
-    // True when the class or an ancestor has one of the names (letter case included).
+    // Type tests by class. Each walks the class and all its ancestors and compares class names
+    // exactly, letter case included, so a class of our own passes by deriving from the class
+    // named (docs/reflected-classes.md gives the table).
+    //
+    // Copies the published state of `from` into `to` as a mode-0 save of `from` read into `to`
+    // (no class-type member): what a collection item takes from an object read for it. Read-only
+    // properties are not copied; nested objects and lists are filled in place.
+    static void AssignProperties(QObject& from, QObject& to);
+
+    // True when the class or an ancestor has one of the names.
     static bool IsDescendingClass(const QMetaObject& cls, const std::vector<std::string>& names);
-    // True for generic object lists (XObjectList and its descendants).
-    static bool IsGenericList(const QMetaObject& cls);
+    // A generic list: XObjectList (and TObjectList<T>), XStringList, XIntegerList or XDoubleList;
+    // when `word` is not empty it must also occur in that list class's name, letter case ignored
+    // ("String" picks XStringList).
+    static bool IsGenericList(const QMetaObject& cls, std::string_view word = {});
+    // XObjectDictionary (and TObjectDictionary<T>).
+    static bool IsGenericDictionary(const QMetaObject& cls);
+    // TCollection.
+    static bool IsCollection(const QMetaObject& cls);
+    // A component, written by name while components are excluded: TComponent, XCustomComponent,
+    // or a QWidget (Qt's controls).
+    static bool IsComponent(const QMetaObject& cls);
+    // TControl or QWidget.
+    static bool IsControl(const QMetaObject& cls);
+    // The non-generic list TList.
+    static bool IsList(const QMetaObject& cls);
+    // TBitmap, TPicture or XBitmap.
+    static bool IsBitmap(const QMetaObject& cls);
+    // TStrings (XStringList derives from it).
+    static bool IsStrings(const QMetaObject& cls);
+    // A font description, whose "Size" member is followed by "IsFMX": TFont or txFont.
+    static bool IsFont(const QMetaObject& cls);
+
+    // Type tests by the property's type name (Property::typeName), compared exactly.
+    static bool IsColor(std::string_view typeName);       // TAlphaColor, TColor, TGraphicsColor
+    static bool IsStrokeKind(std::string_view typeName);  // XGraphicsStrokeKind
+    static bool IsFillKind(std::string_view typeName);    // XGraphicsFillKind
+    static bool IsDate(std::string_view typeName);        // TDate
+    static bool IsDateTime(std::string_view typeName);    // TDateTime
+    static bool IsTime(std::string_view typeName);        // TTime
 
     // Held by every load and save run, so runs from the UI and the update thread take turns.
     // Recursive: a caller may hold it around its own bookkeeping and the run inside.

@@ -5,7 +5,12 @@
 #include <vector>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/reflection/collection.h"
+#include "platform/reflection/object_dictionary.h"
 #include "platform/reflection/object_list.h"
+#include "platform/reflection/plain_list.h"
+#include "platform/reflection/value_lists.h"
+#include "platform/reflection/xbitmap.h"
 #include "xlib/json/x_paths.h"
 #include "zorv/client/tlogtest.h"
 
@@ -63,6 +68,28 @@ TAlphaColor ParseColor(const std::string& text) {
     }
     if (!ok) throw EConvertError("'" + text + "' is not a valid colour");
     return TAlphaColor(rgb | 0xFF000000u);
+}
+
+// Classes whose objects are read as arrays or texts rather than filled member by member.
+bool IsContainerClass(const QMetaObject& cls) {
+    return XPersistence::IsGenericList(cls) || XPersistence::IsGenericDictionary(cls) ||
+           XPersistence::IsList(cls) || XPersistence::IsCollection(cls) ||
+           XPersistence::IsBitmap(cls) || XPersistence::IsStrings(cls);
+}
+
+// Bytes from two hexadecimal digits (either case) each; "" gives none.
+QByteArray BytesFromHex(const std::string& text) {
+    QByteArray bytes;
+    if (text.size() % 2 != 0) throw EConvertError("'" + text.substr(0, 20) + "' is not an image");
+    bytes.reserve(static_cast<qsizetype>(text.size() / 2));
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = HexDigit(text[i]);
+        const int low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            throw EConvertError("'" + text.substr(0, 20) + "' is not an image");
+        bytes.append(static_cast<char>(high << 4 | low));
+    }
+    return bytes;
 }
 
 // Puts the reader's names back however a failed value left them.
@@ -176,11 +203,69 @@ void XReader::Read(QObject* AObject) {
 void XReader::ReadObject(QObject* obj) {
     if (obj == nullptr) {
         FReader->ReadNull();
-    } else if (auto* list = qobject_cast<XObjectList*>(obj)) {
-        ReadGenericObjectList(*list);
-    } else {
+    } else if (!ReadContainer(*obj)) {
         ReadSingleObject(*obj);
     }
+}
+
+bool XReader::ReadContainer(QObject& obj) {
+    // The first form that the object's class passes, in this order.
+    const QMetaObject& cls = *obj.metaObject();
+    if (XPersistence::IsGenericList(cls, "String")) {
+        if (auto* lines = qobject_cast<TStrings*>(&obj)) {
+            lines->setLines(ReadGenericStringList());
+            return true;
+        }
+    }
+    if (XPersistence::IsGenericList(cls, "Double")) {
+        if (auto* list = qobject_cast<XDoubleList*>(&obj)) {
+            ReadGenericDoubleList(*list);
+            return true;
+        }
+    }
+    if (XPersistence::IsGenericList(cls, "Integer")) {
+        if (auto* list = qobject_cast<XIntegerList*>(&obj)) {
+            ReadGenericIntegerList(*list);
+            return true;
+        }
+    }
+    if (XPersistence::IsGenericList(cls)) {
+        if (auto* list = qobject_cast<XObjectList*>(&obj)) {
+            ReadGenericObjectList(*list);
+            return true;
+        }
+    }
+    if (XPersistence::IsGenericDictionary(cls)) {
+        if (auto* dict = qobject_cast<XObjectDictionary*>(&obj)) {
+            ReadGenericDictionary(*dict);
+            return true;
+        }
+    }
+    if (XPersistence::IsList(cls)) {
+        if (auto* list = qobject_cast<TList*>(&obj)) {
+            ReadList(*list);
+            return true;
+        }
+    }
+    if (XPersistence::IsCollection(cls)) {
+        if (auto* coll = qobject_cast<TCollection*>(&obj)) {
+            ReadCollection(*coll);
+            return true;
+        }
+    }
+    if (XPersistence::IsBitmap(cls)) {
+        if (auto* bmp = qobject_cast<XBitmap*>(&obj)) {
+            ReadBitmap(*bmp);
+            return true;
+        }
+    }
+    if (XPersistence::IsStrings(cls)) {
+        if (auto* lines = qobject_cast<TStrings*>(&obj)) {
+            lines->setLines(ReadGenericStringList());
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string XReader::ReadClassTypeMember() {
@@ -206,7 +291,11 @@ std::unique_ptr<QObject> XReader::ReadSingleObject(const QMetaObject& AClass) {
     if (className.empty()) className = AClass.className();
     std::unique_ptr<QObject> item;
     try {
-        item = XPersistence::CreateObject(className, &AClass);
+        if (&AClass == &QObject::staticMetaObject && className == AClass.className()) {
+            item = std::make_unique<QObject>();  // the plain object class of a plain list
+        } else {
+            item = XPersistence::CreateObject(className, &AClass);
+        }
     } catch (const std::exception& e) {
         zorvCFG("XReader").error("ReadGenericObjectList " + className, e.what());
         throw;
@@ -350,7 +439,11 @@ void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
     QObject* const* held = std::get_if<QObject*>(&value);
     QObject* current = held != nullptr ? *held : nullptr;
     if (current == nullptr) {
-        if (p.kind() == kq::refl::PropertyKind::List) {
+        // A list, dictionary, collection or bitmap is filled in place, so its owner must have
+        // made it; the text a missing one is written as is taken below like any other.
+        const QMetaObject* declared = p.classType();
+        if (FReader->Peek() != jstoText && (p.kind() == kq::refl::PropertyKind::List ||
+                                            (declared != nullptr && IsContainerClass(*declared)))) {
             throw ETMSFNCReaderException("No list object to read " + p.name() + " into");
         }
         // No object to fill: the writer wrote it as a name; there is nothing to look it up in.
@@ -405,4 +498,115 @@ void XReader::ReadGenericObjectList(XObjectList& list) {
     for (std::unique_ptr<QObject>& item : items) list.append(std::move(item));
     FReader->fObjName.clear();
     FReader->fFullName = oldRootName;
+}
+
+QStringList XReader::ReadGenericStringList() {
+    QStringList lines;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+        } else {
+            lines.append(QString::fromStdString(FReader->ReadString()));
+        }
+    }
+    FReader->ReadEndArray();
+    return lines;
+}
+
+void XReader::ReadGenericIntegerList(XIntegerList& list) {
+    QList<int> values;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+        } else {
+            values.append(FReader->ReadInteger());
+        }
+    }
+    FReader->ReadEndArray();
+    list.setValues(std::move(values));
+}
+
+void XReader::ReadGenericDoubleList(XDoubleList& list) {
+    QList<double> values;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+        } else {
+            values.append(FReader->ReadDouble());
+        }
+    }
+    FReader->ReadEndArray();
+    list.setValues(std::move(values));
+}
+
+void XReader::ReadGenericDictionary(XObjectDictionary& dict) {
+    const QMetaObject& itemClass = dict.itemClass();
+    std::vector<std::pair<QString, std::unique_ptr<QObject>>> pairs;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+            continue;
+        }
+        // Each element is an object with one member: the key and its value.
+        FReader->ReadBeginObject();
+        const QString key = QString::fromStdString(FReader->ReadName());
+        if (key.isEmpty()) throw ETMSFNCReaderException("Empty dictionary key");
+        for (const auto& pair : pairs) {
+            if (pair.first == key) {
+                throw ETMSFNCReaderException("Duplicate dictionary key \"" + key.toStdString() +
+                                             "\"");
+            }
+        }
+        pairs.emplace_back(key, ReadSingleObject(itemClass));
+        FReader->ReadEndObject();
+    }
+    FReader->ReadEndArray();
+    dict.clear();
+    for (auto& [key, value] : pairs) dict.insert(key, std::move(value));
+}
+
+void XReader::ReadList(TList& list) {
+    std::vector<std::unique_ptr<QObject>> items;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+        } else {
+            items.push_back(ReadSingleObject(QObject::staticMetaObject));
+        }
+    }
+    FReader->ReadEndArray();
+    list.clear();
+    for (std::unique_ptr<QObject>& item : items) list.append(std::move(item));
+}
+
+void XReader::ReadCollection(TCollection& coll) {
+    const QMetaObject& itemClass = coll.itemClass();
+    std::vector<std::unique_ptr<QObject>> read;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+        } else {
+            read.push_back(ReadSingleObject(itemClass));
+        }
+    }
+    FReader->ReadEndArray();
+    // The collection makes its own items; each takes the published state of an object read.
+    coll.clear();
+    for (const std::unique_ptr<QObject>& from : read) {
+        QObject* item = coll.add();
+        if (item == nullptr) throw ETMSFNCReaderException("The collection made no item");
+        XPersistence::AssignProperties(*from, *item);
+    }
+}
+
+void XReader::ReadBitmap(XBitmap& bmp) {
+    const std::string text = FReader->ReadString();
+    if (text.empty()) return;  // an empty text leaves the image as it is
+    bmp.setData(BytesFromHex(text));
 }

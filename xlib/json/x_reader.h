@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,12 +12,19 @@
 #include "xlib/json/x_persistence.h"
 
 class QObject;
+class TCollection;
+class TList;
+class XBitmap;
+class XDoubleList;
+class XIntegerList;
+class XObjectDictionary;
 class XObjectList;
 struct QMetaObject;
 
 // Fills an existing object's published properties from JSON through an XJSONReader: members
 // match properties by name without regard to ASCII letter case, nested objects are filled in
-// place, object lists are emptied and refilled with items created by class name. A value that
+// place, lists, dictionaries, collections and bitmaps are emptied and refilled (items created by
+// class name); a container keeps what it held when its value cannot be read in full. A value that
 // cannot be used is traced, recorded at error level with its member's path and its text,
 // skipped, and reading goes on with the next member.
 class XReader {
@@ -69,7 +77,17 @@ private:
     void ReadProperty(QObject& obj, const kq::refl::Property& p);
     void ReadPropInfoValue(QObject& obj, const kq::refl::Property& p);
     void ReadClassValue(QObject& obj, const kq::refl::Property& p);
+    // Reads the value into `obj` by the first container form its class passes; false when it
+    // passes none.
+    bool ReadContainer(QObject& obj);
     void ReadGenericObjectList(XObjectList& list);
+    QStringList ReadGenericStringList();
+    void ReadGenericIntegerList(XIntegerList& list);
+    void ReadGenericDoubleList(XDoubleList& list);
+    void ReadGenericDictionary(XObjectDictionary& dict);
+    void ReadList(TList& list);
+    void ReadCollection(TCollection& coll);
+    void ReadBitmap(XBitmap& bmp);
     void ReadStrings(QObject& obj, const kq::refl::Property& p);
     void SkipToDepth(std::size_t depth);
     bool IsExcludedName(const std::string& name) const;

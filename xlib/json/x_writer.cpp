@@ -5,7 +5,12 @@
 #include <exception>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/reflection/collection.h"
+#include "platform/reflection/object_dictionary.h"
 #include "platform/reflection/object_list.h"
+#include "platform/reflection/plain_list.h"
+#include "platform/reflection/value_lists.h"
+#include "platform/reflection/xbitmap.h"
 #include "xlib/json/x_paths.h"
 #include "zorv/client/tlogtest.h"
 
@@ -145,11 +150,42 @@ void XWriter::Write(QObject* AObject) {
 void XWriter::WriteObject(QObject* obj) {
     if (obj == nullptr) {
         FWriter->WriteNull();
-    } else if (auto* list = qobject_cast<XObjectList*>(obj)) {
-        WriteGenericObjectList(*list);
-    } else {
+    } else if (!WriteContainer(*obj)) {
         WriteSingleObject(obj);
     }
+}
+
+bool XWriter::WriteContainer(QObject& obj) {
+    // The first form that the object's class passes, in this order.
+    const QMetaObject& cls = *obj.metaObject();
+    auto* strings = qobject_cast<TStrings*>(&obj);
+    if (XPersistence::IsGenericList(cls, "String") && strings != nullptr) {
+        WriteGenericStringList(strings->lines());
+    } else if (auto* ints = qobject_cast<XIntegerList*>(&obj);
+               XPersistence::IsGenericList(cls, "Integer") && ints != nullptr) {
+        WriteGenericIntegerList(*ints);
+    } else if (auto* doubles = qobject_cast<XDoubleList*>(&obj);
+               XPersistence::IsGenericList(cls, "Double") && doubles != nullptr) {
+        WriteGenericDoubleList(*doubles);
+    } else if (auto* objects = qobject_cast<XObjectList*>(&obj);
+               XPersistence::IsGenericList(cls) && objects != nullptr) {
+        WriteGenericObjectList(*objects);
+    } else if (auto* dict = qobject_cast<XObjectDictionary*>(&obj);
+               XPersistence::IsGenericDictionary(cls) && dict != nullptr) {
+        WriteGenericDictionary(*dict);
+    } else if (auto* list = qobject_cast<TList*>(&obj); XPersistence::IsList(cls) && list) {
+        WriteList(*list);
+    } else if (auto* coll = qobject_cast<TCollection*>(&obj);
+               XPersistence::IsCollection(cls) && coll != nullptr) {
+        WriteCollection(*coll);
+    } else if (auto* bmp = qobject_cast<XBitmap*>(&obj); XPersistence::IsBitmap(cls) && bmp) {
+        WriteBitmap(*bmp);
+    } else if (XPersistence::IsStrings(cls) && strings != nullptr) {
+        WriteGenericStringList(strings->lines());
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void XWriter::WriteSingleObject(QObject* obj) {
@@ -291,4 +327,52 @@ void XWriter::WriteGenericObjectList(const XObjectList& list) {
     FWriter->WriteEndArray();
     FWriter->fObjName.clear();
     FWriter->fFullName = oldRootName;
+}
+
+void XWriter::WriteGenericStringList(const QStringList& lines) {
+    FWriter->WriteBeginArray();
+    for (const QString& line : lines) FWriter->WriteString(line.toStdString());
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteGenericIntegerList(const XIntegerList& list) {
+    FWriter->WriteBeginArray();
+    for (int value : list.values()) FWriter->WriteInteger(value);
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteGenericDoubleList(const XDoubleList& list) {
+    FWriter->WriteBeginArray();
+    for (double value : list.values()) FWriter->WriteDouble(value);
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteGenericDictionary(const XObjectDictionary& dict) {
+    // [{"key":{...}}, ...] in the dictionary's order. The values are written under the path of
+    // their key (root.key.x), as the token writer names objects begun without an item name.
+    FWriter->WriteBeginArray();
+    for (qsizetype i = 0; i < dict.count(); ++i) {
+        FWriter->WriteBeginObject();
+        FWriter->WriteName(dict.keyAt(i).toStdString());
+        WriteSingleObject(dict.valueAt(i));
+        FWriter->WriteEndObject();
+    }
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteList(const TList& list) {
+    FWriter->WriteBeginArray();
+    for (qsizetype i = 0; i < list.count(); ++i) WriteSingleObject(list.itemAt(i));
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteCollection(const TCollection& coll) {
+    FWriter->WriteBeginArray();
+    for (qsizetype i = 0; i < coll.count(); ++i) WriteSingleObject(coll.itemAt(i));
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteBitmap(const XBitmap& bmp) {
+    // Two upper-case hexadecimal digits per byte of the saved image; "" for an empty one.
+    FWriter->WriteString(bmp.data().toHex().toUpper().toStdString());
 }

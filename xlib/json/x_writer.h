@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,13 +13,20 @@
 #include "xlib/json/x_persistence.h"
 
 class QObject;
+class TCollection;
+class TList;
+class XBitmap;
+class XDoubleList;
+class XIntegerList;
+class XObjectDictionary;
 class XObjectList;
 struct QMetaObject;
 
 // Writes an object's published properties as JSON through an XJSONWriter: one member per
-// property in the settings-file order, nested objects as objects, object lists as arrays of
-// objects, string lists as arrays of strings. One writer per run; the text reaches the target
-// when the writer is destroyed.
+// property in the settings-file order, nested objects as objects, object lists, plain lists and
+// collections as arrays of objects, string, integer and double lists as arrays of bare values,
+// dictionaries as arrays of one-member objects, bitmaps as hexadecimal text. One writer per run;
+// the text reaches the target when the writer is destroyed.
 class XWriter {
 public:
     using LogReceiver = std::function<void(const std::string& text)>;
@@ -70,11 +78,20 @@ private:
     bool IsTesting() const;
     const kq::refl::ClassProperties& PropertiesOf(const QObject& obj);
     void WriteObject(QObject* obj);
+    // Writes `obj` by the first container form its class passes; false when it passes none.
+    bool WriteContainer(QObject& obj);
     void WriteSingleObject(QObject* obj);
     void WriteProperties(const QObject& obj);
     void WriteProperty(const QObject& obj, const kq::refl::Property& p);
     void WritePropInfoValue(const QObject& obj, const kq::refl::Property& p);
     void WriteGenericObjectList(const XObjectList& list);
+    void WriteGenericStringList(const QStringList& lines);
+    void WriteGenericIntegerList(const XIntegerList& list);
+    void WriteGenericDoubleList(const XDoubleList& list);
+    void WriteGenericDictionary(const XObjectDictionary& dict);
+    void WriteList(const TList& list);
+    void WriteCollection(const TCollection& coll);
+    void WriteBitmap(const XBitmap& bmp);
     bool IsExcludedName(const std::string& name) const;
 
     std::string& FStream;
