@@ -11,7 +11,8 @@ namespace kq::refl {
 //   QString, std::string → String  QChar → Char             bool → Boolean
 //   Q_ENUM type → Enumeration      Q_FLAG type (QFlags) → Set   QStringList → StringList
 //   pointer to a QObject class → Class, or List when the class derives from XObjectList
-//   QVariant → Variant             anything else → Other (written as null, never set)
+//   QVariant → Variant             TMethod → Other, with Property::isEvent() (an event)
+//   anything else → Other (written as null, never set)
 enum class PropertyKind {
     Integer,
     Int64,

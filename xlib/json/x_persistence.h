@@ -31,9 +31,10 @@ public:
     std::string ClassTypeVariable = "$type";
     // Property names (not paths) skipped in mode 0.
     std::vector<std::string> FExcludeProperties;
-    // Kept for callers that set them; no class here offers the reference or factory interfaces,
-    // and no property holds an event, so neither changes what is written or read.
+    // An object that may offer the interfaces of x_persistence_io.h (references, object
+    // factories); the settings operations set it to the object being read.
     QObject* FIOReference = nullptr;
+    // The object whose published methods event values name (mode 0); see docs/reflected-classes.md.
     QObject* FRootObject = nullptr;
 
     // Paths of the properties written by the last save (unchopped, e.g. root.units.Item0.PC).

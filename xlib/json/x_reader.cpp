@@ -1,17 +1,20 @@
 #include "xlib/json/x_reader.h"
 
 #include <QObject>
+#include <cmath>
 #include <exception>
 #include <vector>
 
 #include "platform/reflection/class_properties.h"
 #include "platform/reflection/collection.h"
+#include "platform/reflection/methods.h"
 #include "platform/reflection/object_dictionary.h"
 #include "platform/reflection/object_list.h"
 #include "platform/reflection/plain_list.h"
 #include "platform/reflection/value_lists.h"
 #include "platform/reflection/xbitmap.h"
 #include "xlib/json/x_paths.h"
+#include "xlib/json/x_persistence_io.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -170,20 +173,24 @@ bool XReader::IsExcludedName(const std::string& name) const {
 }
 
 bool XReader::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
+    const bool excludedEvent = p.isEvent() && FExcludeEvents;
     // Nothing to test and nothing to trace: every property is read.
-    if (!Flog && Fmode == 1 && fExProps.empty()) return true;
+    if (!Flog && Fmode == 1 && fExProps.empty() && !excludedEvent) return true;
     const std::string path = FReader->fFullName + "." + p.name();
     const std::string tested = FReader->fObjName.empty() ? path : ChopIndex(path, ".Item");
     std::string reason;
     bool read = true;
-    if (Fmode == 1 && kq::json::paths::inList(tested, fExProps)) {
+    if (excludedEvent) {
+        read = false;
+        reason = "   '{EXCLUDED}: exEvents " + path + "',";
+    } else if (Fmode == 1 && kq::json::paths::inList(tested, fExProps)) {
         read = false;
         reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
     } else if (Fmode == 2 && !kq::json::paths::inList(tested, fIncProps) && !CheckWild(tested)) {
         read = false;
         reason = "   '{EXCLUDED}: NOTin IncProps " + tested + "',";
     }
-    if (Flog && (read ? !FlogOnlyExcluded : true)) {
+    if (Flog && (read ? !FlogOnlyExcluded : true) && (!p.isEvent() || Flogevents)) {
         doLog("PROPP: " + path);
         doLog("");
         doLog("Full Name: \"" + path + "\"");
@@ -359,13 +366,14 @@ void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
             ReadClassValue(obj, p);
         } else {
             ReadPropInfoValue(obj, p);
+            if (p.name() == "Size" && XPersistence::IsFont(*obj.metaObject())) ReadFontUnit(obj, p);
         }
     } catch (const std::exception& e) {
         if (nested) {
             doLog("FAIL " + p.name() + " (" + e.what() + ") " + " xreader.readproperty");
         } else {
-            doLog("SET FAIL " + p.name() + "<" + KindText(p.kind()) + ">" + " (" + e.what() + ") " +
-                  " xreader.readpropinfovalue");
+            doLog("SET FAIL " + p.name() + "<" + (p.isEvent() ? "tkMethod" : KindText(p.kind())) +
+                  ">" + " (" + e.what() + ") " + " xreader.readpropinfovalue");
         }
         // Only this value is lost: reading goes on with the next member of this object.
         SkipToDepth(depth);
@@ -378,10 +386,48 @@ void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
     }
 }
 
+void XReader::ReadFontUnit(QObject& obj, const kq::refl::Property& p) {
+    if (FReader->Peek() != jstoName ||
+        !kq::refl::sameNameIgnoringCase(FReader->PeekName(), "IsFMX"))
+        return;
+    FReader->ReadName();
+    if (FReader->ReadBoolean() || !p.isWritable()) return;
+    // Written in points by a program that counts them so: 72 points are 96 device-independent
+    // pixels.
+    const kq::refl::Value size = p.read(obj);
+    kq::refl::SetStatus status = kq::refl::SetStatus::WrongType;
+    if (const auto* d = std::get_if<double>(&size)) {
+        status = p.write(obj, *d / 72 * 96);
+    } else if (const auto* n = std::get_if<std::int64_t>(&size)) {
+        status = p.write(
+            obj, static_cast<std::int64_t>(std::llround(static_cast<double>(*n) / 72 * 96)));
+    }
+    if (status != kq::refl::SetStatus::Ok)
+        throw EConvertError(std::string(kq::refl::describe(status)));
+}
+
+void XReader::ReadEvent(QObject& obj, const kq::refl::Property& p) {
+    // A handler is the name of one of the root object's published methods; without a root
+    // object only null (no change) is taken.
+    if (FRootObject == nullptr) {
+        FReader->ReadNull();
+        return;
+    }
+    const std::string name = FReader->ReadString();
+    const kq::refl::SetStatus status =
+        p.writeEvent(obj, kq::refl::bindPublishedMethod(*FRootObject, name));
+    if (status != kq::refl::SetStatus::Ok)
+        throw EConvertError(std::string(kq::refl::describe(status)));
+}
+
 void XReader::ReadPropInfoValue(QObject& obj, const kq::refl::Property& p) {
     using kq::refl::PropertyKind;
     if (FReader->IsNull()) {
         FReader->ReadNull();
+        return;
+    }
+    if (p.isEvent()) {
+        ReadEvent(obj, p);
         return;
     }
     if (!p.isReadable()) {
@@ -427,6 +473,22 @@ void XReader::ReadPropInfoValue(QObject& obj, const kq::refl::Property& p) {
 }
 
 void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
+    // Objects the IO reference stores as references: null clears the property, a text waits
+    // for SolveReferences.
+    const QMetaObject* declared = p.classType();
+    if (auto* io = dynamic_cast<IXPersistenceIO*>(FIOReference);
+        io != nullptr && declared != nullptr && !IsContainerClass(*declared) &&
+        io->NeedsObjectReference(*declared)) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+            const kq::refl::SetStatus status = p.write(obj, static_cast<QObject*>(nullptr));
+            if (status != kq::refl::SetStatus::Ok)
+                throw EConvertError(std::string(kq::refl::describe(status)));
+        } else {
+            FReferences.push_back(XObjectReference{&obj, &p, FReader->ReadString()});
+        }
+        return;
+    }
     if (FReader->IsNull()) {
         FReader->ReadNull();  // null leaves a nested object or list as it is
         return;
@@ -441,7 +503,6 @@ void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
     if (current == nullptr) {
         // A list, dictionary, collection or bitmap is filled in place, so its owner must have
         // made it; the text a missing one is written as is taken below like any other.
-        const QMetaObject* declared = p.classType();
         if (FReader->Peek() != jstoText && (p.kind() == kq::refl::PropertyKind::List ||
                                             (declared != nullptr && IsContainerClass(*declared)))) {
             throw ETMSFNCReaderException("No list object to read " + p.name() + " into");
@@ -609,4 +670,20 @@ void XReader::ReadBitmap(XBitmap& bmp) {
     const std::string text = FReader->ReadString();
     if (text.empty()) return;  // an empty text leaves the image as it is
     bmp.setData(BytesFromHex(text));
+}
+
+void XReader::SolveReferences() {
+    auto* io = dynamic_cast<IXPersistenceIO*>(FIOReference);
+    if (io == nullptr) return;
+    std::vector<XObjectReference> pending;
+    pending.swap(FReferences);
+    for (const XObjectReference& ref : pending) {
+        if (ref.Instance.isNull()) continue;  // the object went away since it was read
+        QObject* target = io->FindObject(*ref.Prop->classType(), ref.Id);
+        const kq::refl::SetStatus status = ref.Prop->write(*ref.Instance, target);
+        if (status != kq::refl::SetStatus::Ok) {
+            zorvCFG("XReader").error("SolveReferences " + ref.Prop->name(),
+                                     ref.Id + ": " + std::string(kq::refl::describe(status)));
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -20,6 +21,13 @@ class XIntegerList;
 class XObjectDictionary;
 class XObjectList;
 struct QMetaObject;
+
+// A class-kind property whose value was read as a reference text, waiting for SolveReferences.
+struct XObjectReference {
+    QPointer<QObject> Instance;
+    const kq::refl::Property* Prop = nullptr;
+    std::string Id;
+};
 
 // Fills an existing object's published properties from JSON through an XJSONReader: members
 // match properties by name without regard to ASCII letter case, nested objects are filled in
@@ -44,6 +52,13 @@ public:
     void SetExcludedComponents(bool value);
     void SetExcludeEvents(bool value);
     void SetExcludeProperties(std::vector<std::string> list);
+
+    // Sets each property read as a reference text to the object the IO reference finds for it
+    // (null when it finds none), then forgets them. Needs an IO reference that offers
+    // IXPersistenceIO; a run never calls it itself.
+    void SolveReferences();
+    // References read but not yet solved.
+    const std::vector<XObjectReference>& References() const { return FReferences; }
 
     bool CheckProp(const QObject& obj, const kq::refl::Property& p);
     bool CheckWild(const std::string& path) const;
@@ -76,6 +91,9 @@ private:
     void ReadProperties(QObject& obj);
     void ReadProperty(QObject& obj, const kq::refl::Property& p);
     void ReadPropInfoValue(QObject& obj, const kq::refl::Property& p);
+    void ReadEvent(QObject& obj, const kq::refl::Property& p);
+    // After a font's size: an "IsFMX": false member says the size counts points.
+    void ReadFontUnit(QObject& obj, const kq::refl::Property& p);
     void ReadClassValue(QObject& obj, const kq::refl::Property& p);
     // Reads the value into `obj` by the first container form its class passes; false when it
     // passes none.
@@ -93,4 +111,5 @@ private:
     bool IsExcludedName(const std::string& name) const;
 
     std::unique_ptr<XJSONReader> FReader;
+    std::vector<XObjectReference> FReferences;
 };

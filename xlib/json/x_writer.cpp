@@ -6,12 +6,14 @@
 
 #include "platform/reflection/class_properties.h"
 #include "platform/reflection/collection.h"
+#include "platform/reflection/methods.h"
 #include "platform/reflection/object_dictionary.h"
 #include "platform/reflection/object_list.h"
 #include "platform/reflection/plain_list.h"
 #include "platform/reflection/value_lists.h"
 #include "platform/reflection/xbitmap.h"
 #include "xlib/json/x_paths.h"
+#include "xlib/json/x_persistence_io.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -95,7 +97,7 @@ bool XWriter::IsTesting() const {
 bool XWriter::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
     const std::string& owner = FWriter->fFullName;
     // Without a list to test and without trace only the path is recorded: build it in place.
-    if (!IsTesting()) {
+    if (!IsTesting() && !(p.isEvent() && FExcludeEvents)) {
         if (fDoPropList) {
             std::string& path = fPropList.emplace_back();
             path.reserve(owner.size() + 1 + p.name().size());
@@ -111,7 +113,10 @@ bool XWriter::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
     path.append(owner).append(".").append(p.name());
     try {
         tested = FWriter->fObjName.empty() ? path : ChopIndex(path, ".Item");
-        if (fMode == 1 && kq::json::paths::inList(tested, fExProps)) {
+        if (p.isEvent() && FExcludeEvents) {
+            write = false;
+            reason = "   '{EXCLUDED}: exEvents " + path + "',";
+        } else if (fMode == 1 && kq::json::paths::inList(tested, fExProps)) {
             write = false;
             reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
         } else if (fMode == 2 && !kq::json::paths::inList(tested, fIncProps) &&
@@ -124,7 +129,7 @@ bool XWriter::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
         DoLog(std::string("   ERROR - ") + e.what());
         return false;
     }
-    if (FLog && (write ? !FLogOnlyExcluded : true)) {
+    if (FLog && (write ? !FLogOnlyExcluded : true) && (!p.isEvent() || FLogEvents)) {
         DoLog("");
         DoLog("PFN TO CHECK: " + tested);
         DoLog("Full Name: \"" + path + "\"");
@@ -150,7 +155,12 @@ void XWriter::Write(QObject* AObject) {
 void XWriter::WriteObject(QObject* obj) {
     if (obj == nullptr) {
         FWriter->WriteNull();
-    } else if (!WriteContainer(*obj)) {
+    } else if (WriteContainer(*obj)) {
+        // written as its container form
+    } else if (auto* io = dynamic_cast<IXPersistenceIO*>(FIOReference);
+               io != nullptr && io->NeedsObjectReference(*obj->metaObject())) {
+        FWriter->WriteString(io->GetObjectReference(*obj));
+    } else {
         WriteSingleObject(obj);
     }
 }
@@ -218,7 +228,7 @@ void XWriter::WriteProperties(const QObject& obj) {
 
 void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
     const bool checked = fMode == 1 || fMode == 2;
-    if (checked && !IsTesting()) {
+    if (checked && !IsTesting() && !p.isEvent()) {
         // Nothing to test and no trace: the property is written and its path, the writer's
         // full name of the member, recorded.
         FWriter->WriteName(p.name());
@@ -246,10 +256,30 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
         return;
     }
     WritePropInfoValue(obj, p);
+    // A font says that its size counts device-independent pixels (not points), so a reader
+    // that knows both can tell.
+    if (p.name() == "Size" && XPersistence::IsFont(*obj.metaObject())) {
+        FWriter->WriteName("IsFMX").WriteBoolean(true);
+    }
+}
+
+void XWriter::WriteEvent(const QObject& obj, const kq::refl::Property& p) {
+    // The handler is written as the name of the root object's method it calls; without a root
+    // object there is nothing to name it by.
+    const std::optional<TMethod> handler = p.readEvent(obj);
+    if (!handler || !handler->isAssigned() || FRootObject == nullptr) {
+        FWriter->WriteNull();
+        return;
+    }
+    FWriter->WriteString(kq::refl::publishedMethodName(*FRootObject, *handler));
 }
 
 void XWriter::WritePropInfoValue(const QObject& obj, const kq::refl::Property& p) {
     using kq::refl::PropertyKind;
+    if (p.isEvent()) {
+        WriteEvent(obj, p);
+        return;
+    }
     // Texts go through buffers kept for the run instead of a fresh Value each.
     if (p.kind() == PropertyKind::String) {
         if (p.readText(obj, FText)) {

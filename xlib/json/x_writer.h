@@ -84,6 +84,7 @@ private:
     void WriteProperties(const QObject& obj);
     void WriteProperty(const QObject& obj, const kq::refl::Property& p);
     void WritePropInfoValue(const QObject& obj, const kq::refl::Property& p);
+    void WriteEvent(const QObject& obj, const kq::refl::Property& p);
     void WriteGenericObjectList(const XObjectList& list);
     void WriteGenericStringList(const QStringList& lines);
     void WriteGenericIntegerList(const XIntegerList& list);
