@@ -41,13 +41,20 @@ public:
     using Factory = std::function<std::unique_ptr<QObject>()>;
 
     // Registers T under its class name, created by its default constructor (which sets the
-    // defaults); a T without one is registered as not creatable. Registering the same class again
-    // has no effect; another class under a taken name throws RegistryError.
+    // defaults) followed by its public AfterConstruction() when it has one, the last step of
+    // construction that a constructor cannot take (it may call virtual functions of the class
+    // made); a T without a default constructor is registered as not creatable. Registering the
+    // same class again has no effect; another class under a taken name throws RegistryError.
     template <class T>
     void add() {
         static_assert(std::is_base_of_v<QObject, T>, "only QObject classes are reflected");
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
-            add(T::staticMetaObject, [] { return std::unique_ptr<QObject>(new T()); });
+            add(T::staticMetaObject, [] {
+                std::unique_ptr<T> object(new T());
+                if constexpr (requires(T & t) { t.AfterConstruction(); })
+                    object->AfterConstruction();
+                return std::unique_ptr<QObject>(std::move(object));
+            });
         } else {
             add(T::staticMetaObject, Factory{});
         }

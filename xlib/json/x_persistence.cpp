@@ -3,6 +3,7 @@
 #include <QObject>
 #include <initializer_list>
 
+#include "platform/reflection/class_properties.h"
 #include "platform/reflection/class_registry.h"
 #include "platform/reflection/object_list.h"
 #include "xlib/json/x_paths.h"
@@ -35,6 +36,7 @@ std::vector<std::string> XPersistence::AMSaveSettingsToStream(
         writer.FExcludeProperties = FExcludeProperties;
         writer.FIOReference = FIOReference;
         writer.FRootObject = FRootObject;
+        writer.FOnCustomWriteProperty = FOnCustomWriteProperty;
         try {
             writer.Write(AObject);
         } catch (...) {
@@ -65,6 +67,7 @@ std::vector<std::string> XPersistence::AMLoadSettingsFromStream(
     reader.FExcludeProperties = FExcludeProperties;
     reader.FIOReference = FIOReference;
     reader.FRootObject = FRootObject;
+    reader.FOnCustomReadProperty = FOnCustomReadProperty;
     reader.Read(AObject);
     return logtext;
 }
@@ -82,6 +85,19 @@ std::unique_ptr<QObject> XPersistence::CreateObject(std::string_view AClassName,
     kq::refl::CreateResult made = kq::refl::classRegistry().create(AClassName, BaseClass);
     if (!made) throw ETMSFNCReaderException(made.message);
     return std::move(made.object);
+}
+
+bool XPersistence::IsAssignableProperty(const QObject& obj, const kq::refl::Property& p,
+                                        bool excludeComponents) {
+    if (p.kind() != kq::refl::PropertyKind::Class && p.kind() != kq::refl::PropertyKind::List)
+        return false;
+    const kq::refl::Value value = p.read(obj);
+    QObject* const* held = std::get_if<QObject*>(&value);
+    return IsAssignableObject(held != nullptr ? *held : nullptr, excludeComponents);
+}
+
+bool XPersistence::IsAssignableObject(const QObject* held, bool excludeComponents) {
+    return held == nullptr || (excludeComponents && IsComponent(*held->metaObject()));
 }
 
 void XPersistence::AssignProperties(QObject& from, QObject& to) {

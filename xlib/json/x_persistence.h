@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/reflection/property_kind.h"
+#include "platform/reflection/reflection_fwd.h"
 #include "xlib/json/json_error.h"
 
 class QObject;
@@ -13,6 +16,25 @@ struct QMetaObject;
 
 // Path list of the property writer and reader: entries like root.a.b, root.a* (mode 2 wildcard).
 using XExcludePropertyListArray = std::vector<std::string>;
+
+class XReader;
+class XWriter;
+
+// Called before the writer writes a property. Clearing `AWrite` takes the property over: the hook
+// writes the member itself through AWriter.Writer() (name and value), or nothing.
+using XCustomWriteProperty =
+    std::function<void(const QObject& AObject, const std::string& APropertyName,
+                       kq::refl::PropertyKind AKind, XWriter& AWriter, bool& AWrite)>;
+// Called after the reader read a member's name and before it reads the value. Clearing `ARead`
+// takes the value over: the hook must then read (or skip) the value itself through
+// AReader.Reader().
+using XCustomReadProperty =
+    std::function<void(QObject& AObject, const std::string& APropertyName,
+                       kq::refl::PropertyKind AKind, XReader& AReader, bool& ARead)>;
+// May change whether a class-kind property is written and read as a name (assignable) or as the
+// object it holds.
+using XCustomIsAssignableProperty = std::function<void(
+    const QObject& AObject, const std::string& APropertyName, bool& AAssignable)>;
 
 // Raised when an object cannot be created by class name, or an object lacks its class-type member.
 class ETMSFNCReaderException : public XJSONError {
@@ -37,6 +59,10 @@ public:
     // The object whose published methods event values name (mode 0); see docs/reflected-classes.md.
     QObject* FRootObject = nullptr;
 
+    // Hooks handed to the run's writer and reader (see their types above); empty by default.
+    XCustomWriteProperty FOnCustomWriteProperty;
+    XCustomReadProperty FOnCustomReadProperty;
+
     // Paths of the properties written by the last save (unchopped, e.g. root.units.Item0.PC).
     std::vector<std::string> Fproplist;
     // Trace of the run: collected while Flog is set.
@@ -46,9 +72,10 @@ public:
 
     // Writes `AObject` as JSON, appended to `AStream`. amode: 0 plain (FExcludeProperties apply),
     // 1 skip the paths in aProps, 2 only the paths in aProps (entries ending in "*" admit
-    // everything below). aDoLog traces the run, adoLogOnlyEx traces skipped properties only,
-    // adoEv traces event properties too; aExComps is only traced ("Exclude Components TRUE" /
-    // "FALSE"): nothing is left out for it. Answers the trace lines. Writer errors (XJSONError)
+    // everything below); events are written in mode 0 only. aDoLog traces the run, adoLogOnlyEx
+    // traces skipped properties only, adoEv traces event properties too; aExComps writes a
+    // property holding a component (IsComponent) as the component's name. Answers the trace
+    // lines. Writer errors (XJSONError)
     // pass through; the partial text stays in AStream. A null object writes null.
     std::vector<std::string> AMSaveSettingsToStream(QObject* AObject, int amode,
                                                     const XExcludePropertyListArray& aProps,
@@ -76,6 +103,13 @@ public:
     // exactly, letter case included, so a class of our own passes by deriving from the class
     // named (docs/reflected-classes.md gives the table).
     //
+    // Whether a class-kind property is written and read as a name rather than as the object it
+    // holds: it holds no object, or a component while components are excluded. False for every
+    // other kind.
+    static bool IsAssignableProperty(const QObject& obj, const kq::refl::Property& p,
+                                     bool excludeComponents);
+    static bool IsAssignableObject(const QObject* held, bool excludeComponents);
+
     // Copies the published state of `from` into `to` as a mode-0 save of `from` read into `to`
     // (no class-type member): what a collection item takes from an object read for it. Read-only
     // properties are not copied; nested objects and lists are filled in place.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/reflection/class_registry.h"
 #include "platform/reflection/collection.h"
 #include "platform/reflection/methods.h"
 #include "platform/reflection/object_dictionary.h"
@@ -298,7 +299,18 @@ std::unique_ptr<QObject> XReader::ReadSingleObject(const QMetaObject& AClass) {
     if (className.empty()) className = AClass.className();
     std::unique_ptr<QObject> item;
     try {
-        if (&AClass == &QObject::staticMetaObject && className == AClass.className()) {
+        // The IO reference may make the object; else the class registry makes it by name.
+        if (auto* base = dynamic_cast<IXBasePersistenceIO*>(FIOReference)) {
+            item = base->CreateObject(className, AClass);
+        } else if (auto* io = dynamic_cast<IXPersistenceIO*>(FIOReference)) {
+            item = io->CreateObject(className, AClass);
+        }
+        if (item != nullptr && !item->metaObject()->inherits(&AClass)) {
+            throw ETMSFNCReaderException(kq::refl::wrongBaseText(className, AClass.className()));
+        }
+        if (item != nullptr) {
+            // made by the IO reference
+        } else if (&AClass == &QObject::staticMetaObject && className == AClass.className()) {
             item = std::make_unique<QObject>();  // the plain object class of a plain list
         } else {
             item = XPersistence::CreateObject(className, &AClass);
@@ -347,10 +359,22 @@ void XReader::SkipToDepth(std::size_t depth) {
 }
 
 void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
-    const bool read = (Fmode == 1 || Fmode == 2) ? CheckProp(obj, p) : !IsExcludedName(p.name());
+    bool read = true;
+    if (Fmode == 1 || Fmode == 2) {
+        read = CheckProp(obj, p);
+    } else if (auto* asks = dynamic_cast<IXPersistence*>(&obj)) {
+        read = asks->CanLoadProperty(obj, p.name(), p.kind());
+    } else {
+        read = !IsExcludedName(p.name());
+    }
     if (!read) {
         FReader->SkipValue();
         return;
+    }
+    if (FOnCustomReadProperty) {
+        // The hook may take the value over; it then reads or skips it itself.
+        FOnCustomReadProperty(obj, p.name(), p.kind(), *this, read);
+        if (!read) return;
     }
     const bool nested = p.kind() == kq::refl::PropertyKind::Class ||
                         p.kind() == kq::refl::PropertyKind::List ||
@@ -500,18 +524,28 @@ void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
     const kq::refl::Value value = p.read(obj);
     QObject* const* held = std::get_if<QObject*>(&value);
     QObject* current = held != nullptr ? *held : nullptr;
-    if (current == nullptr) {
-        // A list, dictionary, collection or bitmap is filled in place, so its owner must have
-        // made it; the text a missing one is written as is taken below like any other.
-        if (FReader->Peek() != jstoText && (p.kind() == kq::refl::PropertyKind::List ||
-                                            (declared != nullptr && IsContainerClass(*declared)))) {
-            throw ETMSFNCReaderException("No list object to read " + p.name() + " into");
-        }
-        // No object to fill: the writer wrote it as a name; there is nothing to look it up in.
-        FReader->ReadString();
+    // A list, dictionary, collection or bitmap is filled in place, so its owner must have made
+    // it; the text a missing one is written as is taken below like any other.
+    if (current == nullptr && FReader->Peek() != jstoText &&
+        (p.kind() == kq::refl::PropertyKind::List ||
+         (declared != nullptr && IsContainerClass(*declared)))) {
+        throw ETMSFNCReaderException("No list object to read " + p.name() + " into");
+    }
+    bool assignable = XPersistence::IsAssignableObject(current, FExcludeComponents);
+    if (FOnCustomIsAssignableProperty) FOnCustomIsAssignableProperty(obj, p.name(), assignable);
+    if (!assignable) {
+        ReadObject(current);
         return;
     }
-    ReadObject(current);
+    // Written as a name: when the root object is a component, the property takes the component
+    // of that name among the root's children (none when there is no such child).
+    const std::string name = FReader->ReadString();
+    if (FRootObject == nullptr || !XPersistence::IsComponent(*FRootObject->metaObject())) return;
+    QObject* named =
+        name.empty() ? nullptr : FRootObject->findChild<QObject*>(QString::fromStdString(name));
+    const kq::refl::SetStatus status = p.write(obj, named);
+    if (status != kq::refl::SetStatus::Ok)
+        throw EConvertError("'" + name + "': " + std::string(kq::refl::describe(status)));
 }
 
 void XReader::ReadStrings(QObject& obj, const kq::refl::Property& p) {
@@ -552,11 +586,14 @@ void XReader::ReadGenericObjectList(XObjectList& list) {
         // Every item is read under root.<list>.ItemN; only the index segment is cut for tests.
         FReader->fObjName = itemPrefix + std::to_string(++count);
         FReader->fDeferredName.clear();
-        items.push_back(ReadSingleObject(list.itemClass()));
+        items.push_back(ReadSingleObject(ItemClassOf(list, list.itemClass())));
     }
     FReader->ReadEndArray();
     list.clear();
-    for (std::unique_ptr<QObject>& item : items) list.append(std::move(item));
+    for (std::unique_ptr<QObject>& item : items) {
+        QObject* raw = item.get();
+        if (list.append(std::move(item))) ItemAdded(*raw, list);
+    }
     FReader->fObjName.clear();
     FReader->fFullName = oldRootName;
 }
@@ -604,7 +641,7 @@ void XReader::ReadGenericDoubleList(XDoubleList& list) {
 }
 
 void XReader::ReadGenericDictionary(XObjectDictionary& dict) {
-    const QMetaObject& itemClass = dict.itemClass();
+    const QMetaObject& itemClass = ItemClassOf(dict, dict.itemClass());
     std::vector<std::pair<QString, std::unique_ptr<QObject>>> pairs;
     FReader->ReadBeginArray();
     while (FReader->HasNext()) {
@@ -631,22 +668,23 @@ void XReader::ReadGenericDictionary(XObjectDictionary& dict) {
 }
 
 void XReader::ReadList(TList& list) {
+    const QMetaObject& itemClass = ItemClassOf(list, QObject::staticMetaObject);
     std::vector<std::unique_ptr<QObject>> items;
     FReader->ReadBeginArray();
     while (FReader->HasNext()) {
         if (FReader->IsNull()) {
             FReader->ReadNull();
         } else {
-            items.push_back(ReadSingleObject(QObject::staticMetaObject));
+            items.push_back(ReadSingleObject(itemClass));
         }
     }
     FReader->ReadEndArray();
     list.clear();
-    for (std::unique_ptr<QObject>& item : items) list.append(std::move(item));
+    for (std::unique_ptr<QObject>& item : items) ItemAdded(*list.append(std::move(item)), list);
 }
 
 void XReader::ReadCollection(TCollection& coll) {
-    const QMetaObject& itemClass = coll.itemClass();
+    const QMetaObject& itemClass = ItemClassOf(coll, coll.itemClass());
     std::vector<std::unique_ptr<QObject>> read;
     FReader->ReadBeginArray();
     while (FReader->HasNext()) {
@@ -659,11 +697,26 @@ void XReader::ReadCollection(TCollection& coll) {
     FReader->ReadEndArray();
     // The collection makes its own items; each takes the published state of an object read.
     coll.clear();
+    auto* builds = dynamic_cast<IXBaseCollectionIO*>(&coll);
     for (const std::unique_ptr<QObject>& from : read) {
+        if (builds != nullptr) {
+            if (builds->AddItem(*from) == nullptr)
+                throw ETMSFNCReaderException("The collection made no item");
+            continue;
+        }
         QObject* item = coll.add();
         if (item == nullptr) throw ETMSFNCReaderException("The collection made no item");
         XPersistence::AssignProperties(*from, *item);
     }
+}
+
+const QMetaObject& XReader::ItemClassOf(QObject& container, const QMetaObject& fallback) {
+    if (auto* io = dynamic_cast<IXBaseListIO*>(&container)) return io->GetItemClass();
+    return fallback;
+}
+
+void XReader::ItemAdded(QObject& item, QObject& list) {
+    if (auto* io = dynamic_cast<IXPersistenceIO*>(FIOReference)) io->ItemAdded(item, list);
 }
 
 void XReader::ReadBitmap(XBitmap& bmp) {

@@ -81,6 +81,8 @@ public:
     std::vector<std::string> FExcludeProperties;
     QObject* FIOReference = nullptr;
     QObject* FRootObject = nullptr;
+    XCustomReadProperty FOnCustomReadProperty;
+    XCustomIsAssignableProperty FOnCustomIsAssignableProperty;
 
 private:
     void GetWildIncs();
@@ -106,6 +108,10 @@ private:
     void ReadList(TList& list);
     void ReadCollection(TCollection& coll);
     void ReadBitmap(XBitmap& bmp);
+    // The container's IXBaseListIO answer, else `fallback`.
+    static const QMetaObject& ItemClassOf(QObject& container, const QMetaObject& fallback);
+    // Tells the IO reference (IXPersistenceIO) that an item was added to a list.
+    void ItemAdded(QObject& item, QObject& list);
     void ReadStrings(QObject& obj, const kq::refl::Property& p);
     void SkipToDepth(std::size_t depth);
     bool IsExcludedName(const std::string& name) const;

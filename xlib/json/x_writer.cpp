@@ -228,13 +228,18 @@ void XWriter::WriteProperties(const QObject& obj) {
 
 void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
     const bool checked = fMode == 1 || fMode == 2;
-    if (checked && !IsTesting() && !p.isEvent()) {
-        // Nothing to test and no trace: the property is written and its path, the writer's
-        // full name of the member, recorded.
-        FWriter->WriteName(p.name());
-        if (fDoPropList) fPropList.push_back(FWriter->CurrentFullName());
-    } else {
-        const bool write = checked ? CheckProp(obj, p) : !IsExcludedName(p.name());
+    // Nothing to test and no trace: the property is written and its path, the writer's full
+    // name of the member, recorded.
+    const bool plain = checked && !IsTesting() && !p.isEvent();
+    if (!plain) {
+        bool write = true;
+        if (checked) {
+            write = CheckProp(obj, p);
+        } else if (auto* asks = dynamic_cast<IXPersistence*>(const_cast<QObject*>(&obj))) {
+            write = asks->CanSaveProperty(const_cast<QObject&>(obj), p.name(), p.kind());
+        } else {
+            write = !IsExcludedName(p.name());
+        }
         if (FLog) {
             if (!write) {
                 DoLog("   Skipped " + p.name());
@@ -243,13 +248,28 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
             }
         }
         if (!write) return;
-        FWriter->WriteName(p.name());
     }
+    if (FOnCustomWriteProperty) {
+        // The hook may take the member over: it writes it itself, or leaves it out.
+        bool write = true;
+        FOnCustomWriteProperty(obj, p.name(), p.kind(), *this, write);
+        if (!write) {
+            if (plain && fDoPropList) fPropList.push_back(FWriter->fFullName + "." + p.name());
+            return;
+        }
+    }
+    FWriter->WriteName(p.name());
+    if (plain && fDoPropList) fPropList.push_back(FWriter->CurrentFullName());
     if (p.kind() == kq::refl::PropertyKind::Class || p.kind() == kq::refl::PropertyKind::List) {
         const kq::refl::Value value = p.read(obj);
-        QObject* const* held = std::get_if<QObject*>(&value);
-        if (held != nullptr && *held != nullptr) {
-            WriteObject(*held);
+        QObject* const* slot = std::get_if<QObject*>(&value);
+        QObject* held = slot != nullptr ? *slot : nullptr;
+        bool assignable = XPersistence::IsAssignableObject(held, FExcludeComponents);
+        if (FOnCustomIsAssignableProperty) FOnCustomIsAssignableProperty(obj, p.name(), assignable);
+        if (!assignable) {
+            WriteObject(held);
+        } else if (held != nullptr && XPersistence::IsComponent(*held->metaObject())) {
+            FWriter->WriteString(held->objectName().toStdString());  // a component by its name
         } else {
             FWriter->WriteString("");  // a missing object is an empty text, not null
         }

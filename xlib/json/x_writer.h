@@ -71,6 +71,8 @@ public:
     std::vector<std::string> FExcludeProperties;
     QObject* FIOReference = nullptr;
     QObject* FRootObject = nullptr;
+    XCustomWriteProperty FOnCustomWriteProperty;
+    XCustomIsAssignableProperty FOnCustomIsAssignableProperty;
 
 private:
     void GetWildIncs();

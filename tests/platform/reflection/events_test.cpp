@@ -90,8 +90,7 @@ TEST(EventsTest, HandlersNameTheRootsPublishedMethods) {
 
 TEST(EventsTest, BindingAndCalling) {
     tReflForm root;
-    EXPECT_EQ(kq::refl::bindPublishedMethod(root, "buttonCLICK"),
-              (TMethod{&root, "ButtonClick"}));
+    EXPECT_EQ(kq::refl::bindPublishedMethod(root, "buttonCLICK"), (TMethod{&root, "ButtonClick"}));
     EXPECT_FALSE(kq::refl::bindPublishedMethod(root, "Hidden").isAssigned());
     EXPECT_FALSE(kq::refl::bindPublishedMethod(root, "").isAssigned());
 

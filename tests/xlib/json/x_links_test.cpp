@@ -50,8 +50,10 @@ TEST(XEventsTest, WriterTable) {
          },
          true, R"({"onClick":"ButtonClick","onLoad":"PanelLoad","Width":10})"},
         {"the same method of another object of the root's class is named too",
-         [](tXPanel& p, tXPanel& twin, tXStranger&) { p.onClick = {&twin, "ButtonClick"}; }, true,
-         R"({"onClick":"ButtonClick","onLoad":null,"Width":10})"},
+         [](tXPanel& p, tXPanel& twin, tXStranger&) {
+             p.onClick = {&twin, "ButtonClick"};
+         },
+         true, R"({"onClick":"ButtonClick","onLoad":null,"Width":10})"},
         {"a method the root's class does not have is an empty text",
          [](tXPanel& p, tXPanel&, tXStranger& s) {
              p.onClick = {&s, "ButtonClick"};
@@ -59,8 +61,10 @@ TEST(XEventsTest, WriterTable) {
          },
          true, R"({"onClick":"","onLoad":"","Width":10})"},
         {"without a root object a handler is null",
-         [](tXPanel& p, tXPanel&, tXStranger&) { p.onClick = {&p, "ButtonClick"}; }, false,
-         R"({"onClick":null,"onLoad":null,"Width":10})"},
+         [](tXPanel& p, tXPanel&, tXStranger&) {
+             p.onClick = {&p, "ButtonClick"};
+         },
+         false, R"({"onClick":null,"onLoad":null,"Width":10})"},
     };
     for (const EventWriteCase& c : cases) {
         tXPanel panel;
@@ -106,12 +110,16 @@ TEST(XEventsTest, ReaderTable) {
         {"a method name binds the root's method",
          R"({"onClick":"ButtonClick"})",
          true,
-         [](tXPanel& p) { return TMethod{&p, "ButtonClick"}; },
+         [](tXPanel& p) {
+             return TMethod{&p, "ButtonClick"};
+         },
          {}},
         {"letter case of the name is ignored",
          R"({"onClick":"buttonclick"})",
          true,
-         [](tXPanel& p) { return TMethod{&p, "ButtonClick"}; },
+         [](tXPanel& p) {
+             return TMethod{&p, "ButtonClick"};
+         },
          {}},
         {"a name the root's class does not have removes the handler",
          R"({"onClick":"Nope"})",
@@ -121,12 +129,16 @@ TEST(XEventsTest, ReaderTable) {
         {"null leaves the handler",
          R"({"onClick":null})",
          true,
-         [](tXPanel& p) { return TMethod{&p, "PanelLoad"}; },
+         [](tXPanel& p) {
+             return TMethod{&p, "PanelLoad"};
+         },
          {}},
         {"without a root object only null is taken",
          R"({"onClick":"ButtonClick","Width":2})",
          false,
-         [](tXPanel& p) { return TMethod{&p, "PanelLoad"}; },
+         [](tXPanel& p) {
+             return TMethod{&p, "PanelLoad"};
+         },
          {"SET FAIL onClick<tkMethod> (Invalid Json parser state. Expected state: 7 )  "
           "xreader.readpropinfovalue"}},
     };
@@ -160,11 +172,17 @@ TEST(XFontTest, ReaderTable) {
     const std::vector<FontCase> cases = {
         {"IsFMX true keeps the size", R"({"Size":9,"IsFMX":true,"Style":1})", 9, "1", {}},
         {"no IsFMX keeps the size", R"({"Size":9,"Style":1})", 9, "1", {}},
-        {"IsFMX false: the size counted points", R"({"Size":9,"IsFMX":false,"Style":1})", 12, "1",
+        {"IsFMX false: the size counted points",
+         R"({"Size":9,"IsFMX":false,"Style":1})",
+         12,
+         "1",
          {}},
         {"the name in any letter case", R"({"Size":9,"isfmx":false})", 12, "0", {}},
         {"IsFMX elsewhere is an unknown member", R"({"IsFMX":false,"Size":9})", 9, "0", {}},
-        {"IsFMX must be a Boolean", R"({"Size":9,"IsFMX":"no","Style":1})", 9, "1",
+        {"IsFMX must be a Boolean",
+         R"({"Size":9,"IsFMX":"no","Style":1})",
+         9,
+         "1",
          {"SET FAIL Size<tkFloat> (Invalid Json parser state. Expected state: 5 )  "
           "xreader.readpropinfovalue"}},
     };
