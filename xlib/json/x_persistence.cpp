@@ -1,11 +1,14 @@
 #include "xlib/json/x_persistence.h"
 
+#include <QFile>
 #include <QObject>
+#include <QString>
 #include <initializer_list>
 
 #include "platform/reflection/class_properties.h"
 #include "platform/reflection/class_registry.h"
 #include "platform/reflection/object_list.h"
+#include "xlib/core/file_replace.h"
 #include "xlib/json/x_paths.h"
 #include "xlib/json/x_reader.h"
 #include "xlib/json/x_writer.h"
@@ -78,6 +81,36 @@ void XPersistence::SaveSettingsToStream(QObject* AObject, std::string& AStream) 
 
 void XPersistence::LoadSettingsFromStream(QObject* AObject, std::string_view AStream) {
     AMLoadSettingsFromStream(AObject, 0, {}, false, false, false, false, AStream);
+}
+
+void XPersistence::SaveSettingsToFile(QObject* AObject, const QString& AFileName) {
+    std::string text;
+    SaveSettingsToStream(AObject, text);
+    std::string error;
+    const std::string path = QFile::encodeName(AFileName).toStdString();
+    if (!kq::core::replaceFileContents(path, text, error)) {
+        throw XJSONError("Cannot write " + AFileName.toStdString() + ": " + error);
+    }
+}
+
+void XPersistence::LoadSettingsFromFile(QObject* AObject, const QString& AFileName) {
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw XJSONError("Cannot read " + AFileName.toStdString() + ": " +
+                         file.errorString().toStdString());
+    }
+    if (file.size() > kMaxSettingsFileBytes) {
+        throw XJSONError("Cannot read " + AFileName.toStdString() + ": larger than " +
+                         std::to_string(kMaxSettingsFileBytes) + " bytes");
+    }
+    const QByteArray bytes = file.read(kMaxSettingsFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxSettingsFileBytes) {
+        throw XJSONError("Cannot read " + AFileName.toStdString() + ": " +
+                         file.errorString().toStdString());
+    }
+    std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    LoadSettingsFromStream(AObject, text);
 }
 
 std::unique_ptr<QObject> XPersistence::CreateObject(std::string_view AClassName,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,7 +13,11 @@
 #include "xlib/json/json_error.h"
 
 class QObject;
+class QString;
 struct QMetaObject;
+
+// Objects written side by side (XWriter::WriteArray); not owned.
+using XObjectArray = std::vector<QObject*>;
 
 // Path list of the property writer and reader: entries like root.a.b, root.a* (mode 2 wildcard).
 using XExcludePropertyListArray = std::vector<std::string>;
@@ -91,6 +96,13 @@ public:
     // Mode 0, no trace.
     void SaveSettingsToStream(QObject* AObject, std::string& AStream);
     void LoadSettingsFromStream(QObject* AObject, std::string_view AStream);
+    // The same through a file. Saving replaces the file whole (a temporary file renamed over it)
+    // or leaves it as it was; loading takes a file of at most kMaxSettingsFileBytes, UTF-8 with
+    // or without a byte-order mark. A file that cannot be written or read throws XJSONError
+    // naming it; the JSON errors of the stream forms pass through.
+    void SaveSettingsToFile(QObject* AObject, const QString& AFileName);
+    void LoadSettingsFromFile(QObject* AObject, const QString& AFileName);
+    static constexpr qint64 kMaxSettingsFileBytes = 16 * 1024 * 1024;
 
     // A new object of the class registered under `AClassName` in kq::refl::classRegistry(), made
     // by its default constructor (its defaults apply); it must be `BaseClass` or derive from it

@@ -208,6 +208,36 @@ void XReader::Read(QObject* AObject) {
     ReadObject(AObject);
 }
 
+std::unique_ptr<QObject> XReader::Read(const QMetaObject& AClass) {
+    if (Fmode == 1 || Fmode == 2) GetWildIncs();
+    return ReadSingleObject(AClass);
+}
+
+std::vector<std::unique_ptr<QObject>> XReader::ReadArray(const std::string& name,
+                                                         const QMetaObject& itemClass) {
+    if (Fmode == 1 || Fmode == 2) GetWildIncs();
+    std::vector<std::unique_ptr<QObject>> objects;
+    FReader->ReadBeginObject();
+    while (FReader->HasNext()) {
+        if (!kq::refl::sameNameIgnoringCase(FReader->ReadName(), name)) {
+            FReader->SkipValue();
+            continue;
+        }
+        objects.clear();  // of two members of that name the later wins
+        FReader->ReadBeginArray();
+        while (FReader->HasNext()) {
+            if (FReader->IsNull()) {
+                FReader->ReadNull();
+            } else {
+                objects.push_back(ReadSingleObject(itemClass));
+            }
+        }
+        FReader->ReadEndArray();
+    }
+    FReader->ReadEndObject();
+    return objects;
+}
+
 void XReader::ReadObject(QObject* obj) {
     if (obj == nullptr) {
         FReader->ReadNull();

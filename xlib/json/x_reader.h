@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -47,6 +48,17 @@ public:
     // Fills `AObject`. Malformed text at the top object's own level throws XJSONError; modes 1
     // and 2 refuse an empty path entry before anything is read.
     void Read(QObject* AObject);
+
+    // A new object read from the text: of the class the class-type member names (when the run
+    // has one and the member is not empty), else of `AClass`, made by the IO reference's factory
+    // or the class registry. Throws as Read does, and ETMSFNCReaderException when the object
+    // cannot be made.
+    std::unique_ptr<QObject> Read(const QMetaObject& AClass);
+    // Reads an object and answers the objects of the array under its member `name` (letter case
+    // ignored), each made as Read(itemClass) makes one; null elements and other members are
+    // skipped, a missing member gives none.
+    std::vector<std::unique_ptr<QObject>> ReadArray(
+        const std::string& name, const QMetaObject& itemClass = QObject::staticMetaObject);
 
     void setmode(int value);  // 0 plain, 1 exclude paths, 2 include paths
     void SetExcludedComponents(bool value);

@@ -152,6 +152,15 @@ void XWriter::Write(QObject* AObject) {
     WriteObject(AObject);
 }
 
+void XWriter::WriteArray(const std::string& name, const XObjectArray& objects) {
+    FWriter->WriteBeginObject();
+    FWriter->WriteName(name);
+    FWriter->WriteBeginArray();
+    for (QObject* object : objects) WriteSingleObject(object);
+    FWriter->WriteEndArray();
+    FWriter->WriteEndObject();
+}
+
 void XWriter::WriteObject(QObject* obj) {
     if (obj == nullptr) {
         FWriter->WriteNull();

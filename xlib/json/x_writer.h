@@ -40,6 +40,10 @@ public:
     // (XJSONError) before anything is written.
     void Write(QObject* AObject);
 
+    // Writes {"<name>":[...]}: one object holding the array of `objects`, each written as an
+    // object (an absent one as {}).
+    void WriteArray(const std::string& name, const XObjectArray& objects);
+
     void SetMode(int value);  // 0 plain, 1 exclude paths, 2 include paths
     void SetExcludedComponents(bool value);
     void SetExcludeEvents(bool value);
