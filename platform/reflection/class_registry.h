@@ -21,6 +21,7 @@ public:
 enum class CreateError {
     None,
     NotFound,      // Type "X" not found
+    NotAClass,     // Type "X" is not an class type (a known type that is no class)
     WrongBase,     // Type "X" does not inherit from B
     NotSupported,  // Type "X" not supported (registered, but cannot be created)
 };
@@ -66,7 +67,9 @@ public:
     bool contains(std::string_view name) const { return find(name) != nullptr; }
 
     // A new object of the class registered under `name`, which must be `base` or derive from it
-    // when `base` is given. On failure the result carries the error and its text.
+    // when `base` is given. On failure the result carries the error and its text; a name that is
+    // not registered but names another type Qt knows (int, TDateTime, an enumeration) is not a
+    // class rather than not found.
     CreateResult create(std::string_view name, const QMetaObject* base = nullptr) const;
     template <class Base>
     CreateResult create(std::string_view name) const {
@@ -93,5 +96,6 @@ std::string notFoundText(std::string_view name);  // Type "X" not found
 std::string wrongBaseText(std::string_view name,
                           std::string_view base);     // ... does not inherit from B
 std::string notSupportedText(std::string_view name);  // Type "X" not supported
+std::string notAClassText(std::string_view name);     // Type "X" is not an class type
 
 }  // namespace kq::refl

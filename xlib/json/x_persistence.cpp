@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <initializer_list>
 
 #include "platform/reflection/class_properties.h"
@@ -118,6 +119,52 @@ std::unique_ptr<QObject> XPersistence::CreateObject(std::string_view AClassName,
     kq::refl::CreateResult made = kq::refl::classRegistry().create(AClassName, BaseClass);
     if (!made) throw ETMSFNCReaderException(made.message);
     return std::move(made.object);
+}
+
+kq::refl::PropertyKind XPersistence::GetPropInfoType(const kq::refl::Property& p) {
+    return p.kind();
+}
+
+const std::string& XPersistence::GetPropInfoName(const kq::refl::Property& p) {
+    return p.name();
+}
+
+const std::string& XPersistence::GetPropInfoTypeName(const kq::refl::Property& p) {
+    return p.typeName();
+}
+
+bool XPersistence::IsWriteOnly(const kq::refl::Property& p) {
+    return !p.isReadable();
+}
+
+bool XPersistence::IsReadOnly(const kq::refl::Property& p) {
+    return !p.isWritable();
+}
+
+const kq::refl::EnumInfo* XPersistence::GetPropInfoDataTypeInfo(const kq::refl::Property& p) {
+    return p.enumInfo();
+}
+
+const QMetaObject* XPersistence::GetPropInfoDataTypeInfoClassType(const kq::refl::Property& p) {
+    return p.classType();
+}
+
+std::string XPersistence::GetEnumName(const kq::refl::EnumInfo& info, std::int64_t value) {
+    const auto name = info.nameOf(value);
+    return name ? std::string(*name) : std::string();
+}
+
+void XPersistence::GetEnumValues(std::vector<std::string>& list, const kq::refl::Property& p) {
+    const kq::refl::EnumInfo* info = p.enumInfo();
+    if (info == nullptr) return;
+    std::vector<kq::refl::EnumInfo::Entry> entries = info->entries();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.value < b.value; });
+    for (const auto& entry : entries) {
+        // A set's elements are its bits; an entry without one (a "none") is no element.
+        if (info->isSet() && entry.value == 0) continue;
+        list.push_back(entry.name);
+    }
 }
 
 bool XPersistence::IsAssignableProperty(const QObject& obj, const kq::refl::Property& p,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/reflection/enum_info.h"
 #include "platform/reflection/property_kind.h"
 #include "platform/reflection/reflection_fwd.h"
 #include "xlib/json/json_error.h"
@@ -115,6 +117,22 @@ public:
     // exactly, letter case included, so a class of our own passes by deriving from the class
     // named (docs/reflected-classes.md gives the table).
     //
+    // Facts of a property as the writer and reader use them.
+    static kq::refl::PropertyKind GetPropInfoType(const kq::refl::Property& p);
+    static const std::string& GetPropInfoName(const kq::refl::Property& p);
+    static const std::string& GetPropInfoTypeName(const kq::refl::Property& p);
+    static bool IsWriteOnly(const kq::refl::Property& p);  // no read accessor
+    static bool IsReadOnly(const kq::refl::Property& p);   // no write accessor
+    // Enumeration and set: the (element) enumeration; null for other kinds.
+    static const kq::refl::EnumInfo* GetPropInfoDataTypeInfo(const kq::refl::Property& p);
+    // Class kinds: the declared class; null for other kinds.
+    static const QMetaObject* GetPropInfoDataTypeInfoClassType(const kq::refl::Property& p);
+    // The name of `value` in an enumeration; empty when no entry has it.
+    static std::string GetEnumName(const kq::refl::EnumInfo& info, std::int64_t value);
+    // Appends the names of the property's enumeration, or of the elements of a set, from the
+    // lowest value to the highest; nothing for other kinds.
+    static void GetEnumValues(std::vector<std::string>& list, const kq::refl::Property& p);
+
     // Whether a class-kind property is written and read as a name rather than as the object it
     // holds: it holds no object, or a component while components are excluded. False for every
     // other kind.
