@@ -56,28 +56,33 @@ public:
     int wholeSize = 9;
 };
 
+// An object the store below keeps, written and read as its name.
+class tXShared : public tXNested {
+    Q_OBJECT
+};
+
 // Holds objects that the store below keeps as references.
 class tXLinks : public QObject {
     Q_OBJECT
-    Q_PROPERTY(tXNested* Peer MEMBER peer)
-    Q_PROPERTY(tXNested* Backup MEMBER backup)
+    Q_PROPERTY(tXShared* Peer MEMBER peer)
+    Q_PROPERTY(tXShared* Backup MEMBER backup)
     Q_PROPERTY(tXPart* Part MEMBER part)
     Q_PROPERTY(int Tail MEMBER tail)
 
 public:
-    tXNested* peer = nullptr;
-    tXNested* backup = nullptr;
+    tXShared* peer = nullptr;
+    tXShared* backup = nullptr;
     tXPart* part = nullptr;
     int tail = 0;
 };
 
-// Keeps tXNested objects by name and has them written and read as their names.
+// Keeps tXShared objects by name and has them written and read as their names.
 class tXStore : public QObject, public IXPersistenceIO {
     Q_OBJECT
 public:
-    tXNested* add(const std::string& name) {
+    tXShared* add(const std::string& name) {
         auto& slot = objects[name];
-        slot = std::make_unique<tXNested>();
+        slot = std::make_unique<tXShared>();
         slot->setObjectName(QString::fromStdString(name));
         return slot.get();
     }
@@ -86,7 +91,7 @@ public:
         return nullptr;
     }
     bool NeedsObjectReference(const QMetaObject& cls) override {
-        return cls.inherits(&tXNested::staticMetaObject);
+        return cls.inherits(&tXShared::staticMetaObject);
     }
     std::string GetObjectReference(const QObject& object) override {
         return object.objectName().toStdString();
@@ -97,5 +102,5 @@ public:
     }
     void ItemAdded(QObject&, QObject&) override {}
 
-    std::map<std::string, std::unique_ptr<tXNested>> objects;
+    std::map<std::string, std::unique_ptr<tXShared>> objects;
 };

@@ -216,7 +216,7 @@ TEST(XReferencesTest, ObjectsTheStoreKeepsAreWrittenAsTheirReference) {
 
 TEST(XReferencesTest, ReferencesReadWaitForSolveReferences) {
     tXStore store;
-    tXNested* n2 = store.add("n2");
+    tXShared* n2 = store.add("n2");
     tXLinks links;
     links.peer = store.add("n1");
     links.backup = store.add("b");
@@ -247,7 +247,7 @@ TEST(XReferencesTest, ReferencesReadWaitForSolveReferences) {
 TEST(XReferencesTest, WithoutTheInterfaceATextIsOnlyAName) {
     tXStore store;
     tXLinks links;
-    tXNested own;
+    tXShared own;
     links.peer = &own;
     QObject plain;
     XReader reader(R"({"Peer":{"port":5}})");
