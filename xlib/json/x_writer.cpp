@@ -175,36 +175,62 @@ void XWriter::WriteObject(QObject* obj) {
 }
 
 bool XWriter::WriteContainer(QObject& obj) {
-    // The first form that the object's class passes, in this order.
-    const QMetaObject& cls = *obj.metaObject();
-    auto* strings = qobject_cast<TStrings*>(&obj);
-    if (XPersistence::IsGenericList(cls, "String") && strings != nullptr) {
-        WriteGenericStringList(strings->lines());
-    } else if (auto* ints = qobject_cast<XIntegerList*>(&obj);
-               XPersistence::IsGenericList(cls, "Integer") && ints != nullptr) {
-        WriteGenericIntegerList(*ints);
-    } else if (auto* doubles = qobject_cast<XDoubleList*>(&obj);
-               XPersistence::IsGenericList(cls, "Double") && doubles != nullptr) {
-        WriteGenericDoubleList(*doubles);
-    } else if (auto* objects = qobject_cast<XObjectList*>(&obj);
-               XPersistence::IsGenericList(cls) && objects != nullptr) {
-        WriteGenericObjectList(*objects);
-    } else if (auto* dict = qobject_cast<XObjectDictionary*>(&obj);
-               XPersistence::IsGenericDictionary(cls) && dict != nullptr) {
-        WriteGenericDictionary(*dict);
-    } else if (auto* list = qobject_cast<TList*>(&obj); XPersistence::IsList(cls) && list) {
-        WriteList(*list);
-    } else if (auto* coll = qobject_cast<TCollection*>(&obj);
-               XPersistence::IsCollection(cls) && coll != nullptr) {
-        WriteCollection(*coll);
-    } else if (auto* bmp = qobject_cast<XBitmap*>(&obj); XPersistence::IsBitmap(cls) && bmp) {
-        WriteBitmap(*bmp);
-    } else if (XPersistence::IsStrings(cls) && strings != nullptr) {
-        WriteGenericStringList(strings->lines());
-    } else {
-        return false;
+    // The class tests name our container classes, so the casts below hold; a class of the same
+    // name that is not ours is written as a plain object.
+    switch (FactsOf(*obj.metaObject()).form) {
+        case Form::Object:
+            return false;
+        case Form::StringList:
+        case Form::Strings:
+            if (auto* strings = qobject_cast<TStrings*>(&obj)) {
+                WriteGenericStringList(strings->lines());
+                return true;
+            }
+            return false;
+        case Form::IntegerList:
+            if (auto* ints = qobject_cast<XIntegerList*>(&obj)) {
+                WriteGenericIntegerList(*ints);
+                return true;
+            }
+            return false;
+        case Form::DoubleList:
+            if (auto* doubles = qobject_cast<XDoubleList*>(&obj)) {
+                WriteGenericDoubleList(*doubles);
+                return true;
+            }
+            return false;
+        case Form::ObjectList:
+            if (auto* objects = qobject_cast<XObjectList*>(&obj)) {
+                WriteGenericObjectList(*objects);
+                return true;
+            }
+            return false;
+        case Form::Dictionary:
+            if (auto* dict = qobject_cast<XObjectDictionary*>(&obj)) {
+                WriteGenericDictionary(*dict);
+                return true;
+            }
+            return false;
+        case Form::List:
+            if (auto* list = qobject_cast<TList*>(&obj)) {
+                WriteList(*list);
+                return true;
+            }
+            return false;
+        case Form::Collection:
+            if (auto* coll = qobject_cast<TCollection*>(&obj)) {
+                WriteCollection(*coll);
+                return true;
+            }
+            return false;
+        case Form::Bitmap:
+            if (auto* bmp = qobject_cast<XBitmap*>(&obj)) {
+                WriteBitmap(*bmp);
+                return true;
+            }
+            return false;
     }
-    return true;
+    return false;
 }
 
 void XWriter::WriteSingleObject(QObject* obj) {
@@ -218,15 +244,43 @@ void XWriter::WriteSingleObject(QObject* obj) {
     FWriter->WriteEndObject();
 }
 
-const kq::refl::ClassProperties& XWriter::PropertiesOf(const QObject& obj) {
-    // A run meets few classes; asking the shared, locked table once per class is enough.
-    const QMetaObject* cls = obj.metaObject();
-    for (const auto& [known, props] : FClasses) {
-        if (known == cls) return *props;
+const XWriter::ClassFacts& XWriter::FactsOf(const QMetaObject& cls) {
+    // A run meets few classes; the shared, locked property table and the class-name tests are
+    // asked once per class.
+    for (const ClassFacts& facts : FClasses) {
+        if (facts.cls == &cls) return facts;
     }
-    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(*cls);
-    FClasses.emplace_back(cls, &props);
-    return props;
+    ClassFacts facts;
+    facts.cls = &cls;
+    facts.props = &kq::refl::propertiesOf(cls);
+    facts.component = XPersistence::IsComponent(cls);
+    facts.font = XPersistence::IsFont(cls);
+    // The first form that the class passes, in this order.
+    if (XPersistence::IsGenericList(cls, "String")) {
+        facts.form = Form::StringList;
+    } else if (XPersistence::IsGenericList(cls, "Integer")) {
+        facts.form = Form::IntegerList;
+    } else if (XPersistence::IsGenericList(cls, "Double")) {
+        facts.form = Form::DoubleList;
+    } else if (XPersistence::IsGenericList(cls)) {
+        facts.form = Form::ObjectList;
+    } else if (XPersistence::IsGenericDictionary(cls)) {
+        facts.form = Form::Dictionary;
+    } else if (XPersistence::IsList(cls)) {
+        facts.form = Form::List;
+    } else if (XPersistence::IsCollection(cls)) {
+        facts.form = Form::Collection;
+    } else if (XPersistence::IsBitmap(cls)) {
+        facts.form = Form::Bitmap;
+    } else if (XPersistence::IsStrings(cls)) {
+        facts.form = Form::Strings;
+    }
+    FClasses.push_back(facts);
+    return FClasses.back();
+}
+
+const kq::refl::ClassProperties& XWriter::PropertiesOf(const QObject& obj) {
+    return *FactsOf(*obj.metaObject()).props;
 }
 
 void XWriter::WriteProperties(const QObject& obj) {
@@ -273,11 +327,12 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
         const kq::refl::Value value = p.read(obj);
         QObject* const* slot = std::get_if<QObject*>(&value);
         QObject* held = slot != nullptr ? *slot : nullptr;
-        bool assignable = XPersistence::IsAssignableObject(held, FExcludeComponents);
+        const bool component = held != nullptr && FactsOf(*held->metaObject()).component;
+        bool assignable = held == nullptr || (FExcludeComponents && component);
         if (FOnCustomIsAssignableProperty) FOnCustomIsAssignableProperty(obj, p.name(), assignable);
         if (!assignable) {
             WriteObject(held);
-        } else if (held != nullptr && XPersistence::IsComponent(*held->metaObject())) {
+        } else if (component) {
             FWriter->WriteString(held->objectName().toStdString());  // a component by its name
         } else {
             FWriter->WriteString("");  // a missing object is an empty text, not null
@@ -287,7 +342,7 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
     WritePropInfoValue(obj, p);
     // A font says that its size counts device-independent pixels (not points), so a reader
     // that knows both can tell.
-    if (p.name() == "Size" && XPersistence::IsFont(*obj.metaObject())) {
+    if (p.name() == "Size" && FactsOf(*obj.metaObject()).font) {
         FWriter->WriteName("IsFMX").WriteBoolean(true);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +83,27 @@ private:
     void GetWildIncs();
     // Modes 1 and 2 test paths (or trace) rather than only record them.
     bool IsTesting() const;
+    // How objects of a class are written, worked out once per class and run.
+    enum class Form : std::uint8_t {
+        Object,
+        StringList,
+        IntegerList,
+        DoubleList,
+        ObjectList,
+        Dictionary,
+        List,
+        Collection,
+        Bitmap,
+        Strings,
+    };
+    struct ClassFacts {
+        const QMetaObject* cls = nullptr;
+        const kq::refl::ClassProperties* props = nullptr;
+        Form form = Form::Object;
+        bool component = false;
+        bool font = false;
+    };
+    const ClassFacts& FactsOf(const QMetaObject& cls);
     const kq::refl::ClassProperties& PropertiesOf(const QObject& obj);
     void WriteObject(QObject* obj);
     // Writes `obj` by the first container form its class passes; false when it passes none.
@@ -106,5 +128,5 @@ private:
     // Reused for every text and string-list value of the run.
     std::string FText;
     std::vector<std::string> FLines;
-    std::vector<std::pair<const QMetaObject*, const kq::refl::ClassProperties*>> FClasses;
+    std::vector<ClassFacts> FClasses;
 };
