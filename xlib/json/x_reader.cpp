@@ -568,7 +568,7 @@ void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
         return;
     }
     // Written as a name: when the root object is a component, the property takes the component
-    // of that name among the root's children (none when there is no such child).
+    // of that name among the root's descendants (none when there is no such object).
     const std::string name = FReader->ReadString();
     if (FRootObject == nullptr || !XPersistence::IsComponent(*FRootObject->metaObject())) return;
     QObject* named =
