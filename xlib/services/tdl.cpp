@@ -13,6 +13,7 @@ tDL::tDL() = default;
 
 int tDL::dl(const std::string& aurl, const std::string& localfn) {
     tlogtest& log = zorvOf(*this);
+    lasterror_.clear();
     try {
         std::string localName = localfn;
         std::replace(localName.begin(), localName.end(), '\\', '/');
@@ -28,7 +29,8 @@ int tDL::dl(const std::string& aurl, const std::string& localfn) {
 
         kq::http::Result result = kq::http::execute(request);
         if (!result.ok()) {
-            log.error("dl", aurl + ": " + result.failure.message);
+            lasterror_ = aurl + ": " + result.failure.message;
+            log.error("dl", lasterror_);
             return kFailed;
         }
         const kq::http::Response& response = *result.response;
@@ -48,9 +50,11 @@ int tDL::dl(const std::string& aurl, const std::string& localfn) {
         }
         return 200;
     } catch (const std::exception& e) {
-        log.error("dl", e.what());
+        lasterror_ = e.what();
+        log.error("dl", lasterror_);
     } catch (...) {
-        log.error("dl", "unknown failure");
+        lasterror_ = "unknown failure";
+        log.error("dl", lasterror_);
     }
     return kFailed;
 }
