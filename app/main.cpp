@@ -4,7 +4,7 @@
 #include "app/startup.h"
 
 int main(int argc, char** argv) {
-    // First, so that the platform takes its own options off the command line.
+    // First, so that Qt takes its own options (-platform, -style, ...) off the command line.
     QApplication app(argc, argv);
     return kq::app::runProgram(app, argc, argv);
 }

@@ -100,7 +100,7 @@ public:
     // Each binding as address "[" port "]", joined by ", "; empty while not listening.
     QString ServerIP() const;
 
-    // Runs on a server thread for every GET and POST. OnRequestInGet names the same event.
+    // Runs on a server thread for every GET and POST. setOnRequestInGet sets the same handler.
     tHTTPOnRequest OnRequestIn;
     void setOnRequestInGet(tHTTPOnRequest handler) { OnRequestIn = std::move(handler); }
     QString ServerHost = "127.0.0.1";  // the address to bind

@@ -318,7 +318,8 @@ void TMF::StackPictures() {
     const int h = rs->height() / n;
     const int fullWidth = std::max(0, rs->width() - 2 * kRsPadding);
     const int w = rsRotation_ != 0 ? rs->width() / n : fullWidth;
-    for (int i = 0; i < n; ++i) buttons[i]->img->setGeometry(kRsPadding, i * h, w, h);
+    for (int i = 0; i < n; ++i)
+        buttons[static_cast<std::size_t>(i)]->img->setGeometry(kRsPadding, i * h, w, h);
 }
 
 void TMF::RemoveButtons() {

@@ -34,8 +34,8 @@ struct CreateResult {
 };
 
 // Classes that readers may create by name. Filled explicitly at start-up; lookups and creation
-// are safe from any thread. Names are compared with ASCII letters ignoring case, like the
-// platform's class registry.
+// are safe from any thread. Names are compared with ASCII letters ignoring case, so "TKQZCFG"
+// finds tKQZCFG, and two classes whose names differ only in case cannot both be registered.
 class ClassRegistry {
 public:
     using Factory = std::function<std::unique_ptr<QObject>()>;

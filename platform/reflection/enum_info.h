@@ -20,7 +20,7 @@ public:
 
     EnumInfo(std::string name, bool isSet, std::vector<Entry> entries);
 
-    // The enumeration's own type name, e.g. "txixType".
+    // The enumeration's own type name without its scope, e.g. "TBrushKind".
     const std::string& name() const { return name_; }
     bool isSet() const { return isSet_; }
     // In declaration order (for the usual 0..n-1 enumeration: lowest to highest).

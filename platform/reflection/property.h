@@ -39,8 +39,8 @@ public:
     const std::string& name() const { return name_; }
     PropertyKind kind() const { return kind_; }
     // The type's name: "int", "qlonglong", "QString", "std::string", "TDateTime", "TAlphaColor",
-    // "tKQZDevice*", "TObjectList<kqzFile>*"; an enumeration or set by its unqualified Q_ENUM /
-    // Q_FLAG name ("txixType", "Options").
+    // "tKQZDevice*", "TObjectList<tKQZUnit>*"; an enumeration or set by its unqualified Q_ENUM /
+    // Q_FLAG name ("TBrushKind", "TCorners").
     const std::string& typeName() const { return typeName_; }
 
     bool isReadable() const { return readable_; }

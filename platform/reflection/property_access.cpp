@@ -201,7 +201,8 @@ inline void clearUpperVectorState() {
 #elif defined(__x86_64__) && defined(__GNUC__)
     // Without AVX code generation no value of ours lives in an upper half; the instruction still
     // needs a CPU (and OS) with AVX, which libgcc's probe checks.
-    // A static initialiser of another unit may read properties before libgcc has probed the CPU.
+    // A static initialiser of another translation unit may read properties before libgcc has
+    // probed the CPU.
     static const bool hasAvx = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx") != 0;

@@ -81,6 +81,7 @@ struct NetAdapter {
 struct NetworkInfo {
     std::vector<NetAdapter> adapters;  // by interface index
     int bestInterfaceIndex = 0;        // adapter of the cheapest IPv4 default route, 0 none
+    std::string deviceMac;             // the MAC that stands for the machine, see selectDeviceMac
     std::vector<std::string> dnsServers4;
     std::vector<std::string> dnsServers6;
     std::vector<std::string> searchDomains;

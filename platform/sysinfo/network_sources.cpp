@@ -83,6 +83,38 @@ std::vector<InterfaceAddress4> readIpv4Addresses() {
     return addresses;
 }
 
+std::string selectDeviceMac(const std::vector<NetAdapter>& adapters,
+                            const std::vector<Route4>& routes4) {
+    auto usable = [](const NetAdapter& a) { return !a.mac.empty(); };
+    auto up = [&](const NetAdapter& a) { return usable(a) && a.operStatus == kOperOperational; };
+    auto byName = [&](const std::string& name) -> const NetAdapter* {
+        for (const auto& a : adapters)
+            if (a.name == name) return &a;
+        return nullptr;
+    };
+
+    const NetAdapter* routed = nullptr;
+    std::int64_t metric = 0;
+    for (const auto& r : routes4) {
+        if (!isDefaultGatewayRoute(r)) continue;
+        const NetAdapter* a = byName(r.iface);
+        if (a && up(*a) && (!routed || r.metric < metric)) {
+            routed = a;
+            metric = r.metric;
+        }
+    }
+    if (routed) return routed->mac;
+
+    for (const auto& a : adapters) {
+        if (a.ipv4.empty()) continue;
+        if (usable(a)) return a.mac;
+        break;  // the first address is on an adapter without a MAC
+    }
+    for (const auto& a : adapters)
+        if (up(a)) return a.mac;
+    return {};
+}
+
 NetworkInfo buildNetworkInfo(const NetworkSources& sources) {
     NetworkInfo network;
     network.dnsServers4 = sources.resolv.nameservers4;
@@ -130,6 +162,7 @@ NetworkInfo buildNetworkInfo(const NetworkSources& sources) {
             if (adapter.name == best->iface) network.bestInterfaceIndex = adapter.index;
         }
     }
+    network.deviceMac = selectDeviceMac(network.adapters, sources.routes4);
     return network;
 }
 

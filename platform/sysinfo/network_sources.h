@@ -48,8 +48,17 @@ std::vector<LinkFacts> readSysNetLinks(const std::filesystem::path& dir);
 // IPv4 addresses from getifaddrs; none when it fails.
 std::vector<InterfaceAddress4> readIpv4Addresses();
 
+// The MAC that stands for the machine: that of the adapter of the cheapest IPv4 default route
+// through an adapter that is up, else that of the adapter holding the machine's first IPv4
+// address (the one ipv4Addresses lists first), else that of the first adapter that is up.
+// Adapters without a MAC are passed over; empty when none is left. A down virtual interface
+// listed first (ifb0) is not the machine.
+std::string selectDeviceMac(const std::vector<NetAdapter>& adapters,
+                            const std::vector<Route4>& routes4);
+
 // Adapters from raw facts: loopback left out, addresses, gateways matched by interface name,
-// best interface = the adapter of the IPv4 default route with the lowest metric.
+// best interface = the adapter of the IPv4 default route with the lowest metric, deviceMac =
+// selectDeviceMac.
 NetworkInfo buildNetworkInfo(const NetworkSources& sources);
 
 }  // namespace kq::sysinfo

@@ -9,7 +9,7 @@ std::string checkOf(std::span<const std::string> frames) {
     for (const auto& frame : frames) hash.update(frame);
     const uint32_t h = hash.finish();
     std::string check(4, '\0');
-    for (int i = 0; i < 4; ++i) check[i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+    for (std::size_t i = 0; i < 4; ++i) check[i] = static_cast<char>((h >> (8 * i)) & 0xFF);
     return check;
 }
 

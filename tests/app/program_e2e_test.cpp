@@ -144,6 +144,28 @@ TEST_F(ProgramTest, BrokerGetsConnectedThenTheInfoTextFromMaster) {
     expectCleanExit(kExitBound);
 }
 
+// The settings load before the logger connects; their error still reaches the broker, after
+// the connect notice and the info text.
+TEST_F(ProgramTest, MalformedSettingsErrorFollowsTheInfoText) {
+    fs::create_directories(dir_ / "CFG");
+    std::ofstream(dir_ / "CFG" / "(tKQZCFG).json") << R"({"host":"127.0.0.1","port":)";
+    launch({});
+    ASSERT_TRUE(programIdentity()) << programErrors();
+    ASSERT_TRUE(broker_->waitFor(
+        [](const kq::fakes::FakeLogRecord& r) { return r.messageText.rfind("AO.Load = ", 0) == 0; },
+        kStartBound));
+    const auto records = broker_->records();
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(records[0].messageText, "connected");
+    EXPECT_EQ(records[1].logClass, "MASTER");
+    EXPECT_EQ(records[2].messageText.rfind("AO.Load = ", 0), 0u) << records[2].messageText;
+    EXPECT_EQ(records[2].level, 3);
+    EXPECT_EQ(records[2].service, "test");
+    EXPECT_TRUE(broker_->violations().empty());
+    sendQuit();
+    expectCleanExit(kExitBound);
+}
+
 TEST_F(ProgramTest, DeviceGetsCsinfoThenGetAboutOnceASecond) {
     writeSettings();
     launch({});

@@ -5,6 +5,7 @@
 #include <zmq.hpp>
 
 #include "fake_log_broker_wire.h"
+#include "hex_bytes.h"
 
 namespace kq::fakes {
 
@@ -199,7 +200,7 @@ void FakeLogBroker::handle(std::vector<std::string> frames) {
 }
 
 void FakeLogBroker::addViolation(const std::string& identity, const std::string& what) {
-    const std::string text = brokerwire::hex(identity) + ": " + what;
+    const std::string text = toHex(identity, "") + ": " + what;
     std::function<void(const std::string&)> callback;
     {
         std::lock_guard lock(mutex_);

@@ -234,14 +234,4 @@ bool zlibInflate(std::string_view data, std::string& text) {
     return rc == Z_STREAM_END && zs.avail_in == 0;
 }
 
-std::string hex(std::string_view bytes) {
-    static const char d[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += d[c >> 4];
-        out += d[c & 15];
-    }
-    return out;
-}
-
 }  // namespace kq::fakes::brokerwire

@@ -63,6 +63,4 @@ std::string zlibDeflate(std::string_view text);
 // Inflated text, or false when `data` is not one whole zlib stream.
 bool zlibInflate(std::string_view data, std::string& text);
 
-std::string hex(std::string_view bytes);
-
 }  // namespace kq::fakes::brokerwire

@@ -12,11 +12,12 @@
 
 #include "fake_log_broker.h"
 #include "fake_log_broker_wire.h"
+#include "hex_bytes.h"
 
 namespace {
 
 nlohmann::json toJson(const kq::fakes::FakeLogRecord& r) {
-    nlohmann::json j{{"identity", kq::fakes::brokerwire::hex(r.identity)},
+    nlohmann::json j{{"identity", kq::fakes::toHex(r.identity, "")},
                      {"service", r.service},
                      {"text", r.messageText},
                      {"level", r.level},
@@ -28,7 +29,7 @@ nlohmann::json toJson(const kq::fakes::FakeLogRecord& r) {
                      {"logClass", r.logClass},
                      {"clientId", r.clientId}};
     if (r.data) {
-        j["data"] = kq::fakes::brokerwire::hex(*r.data);
+        j["data"] = kq::fakes::toHex(*r.data, "");
         std::string text;
         if (r.dataFormat == 3 || r.dataFormat == -4) {
             if (kq::fakes::brokerwire::zlibInflate(*r.data, text)) j["dataText"] = text;
@@ -36,7 +37,7 @@ nlohmann::json toJson(const kq::fakes::FakeLogRecord& r) {
             j["dataText"] = *r.data;
         }
     }
-    if (r.messageData) j["messageData"] = kq::fakes::brokerwire::hex(*r.messageData);
+    if (r.messageData) j["messageData"] = kq::fakes::toHex(*r.messageData, "");
     return j;
 }
 

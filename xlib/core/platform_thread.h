@@ -11,8 +11,9 @@
 
 namespace kq::core {
 
-// One OS thread that runs one body once: our stand-in for the platform's thread class. The owner
-// must see the body end (WaitFor) before destroying it; the destructor only joins.
+// One OS thread that runs one body once, with a terminate flag the body polls, a wait for its
+// end and listeners for that end; txthread builds on it. The owner must see the body end
+// (WaitFor) before destroying it; the destructor only joins.
 class PlatformThread {
 public:
     using Body = std::function<void()>;

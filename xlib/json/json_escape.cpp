@@ -14,7 +14,7 @@ constexpr char kHex[] = "0123456789ABCDEF";
 // Bytes that can be copied as they are: printable ASCII and DEL, except quote and backslash.
 constexpr std::array<bool, 256> MakePlainTable() {
     std::array<bool, 256> t{};
-    for (int c = 32; c < 128; ++c) t[c] = true;
+    for (std::size_t c = 32; c < 128; ++c) t[c] = true;
     t['"'] = false;
     t['\\'] = false;
     return t;

@@ -458,7 +458,7 @@ std::string XJSONReader::PeekValueText(std::size_t limit) {
             const std::string_view rest = FReader.Text().substr(FReader.Position());
             std::size_t end = 0;
             while (end < rest.size() && end <= limit && rest[end] != '"') {
-                end += rest[end] == '\\' ? 2 : 1;
+                end += rest[end] == '\\' ? 2u : 1u;
             }
             end = std::min(end, rest.size());
             text.append("\"").append(rest.substr(0, std::min(end, limit)));

@@ -36,7 +36,7 @@ public:
     QObject* FIOReference = nullptr;
     QObject* FRootObject = nullptr;
 
-    // Paths of the properties written by the last save (unchopped, e.g. root.Files.Item0.name).
+    // Paths of the properties written by the last save (unchopped, e.g. root.units.Item0.PC).
     std::vector<std::string> Fproplist;
     // Trace of the run: collected while Flog is set.
     bool Flog = false;
@@ -46,9 +46,9 @@ public:
     // Writes `AObject` as JSON, appended to `AStream`. amode: 0 plain (FExcludeProperties apply),
     // 1 skip the paths in aProps, 2 only the paths in aProps (entries ending in "*" admit
     // everything below). aDoLog traces the run, adoLogOnlyEx traces skipped properties only,
-    // adoEv traces event properties too; aExComps is accepted for callers (no component kind
-    // here). Answers the trace lines. Writer errors (XJSONError) pass through; the partial text
-    // stays in AStream. A null object writes null.
+    // adoEv traces event properties too; aExComps is only traced ("Exclude Components TRUE" /
+    // "FALSE"): nothing is left out for it. Answers the trace lines. Writer errors (XJSONError)
+    // pass through; the partial text stays in AStream. A null object writes null.
     std::vector<std::string> AMSaveSettingsToStream(QObject* AObject, int amode,
                                                     const XExcludePropertyListArray& aProps,
                                                     bool aDoLog, bool adoLogOnlyEx, bool adoEv,

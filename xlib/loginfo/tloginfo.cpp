@@ -1,10 +1,10 @@
 #include "xlib/loginfo/tloginfo.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "platform/sysinfo/kq_version.h"
 #include "platform/sysinfo/live_system_source.h"
 #include "platform/sysinfo/system_source.h"
 #include "xlib/json/json_number.h"
@@ -142,8 +142,8 @@ QString tLogInfo::AppName() const {
 
 QString tLogInfo::AppVer() const {
     return kept(f_.AppVer, [] {
-        const QString build;  // Linux programs carry no build number
-        return build + QStringLiteral(" - ") + QCoreApplication::applicationVersion();
+        return QString::fromLatin1(kq::sysinfo::kBuildText) + QStringLiteral(" - ") +
+               QString::fromLatin1(kq::sysinfo::kVersionText);
     });
 }
 
@@ -176,8 +176,10 @@ QString tLogInfo::DeviceIPs() const {
 }
 
 QString tLogInfo::DeviceMAC() const {
-    return kept(f_.DeviceMAC,
-                [&] { return firstEntry(kq::sysinfo::macAddresses(components_.network)); });
+    return kept(f_.DeviceMAC, [&] {
+        const std::string& mac = components_.network.deviceMac;
+        return mac.empty() ? QString::fromLatin1(kNoFirstEntry) : q(mac);
+    });
 }
 
 qint64 tLogInfo::DeviceMemory() const {

@@ -3,17 +3,19 @@
 // The system facts the log broker receives in the info text, one object per process.
 //
 // Choices made where the facts leave room, once for every reader of them:
-// - The platform's own choices live with the Linux sources in platform/sysinfo/network_info.h
-//   and are taken as they are: the MAC text form ("02-FC-00-00-00-01", empty for an all-zero
+// - The choices of the Linux sources live with them in platform/sysinfo/network_info.h and are
+//   taken as they are: the MAC text form ("02-FC-00-00-00-01", empty for an all-zero
 //   address), the loopback interface is no adapter (kLoopbackIsAdapter), the address list
 //   behind DeviceIP and DeviceIPs is IPv4 only, and Linux's operstate maps onto the Windows
 //   operating numbers (kOperNonOperational .. kOperOperational) that tLogNetCard::Status reads.
 // - DeviceName and DeviceHostName are both the host name; DeviceOS is kOsFamily ("Linux").
-// - AppVer is build + " - " + version: the version is the application's version
-//   (QCoreApplication::applicationVersion); Linux programs carry no build number, so that
-//   part is empty.
+// - AppVer is build + " - " + version, both from the build's generated version header
+//   (platform/sysinfo/kq_version.h): kBuildText and kVersionText ("1.0.0.7").
 // - DeviceOSVersion is os-release NAME + " - " + VARIANT + " - " + VERSION; DeviceModel is the
 //   DMI product name + " - " + board name; absent DMI leaves " - ".
+// - DeviceMAC is the MAC of the adapter that carries the default route (or DeviceIP), else of
+//   the first adapter that is up (kq::sysinfo::selectDeviceMac), not simply the first MAC: the
+//   first interface is often a virtual one that is down.
 // - With no address (or no MAC) the first-entry facts DeviceIP and DeviceMAC read
 //   kNoFirstEntry, the message of the failed read of the first list entry.
 // - DevPlatform stays "FMX": the log viewer groups clients by it.

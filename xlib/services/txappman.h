@@ -37,10 +37,10 @@ public:
     // Administrator rights, by the logger's test: the effective user is root (the host is not
     // consulted).
     static bool IsAdmin(const std::string& Host = {});
-    // True on a developer machine, else IsAdmin. There is no run-as-administrator restart on
-    // this platform, so doRestart changes nothing.
+    // True on a developer machine, else IsAdmin. The program cannot restart itself with raised
+    // rights, so doRestart changes nothing.
     bool CheckAdmin(bool doRestart);
-    // The Windows Run key has no counterpart here: always false.
+    // Starting the program with the user's session is not offered: always false.
     bool SetStartup(int ShouldStart);
 
     void SetProblem(const std::string& text);

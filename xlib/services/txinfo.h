@@ -5,10 +5,10 @@
 #include <mutex>
 #include <string>
 
-// A named information object shown by a user interface (application facts, file-service server
-// entries). Objects are made and registered through txInfoMan::create, which owns them. The
+// A named information object for a user interface to show (txAppInfo: the application's facts).
+// Objects are made and registered through txInfoMan::create, which owns them. The
 // texts are locked: an entry is listed as soon as it is made, and its maker may still be filling
-// it in on the update thread while the UI thread reads the registry.
+// it in on one thread while another reads the registry.
 class txInfo : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::string name READ name WRITE setName)
@@ -40,8 +40,9 @@ private:
 
 namespace kq::services {
 
-// The icon store lives in the UI library; the start-up installs the narrow calls the registry
-// needs. Either may be empty: no icon is then known, and GetIcons does nothing.
+// The two calls the registry needs from an icon store, which would live in a library above this
+// one. This program has no icon store and its start-up installs none, so no icon is known (icon()
+// falls back to "x-svg") and GetIcons does nothing; the same holds for a member left empty.
 struct InfoIconHooks {
     std::function<bool(const std::string& iconName)> hasIcon;
     std::function<void()> getAllIcons;

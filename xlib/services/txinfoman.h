@@ -9,7 +9,7 @@
 #include "xlib/services/txinfo.h"
 
 // The registry of information objects, in order of creation. It owns them until it goes.
-// Locked: the update thread and the UI thread add entries while the UI reads them.
+// Locked: any thread may add entries while another reads them.
 class txInfoMan {
 public:
     txInfoMan();
@@ -34,7 +34,8 @@ public:
     std::vector<txInfo*> Infos() const;
     std::size_t count() const;
 
-    // Asks the icon store to fetch all its icons (through the installed hook).
+    // Asks the icon store to fetch all its icons through the installed hook; nothing happens
+    // while none is installed (see setInfoIconHooks).
     void GetIcons();
 
 private:

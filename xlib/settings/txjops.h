@@ -25,7 +25,7 @@ std::string_view modeName(tXJMode mode);
 // and logs its operations on the "tXJOps" logger.
 //
 // Paths are "root." followed by the dotted property names from the object down
-// (root.LastVersion.Major); they are compared without regard to letter case.
+// (root.Device.mac for a poller's device); they are compared without regard to letter case.
 class tXJOps : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool KeepList MEMBER KeepList)
@@ -69,9 +69,10 @@ public:
     std::vector<std::string> ApFrom(std::string_view aPropname, const QObject* aobject);
     // ap of each property name of aObject; answers how many.
     int apd();
-    // slpFinal := slp; in include mode with every parent path of every entry; without "root".
+    // Sets slpFinal from slp, in include mode with every parent path of every entry added; the
+    // entry "root" (the object itself, never a path) is left out.
     void checklist();
-    // checklist, then props := slpFinal.
+    // checklist, then copies slpFinal into props.
     void MakeArray();
     void reset();  // clears the items, slp and props
     void clear();  // clears the items

@@ -10,7 +10,7 @@ inline QColor ToQColor(TAlphaColor c) {
     return QColor::fromRgba(c);
 }
 
-// The classic colour drops alpha and stores the channels low byte first: $00BBGGRR.
+// A TColor drops alpha and stores the channels red first, from the low byte: 0x00BBGGRR.
 inline constexpr TColor AlphaColorToColor(TAlphaColor c) {
     return ((c >> 16) & 0xFFu) | (c & 0xFF00u) | ((c & 0xFFu) << 16);
 }

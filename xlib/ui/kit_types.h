@@ -11,7 +11,7 @@ Q_NAMESPACE
 
 // 32-bit ARGB, alpha in the top byte (the same layout as QRgb).
 using TAlphaColor = quint32;
-// A classic 24-bit colour, $00BBGGRR.
+// A 24-bit colour with red in the low byte: 0x00BBGGRR.
 using TColor = quint32;
 
 enum class TBrushKind { None, Solid, Gradient, Bitmap, Resource };

@@ -1,8 +1,8 @@
 #pragma once
 
-// The two paint descriptions a shape owns: a fill brush and a stroke brush. They stand in for
-// the platform brushes the kit was designed on; the kit's own brushes (txBrush, txStroke) copy
-// their active look into these.
+// The two paint descriptions a shape paints with (TXShape::FMXFill and FMXStroke): a fill brush
+// and a stroke brush, one look each. The kit's own brushes (txBrush, txStroke) keep a look per
+// state and copy the active one into these.
 
 #include <QObject>
 #include <functional>

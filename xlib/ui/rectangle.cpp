@@ -110,7 +110,7 @@ void txRectangle::mouseMoveEvent(QMouseEvent* event) {
 
 void txRectangle::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    // The click comes first, as on the platform, so a handler still sees the pressed state.
+    // The click is emitted before the pressed state is cleared, so a handler still sees it.
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         emit clicked();
     }

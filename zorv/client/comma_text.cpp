@@ -3,16 +3,18 @@
 namespace {
 
 bool needsQuotes(const std::string& item) {
-    for (unsigned char c : item)
+    for (const char ch : item) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c <= ' ' || c == ',' || c == '"') return true;
+    }
     return false;
 }
 
 }  // namespace
 
 std::string CommaText(const std::vector<std::string>& list) {
-    // The viewer reads this as the platform writes it: a lone empty item is quoted so that it
-    // is not read as an empty list; empty items among others stay bare.
+    // A lone empty item is quoted so that the viewer does not read it as an empty list; empty
+    // items among others stay bare.
     if (list.size() == 1 && list[0].empty()) return "\"\"";
     std::string out;
     for (std::size_t i = 0; i < list.size(); ++i) {

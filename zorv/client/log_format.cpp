@@ -41,7 +41,8 @@ bool numberOf(const LogValue& v, double& out) {
     return true;
 }
 
-// A negative 32-bit value shows as its 32-bit pattern for u and x, as Pascal does.
+// For u and x a negative value of a 32-bit kind shows as its 32-bit two's complement (-1 is
+// FFFFFFFF); the 64-bit kinds give all 64 bits.
 std::uint64_t unsignedOf(const LogValue& v) {
     if (v.basicType() == kq::log::Int64 || v.basicType() == kq::log::UInt64) return v.asUInt();
     return static_cast<std::uint32_t>(v.asInt());

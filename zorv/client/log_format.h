@@ -6,8 +6,8 @@
 
 #include "zorv/client/log_value.h"
 
-// Formats `format` with `args` in the Pascal style the log viewer's users know, with US number
-// formatting whatever the locale: "%" ["-"] [width] ["." precision] type, where type is
+// Formats `format` with `args`, with US number formatting whatever the locale. A directive is
+// "%" ["-"] [width] ["." precision] type, where type is
 //   d  integer (precision = minimum digits)      u  unsigned integer
 //   x  upper-case hex (precision = min digits)   s  any value's plain text
 //   f  fixed (2 decimals by default)             n  as f, with "," between thousands

@@ -13,7 +13,7 @@ using LogBytes = std::vector<std::uint8_t>;
 struct LogRecord {
     std::string text;
     int level = 0;        // TxLogLevel value (4 and 5: method entry and exit)
-    std::string service;  // resolved: never empty once handed to the transport
+    std::string service;  // resolved for Send; for Hold empty means the one current at release
     int dataFormat = LOG_FORMAT_NONE;
     LogBytes data;
     std::string logClass;

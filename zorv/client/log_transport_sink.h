@@ -15,6 +15,15 @@ public:
     virtual void SetBroker(const std::string& address) = 0;
     // Queues one record for sending; must not block on the network and must not throw.
     virtual void Send(const LogRecord& record) = 0;
+    // Offered each record made before a broker is named (zorvLog::Connect): a sink that keeps
+    // it until ReleaseHeld answers true; false sends it as any other record. An empty service
+    // means the one current when the record is released.
+    virtual bool Hold(const LogRecord& record) {
+        (void)record;
+        return false;
+    }
+    // Queues the held records, oldest first, behind everything queued so far.
+    virtual void ReleaseHeld() {}
     // Drops the connection; the next record connects again.
     virtual void Disconnect() {}
     virtual double ClientID() const { return 0; }

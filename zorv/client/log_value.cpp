@@ -259,7 +259,7 @@ std::string LogValue::toText() const {
 std::string VarTypeToString(int varType) {
     if (varType == kq::log::String) return "string";
     int index = typeIndex(varType);
-    std::string name = index == 21 ? decimal(varType & kq::log::TypeMask) : kTypeNames[index];
+    std::string name = index == 21 ? decimal(varType & kq::log::TypeMask) : kTypeNames[static_cast<std::size_t>(index)];
     if (varType & kq::log::Array) name = "Array of " + name;
     if (varType & kq::log::ByRef) name += " (Reference)";
     return name;

@@ -72,7 +72,8 @@ private:
     std::atomic<tlogtest*> master_{nullptr};
 };
 
-// The global kill switch (DISABLEZORV): set only through tLogCFG::setEnabled.
+// The process-wide kill switch: true makes every logger report disabled. Only
+// tLogCFG::setEnabled writes it (the negation of its argument).
 bool zorvDisabled();
 
 // Fills the store once, when the first logger of the process is created (reading "zorv.json"
@@ -81,5 +82,5 @@ bool zorvDisabled();
 using LogConfigLoader = std::function<void(tLogCFG&)>;
 void setLogConfigLoader(LogConfigLoader loader);
 
-// The store (oLog), created and loaded on first use.
+// The process's one class configuration store, created and loaded on first use.
 tLogCFG& logConfig();

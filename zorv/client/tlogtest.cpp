@@ -233,6 +233,8 @@ void tlogtest::Init(const std::string& server, const std::string& service, int p
     } catch (...) {
         logShowMessage("Zorv init failed ");
     }
+    // What was logged before now (a settings file that failed to load) follows the info text.
+    zorvLog::ReleaseHeld();
 }
 
 void tlogtest::init() {

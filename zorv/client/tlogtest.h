@@ -102,7 +102,8 @@ public:
     void EndTimer(const std::string& name);
     TDateTime DefaultTimer() const;
     void setDefaultTimer(TDateTime when);
-    // "Ver: " + AppVer + " " + user name + " " + the platform's device summary.
+    // "Ver: " + AppVer + " " + user name + " " + the operating system's name and the CPU
+    // architecture (QSysInfo).
     std::string GetDeviceInfo() const;
     void SendDeviceInfo();
     // Refreshes the system facts and sends them as JSON; a failure is sent as an error.
@@ -128,8 +129,8 @@ public:
     void setMsgcount(std::int64_t value) { msgcount_.store(value); }
 
     // Connects the transport to "tcp://" + server + ":" + port with `service`, lowers the
-    // floor to Info, enables this logger and sends the info text. Failures go to a message
-    // box "Zorv init failed " + message.
+    // floor to Info, enables this logger and sends the info text, then the records held since
+    // before the first Init. Failures go to a message box "Zorv init failed " + message.
     void Init(const std::string& server, const std::string& service, int port);
     void init();  // DefaultHost, "test", 7337
     void init(const std::string& server) { Init(server, "test", 7337); }
@@ -185,9 +186,10 @@ public:
     // quit, "init" resends the info text. The reply stays as given.
     void jx7CmdIn(const std::string& command, std::string& reply);
 
-    // After-send hook behind onLogSent / onLogSentSimples: level 0 "Info", 1 "", 2 "Warning",
-    // 3 "Error". A throwing handler is logged as error("gsent", message) on this class's
-    // logger; records made meanwhile on the same thread skip the handlers.
+    // After-send hook that calls the handlers of setOnLogSent / setOnLogSentSimples with the
+    // level as a word: 0 "Info", 1 "", 2 "Warning", 3 "Error". A throwing handler is logged as
+    // error("gsent", message) on this class's logger; records made meanwhile on the same thread
+    // skip the handlers.
     void gSent(const std::string& message, int level, const std::string& service, int dataFormat,
                const LogBytes& data);
     // Setting either installs this logger's gSent as the facade's after-send hook.

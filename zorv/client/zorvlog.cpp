@@ -17,7 +17,8 @@ struct FacadeState {
     std::string broker = zorvLog::DefaultBroker;
     std::string service = zorvLog::DefaultService;
     std::shared_ptr<LogTransportSink> transport;
-    bool created = false;  // a record reached the current transport
+    bool created = false;      // a record reached the current transport
+    bool brokerNamed = false;  // Connect was called: records go to the broker from now on
     zorvLog::LoggerCreateHook onLoggerCreate;
     zorvLog::SentHook onSend;
     zorvLog::Jx7CmdHook onJx7Cmd;
@@ -74,6 +75,7 @@ LogRecord zorvLog::Connect(const std::string& broker, const std::string& service
         std::lock_guard lock(s.mutex);
         s.broker = broker;
         s.service = service;
+        s.brokerNamed = true;
     }
     return Send("connected", TxLogLevel::Error, service, LOG_FORMAT_CONNECTED, {}, "");
 }
@@ -87,6 +89,16 @@ void zorvLog::Disconnect() {
         s.created = false;
     }
     if (transport) transport->Disconnect();
+}
+
+void zorvLog::ReleaseHeld() {
+    std::shared_ptr<LogTransportSink> transport;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        transport = s.transport;
+    }
+    if (transport) transport->ReleaseHeld();
 }
 
 double zorvLog::GetClientID() {
@@ -120,6 +132,7 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
     LoggerCreateHook createHook;
     SentHook sentHook;
     std::string broker;
+    bool early = false;
     LogRecord record;
     record.text = message;
     record.level = level;
@@ -137,6 +150,7 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
         }
         sentHook = s.onSend;
         broker = s.broker;
+        early = !s.brokerNamed;
         record.service = service.empty() ? s.service : service;
     }
     try {
@@ -144,8 +158,17 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
     } catch (...) {
     }
     if (transport) {
-        transport->SetBroker(broker);
-        transport->Send(record);
+        bool held = false;
+        if (early) {
+            // Its service is settled when it leaves, after Connect named the real one.
+            LogRecord kept = record;
+            kept.service = service;
+            held = transport->Hold(kept);
+        }
+        if (!held) {
+            transport->SetBroker(broker);
+            transport->Send(record);
+        }
     }
     try {
         if (sentHook)

@@ -34,7 +34,12 @@ public:
     static std::string FService();
 
     // Sets broker and service, then sends the "connected" record (not subject to the floor).
+    // Records made before the first Connect are not sent to the default broker: a transport
+    // that can keep them holds them until ReleaseHeld.
     static LogRecord Connect(const std::string& broker, const std::string& service);
+    // Sends the records held since before the first Connect, behind those sent so far; the
+    // master logger calls it after the connect notice and the info text.
+    static void ReleaseHeld();
     static void Disconnect();
     static double GetClientID();
     static int State();
@@ -80,9 +85,12 @@ public:
                                 TxLogLevel level, const std::string& service,
                                 const std::string& logClass);
 
-    // Hooks.
-    static void setOnLoggerCreate(LoggerCreateHook hook);  // fonLoggerCreate
-    static void setOnSend(SentHook hook);                  // fonsend
+    // Hooks. Each runs on the sending thread outside the facade's lock; what it throws is
+    // swallowed, so a hook never stops a record.
+    // Runs once, with the transport, just before the first record is handed to a transport.
+    static void setOnLoggerCreate(LoggerCreateHook hook);
+    // Runs after every record was built and handed on, with or without a transport.
+    static void setOnSend(SentHook hook);
     static void setOnJx7Cmd(Jx7CmdHook hook);
     // Called by the transport on its own thread for a text command; never throws.
     static void RunJx7Cmd(const std::string& command, std::string& reply);

@@ -2,19 +2,54 @@
 
 namespace kq::logtransport {
 
+bool OutgoingQueue::appendCapped(std::deque<QueuedMessage>& to, QueuedMessage message,
+                                 QueuedMessage& dropped) {
+    bool full = false;
+    if (to.size() >= max_) {
+        dropped = std::move(to.front());
+        to.pop_front();
+        full = true;
+        const uint64_t gap = 1 + dropped.droppedBefore;
+        (to.empty() ? message : to.front()).droppedBefore += gap;
+    }
+    to.push_back(std::move(message));
+    return full;
+}
+
 void OutgoingQueue::push(QueuedMessage message) {
     QueuedMessage oldest;  // freed outside the lock
     bool full = false;
     {
         std::lock_guard lock(mutex_);
-        if (queue_.size() >= max_) {
-            oldest = std::move(queue_.front());
-            queue_.pop_front();
-            full = true;
-        }
-        queue_.push_back(std::move(message));
+        full = appendCapped(queue_, std::move(message), oldest);
     }
     if (full) dropped_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void OutgoingQueue::hold(QueuedMessage message) {
+    QueuedMessage oldest;
+    bool full = false;
+    {
+        std::lock_guard lock(mutex_);
+        full = appendCapped(held_, std::move(message), oldest);
+    }
+    if (full) dropped_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void OutgoingQueue::releaseHeld(const std::string& service) {
+    std::deque<QueuedMessage> gone;  // freed outside the lock
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& message : held_) {
+            if (message.service.empty()) message.service = service;
+            QueuedMessage oldest;
+            if (appendCapped(queue_, std::move(message), oldest)) {
+                gone.push_back(std::move(oldest));
+                dropped_.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        held_.clear();
+    }
 }
 
 void OutgoingQueue::takeAll(std::deque<QueuedMessage>& into) {
@@ -33,14 +68,18 @@ void OutgoingQueue::takeAll(std::deque<QueuedMessage>& into) {
 void OutgoingQueue::trim(std::deque<QueuedMessage>& backlog) {
     if (backlog.size() <= max_) return;
     const size_t excess = backlog.size() - max_;
+    uint64_t gap = 0;
+    for (size_t i = 0; i < excess; ++i) gap += 1 + backlog[i].droppedBefore;
     backlog.erase(backlog.begin(), backlog.begin() + static_cast<std::ptrdiff_t>(excess));
+    backlog.front().droppedBefore += gap;
     dropped_.fetch_add(excess, std::memory_order_relaxed);
 }
 
 void OutgoingQueue::clear() {
-    std::deque<QueuedMessage> old;
+    std::deque<QueuedMessage> old, oldHeld;
     std::lock_guard lock(mutex_);
     old.swap(queue_);
+    oldHeld.swap(held_);
 }
 
 size_t OutgoingQueue::size() const {

@@ -14,15 +14,24 @@ namespace kq::logtransport {
 struct QueuedMessage {
     std::string service;
     std::string payload;
+    // Messages dropped for the cap right before this one and not yet reported: the protocol
+    // thread sends a warning saying how many in front of this message.
+    uint64_t droppedBefore = 0;
 };
 
 // The client's queue between logging callers and the protocol thread. It has a cap: when full,
 // the oldest message is dropped and counted, so an absent broker never grows memory unbounded.
+// The count of every gap travels with the message after it (droppedBefore).
 class OutgoingQueue {
 public:
     explicit OutgoingQueue(size_t maxMessages) : max_(maxMessages ? maxMessages : 1) {}
 
     void push(QueuedMessage message);
+    // Keeps a message aside, under the same cap, until releaseHeld; the protocol thread does not
+    // see it before.
+    void hold(QueuedMessage message);
+    // Pushes the held messages, oldest first; an empty service becomes `service`.
+    void releaseHeld(const std::string& service);
     // Moves every queued message to the back of `into`, oldest first.
     void takeAll(std::deque<QueuedMessage>& into);
     // Drops the oldest messages of `backlog` beyond the cap (the thread's own backlog).
@@ -36,7 +45,11 @@ public:
 private:
     const size_t max_;
     mutable std::mutex mutex_;
+    // Appends under the cap; true when the oldest went into `dropped`.
+    bool appendCapped(std::deque<QueuedMessage>& to, QueuedMessage message, QueuedMessage& dropped);
+
     std::deque<QueuedMessage> queue_;
+    std::deque<QueuedMessage> held_;
     std::atomic<uint64_t> dropped_{0};
 };
 

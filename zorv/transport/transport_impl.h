@@ -15,6 +15,7 @@
 #include <zmq.hpp>
 
 #include "platform/zmq/client_framing.h"
+#include "platform/zmq/socket_events.h"
 #include "zorv/transport/outgoing_queue.h"
 #include "zorv/transport/tx_log_transport.h"
 
@@ -58,11 +59,17 @@ struct TxLogTransport::Impl {
     void openSocket(const std::string& address);
     void closeSocket(std::chrono::milliseconds linger);
     void pass();
+    void readEvents();
+    // libzmq gave up the connection for good (a frame over the size limit or broken framing):
+    // reconnect as after the broker's Disconnect and say so in a record.
+    void connectionDropped();
     void receiveAll();
     void handleMessage(kq::zmq::Frames frames);
     void doRecv(const kq::zmq::Frames& body);
     // Sends the queue oldest first without blocking; false when the socket refused a message.
     bool sendQueued();
+    // A warning of the transport's own, ready to send.
+    kq::zmq::Frames notice(const std::string& service, const std::string& text) const;
     void shutdown();
     // Waits until `until`, a new request or stop; true when the time ran out undisturbed.
     bool sleepUntil(Clock::time_point until);
@@ -70,7 +77,10 @@ struct TxLogTransport::Impl {
     TZMQState currentState() const { return static_cast<TZMQState>(state.load()); }
 
     std::optional<::zmq::socket_t> socket;
-    std::string address;  // where the socket is (or was last) connected
+    std::optional<kq::zmq::SocketEvents> events;  // of `socket`; destroyed before it
+    std::optional<Clock::time_point> lostSince;   // disconnected, no reconnect seen yet
+    uint64_t droppedConnections = 0;              // not yet told to the broker
+    std::string address;                          // where the socket is (or was last) connected
     uint64_t seenGen = 0;
     std::deque<kq::logtransport::QueuedMessage> backlog;
     std::optional<kq::zmq::Frames> head;  // refused by a full socket: goes first next time

@@ -17,9 +17,19 @@ namespace {
 constexpr auto kPollTime = 5ms;
 constexpr int kMaxReceivesPerPass = 256;  // a flooding broker cannot starve the sends
 // Input is bounded: a command is a requester and a record; the -4 argument inflates to at
-// most 1 MiB, so its compressed form is far below this.
-const kq::zmq::ReceiveLimits kReceiveLimits{16, 4 * 1024 * 1024};
-constexpr int kReplyLevel = 3;  // Error
+// most 1 MiB, so its compressed form is far below this. ZeroMQ itself refuses a larger frame
+// before it allocates it (and then drops the connection); the receive limit also bounds the
+// sum of a message's frames.
+constexpr int64_t kMaxInputBytes = 4 * 1024 * 1024;
+const kq::zmq::ReceiveLimits kReceiveLimits{16, static_cast<size_t>(kMaxInputBytes)};
+constexpr int kReplyLevel = 3;   // Error
+constexpr int kNoticeLevel = 2;  // Warning
+constexpr const char* kNoticeClass = "TxLogTransport";
+// libzmq follows a lost connection with a retry at once; a disconnect without one within
+// this time means it gave the connection up.
+constexpr auto kDroppedConnectionGrace = 250ms;
+constexpr int kWatchedEvents = ZMQ_EVENT_CONNECTED | ZMQ_EVENT_CONNECT_DELAYED |
+                               ZMQ_EVENT_CONNECT_RETRIED | ZMQ_EVENT_DISCONNECTED;
 
 int toMs(std::chrono::steady_clock::duration d) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -71,6 +81,7 @@ void TxLogTransport::Impl::run() {
     try {
         shutdown();
     } catch (...) {
+        events.reset();
         socket.reset();
     }
     setState(TZMQState::Shutdown);
@@ -115,18 +126,23 @@ void TxLogTransport::Impl::openSocket(const std::string& to) {
         s.set(::zmq::sockopt::rcvhwm, kq::logwire::kReceiveHighWaterMark);
         s.set(::zmq::sockopt::ipv6, kq::logwire::kIpv6);
         s.set(::zmq::sockopt::linger, kq::logwire::kLingerMs);
+        s.set(::zmq::sockopt::maxmsgsize, kMaxInputBytes);
         s.connect(to);
         socket.emplace(std::move(s));
+        events.emplace(context, *socket, kWatchedEvents);
         blocked = false;
         setState(TZMQState::Connected);
         report("Connected to broker at " + to);
     } catch (const ::zmq::error_t&) {
+        closeSocket(0ms);
         setState(TZMQState::Idle);
         report("Error! Unable to connect to broker at " + to);
     }
 }
 
 void TxLogTransport::Impl::closeSocket(std::chrono::milliseconds linger) {
+    events.reset();
+    lostSince.reset();
     if (!socket) return;
     try {
         socket->set(::zmq::sockopt::linger, static_cast<int>(linger.count()));
@@ -138,18 +154,41 @@ void TxLogTransport::Impl::closeSocket(std::chrono::milliseconds linger) {
 
 void TxLogTransport::Impl::pass() {
     // With records waiting and room to send them, look for input without waiting.
-    const bool work = !blocked && (head || !backlog.empty() || queue.size() > 0);
-    ::zmq::pollitem_t item{socket->handle(), 0,
-                           static_cast<short>(ZMQ_POLLIN | (blocked ? ZMQ_POLLOUT : 0)), 0};
+    const bool work =
+        !blocked && (head || !backlog.empty() || queue.size() > 0 || droppedConnections > 0);
+    ::zmq::pollitem_t items[2] = {
+        {socket->handle(), 0, static_cast<short>(ZMQ_POLLIN | (blocked ? ZMQ_POLLOUT : 0)), 0},
+        {events ? events->socket().handle() : nullptr, 0, ZMQ_POLLIN, 0}};
     try {
-        ::zmq::poll(&item, 1, work ? 0ms : kPollTime);
+        ::zmq::poll(items, events ? 2 : 1, work ? 0ms : kPollTime);
     } catch (const ::zmq::error_t& e) {
         if (e.num() != EINTR) throw;  // a signal is no reason to stop logging
         return;
     }
-    if (item.revents & ZMQ_POLLIN) receiveAll();
+    if (items[1].revents & ZMQ_POLLIN) readEvents();
+    if (lostSince && Clock::now() - *lostSince >= kDroppedConnectionGrace) {
+        connectionDropped();
+        return;
+    }
+    if (items[0].revents & ZMQ_POLLIN) receiveAll();
     if (currentState() != TZMQState::Connected) return;
     blocked = !sendQueued();
+}
+
+void TxLogTransport::Impl::readEvents() {
+    while (auto event = events->next()) {
+        if (event->event == ZMQ_EVENT_DISCONNECTED) {
+            if (!lostSince) lostSince = Clock::now();
+        } else {
+            lostSince.reset();  // libzmq is connecting again by itself
+        }
+    }
+}
+
+void TxLogTransport::Impl::connectionDropped() {
+    report("Error! Connection to broker at " + address + " dropped, connecting again");
+    ++droppedConnections;
+    setState(TZMQState::Disconnect);
 }
 
 void TxLogTransport::Impl::receiveAll() {
@@ -209,15 +248,32 @@ bool TxLogTransport::Impl::sendQueued() {
     queue.trim(backlog);
     for (;;) {
         if (!head) {
-            if (backlog.empty()) return true;
-            auto& next = backlog.front();
-            head = kq::zmq::clientMessage(next.service, std::move(next.payload));
-            backlog.pop_front();
+            if (droppedConnections) {
+                head = notice(zorvLog::FService(),
+                              "Connection to the log broker dropped and opened again (" +
+                                  std::to_string(droppedConnections) + "x): a message over " +
+                                  std::to_string(kMaxInputBytes) + " bytes or broken framing");
+                droppedConnections = 0;
+            } else if (backlog.empty()) {
+                return true;
+            } else if (auto& next = backlog.front(); next.droppedBefore) {
+                head = notice(next.service, std::to_string(next.droppedBefore) +
+                                                " log records dropped: the send queue was full");
+                next.droppedBefore = 0;
+            } else {
+                head = kq::zmq::clientMessage(next.service, std::move(next.payload));
+                backlog.pop_front();
+            }
         }
         if (kq::zmq::sendMultipart(*socket, *head, true) == kq::zmq::SendResult::WouldBlock)
             return false;
         head.reset();
     }
+}
+
+kq::zmq::Frames TxLogTransport::Impl::notice(const std::string& service,
+                                             const std::string& text) const {
+    return kq::zmq::clientMessage(service, encode(text, kNoticeLevel, 0, {}, kNoticeClass, {}));
 }
 
 void TxLogTransport::Impl::shutdown() {

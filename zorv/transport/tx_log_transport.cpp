@@ -69,17 +69,36 @@ void TxLogTransport::SetBroker(const std::string& address) {
                             [&] { return impl_->doneGen >= gen || impl_->stopping; });
 }
 
-void TxLogTransport::Send(const LogRecord& record) {
-    if (impl_->stopped.load(std::memory_order_relaxed)) return;
+namespace {
+
+QueuedMessage encoded(const TxLogTransport::Impl& impl, const LogRecord& record) {
     const std::string_view data(reinterpret_cast<const char*>(record.data.data()),
                                 record.data.size());
     const std::string_view messageData(reinterpret_cast<const char*>(record.messageData.data()),
                                        record.messageData.size());
     QueuedMessage message;
-    message.payload = impl_->encode(record.text, record.level, record.dataFormat, data,
-                                    record.logClass, messageData);
-    message.service = record.service.empty() ? zorvLog::FService() : record.service;
+    message.payload = impl.encode(record.text, record.level, record.dataFormat, data,
+                                  record.logClass, messageData);
+    message.service = record.service;
+    return message;
+}
+
+}  // namespace
+
+void TxLogTransport::Send(const LogRecord& record) {
+    if (impl_->stopped.load(std::memory_order_relaxed)) return;
+    QueuedMessage message = encoded(*impl_, record);
+    if (message.service.empty()) message.service = zorvLog::FService();
     impl_->queue.push(std::move(message));
+}
+
+bool TxLogTransport::Hold(const LogRecord& record) {
+    if (!impl_->stopped.load(std::memory_order_relaxed)) impl_->queue.hold(encoded(*impl_, record));
+    return true;
+}
+
+void TxLogTransport::ReleaseHeld() {
+    impl_->queue.releaseHeld(zorvLog::FService());
 }
 
 void TxLogTransport::Disconnect() {

@@ -16,7 +16,9 @@
 // Sends log records to the log broker over one ZeroMQ DEALER connection and answers the log
 // viewer's commands. Callers on any thread encode a record and append it to a capped queue;
 // one protocol thread alone owns the socket: it polls for input every 5 ms, sends the queue
-// without ever blocking in a send, and reconnects after the broker's Disconnect.
+// without ever blocking in a send, and reconnects after the broker's Disconnect. A frame from
+// the broker over 4 MiB is refused by ZeroMQ before it is buffered; ZeroMQ then gives the
+// connection up, and the thread reconnects as after a Disconnect and sends a warning about it.
 class TxLogTransport : public LogTransportSink {
 public:
     struct Options {
@@ -39,6 +41,10 @@ public:
     void SetBroker(const std::string& address) override;
     // Encodes the record and queues it; never blocks on the network. No-op after stop().
     void Send(const LogRecord& record) override;
+    // Encodes the record now (its time stamp is when it was made) and keeps it, under the
+    // queue's cap, until ReleaseHeld queues it. Always answers true.
+    bool Hold(const LogRecord& record) override;
+    void ReleaseHeld() override;
     // Closes the connection; the next SetBroker connects again. Queued records are kept.
     void Disconnect() override;
     double ClientID() const override;

@@ -97,7 +97,10 @@ TEST_F(FakeSwitchDeviceTest, LogHoldsDeviceRequestsInOrderWithoutAdminPaths) {
 
     send("_fake/clear-log");
     EXPECT_EQ(device_.log().size(), 0u);
-    EXPECT_FALSE(device_.log().waitForCount(1, 50ms));
+    // The next device request starts the log afresh: the clearing request is not in it.
+    send("get");
+    EXPECT_TRUE(device_.log().waitFor("/get", 2000ms));
+    EXPECT_EQ(device_.log().entries(), (std::vector<std::string>{"/get"}));
 }
 
 TEST_F(FakeSwitchDeviceTest, AdminPathsDriveTheDevice) {

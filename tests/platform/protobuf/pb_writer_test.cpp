@@ -7,18 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "fakes/hex_bytes.h"
+
 namespace {
 
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+using kq::fakes::toHex;
 
 TEST(PbWriter, ZigzagIntegers) {
     struct Case {
@@ -36,14 +29,14 @@ TEST(PbWriter, ZigzagIntegers) {
                            {std::numeric_limits<int32_t>::min(), "08 FF FF FF FF 0F"}}) {
         kq::pb::Writer w;
         w.int32(1, c.value);
-        EXPECT_EQ(hex(w.data()), c.bytes) << c.value;
+        EXPECT_EQ(toHex(w.data()), c.bytes) << c.value;
     }
 }
 
 TEST(PbWriter, Zigzag64Extremes) {
     kq::pb::Writer w;
     w.int64(2, std::numeric_limits<int64_t>::min());
-    EXPECT_EQ(hex(w.data()), "10 FF FF FF FF FF FF FF FF FF 01");
+    EXPECT_EQ(toHex(w.data()), "10 FF FF FF FF FF FF FF FF FF 01");
 }
 
 TEST(PbWriter, ScalarsAndStringsAlwaysWrittenEmptyBytesLeftOut) {
@@ -57,7 +50,7 @@ TEST(PbWriter, ScalarsAndStringsAlwaysWrittenEmptyBytesLeftOut) {
     w.enumeration(7, 0);
     w.packedUInt64(8, {});
     w.message(9, "");
-    EXPECT_EQ(hex(w.data()),
+    EXPECT_EQ(toHex(w.data()),
               "0A 00 10 00 1D 00 00 00 00 21 00 00 00 00 00 00 00 00 30 00 38 00 4A 00");
 }
 
@@ -65,20 +58,20 @@ TEST(PbWriter, FixedAndDoubleAreLittleEndian) {
     kq::pb::Writer w;
     w.fixed32(3, 0x1234);
     w.float64(6, 45292.5);
-    EXPECT_EQ(hex(w.data()), "1D 34 12 00 00 31 00 00 00 00 90 1D E6 40");
+    EXPECT_EQ(toHex(w.data()), "1D 34 12 00 00 31 00 00 00 00 90 1D E6 40");
 }
 
 TEST(PbWriter, PackedUInt64) {
     kq::pb::Writer w;
     const std::vector<uint64_t> handles{1, 300};
     w.packedUInt64(1, handles);
-    EXPECT_EQ(hex(w.data()), "0A 03 01 AC 02");
+    EXPECT_EQ(toHex(w.data()), "0A 03 01 AC 02");
 }
 
 TEST(PbWriter, LargeFieldNumberKeyIsVarint) {
     kq::pb::Writer w;
     w.uint64(16, 150);
-    EXPECT_EQ(hex(w.data()), "80 01 96 01");
+    EXPECT_EQ(toHex(w.data()), "80 01 96 01");
 }
 
 }  // namespace

@@ -117,6 +117,78 @@ TEST(BuildNetwork, MachineListsAreIpv4AndMacsInAdapterOrder) {
     EXPECT_TRUE(ipv4Addresses(buildNetworkInfo({})).empty());
 }
 
+NetAdapter adapter(const std::string& name, const std::string& mac, bool up,
+                   std::vector<Ipv4Address> ipv4 = {}) {
+    NetAdapter a;
+    a.name = name;
+    a.mac = mac;
+    a.operStatus = up ? kOperOperational : kOperNonOperational;
+    a.ipv4 = std::move(ipv4);
+    return a;
+}
+
+// A default route (0/0 through 192.168.1.1, flags UG) as /proc/net/route prints it.
+std::string defaultRoute(const std::string& iface, int metric) {
+    return iface + "\t00000000\t0101A8C0\t0003\t0\t0\t" + std::to_string(metric) +
+           "\t00000000\t0\t0\t0\n";
+}
+
+TEST(DeviceMac, TheDefaultRouteOrTheFirstAddressOrTheFirstUpAdapter) {
+    const std::string header =
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    const NetAdapter ifb0 = adapter("ifb0", "AA-00-00-00-00-01", false);
+    const NetAdapter tun0 = adapter("tun0", "", true, {{"10.8.0.2", "255.255.255.0"}});
+    const NetAdapter eth0 = adapter("eth0", "02-00-00-00-00-02", true, {{"192.0.2.10", ""}});
+    const NetAdapter eth1 = adapter("eth1", "02-00-00-00-00-03", false, {{"192.0.2.20", ""}});
+    const NetAdapter wlan0 = adapter("wlan0", "02-00-00-00-00-04", true);
+    struct Case {
+        const char* name;
+        std::vector<NetAdapter> adapters;
+        std::string routes;  // /proc/net/route lines after the header
+        std::string mac;
+    };
+    const Case cases[] = {
+        {"a down virtual interface listed first",
+         {ifb0, eth0},
+         defaultRoute("eth0", 100),
+         eth0.mac},
+        {"the default route beats the first address",
+         {eth0, wlan0},
+         defaultRoute("wlan0", 600),
+         wlan0.mac},
+        {"the cheaper of two default routes",
+         {eth0, wlan0},
+         defaultRoute("eth0", 600) + defaultRoute("wlan0", 100),
+         wlan0.mac},
+        {"a cheaper route through a down adapter",
+         {eth1, wlan0},
+         defaultRoute("eth1", 100) + defaultRoute("wlan0", 600),
+         wlan0.mac},
+        {"no route: the adapter of the first address", {ifb0, wlan0, eth0}, "", eth0.mac},
+        {"no route: the first address even when its adapter is down", {wlan0, eth1}, "", eth1.mac},
+        {"route and first address on a tunnel: the first up adapter",
+         {ifb0, tun0, wlan0, eth0},
+         defaultRoute("tun0", 0),
+         wlan0.mac},
+        {"a route to an unknown interface", {ifb0, wlan0}, defaultRoute("ppp0", 0), wlan0.mac},
+        {"a route that is not a default route",
+         {ifb0, eth1, wlan0},
+         "eth1\t0002000A\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n",
+         eth1.mac},
+        {"nothing up and no address", {ifb0}, "", ""},
+        {"no adapters", {}, defaultRoute("eth0", 0), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(selectDeviceMac(c.adapters, parseRouteTable(header + c.routes)), c.mac) << c.name;
+    }
+}
+
+TEST(DeviceMac, BuildingTheNetworkSelectsIt) {
+    // wlan0 holds the cheaper default route but is down; eth0 carries the other one.
+    EXPECT_EQ(buildNetworkInfo(twoAdaptersAndLoopback()).deviceMac, "02-FC-00-00-00-01");
+    EXPECT_EQ(buildNetworkInfo({}).deviceMac, "");
+}
+
 class SysNetDir : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/protobuf/hex_bytes.h"
+#include "fakes/hex_bytes.h"
 
 namespace {
 
+using kq::fakes::fromHex;
+using kq::fakes::toHex;
 using kq::zmq::Frames;
 using kq::zmq::ReceiveStatus;
 

@@ -386,7 +386,7 @@ TEST_F(XPersistenceTest, ListItemsAreMadeByClassNameThroughTheRegistry) {
     };
     const std::vector<Case> cases = {
         {"tXPartEx", ""},
-        {"TXPARTEX", ""},  // the registry ignores ASCII case, like the platform's
+        {"TXPARTEX", ""},  // the registry ignores ASCII letter case
         {"tXUnknown", R"(Type "tXUnknown" not found)"},
         {"tXOther", R"(Type "tXOther" does not inherit from tXPart)"},
         {"tXNoCtor", R"(Type "tXNoCtor" not supported)"},

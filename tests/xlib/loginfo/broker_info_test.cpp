@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fakes/fake_log_broker.h"
+#include "platform/sysinfo/kq_version.h"
 #include "xlib/loginfo/log_info_startup.h"
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/tlogtest.h"
@@ -93,6 +94,8 @@ TEST(BrokerInfo, SecondRecordFromMasterDescribesThisMachine) {
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 
     EXPECT_EQ(values.at("AppEXE"), QFileInfo(exe).fileName().toStdString());
+    EXPECT_EQ(values.at("AppVer"),
+              std::string(kq::sysinfo::kBuildText) + " - " + kq::sysinfo::kVersionText);
     EXPECT_EQ(values.at("exe"), exe.toStdString());
     EXPECT_EQ(values.at("DeviceHostName"), host);
     EXPECT_EQ(values.at("cpu"), host);

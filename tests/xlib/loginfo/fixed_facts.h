@@ -41,6 +41,7 @@ inline kq::sysinfo::SystemFacts sampleFacts() {
 
     f.network.adapters = {eth, wlan};
     f.network.bestInterfaceIndex = 12;
+    f.network.deviceMac = eth.mac;  // wlan0 holds the cheaper route but is down
     f.network.dnsServers4 = {"192.0.2.53", "192.0.2.54"};
     f.network.dnsServers6 = {"2001:db8::53"};
     f.network.searchDomains = {"lab.example", "example"};

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "platform/reflection/class_registry.h"
+#include "platform/sysinfo/kq_version.h"
 #include "tests/xlib/loginfo/fixed_facts.h"
 #include "tests/zorv/client/capture_sink.h"
 #include "xlib/loginfo/log_info_startup.h"
@@ -24,7 +24,7 @@ using nlohmann::ordered_json;
 const std::vector<std::string> kSampleLines = {
     "AppEXE=kq3switch",
     "AppName=kq3switch",
-    "AppVer= - 3.1.4",
+    std::string("AppVer=") + kq::sysinfo::kBuildText + " - " + kq::sysinfo::kVersionText,
     "Custom1=",
     "Custom2=",
     "DeviceBattery=",
@@ -53,7 +53,6 @@ const std::vector<std::string> kSampleLines = {
 class InfoText : public ::testing::Test {
 protected:
     void SetUp() override {
-        QCoreApplication::setApplicationVersion("3.1.4");
         kq::loginfo::registerInfoClasses(kq::refl::classRegistry());
         source = std::make_shared<kq::sysinfo::FixedSystemSource>(sampleFacts());
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 // 2024-03-05 = 45356 days after 1899-12-30.
@@ -31,11 +33,9 @@ std::vector<VariantCase> variantCases() {
         {"null", V::null(), false, "#NULL"},
         {"emptyTyped", V(), true, "#EMPTY{Default}"},
         {"nullTyped", V::null(), true, "#NULL{Null}"},
-        {"intTyped", V(42), true, "42{Integer}"},
         {"unicodeString", V("abc"), true, "abc{258}"},
         {"ansiString", V::typed(kq::log::String, V("abc")), true, "abc{string}"},
         {"boolean", V(true), false, "True"},
-        {"negativeInt64", V(-9000000000LL), true, "-9000000000{Int64}"},
         {"double", V(0.1), false, "0.1"},
         {"doubleBig", V(1e20), false, "1E20"},
         {"doubleSmall", V(1.5e-6), false, "1.5E-6"},
@@ -60,6 +60,40 @@ std::vector<VariantCase> variantCases() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, VariantToStrTable, testing::ValuesIn(variantCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every integer kind in one table: the C++ type a value is made from (or the type given to
+// typed) decides its type code; the plain text and the typed log text follow from code and value.
+TEST(LogValueIntegerKinds, TypeCodePlainTextAndTypedText) {
+    using V = LogValue;
+    struct Case {
+        const char* name;
+        LogValue value;
+        std::uint16_t type;
+        const char* text;       // toText()
+        const char* typedText;  // VariantToStr(value, true)
+    };
+    const Case cases[] = {
+        {"int", V(42), kq::log::Integer, "42", "42{Integer}"},
+        {"intNegative", V(-7), kq::log::Integer, "-7", "-7{Integer}"},
+        {"unsigned", V(4000000000u), kq::log::LongWord, "4000000000", "4000000000{LongWord}"},
+        {"long", V(-9000000000L), kq::log::Int64, "-9000000000", "-9000000000{Int64}"},
+        {"longLong", V(-9000000000LL), kq::log::Int64, "-9000000000", "-9000000000{Int64}"},
+        {"unsignedLong", V(18446744073709551615UL), kq::log::UInt64, "18446744073709551615",
+         "18446744073709551615{21}"},
+        {"unsignedLongLong", V(18446744073709551615ULL), kq::log::UInt64, "18446744073709551615",
+         "18446744073709551615{21}"},
+        {"smallint", V::typed(kq::log::Smallint, V(-300)), kq::log::Smallint, "-300",
+         "-300{Smallint}"},
+        {"shortint", V::typed(kq::log::Shortint, V(-5)), kq::log::Shortint, "-5", "-5{Shortint}"},
+        {"byte", V::typed(kq::log::Byte, V(200)), kq::log::Byte, "200", "200{Byte}"},
+        {"word", V::typed(kq::log::Word, V(60000)), kq::log::Word, "60000", "60000{Word}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value.type(), c.type) << c.name;
+        EXPECT_EQ(c.value.toText(), c.text) << c.name;
+        EXPECT_EQ(VariantToStr(c.value, true), c.typedText) << c.name;
+    }
+}
 
 TEST(VarTypeToString, NamesTypesArraysAndReferences) {
     struct {
@@ -95,7 +129,6 @@ TEST(PlainText, DiffersFromVariantToStrForEmptyAndDates) {
     EXPECT_EQ(LogValue::dateTime(at(9, 5, 0, 300)).toText(), "3/5/2024 9:05:00 AM");
     EXPECT_EQ(LogValue(TDateTime(kMarch5)).toText(), "3/5/2024");
     EXPECT_EQ(LogValue(std::string_view("sv")).toText(), "sv");
-    EXPECT_EQ(LogValue(18446744073709551615ULL).toText(), "18446744073709551615");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(ObjectDump, StopsNestingAtTheLimit) {
     std::size_t classes = 0;
     for (std::size_t at = 0; (at = json.find("@Class", at)) != std::string::npos; ++at) ++classes;
     EXPECT_EQ(classes, 5u);
-    EXPECT_EQ(json.find("(empty)"), std::string::npos);  // the last link was dropped, not nil
+    EXPECT_EQ(json.find("(empty)"), std::string::npos);  // dropped, not dumped as a null link
     EXPECT_EQ(ObjectToJson(chain[0], 1).find("\"child\""), std::string::npos);
 }
 

@@ -84,6 +84,29 @@ TEST_F(ConnectedTransport, BrokerDisconnectReconnectsAfterTheShortPause) {
     EXPECT_EQ(later->identity, after->identity);
 }
 
+// A broker that goes away and comes back is reconnected by ZeroMQ itself, on the same socket:
+// later records reach it, with no dropped-connection warning in front of them.
+TEST(TransportReconnect, BrokerThatRestartsGetsLaterRecordsWithoutAWarning) {
+    const uint16_t port = freePort();
+    auto broker = std::make_unique<kq::fakes::FakeLogBroker>(port);
+    TxLogTransport transport;
+    transport.SetBroker(broker->endpoint());
+    LogRecord record;
+    record.service = "test";
+    record.text = "first";
+    transport.Send(record);
+    ASSERT_TRUE(broker->waitForCount(1, 3s));
+    broker.reset();
+    broker = std::make_unique<kq::fakes::FakeLogBroker>(port);
+    record.text = "second";
+    transport.Send(record);
+    auto second =
+        broker->waitFor([](const FakeLogRecord& r) { return r.messageText == "second"; }, 5s);
+    ASSERT_TRUE(second);
+    for (const auto& r : broker->records()) EXPECT_NE(r.logClass, "TxLogTransport");
+    EXPECT_EQ(transport.state(), TZMQState::Connected);
+}
+
 TEST_F(ConnectedTransport, FacadeDisconnectClosesAndTheNextRecordConnectsAgain) {
     zorvLog::SendText("before", TxLogLevel::Error, "", "tKQZ");
     zorvLog::Disconnect();
@@ -123,8 +146,18 @@ TEST(TransportLifecycle, LogCallsAfterStopAreNoOps) {
     transport->SetBroker("tcp://127.0.0.1:1");
     transport->Send(direct);
     stopLogTransport();  // a second stop is harmless
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(broker.records().size(), 1u);
+
+    // A transport started afterwards connects to the same broker; once its "connected" record
+    // is there, the broker holds that and the first one, and nothing the calls above were given.
+    startLogTransport();
+    zorvLog::Connect(broker.endpoint(), "after stop");
+    ASSERT_TRUE(broker.waitFor(
+        [](const FakeLogRecord& r) { return r.service == "after stop"; }, 3s));
+    stopLogTransport();
+    const auto records = broker.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].messageText, "connected");
+    EXPECT_EQ(records[1].messageText, "connected");
 }
 
 TEST(TransportLifecycle, UnusableAddressLeavesTheThreadIdleAndTheCallerFree) {

@@ -5,9 +5,10 @@ namespace {
 
 using kq::fakes::FakeLogRecord;
 
-// Before Init the transport uses the default broker and service and only warnings and errors
-// leave; Init moves it to the configured broker, whose first record is "connected".
-TEST(DefaultBroker, RecordsBeforeInitGoToDefaultOnlyFromWarningUp) {
+// Before Init only warnings and errors pass the floor. They do not go to the default broker:
+// the transport keeps them, and Init sends them to the configured broker after the connect
+// notice and the info text, in the order they were made and with the time they were made.
+TEST(DefaultBroker, RecordsBeforeInitFollowTheInfoTextAtTheConfiguredBroker) {
     kq::fakes::FakeLogBroker defaultBroker(7337);
     kq::fakes::FakeLogBroker configured;
     startLoggingClient();
@@ -18,31 +19,32 @@ TEST(DefaultBroker, RecordsBeforeInitGoToDefaultOnlyFromWarningUp) {
     logger.Send("info", xinfo);
     logger.Send("warn", xWarn);
     logger.Send("error", xError);
-    ASSERT_TRUE(defaultBroker.waitForCount(2, 3s));
 
     zorv().Init("127.0.0.1", "test", configured.port());
     logger.Send("normal after init", xNormal);
-    ASSERT_TRUE(configured.waitForCount(3, 3s));
-
-    const auto before = defaultBroker.records();
-    ASSERT_EQ(before.size(), 2u);
-    EXPECT_EQ(before[0].messageText, "warn");
-    EXPECT_EQ(before[0].level, 2);
-    EXPECT_EQ(before[1].messageText, "error");
-    EXPECT_EQ(before[1].level, 3);
-    for (const auto& r : before) {
-        EXPECT_EQ(r.service, "Default");
-        EXPECT_EQ(r.logClass, "tPreInit");
-    }
+    ASSERT_TRUE(configured.waitForCount(5, 3s));
 
     const auto after = configured.records();
+    ASSERT_EQ(after.size(), 5u);
     EXPECT_EQ(after[0].messageText, "connected");
     EXPECT_EQ(after[0].dataFormat, -1);
-    EXPECT_EQ(after[0].service, "test");
     EXPECT_EQ(after[1].logClass, "MASTER");  // the info text
     EXPECT_EQ(after[1].level, 1);
-    EXPECT_EQ(after[2].messageText, "normal after init");
-    for (const auto& r : after) EXPECT_EQ(r.identity, after[0].identity);
+    EXPECT_EQ(after[2].messageText, "warn");
+    EXPECT_EQ(after[2].level, 2);
+    EXPECT_EQ(after[3].messageText, "error");
+    EXPECT_EQ(after[3].level, 3);
+    for (size_t i = 2; i < 4; ++i) {
+        EXPECT_EQ(after[i].logClass, "tPreInit");
+        EXPECT_LE(after[i].timeStamp, after[1].timeStamp);  // made before the info text
+    }
+    EXPECT_EQ(after[4].messageText, "normal after init");
+    for (const auto& r : after) {
+        EXPECT_EQ(r.service, "test");
+        EXPECT_EQ(r.identity, after[0].identity);
+    }
+    EXPECT_TRUE(defaultBroker.records().empty());
+    EXPECT_TRUE(defaultBroker.identities().empty());
 
     stopLogTransport();
     stopLoggingClient();

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "fakes/fake_log_broker_wire.h"
 #include "tests/zorv/transport/transport_fixture.h"
 
@@ -77,6 +79,34 @@ TEST_F(ConnectedTransport, MalformedInputIsDroppedAndTheNextCommandAnswered) {
     }
     EXPECT_EQ(transport->state(), TZMQState::Connected);
     EXPECT_EQ(broker.identities().size(), 1u);
+}
+
+// ZeroMQ refuses a frame over the input limit before it allocates it, and gives up that
+// connection; the transport opens a new one, says so in a warning, and goes on logging.
+TEST_F(ConnectedTransport, OversizedFrameIsRefusedAndTheConnectionOpenedAgain) {
+    const std::string oversized(5 * 1024 * 1024, 'x');
+    broker.sendFrames(identity, {"", kCmd5, "viewer", oversized});
+    auto notice = broker.waitFor(
+        [](const kq::fakes::FakeLogRecord& r) { return r.logClass == "TxLogTransport"; }, 5s);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->level, 2);
+    EXPECT_EQ(notice->service, "test");
+    EXPECT_EQ(
+        notice->messageText.rfind("Connection to the log broker dropped and opened again (1x)", 0),
+        0u)
+        << notice->messageText;
+    EXPECT_NE(notice->identity, identity);
+
+    zorvLog::SendText("later", TxLogLevel::Error, "", "tKQZ");
+    auto later = broker.waitFor(
+        [](const kq::fakes::FakeLogRecord& r) { return r.messageText == "later"; }, 3s);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->identity, notice->identity);
+    EXPECT_EQ(transport->state(), TZMQState::Connected);
+    const auto all = reports();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const std::string& r) {
+        return r.rfind("Error! Connection to broker at", 0) == 0;
+    }));
 }
 
 }  // namespace

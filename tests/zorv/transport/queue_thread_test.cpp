@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <map>
+#include <set>
 
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/transport/tx_log_transport.h"
@@ -50,18 +53,101 @@ TEST_F(ConnectedTransport, RecordsOfManyThreadsArriveOnceEachInTheirThreadsOrder
     EXPECT_EQ(transport->droppedCount(), 0u);
 }
 
-TEST(TransportQueue, FullQueueDropsTheOldestAndCountsThem) {
+bool isDropWarning(const FakeLogRecord& r) {
+    return r.logClass == "TxLogTransport" && r.level == 2 &&
+           r.messageText.find(" log records dropped: the send queue was full") != std::string::npos;
+}
+
+// Records numbered 0..count-1 went in; checks that they arrived in order and that every gap is
+// announced by exactly one warning right in front of it, stating its size. Answers the number
+// of records the warnings reported.
+uint64_t checkGapsAreAnnounced(const std::vector<FakeLogRecord>& records, int count) {
+    uint64_t announced = 0;
+    uint64_t pending = 0;  // stated by the warning just before
+    long long expected = 0;
+    for (const auto& r : records) {
+        if (isDropWarning(r)) {
+            EXPECT_EQ(pending, 0u) << "two warnings in a row";
+            std::from_chars(r.messageText.data(), r.messageText.data() + r.messageText.size(),
+                            pending);
+            EXPECT_GT(pending, 0u) << r.messageText;
+            announced += pending;
+            continue;
+        }
+        long long n = -1;
+        std::from_chars(r.messageText.data(), r.messageText.data() + r.messageText.size(), n);
+        EXPECT_EQ(n, expected + static_cast<long long>(pending)) << "after record " << expected;
+        expected = n + 1;
+        pending = 0;
+    }
+    EXPECT_EQ(expected, count);  // the newest record is never dropped
+    return announced;
+}
+
+// The cap drops the oldest records; the broker learns how many went missing from one warning
+// in front of the first record after the gap, whether the records waited for a broker to be
+// named or for an absent broker behind a full socket.
+TEST(TransportQueue, FullQueueDropsTheOldestAndAWarningStatesTheGap) {
+    struct Case {
+        const char* name;
+        bool brokerNamedFirst;  // the socket takes 10000 before the queue fills up
+        int count;
+    };
+    const Case cases[] = {{"no broker named yet", false, 150}, {"broker absent", true, 12000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t port = freePort();
+        const std::string endpoint = "tcp://127.0.0.1:" + std::to_string(port);
+        TxLogTransport transport({.maxQueued = 100});
+        if (c.brokerNamedFirst) transport.SetBroker(endpoint);
+        for (int n = 0; n < c.count; ++n) transport.Send(textRecord(std::to_string(n)));
+        EXPECT_GT(transport.droppedCount(), 0u);
+
+        kq::fakes::FakeLogBroker broker(port);
+        transport.SetBroker(endpoint);
+        const std::string last = std::to_string(c.count - 1);
+        ASSERT_TRUE(
+            broker.waitFor([&](const FakeLogRecord& r) { return r.messageText == last; }, 20s))
+            << broker.records().size() << " records";
+        const auto records = broker.records();
+        EXPECT_EQ(checkGapsAreAnnounced(records, c.count), transport.droppedCount());
+        EXPECT_EQ(records.size(), static_cast<size_t>(c.count) - transport.droppedCount() +
+                                      static_cast<size_t>(std::count_if(
+                                          records.begin(), records.end(), isDropWarning)));
+        if (!c.brokerNamedFirst) {
+            ASSERT_EQ(records.size(), 101u);
+            EXPECT_EQ(records[0].messageText, "50 log records dropped: the send queue was full");
+            EXPECT_EQ(records[0].service, "test");
+            EXPECT_EQ(records[1].messageText, "50");
+        }
+        EXPECT_TRUE(broker.violations().empty());
+    }
+}
+
+// Records held before a broker is named wait, under the queue's cap, until they are released
+// behind what was sent meanwhile; a gap at the cap is announced as in the queue.
+TEST(TransportQueue, HeldRecordsWaitForTheReleaseUnderTheSameCap) {
     TxLogTransport transport({.maxQueued = 100});
-    // No broker named yet: everything waits in the client's queue.
-    for (int n = 0; n < 150; ++n) transport.Send(textRecord("r" + std::to_string(n)));
+    for (int n = 0; n < 150; ++n) {
+        LogRecord record = textRecord(std::to_string(n));
+        record.service.clear();  // the service current at the release
+        EXPECT_TRUE(transport.Hold(record));
+    }
     EXPECT_EQ(transport.droppedCount(), 50u);
 
     kq::fakes::FakeLogBroker broker;
     transport.SetBroker(broker.endpoint());
-    ASSERT_TRUE(broker.waitForCount(100, 5s));
+    transport.Send(textRecord("sent"));
+    ASSERT_TRUE(broker.waitForCount(1, 3s));
+    transport.ReleaseHeld();
+    ASSERT_TRUE(broker.waitForCount(102, 5s)) << broker.records().size() << " records";
     const auto records = broker.records();
-    EXPECT_EQ(records.front().messageText, "r50");
-    EXPECT_EQ(records.back().messageText, "r149");
+    ASSERT_EQ(records.size(), 102u);
+    EXPECT_EQ(records[0].messageText, "sent");
+    const std::vector<FakeLogRecord> held(records.begin() + 1, records.end());
+    EXPECT_EQ(checkGapsAreAnnounced(held, 150), 50u);
+    EXPECT_EQ(held[0].messageText, "50 log records dropped: the send queue was full");
+    for (const auto& r : held) EXPECT_EQ(r.service, zorvLog::FService());
 }
 
 TEST(TransportQueue, RefusedSendsKeepTheirMessageUntilTheBrokerComes) {
@@ -105,20 +191,41 @@ TEST(TransportQueue, StopFlushesWhatIsQueuedToAPresentBroker) {
 }
 
 TEST(TransportQueue, LoggingWhileStoppingNeverCrashes) {
+    constexpr size_t kThreads = 4;
     kq::fakes::FakeLogBroker broker;
     startLogTransport();
     zorvLog::Connect(broker.endpoint(), "test");
+    std::atomic<bool> stopped{false};
+    std::atomic<size_t> loggedAfterStop{0};  // threads with a call begun after the stop
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
+    for (size_t t = 0; t < kThreads; ++t)
         threads.emplace_back([&] {
-            while (!done.load()) zorvLog::SendText("busy", TxLogLevel::Error, "", "tKQZ");
+            bool counted = false;
+            while (!done.load()) {
+                const bool afterStop = stopped.load();
+                zorvLog::SendText("busy", TxLogLevel::Error, "", "tKQZ");
+                if (afterStop && !counted) {
+                    counted = true;
+                    ++loggedAfterStop;
+                }
+            }
         });
-    std::this_thread::sleep_for(20ms);
+    // The stop comes while records of every thread are reaching the broker...
+    std::set<uint32_t> busyThreads;
+    const auto everyThreadSeen = [&](const FakeLogRecord& r) {
+        if (r.messageText == "busy") busyThreads.insert(r.threadId);
+        return busyThreads.size() == kThreads;
+    };
+    const bool allBusy = broker.waitFor(everyThreadSeen, 5s).has_value();
     stopLogTransport(50ms);
-    std::this_thread::sleep_for(20ms);
+    stopped.store(true);
+    // ...and every thread logs on after it.
+    const bool allLoggedOn = eventually([&] { return loggedAfterStop.load() == kThreads; }, 5s);
     done.store(true);
     for (auto& thread : threads) thread.join();
+    EXPECT_TRUE(allBusy);
+    EXPECT_TRUE(allLoggedOn);
     EXPECT_EQ(logTransport(), nullptr);
 }
 

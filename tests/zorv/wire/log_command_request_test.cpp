@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/protobuf/hex_bytes.h"
+#include "fakes/hex_bytes.h"
 #include "platform/protobuf/pb_reader.h"
 
 namespace {
+
+using kq::fakes::fromHex;
 
 TEST(LogCommandRequest, ReadsRequesterAndRecord) {
     const auto r = kq::logwire::parseLogCommandRequest({"viewer", fromHex("08 0B")});

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/protobuf/hex_bytes.h"
+#include "fakes/hex_bytes.h"
 #include "platform/protobuf/pb_reader.h"
 #include "zorv/wire/log_data_format.h"
 #include "zorv/wire/tx_live_watches.h"
@@ -12,6 +12,9 @@
 #include "zorv/wire/tx_memory_usage.h"
 
 namespace {
+
+using kq::fakes::fromHex;
+using kq::fakes::toHex;
 
 constexpr char kWorkedRecord[] =
     "0A 03 61 62 63 10 02 1D 34 12 00 00 25 00 00 00 00 2A 03 6B 71 7A 31 00 00 00 00 90 1D E6 "
