@@ -7,6 +7,7 @@
 #include "zorv/client/comma_text.h"
 #include "zorv/client/log_format.h"
 #include "zorv/client/object_dump.h"
+#include "zorv/client/tlogcfg.h"
 
 namespace {
 
@@ -170,6 +171,10 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
             transport->Send(record);
         }
     }
+    // Error records of classes with an entry are kept there when the store says so.
+    if (tLogCFG* store = logConfigIfCreated())
+        store->HandleMessage(record.service, record.text, record.level, record.dataFormat,
+                             record.data, record.logClass, record.messageData);
     try {
         if (sentHook)
             sentHook(record.text, record.level, record.service, record.dataFormat, record.data);
