@@ -19,11 +19,13 @@
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/thread_manager.h"
 #include "xlib/core/ui_handover.h"
+#include "xlib/jserial/log_config_file.h"
 #include "xlib/loginfo/log_info_startup.h"
 #include "xlib/services/app_services.h"
 #include "xlib/services/txinfoman.h"
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
+#include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
 
@@ -99,7 +101,13 @@ bool Program::startLibrary() {
     installLogUiHooks();
     started_ = true;
 
-    startJsonLayer();  // the JSON classes' loggers off
+    // The logging configuration (zorv/zorv.json) is read here, on this thread, before the JSON
+    // layer's start and before any other thread: a first read on a worker thread could meet a
+    // settings run that logs while it holds the persistence lock, taking the locks the other
+    // way round.
+    kq::jserial::installLogConfigFile();
+    logConfig();
+    startJsonLayer();  // the JSON classes' loggers off, through their configuration entries
     registerSettingsClasses(kq::refl::classRegistry());
     kq::device::registerDeviceClasses();
     kq::loginfo::registerInfoClasses(kq::refl::classRegistry());
