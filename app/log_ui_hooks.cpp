@@ -5,12 +5,11 @@
 #include <QString>
 
 #include "xlib/core/ui_handover.h"
-#include "zorv/client/log_hooks.h"
 
 namespace kq::app {
 
-void installLogUiHooks() {
-    LogUiHooks hooks;
+kq::log::LogUiHooks logUiHooks() {
+    kq::log::LogUiHooks hooks;
     hooks.showMessage = [](const std::string& text) {
         kq::core::callOnUi([text] {
             QMessageBox::warning(nullptr, QStringLiteral("KQ3 Switch"),
@@ -18,11 +17,7 @@ void installLogUiHooks() {
         });
     };
     hooks.requestQuit = [] { kq::core::postToUi([] { QCoreApplication::exit(0); }); };
-    setLogUiHooks(std::move(hooks));
-}
-
-void removeLogUiHooks() {
-    setLogUiHooks({});
+    return hooks;
 }
 
 }  // namespace kq::app

@@ -25,6 +25,7 @@
 #include "xlib/services/txinfoman.h"
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
@@ -47,6 +48,7 @@ public:
 
 private:
     bool startLibrary();
+    void startLogEnvironment();
     bool startCommandLine(int argc, char** argv);
     void startLogging();
     void startWindows();
@@ -87,8 +89,9 @@ int Program::run(int argc, char** argv) {
     return app_.exec();
 }
 
-// The process-wide services every later step relies on: HTTP, the UI hand-over, the JSON layer
-// (whose first use creates the logger registry), the master logger and its transport.
+// The process-wide services every later step relies on: HTTP, the UI hand-over, the logging
+// client's environment, the JSON layer (whose first use creates the logger registry), the master
+// logger.
 bool Program::startLibrary() {
     try {
         curl_.emplace();
@@ -98,24 +101,40 @@ bool Program::startLibrary() {
     }
     handover_ = std::make_unique<kq::core::QtUiHandover>();
     kq::core::setUiHandover(handover_.get());
-    installLogUiHooks();
     started_ = true;
 
-    // The logging configuration (zorv/zorv.json) is read here, on this thread, before the JSON
-    // layer's start and before any other thread: a first read on a worker thread could meet a
-    // settings run that logs while it holds the persistence lock, taking the locks the other
-    // way round.
-    kq::jserial::installLogConfigFile();
-    logConfig();
-    startJsonLayer();  // the JSON classes' loggers off, through their configuration entries
+    startLogEnvironment();  // reads zorv/zorv.json
+    startJsonLayer();       // the JSON classes' loggers off, through their configuration entries
     registerSettingsClasses(kq::refl::classRegistry());
     kq::device::registerDeviceClasses();
     kq::loginfo::registerInfoClasses(kq::refl::classRegistry());
-    startLogTransport();
     startLoggingClient();
     kq::screens::installGuiScreensSource();  // the facts read the screens on this thread
-    kq::loginfo::startLogInfo();             // the system facts for the master logger's info text
     return true;
+}
+
+// Everything the logging client gets from the layers around it: the system facts for the master
+// logger's info text, the message box and quit of the UI, the reading of the logging
+// configuration file zorv/zorv.json, and the transport (records made before Init wait in it for
+// the broker). The program counts no messages for watches and keeps no live watches, so those
+// pieces stay empty.
+//
+// The configuration is read first, on this thread, before the JSON layer's start, before the
+// system facts are gathered (which may log) and before any thread that logs: a first read on a
+// worker thread could meet a settings run that logs while it holds the persistence lock, taking
+// the locks the other way round. So the environment goes in twice: without the facts for that
+// read, then whole.
+void Program::startLogEnvironment() {
+    kq::log::LogEnvironment environment;
+    environment.ui = logUiHooks();
+    environment.configLoader = kq::jserial::loadLogConfigFile;
+    environment.transport = startLogTransport();
+    kq::log::installLogEnvironment(environment);
+    logConfig();
+    kq::loginfo::LogInfoSources facts = kq::loginfo::startLogInfo();
+    environment.facts = std::move(facts.facts);
+    environment.factsJson = std::move(facts.factsJson);
+    kq::log::installLogEnvironment(std::move(environment));
 }
 
 // The command line is parsed at once; a malformed one ends the start before any window.
@@ -171,9 +190,10 @@ void Program::shutdown() {
         stopAppServices();
         stopInfoRegistry();
         stopJsonLayer();
-        removeLogUiHooks();
+        // The environment stays while the transport flushes: the viewer's "init" rebuilds the
+        // info text from the facts. Then every piece goes, and later log calls go nowhere.
         stopLogTransport(kLogFlushBudget);
-        // After the transport: the viewer's "init" rebuilds the info text.
+        kq::log::installLogEnvironment({});
         kq::loginfo::stopLogInfo();
         stopLoggingClient();
         kq::core::setUiHandover(nullptr);
@@ -183,6 +203,21 @@ void Program::shutdown() {
 }
 
 }  // namespace
+
+std::optional<int> commandLineExit(int argc, char** argv) {
+    txParams params;
+    const kq::services::CommandLineResult parsed =
+        params.Parse(kq::services::currentProcess(argc, argv).args);
+    if (!parsed.ok) {
+        std::cerr << parsed.error << "\n";
+        return 2;
+    }
+    if (parsed.help) {
+        std::cout << txParams::HelpText("kq3switch");
+        return 0;
+    }
+    return std::nullopt;
+}
 
 int runProgram(QApplication& app, int argc, char** argv) {
     Program program(app);

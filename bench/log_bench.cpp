@@ -12,6 +12,7 @@
 #include "fakes/fake_log_broker.h"
 #include "log_bench_sample.h"
 #include "platform/zmq/client_framing.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/zorvlog.h"
 #include "zorv/transport/log_transport_startup.h"
 #include "zorv/wire/tx_log_message_protocol.h"
@@ -54,7 +55,9 @@ private:
 };
 
 void connectTo(const std::string& endpoint) {
-    startLogTransport();
+    kq::log::LogEnvironment environment;
+    environment.transport = startLogTransport();
+    kq::log::installLogEnvironment(std::move(environment));
     zorvLog::Connect(endpoint, "test");
 }
 

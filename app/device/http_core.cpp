@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QUrl>
+#include <QStringEncoder>
+#include <optional>
 
 #include "platform/http/execute.h"
 #include "platform/http/http_server.h"
@@ -31,8 +32,11 @@ std::string statusMessage(const kq::http::Response& response) {
     return text;
 }
 
-QString formEncode(const QString& text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+// One form field part: its bytes in the form's charset (UTF-8 without an encoder), each byte
+// outside the unreserved characters written as %XX.
+QString formEncode(const QString& text, QStringEncoder* encoder) {
+    const QByteArray bytes = encoder ? QByteArray(encoder->encode(text)) : text.toUtf8();
+    return QString::fromLatin1(bytes.toPercentEncoding());
 }
 
 }  // namespace
@@ -148,17 +152,32 @@ void tHTTPCore::RequestPostQS(THttpRequest& request) {
     kq::http::Request client = clientWithHeaders(AddHeaders(&request), request.Cancel);
     client.method = "POST";
     client.url = request.URL().toStdString();
+    QString type = request.ContentType.isEmpty()
+                       ? QStringLiteral("application/x-www-form-urlencoded")
+                       : request.ContentType;
+    // The core's charset, when set and known, encodes the fields and is named in the content
+    // type (unless the request's type names its own); otherwise the fields go as UTF-8.
+    std::optional<QStringEncoder> encoder;
+    if (!clientCharset.isEmpty()) {
+        encoder.emplace(clientCharset.toLatin1().constData());
+        if (!encoder->isValid()) {
+            zorvOf(*this).warn("RequestPostQS",
+                               "unknown charset " + clientCharset + "; the fields go as UTF-8");
+            encoder.reset();
+        } else if (!type.contains(QStringLiteral("charset="), Qt::CaseInsensitive)) {
+            type += QStringLiteral("; charset=") + clientCharset;
+        }
+    }
     // Fields are always encoded, as the client's forced parameter encoding does.
+    QStringEncoder* fieldEncoder = encoder ? &*encoder : nullptr;
     QStringList fields;
     for (const QString& item : request.QueryItems) {
         const qsizetype eq = item.indexOf('=');
-        fields.append(eq < 0 ? formEncode(item)
-                             : formEncode(item.left(eq)) + '=' + formEncode(item.mid(eq + 1)));
+        fields.append(eq < 0 ? formEncode(item, fieldEncoder)
+                             : formEncode(item.left(eq), fieldEncoder) + '=' +
+                                   formEncode(item.mid(eq + 1), fieldEncoder));
     }
     client.body = fields.join('&').toStdString();
-    const QString type = request.ContentType.isEmpty()
-                             ? QStringLiteral("application/x-www-form-urlencoded")
-                             : request.ContentType;
     client.headerLines.push_back("Content-Type: " + type.toStdString());
     const kq::http::Response response = run(client);
     request.setRString(decodeBody(response));

@@ -69,7 +69,8 @@ public:
     // + token; logs the header list with the token masked. Sets RString, fires OnRequestReply.
     void RequestPut(THttpRequest& request, const QString& token);
     // POST of the query items as form fields (content type: the request's ContentType, else
-    // "application/x-www-form-urlencoded"); sets RString, fires OnRequestReply.
+    // "application/x-www-form-urlencoded", with clientCharset); sets RString, fires
+    // OnRequestReply.
     void RequestPostQS(THttpRequest& request);
     // GET of aURL with the core's header lines only; the body goes to a temporary file beside
     // afilename that replaces it once the whole reply has arrived. True on success; a failure
@@ -81,8 +82,11 @@ public:
     ThttpOnRequestReply OnRequestReply;  // on the requesting thread, after each success
 
     bool clientHandleRedirects = false;
-    QString clientCharset;  // sent as the request charset when set
-    QString clientCAFile;   // trusted certificates instead of the system store (tests)
+    // The charset of form posts (RequestPostQS): it encodes their fields and is named in their
+    // content type. Empty, or unknown: UTF-8, not named. JSON bodies always go as UTF-8, and a
+    // GET has no body to name one for.
+    QString clientCharset;
+    QString clientCAFile;  // trusted certificates instead of the system store (tests)
     // Zero or less takes the default: no request runs without a limit.
     std::chrono::milliseconds clientConnectTimeout = kConnectTimeout;
     std::chrono::milliseconds clientTotalTimeout = kTotalTimeout;

@@ -1,5 +1,7 @@
 #include "app/device/kqz.h"
 
+#include <algorithm>
+
 #include "app/device/kqz_globals.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/settings/xj.h"
@@ -89,10 +91,46 @@ bool tKQZ::request(const QString& path, QString& reply, std::uint64_t* seq) {
     return true;
 }
 
+QString tKQZ::StateReplyProblem(const QString& reply) {
+    const QString prefix = QStringLiteral("reply is not a switch state");
+    if (reply.size() > kMaxUnits) {
+        return prefix + " (" + QString::number(reply.size()) +
+               " characters, a device has at most " + QString::number(kMaxUnits) + " units)";
+    }
+    static const QString markup = QStringLiteral("<>{}[]\"");
+    for (qsizetype i = 0; i < reply.size(); ++i) {
+        const char16_t c = reply[i].unicode();
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        const bool printable = c > 0x20 && c < 0x7F && !markup.contains(QChar(c));
+        if (blank || printable) continue;
+        const QString shown = c > 0x20 && c < 0x7F
+                                  ? "'" + QString(QChar(c)) + "'"
+                                  : QStringLiteral("U+%1").arg(int(c), 4, 16, QChar('0')).toUpper();
+        return prefix + " (character " + QString::number(i + 1) + " is " + shown + ")";
+    }
+    return {};
+}
+
+void tKQZ::failed(const char* what, const QString& error, const QString& detail) {
+    {
+        std::lock_guard state(stateMutex_);
+        error_ = error;
+    }
+    zorvOf(*this).error(what, error + "; " + detail);
+    if (onError) handOver("onError", [this] { onError(this); });
+}
+
 QString tKQZ::DoGet() {
     QString reply;
     std::uint64_t seq = 0;
     if (!request("get", reply, &seq)) return {};
+    // Not applied: each character would become a unit with a switch button.
+    if (const QString problem = StateReplyProblem(reply); !problem.isEmpty()) {
+        failed("DoGet", problem,
+               GR()->URL() + "get answered: " + reply.left(kMaxUnits) +
+                   (reply.size() > kMaxUnits ? QStringLiteral("...") : QString()));
+        return {};
+    }
     beforeApply(reply);
     apply(reply, seq);
     return reply;
@@ -120,6 +158,10 @@ QString tKQZ::Toggle(const QString& unit) {
 }
 
 void tKQZ::updateUnits(const QString& reply) {
+    if (const QString problem = StateReplyProblem(reply); !problem.isEmpty()) {
+        zorvOf(*this).warn("updateUnits", problem);
+        return;
+    }
     apply(reply, ++replySeq_);
 }
 
@@ -166,7 +208,39 @@ void tKQZ::Wake() {
 }
 
 void tKQZ::Work() {
-    if (!kill()) DoGet();
+    if (kill()) return;
+    if (connecting_) {
+        connectPass();
+    } else {
+        DoGet();
+    }
+}
+
+void tKQZ::StartConnecting(bool poll) {
+    pollAfterConnect_ = poll;
+    retryMS_ = 0;
+    connecting_ = true;
+    Start();
+}
+
+void tKQZ::connectPass() {
+    // The first pass only waits: whoever called StartConnecting has just asked.
+    if (retryMS_ > 0 && !Doinfo().isEmpty()) {
+        connecting_ = false;
+        if (kill()) return;
+        zorvOf(*this).Send("connected", Device()->GetInfo() + " (" + Device()->mac() + ")",
+                           xNormal);
+        if (onConnected) handOver("onConnected", [this] { onConnected(this); });
+        if (!pollAfterConnect_) {
+            setWaitMS(0);  // the UI reads the state itself; the thread ends
+            return;
+        }
+        setWaitMS(settings_->PollMS());
+        if (!kill()) DoGet();
+        return;
+    }
+    retryMS_ = retryMS_ == 0 ? kFirstRetryMS : std::min(2 * retryMS_, kMaxRetryMS);
+    setWaitMS(retryMS_);
 }
 
 void tKQZ::handOver(const char* what, std::function<void()> fn) {

@@ -30,11 +30,16 @@ using KQZEvent = std::function<void(const QString& state)>;
 // one older than the last reply applied is dropped, so the state never goes back and one change
 // fires one onChanged, delivered in reply order.
 //
+// A device that did not answer "csinfo" may come up later: StartConnecting lets the thread ask
+// again with a growing pause (1 s, 2 s, 4 s ... at most 30 s) until it answers, then hands
+// onConnected to the UI thread and polls (or ends, when the UI reads the state itself).
+//
 //     tKQZ* poller = TXLoopThread::create<tKQZ>(&settings);  // created suspended
 //     poller->onChanged = ...; poller->onError = ...;        // before Start
-//     if (!poller->Doinfo().isEmpty()) poller->Start();
+//     poller->onConnected = ...;
+//     if (!poller->Doinfo().isEmpty()) poller->Start(); else poller->StartConnecting(true);
 //     ...
-//     kq::core::freeServing(poller);                        // on the UI thread
+//     kq::core::freeServing(poller);                              // on the UI thread
 class tKQZ : public TXLoopThread {
     Q_OBJECT
     Q_PROPERTY(tKQZDevice* Device READ Device)
@@ -48,6 +53,19 @@ public:
     tKQZ(Construct c, tKQZCFG* settings = nullptr);
     ~tKQZ() override;
 
+    // The pauses between two "csinfo" tries while connecting: the first, doubled after each
+    // failed try up to the last.
+    static constexpr int kFirstRetryMS = 1000;
+    static constexpr int kMaxRetryMS = 30000;
+
+    // A switch device has a handful of units; a reply longer than this is no state of one.
+    static constexpr int kMaxUnits = 64;
+    // Why `reply` is no state reply, or empty text when it is one. A state reply has one
+    // character per unit, at most kMaxUnits of them, each a printable ASCII character other
+    // than markup (< > { } [ ] "), a blank or a line end. The empty reply is the state of a
+    // device without units.
+    static QString StateReplyProblem(const QString& reply);
+
     // A request for the device's base URL "http://host:port/"; the caller owns it.
     std::unique_ptr<THttpRequest> GR() const;
     // Runs the request under `cs`. True on success, with RString and rCode filled. On failure
@@ -57,15 +75,28 @@ public:
     // Requests on other threads (a toggle on the UI thread) always run to their end.
     bool ExecRequest(THttpRequest& request);
     // "get": applies and answers the state reply; empty on failure (units, LastState unchanged).
+    // A reply that is no state reply (a web page, say) is a failure: Error tells why.
     QString DoGet();
     // "csinfo": fills Device and answers the reply; empty on failure (Device unchanged).
     QString Doinfo();
     // "toggle?" + unit (decimal text, 1-based); logs the URL and the reply and answers the
     // reply, empty on failure. The unit list changes only with the next state reply.
     QString Toggle(const QString& unit);
+    // On the UI thread, after "csinfo" failed, in place of Start: starts the thread, which asks
+    // "csinfo" again after kFirstRetryMS and then after ever longer pauses, never more than
+    // kMaxRetryMS, until the device answers. It then hands onConnected to the UI thread and,
+    // with `poll`, polls from then on (the first poll at once) as a started poller does;
+    // without, it ends. kill stops the tries at once, a request in flight included.
+    void StartConnecting(bool poll);
+    // The thread is asking "csinfo" again; false once the device answered.
+    bool Connecting() const { return connecting_; }
+    // StartConnecting's `poll`: whether the thread polls once the device answered.
+    bool PollsWhenConnected() const { return pollAfterConnect_; }
+
     // Applies a state reply as the newest one: one unit per character ('0' is position 1,
     // anything else 2; no trimming), the records kept while the length stays; onChanged when it
-    // differs from the last reply applied, then LastState = reply.
+    // differs from the last reply applied, then LastState = reply. A reply that is no state
+    // reply is logged and changes nothing.
     void updateUnits(const QString& reply);
 
     tKQZDevice* Device() const { return device_.get(); }  // written by Doinfo's thread
@@ -87,6 +118,9 @@ public:
     // Assign both before the thread starts (or before calling DoGet on the UI thread).
     txNotifyEvent onError;  // Sender: this poller
     KQZEvent onChanged;
+    // After StartConnecting: "csinfo" succeeded on the poller's thread and Device is filled.
+    // Sender: this poller.
+    txNotifyEvent onConnected;
 
 protected:
     void Work() override;
@@ -106,6 +140,11 @@ private:
     // updateUnits for the reply numbered seq; dropped when a newer one was applied.
     void apply(const QString& reply, std::uint64_t seq);
     void handOver(const char* what, std::function<void()> fn);
+    // One pass of the thread while connecting: a "csinfo" try, then the next pause.
+    void connectPass();
+    // The failure path of a request that got a reply it cannot use: Error, a log record (with
+    // `detail`), then onError on the UI thread.
+    void failed(const char* what, const QString& error, const QString& detail);
 
     std::unique_ptr<tKQZCFG> ownSettings_;  // when neither an object nor CFG was given
     tKQZCFG* settings_;
@@ -125,4 +164,9 @@ private:
     QString appliedState_;       // the last reply applied, compared with the next
     std::uint64_t appliedSeq_ = 0;
     std::uint64_t shownSeq_ = 0;  // of the last onChanged run on the UI thread
+    // Connecting in the background (StartConnecting); outside stateMutex_: atomics, and
+    // retryMS_ belongs to the poller thread.
+    std::atomic<bool> connecting_{false};
+    std::atomic<bool> pollAfterConnect_{false};
+    int retryMS_ = 0;  // the pause after the last try; 0 before the first
 };

@@ -1,6 +1,20 @@
 #include "app/device/kqz_cfg.h"
 
+#include "zorv/client/tlogtest.h"
+
 tKQZCFG::tKQZCFG() = default;
+
+bool tKQZCFG::Load() {
+    const int before = port();
+    const bool loaded = TAO::Load();
+    const int read = port();
+    if (read < kMinPort || read > kMaxPort) {
+        zorvOf(*this).error("port", QString::number(read) + " is not a TCP port (1..65535); " +
+                                        QString::number(before) + " is kept");
+        setport(before);
+    }
+    return loaded;
+}
 
 QString tKQZCFG::host() const {
     std::lock_guard lock(mutex_);
@@ -39,6 +53,11 @@ int tKQZCFG::PollMS() const {
     return pollMS_;
 }
 void tKQZCFG::setPollMS(int value) {
+    if (value < 0) {
+        zorvOf(*this).warn("PollMS", QString::number(value) + " is negative; the default " +
+                                         QString::number(kDefaultPollMS) + " is used");
+        value = kDefaultPollMS;
+    }
     std::lock_guard lock(mutex_);
     pollMS_ = value;
 }

@@ -21,8 +21,14 @@ public:
     static constexpr const char* kDefaultHost = "127.0.0.1";
     static constexpr int kDefaultPort = 4747;
     static constexpr int kDefaultPollMS = 500;
+    static constexpr int kMinPort = 1;
+    static constexpr int kMaxPort = 65535;
 
     tKQZCFG();
+
+    // TAO::Load, then refuses a port outside 1..65535: that is logged and the port keeps the
+    // value it had before reading (the default on the first read).
+    bool Load();
 
     QString host() const;
     void sethost(const QString& value);
@@ -33,6 +39,8 @@ public:
     bool EnablePolling() const;
     void setEnablePolling(bool value);
     int PollMS() const;
+    // A negative pause (a hand-edited file) would make the poller request without rest: it is
+    // taken as the default, with a warning.
     void setPollMS(int value);
 
     // "http://" + host + ":" + port + "/", host and port read together.

@@ -181,6 +181,8 @@ void TMF::BuildStatusBar() {
     sb = new txRectangle(this);
     Container(*sb);
     sb->Fill()->SetKind(kq::ui::TBrushKind::None);
+    // A thin black line along the top edge only.
+    sb->Stroke()->SetKind(kq::ui::TBrushKind::Solid);
     sb->Stroke()->SetColor(0xFF000000u);
     sb->Stroke()->SetThickness(0.2f);
     sb->xBorder()->SetSides(kq::ui::TSide::Top);
@@ -339,9 +341,14 @@ void TMF::start() {
     poller->setWaitMS(CFG->PollMS());
     poller->onChanged = [this](const QString& state) { StateChanged(state); };
     poller->onError = txNotifyEvent(this, &TMF::DoError);
+    poller->onConnected = txNotifyEvent(this, &TMF::Connected);
     bUpdate->setVisible(!CFG->EnablePolling());
     AlignControls();
-    if (!Connect()) return;
+    if (!Connect()) {
+        // The device may come up later; its poller asks again, off this thread.
+        poller->StartConnecting(CFG->EnablePolling());
+        return;
+    }
     if (CFG->EnablePolling()) {
         poller->Start();
     } else {
@@ -351,14 +358,26 @@ void TMF::start() {
 
 bool TMF::Connect() {
     const bool ok = KQZ && !KQZ->Doinfo().isEmpty();
-    if (ok) {
+    ShowDevice(ok);
+    return ok;
+}
+
+void TMF::ShowDevice(bool connected) {
+    if (connected) {
         lbTitle->SetxText(KQZ->Device()->GetInfo() + QStringLiteral(" (") + KQZ->Device()->mac() +
                           QStringLiteral(")"));
     } else {
         lbTitle->SetxText(QStringLiteral("Not connected"));
     }
     AlignControls();
-    return ok;
+}
+
+void TMF::Connected(QObject* Sender) {
+    // Only the current poller speaks for the device; one being replaced may still report.
+    auto* poller = qobject_cast<tKQZ*>(Sender);
+    if (!poller || poller != KQZ || poller->kill()) return;
+    ShowDevice(true);
+    if (!poller->PollsWhenConnected()) poller->DoGet();
 }
 
 void TMF::StopPoller() {

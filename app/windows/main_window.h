@@ -36,7 +36,8 @@ public:
 
     // (Re)connects: frees the previous poller (serving its hand-overs), removes the switch
     // buttons, creates a new poller from CFG, asks the device's identity and then polls, or
-    // reads the state once when polling is off.
+    // reads the state once when polling is off. A device that does not answer is asked again
+    // in the background until it does (Connected).
     void start();
     // Asks "csinfo"; the title shows info + " (" + mac + ")" or "Not connected".
     bool Connect();
@@ -47,6 +48,9 @@ public:
     // The poller's events.
     void StateChanged(const QString& aState);
     void DoError(QObject* Sender);
+    // The device answered a background "csinfo" at last: the title shows it, and when the
+    // poller does not poll (polling off) the state is read once here.
+    void Connected(QObject* Sender);
     // Brings the switch buttons in line with the poller's unit list.
     void UpdateButtons();
 
@@ -126,6 +130,8 @@ private:
     void AlignControls();
     void StackPictures();
     void RemoveButtons();
+    // The title: the poller's device, or "Not connected".
+    void ShowDevice(bool connected);
 
     double rsRotation_ = 0;
 };

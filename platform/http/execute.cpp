@@ -1,6 +1,14 @@
 #include "platform/http/execute.h"
 
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 #include "platform/http/curl_easy.h"
@@ -20,12 +28,45 @@ constexpr std::chrono::milliseconds kIdleStep = 1000ms;
 
 struct Transfer {
     const Request* request = nullptr;
+    CURL* easy = nullptr;
     Response response;
     std::size_t received = 0;
     bool tooLarge = false;
     bool sinkRefused = false;
     bool cancelled = false;
+    bool headShown = false;  // onHead has run
+    // The stall watch: when a byte last moved, and the upload count it was seen at.
+    bool connected = false;
+    bool stalled = false;
+    std::chrono::steady_clock::time_point lastMove;
+    curl_off_t uploaded = 0;
+
+    void moved() { lastMove = std::chrono::steady_clock::now(); }
 };
+
+// Hands the reply's head to the request's onHead, once.
+bool showHead(Transfer& t) {
+    if (t.headShown || !t.request->onHead) return true;
+    t.headShown = true;
+    try {
+        t.request->onHead(t.response);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+long statusOf(std::string_view statusLine) {
+    // "HTTP/1.1 200 OK" or "HTTP/2 200": the number after the first space.
+    const auto space = statusLine.find(' ');
+    if (space == std::string_view::npos) return 0;
+    long status = 0;
+    for (char c : statusLine.substr(space + 1, 3)) {
+        if (c < '0' || c > '9') return 0;
+        status = status * 10 + (c - '0');
+    }
+    return status;
+}
 
 std::string_view trimLineEnd(std::string_view s) {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
@@ -42,10 +83,12 @@ std::string_view trimBlanks(std::string_view s) {
 // Continue) starts a new header set so only the final reply's fields remain.
 size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept try {
     auto* t = static_cast<Transfer*>(user);
+    t->moved();
     const std::string_view line = trimLineEnd(std::string_view(data, size * count));
     if (line.substr(0, 5) == "HTTP/") {
         t->response.headers.clear();
         t->response.reason.clear();
+        t->response.status = statusOf(line);
         // "HTTP/1.1 200 OK": the reason is what follows the second space.
         const auto first = line.find(' ');
         const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
@@ -62,6 +105,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept try 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
+    t->moved();
+    // Only the final reply's body reaches this callback, so its first piece marks the end of
+    // the final head.
+    if (!showHead(*t)) {
+        t->sinkRefused = true;
+        return 0;
+    }
     if (t->received + n > t->request->maxBodyBytes) {
         t->tooLarge = true;
         return 0;  // makes curl stop with a write error
@@ -84,12 +134,105 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-// Progress callback, installed only for a request with a cancel flag: non-zero aborts.
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+// Progress callback, installed only for a request with a cancel flag or a stall limit:
+// non-zero aborts.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) noexcept {
     auto* t = static_cast<Transfer*>(user);
-    if (!t->request->cancel->load()) return 0;
-    t->cancelled = true;
+    if (t->request->cancel && t->request->cancel->load()) {
+        t->cancelled = true;
+        return 1;
+    }
+    const auto stall = t->request->timeouts.stall;
+    if (stall.count() <= 0) return 0;
+    // Connecting has a time-out of its own; the stall watch starts once the peer is there.
+    if (!t->connected) {
+        curl_off_t connectTime = 0;
+        if (curl_easy_getinfo(t->easy, CURLINFO_CONNECT_TIME_T, &connectTime) != CURLE_OK ||
+            connectTime <= 0) {
+            return 0;
+        }
+        t->connected = true;
+        t->moved();
+    }
+    if (ulnow != t->uploaded) {
+        t->uploaded = ulnow;
+        t->moved();
+    }
+    if (std::chrono::steady_clock::now() - t->lastMove <= stall) return 0;
+    t->stalled = true;
     return 1;
+}
+
+// How often curl is woken to run the progress callback: often enough for a cancel flag to be
+// seen promptly and for a stall to be caught within a fraction of its limit.
+std::chrono::milliseconds wakeStepFor(const Request& request) {
+    const auto stall = request.timeouts.stall;
+    if (stall.count() > 0)
+        return std::clamp(stall / 4, std::chrono::milliseconds(1), kCancelCheckStep);
+    return request.cancel ? kCancelCheckStep : kIdleStep;
+}
+
+// Trusted certificates, loaded once per CA file (the system bundle included) and shared by
+// every request for an hour: reading a system bundle of a hundred or more certificates takes
+// tens of milliseconds, as long as a whole loopback request.
+struct StoreRelease {
+    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+using TrustStore = std::unique_ptr<X509_STORE, StoreRelease>;
+
+class TrustStoreCache {
+public:
+    // A new reference to the store of `file`; null when it cannot be loaded (curl then reads
+    // the file itself and reports what is wrong with it).
+    TrustStore get(const std::string& file) {
+        constexpr auto kKeep = std::chrono::hours(1);
+        std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        auto it = entries_.find(file);
+        if (it == entries_.end() || now - it->second.loaded > kKeep) {
+            TrustStore store(X509_STORE_new());
+            if (!store || X509_STORE_load_file(store.get(), file.c_str()) != 1) return nullptr;
+            // As curl sets up its own stores: a trusted intermediate may end a chain.
+            X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
+            if (it == entries_.end()) it = entries_.emplace(file, Entry{}).first;
+            it->second = Entry{std::move(store), now};
+        }
+        X509_STORE_up_ref(it->second.store.get());
+        return TrustStore(it->second.store.get());
+    }
+
+private:
+    struct Entry {
+        TrustStore store;
+        std::chrono::steady_clock::time_point loaded;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Entry> entries_;
+};
+
+TrustStoreCache& trustStores() {
+    static TrustStoreCache cache;
+    return cache;
+}
+
+// The store for a request's CA file, or for the bundle curl would read by default.
+TrustStore trustStoreFor(const CurlEasy& easy, const Request& request) {
+    if (request.url.compare(0, 8, "https://") != 0) return nullptr;
+    std::string file = request.tls.caFile;
+    if (file.empty()) {
+        char* bundle = nullptr;
+        if (curl_easy_getinfo(easy.handle(), CURLINFO_CAINFO, &bundle) != CURLE_OK || !bundle) {
+            return nullptr;
+        }
+        file = bundle;
+    }
+    return trustStores().get(file);
+}
+
+// Runs as curl sets up a TLS connection: the shared store becomes the connection's trust.
+CURLcode onSslContext(CURL*, void* sslContext, void* store) noexcept {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
 }
 
 TransportFailure::Kind classify(CURLcode rc, const Transfer& t) {
@@ -112,7 +255,8 @@ TransportFailure::Kind classify(CURLcode rc, const Transfer& t) {
         case CURLE_USE_SSL_FAILED:
             return TransportFailure::Kind::Tls;
         case CURLE_ABORTED_BY_CALLBACK:
-            return t.cancelled ? TransportFailure::Kind::Cancelled : TransportFailure::Kind::Other;
+            if (t.cancelled) return TransportFailure::Kind::Cancelled;
+            return t.stalled ? TransportFailure::Kind::Timeout : TransportFailure::Kind::Other;
         case CURLE_WRITE_ERROR:
             if (t.tooLarge) return TransportFailure::Kind::TooLarge;
             if (t.sinkRefused) return TransportFailure::Kind::Write;
@@ -198,10 +342,12 @@ Result execute(const Request& request) {
     }
     Transfer transfer;
     transfer.request = &request;
+    transfer.moved();
     char errorText[CURL_ERROR_SIZE] = {};
 
     try {
         CurlEasy easy;
+        transfer.easy = easy.handle();
         CurlSlist headers;
         for (const auto& line : request.headerLines) headers.append(line);
 
@@ -216,7 +362,18 @@ Result execute(const Request& request) {
         easy.setopt(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
         easy.setopt(CURLOPT_SSL_VERIFYPEER, 1L);
         easy.setopt(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (request.http11)
+            easy.setopt(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         if (!request.tls.caFile.empty()) easy.setopt(CURLOPT_CAINFO, request.tls.caFile.c_str());
+        const TrustStore trust = trustStoreFor(easy, request);
+        if (trust) {
+            // The certificates are already loaded: curl need not read the files again, which
+            // would count against the connect time-out of every request.
+            easy.setopt(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+            easy.setopt(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+            easy.setopt(CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
+            easy.setopt(CURLOPT_SSL_CTX_DATA, static_cast<void*>(trust.get()));
+        }
 
         const auto& to = request.timeouts;
         easy.setopt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(to.connect.count()));
@@ -232,22 +389,34 @@ Result execute(const Request& request) {
         easy.setopt(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
         easy.setopt(CURLOPT_WRITEFUNCTION, &onBody);
         easy.setopt(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-        if (request.cancel) {
+        if (request.cancel || to.stall.count() > 0) {
             easy.setopt(CURLOPT_XFERINFOFUNCTION, &onProgress);
             easy.setopt(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
             easy.setopt(CURLOPT_NOPROGRESS, 0L);
         }
 
         CurlMulti multi;
-        const CURLcode rc = multi.perform(easy, request.cancel ? kCancelCheckStep : kIdleStep);
+        CURLcode rc = multi.perform(easy, wakeStepFor(request));
         const long status = easy.info<long>(CURLINFO_RESPONSE_CODE);
         if (rc == CURLE_OK) {
             transfer.response.status = status;
+            // A reply without a body has not shown its head yet.
+            if (!showHead(transfer)) {
+                rc = CURLE_WRITE_ERROR;
+                transfer.sinkRefused = true;
+            }
+        }
+        if (rc == CURLE_OK) {
             result.response = std::move(transfer.response);
         } else {
             result.failure.kind = classify(rc, transfer);
             result.failure.curlCode = rc;
-            result.failure.message = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
+            if (transfer.stalled) {
+                result.failure.message =
+                    "no data moved for " + std::to_string(to.stall.count()) + " ms";
+            } else {
+                result.failure.message = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
+            }
             result.failure.status = status;
         }
     } catch (const CurlError& e) {

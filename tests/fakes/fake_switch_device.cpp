@@ -81,6 +81,20 @@ void FakeSwitchDevice::setDelay(std::chrono::milliseconds delay) {
     delayMs_ = delay.count();
 }
 
+void FakeSwitchDevice::setGetPage(std::string page) {
+    std::lock_guard lock(mutex_);
+    getPage_ = std::move(page);
+}
+
+std::string FakeSwitchDevice::webPage(std::size_t size) {
+    const std::string head = "<!DOCTYPE html><html><head><title>Welcome</title></head><body><p>";
+    const std::string tail = "</p></body></html>\n";
+    std::string page = head;
+    while (page.size() + tail.size() < size) page += "It works! ";
+    page.resize(size > tail.size() ? size - tail.size() : 0);
+    return page + tail;
+}
+
 void FakeSwitchDevice::handle(const http::ServerRequest& request, http::ServerReply& reply) {
     if (request.path.rfind("/_fake/", 0) == 0) {
         handleAdmin(request, reply);
@@ -101,7 +115,9 @@ void FakeSwitchDevice::handleDevice(const http::ServerRequest& request, http::Se
         return;
     }
     if (request.path == "/get") {
-        answer(reply, 200, state());
+        std::lock_guard lock(mutex_);
+        answer(reply, 200, getPage_.empty() ? state_ : getPage_);
+        if (!getPage_.empty()) reply.contentType = "text/html";
     } else if (request.path == "/toggle") {
         std::lock_guard lock(mutex_);
         std::size_t unit = 0;

@@ -20,7 +20,8 @@ struct FakeSwitchDeviceOptions {
 };
 
 // A KQZ switch device on loopback. Device paths (GET):
-//   /get        the state text exactly, one character per unit, no line end
+//   /get        the state text exactly, one character per unit, no line end (or the page
+//               of setGetPage)
 //   /toggle?N   flips unit N ('0' <-> '1'; anything else becomes '0'), answers the new state;
 //               400 when N is not a unit number
 //   /csinfo     {"mac":...,"info":...}
@@ -46,6 +47,11 @@ public:
     void setState(std::string state);
     void setForcedStatus(int status);  // every device path answers this, empty body; 0: off
     void setDelay(std::chrono::milliseconds delay);
+    // "/get" answers this page (status 200, text/html) instead of the state, as a web server
+    // where the device should be does; empty: off.
+    void setGetPage(std::string page);
+    // A web page of exactly `size` characters, for setGetPage.
+    static std::string webPage(std::size_t size);
 
     // Device requests as "/get", "/toggle?2", "/csinfo".
     HttpRequestLog& log() { return log_; }
@@ -57,8 +63,9 @@ private:
     void handleDevice(const http::ServerRequest& request, http::ServerReply& reply);
 
     FakeSwitchDeviceOptions options_;
-    mutable std::mutex mutex_;  // state_
+    mutable std::mutex mutex_;  // state_, getPage_
     std::string state_;
+    std::string getPage_;
     std::atomic<int> forcedStatus_{0};
     std::atomic<long long> delayMs_{0};
     HttpRequestLog log_;

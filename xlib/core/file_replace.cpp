@@ -153,7 +153,21 @@ bool TempFile::write(std::string_view bytes) {
             return fail("cannot write", tempPath_, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        size_ += static_cast<std::uint64_t>(n);
     }
+    return true;
+}
+
+bool TempFile::setWriteTime(std::chrono::system_clock::time_point time) {
+    if (fd_ < 0) return false;
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const auto seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays as it is
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = static_cast<long>((ms - seconds * 1000) * 1'000'000);
+    if (::futimens(fd_, times) != 0) return fail("cannot set the time of", tempPath_, errno);
     return true;
 }
 

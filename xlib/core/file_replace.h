@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,6 +34,11 @@ public:
 
     // Appends `bytes`; false (and the temporary file gone) on failure.
     bool write(std::string_view bytes);
+    // The number of bytes written so far.
+    std::uint64_t size() const { return size_; }
+    // Sets the new file's last-write time (it survives the rename); do it after the last
+    // write. False (and the temporary file gone) on failure.
+    bool setWriteTime(std::chrono::system_clock::time_point time);
     // Flushes to disk and renames over the target, which keeps the permissions it had.
     bool commit(const BeforeReplaceHook& beforeReplace = {});
     // Drops what was written; the target stays as it was.
@@ -44,6 +51,7 @@ private:
     std::filesystem::path target_;
     std::string tempPath_;
     int fd_ = -1;
+    std::uint64_t size_ = 0;
     std::string error_;
 };
 

@@ -63,6 +63,14 @@ QString TXLoopThread::LoopRunTime() const {
     return loopRunTime_;
 }
 
+void TXLoopThread::setWaitMS(int value) {
+    if (value < 0) {
+        zorvOf(*this).warn("WaitMS", std::to_string(value) + " is negative; the default 0 is used");
+        value = 0;
+    }
+    waitMS_ = value;
+}
+
 QString TXLoopThread::LR() const {
     std::lock_guard lock(textMutex_);
     return lr_;

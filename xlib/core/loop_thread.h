@@ -15,8 +15,9 @@
 #include "xlib/core/txthread.h"
 
 // A worker thread that runs Work again and again. After each pass it waits in whole-second steps
-// until at least WaitMS has passed (500 -> 1 s, 1001 -> 2 s, negative -> no wait); WaitMS 0 means
-// one pass. Setting kill ends a wait at once and stops the loop.
+// until at least WaitMS has passed (500 -> 1 s, 1001 -> 2 s); WaitMS 0 means one pass. A negative
+// WaitMS, which would loop without rest, is taken as the default 0 with a warning. Setting kill
+// ends a wait at once and stops the loop.
 //
 // Built in two phases, because a base constructor can neither call a derived init nor see the
 // derived class name: create<T>(...) constructs T, registers it with the thread manager (named
@@ -86,7 +87,7 @@ public:
     int priority() const { return priority_; }
     void setpriority(int value) { priority_ = value; }
     int WaitMS() const { return waitMS_; }
-    void setWaitMS(int value) { waitMS_ = value; }
+    void setWaitMS(int value);
     bool Waiting() const { return waiting_; }
     qint64 LoopCount() const { return loopCount_; }
     TDateTime WaitStarted() const { return TDateTime(waitStarted_); }

@@ -21,8 +21,4 @@ void loadLogConfigFile(tLogCFG& store) {
     });
 }
 
-void installLogConfigFile() {
-    setLogConfigLoader(loadLogConfigFile);
-}
-
 }  // namespace kq::jserial

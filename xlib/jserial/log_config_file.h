@@ -16,12 +16,9 @@ std::string logConfigFolder();
 // through a TJSerial of its own (the serializer road's rules: scalar members by name without
 // regard to case, "classes" only under that name, declaration order, the first failure ends
 // the read with what was read before it kept). A failure is logged by the store; nothing is
-// thrown.
+// thrown. It is the configuration loader of the logging client's environment
+// (kq::log::LogEnvironment::configLoader): the start-up installs it before anything logs and
+// then reads the configuration (logConfig()) before any other thread logs.
 void loadLogConfigFile(tLogCFG& store);
-
-// Installs loadLogConfigFile as the logging client's configuration loader. The start-up calls
-// it before anything logs, and then reads the configuration (logConfig()) before any other
-// thread runs.
-void installLogConfigFile();
 
 }  // namespace kq::jserial

@@ -6,13 +6,12 @@
 #include "platform/reflection/class_registry.h"
 #include "platform/sysinfo/live_system_source.h"
 #include "xlib/loginfo/tloginfo.h"
-#include "zorv/client/log_hooks.h"
 
 namespace kq::loginfo {
 namespace {
 
 struct Installed {
-    std::mutex mutex;  // guards `facts` and serialises the hook's use of it
+    std::mutex mutex;  // guards `facts` and serialises the sources' use of the facts objects
     std::shared_ptr<tLogInfo> facts;
 };
 
@@ -21,8 +20,8 @@ Installed& installed() {
     return *state;
 }
 
-LogFacts gather(const kq::sysinfo::SystemSource& source, tLogInfo& facts, bool withFacts) {
-    LogFacts out;
+kq::log::LogFacts gather(const kq::sysinfo::SystemSource& source, tLogInfo& facts, bool withFacts) {
+    kq::log::LogFacts out;
     out.deviceName = source.hostName();
     out.userName = source.userName();
     out.exePath = source.executablePath();
@@ -36,7 +35,7 @@ LogFacts gather(const kq::sysinfo::SystemSource& source, tLogInfo& facts, bool w
 
 }  // namespace
 
-void startLogInfo(std::shared_ptr<const kq::sysinfo::SystemSource> source) {
+LogInfoSources startLogInfo(std::shared_ptr<const kq::sysinfo::SystemSource> source) {
     if (!source) source = std::make_shared<kq::sysinfo::LiveSystemSource>();
     std::shared_ptr<tLogInfo> facts = tLogInfo::createAndGet(source);
     {
@@ -44,11 +43,12 @@ void startLogInfo(std::shared_ptr<const kq::sysinfo::SystemSource> source) {
         std::lock_guard lock(state.mutex);
         state.facts = facts;
     }
-    setLogFactsSource([source, facts](bool withFacts) {
+    LogInfoSources sources;
+    sources.facts = [source, facts](bool withFacts) {
         std::lock_guard lock(installed().mutex);
         return gather(*source, *facts, withFacts);
-    });
-    setLogFactsJsonSource([facts] {
+    };
+    sources.factsJson = [facts] {
         std::lock_guard lock(installed().mutex);
         facts->GetInfo();
         // gotinfo stays true after an earlier success: a failed refresh shows in ParseError
@@ -56,12 +56,11 @@ void startLogInfo(std::shared_ptr<const kq::sysinfo::SystemSource> source) {
         if (!facts->gotinfo() || !facts->ParseError().empty())
             throw std::runtime_error(facts->ParseError());
         return facts->json();
-    });
+    };
+    return sources;
 }
 
 void stopLogInfo() {
-    setLogFactsSource(nullptr);
-    setLogFactsJsonSource(nullptr);
     auto& state = installed();
     std::shared_ptr<tLogInfo> facts;
     {

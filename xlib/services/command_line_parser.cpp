@@ -87,8 +87,11 @@ CommandLineResult parseCommandLine(QObject& target, const std::vector<std::strin
         const std::string value =
             eq == std::string_view::npos ? std::string() : std::string(text.substr(eq + 1));
 
-        if (kq::refl::sameNameIgnoringCase(name, kHelpName) ||
-            kq::refl::sameNameIgnoringCase(name, kHelpAlias)) {
+        // The help switch also answers to the usual one-dash form: -h, -help.
+        const std::string_view helpName =
+            item.size() > 1 && item[0] == '-' && item[1] != '-' ? name.substr(1) : name;
+        if (kq::refl::sameNameIgnoringCase(helpName, kHelpName) ||
+            kq::refl::sameNameIgnoringCase(helpName, kHelpAlias)) {
             result.help = true;
             continue;
         }

@@ -22,7 +22,8 @@ struct CommandLineResult {
 // Every item may also be a named parameter: [--]name[=value], the name matched without case. A
 // Boolean is true when its name is present, whatever value follows; a parameter without a value
 // keeps its default; an integer value must be a whole number in range. An item that is exactly
-// "=" is refused; items that name no parameter are ignored. Stops at the first error.
+// "=" is refused; items that name no parameter are ignored. Stops at the first error. The help
+// switch ("help" or "h") may also be written with one dash (-h).
 CommandLineResult parseCommandLine(QObject& target, const std::vector<std::string>& items);
 
 // The help text for the class: its "description" class attribute, then one line per parameter

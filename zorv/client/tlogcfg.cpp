@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
 
@@ -19,8 +20,6 @@ struct StoreHolder {
     std::recursive_mutex initMutex;
     std::atomic<tLogCFG*> store{nullptr};
     std::atomic<bool> ready{false};  // the load has finished
-    std::mutex loaderMutex;
-    LogConfigLoader loader;
 };
 
 StoreHolder& holder() {
@@ -286,12 +285,6 @@ void tLogCFG::REset() {
     LastReset_ = TDateTime::now();
 }
 
-void setLogConfigLoader(LogConfigLoader loader) {
-    auto& h = holder();
-    std::lock_guard lock(h.loaderMutex);
-    h.loader = std::move(loader);
-}
-
 tLogCFG& logConfig() {
     auto& h = holder();
     if (h.ready.load(std::memory_order_acquire)) return *h.store.load();
@@ -300,16 +293,7 @@ tLogCFG& logConfig() {
     if (auto* s = h.store.load()) return *s;
     auto* store = new tLogCFG;
     h.store.store(store, std::memory_order_release);
-    LogConfigLoader loader;
-    {
-        std::lock_guard l(h.loaderMutex);
-        loader = h.loader;
-    }
-    try {
-        if (loader) loader(*store);
-    } catch (...) {
-        // A failed load keeps what was read before the failure.
-    }
+    kq::log::loadLogConfig(*store);
     h.ready.store(true, std::memory_order_release);
     return *store;
 }

@@ -104,8 +104,9 @@ private:
 // The class configuration store: one entry per key (the text of a logger name before its
 // first "."), exact and case-sensitive, the global switch, and the kept errors. Its contents
 // come from the file "zorv.json" in its folder, read once by Load when the first logger of the
-// process is made (the reading itself lives above this library, see setLogConfigLoader). The
-// published properties are the file's members.
+// process is made; the reading itself lives above this library, in the configuration loader of
+// the logging client's environment (kq::log::LogEnvironment). The published properties are the
+// file's members.
 class tLogCFG : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::string server READ server WRITE setServer)
@@ -217,13 +218,8 @@ private:
 // tLogCFG::setEnabled writes it (the negation of its argument).
 bool zorvDisabled();
 
-// Fills the store once, when the first logger of the process is created (reading "zorv.json"
-// lives above this library). It may itself log: the loader runs outside the registry's lock
-// and re-entry on the same thread is allowed.
-using LogConfigLoader = std::function<void(tLogCFG&)>;
-void setLogConfigLoader(LogConfigLoader loader);
-
-// The process's one class configuration store, created and loaded on first use.
+// The process's one class configuration store, created on first use and filled then by the
+// configuration loader of the logging client's environment (kq::log::LogEnvironment).
 tLogCFG& logConfig();
 // The store once it exists, else nullptr; never creates it.
 tLogCFG* logConfigIfCreated();

@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "zorv/client/log_hooks.h"
+#include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/zorvlog.h"
 
@@ -61,7 +61,7 @@ struct LoggerRegistry {
             loggers.emplace(std::string(name), std::unique_ptr<tlogtest>(logger));
             message = logger->bind(std::string(name), store);
         }
-        if (!message.empty()) logShowMessage(message);
+        if (!message.empty()) kq::log::logShowMessage(message);
         return *logger;
     }
 
@@ -77,7 +77,7 @@ struct LoggerRegistry {
             logger->ownEnabled_.store(true);
             message = logger->bind("MASTER", store);
         }
-        if (!message.empty()) logShowMessage(message);
+        if (!message.empty()) kq::log::logShowMessage(message);
         return *logger;
     }
 
@@ -96,7 +96,7 @@ struct LoggerRegistry {
             message = logger->bind(className + "." + decimal(index), store);
             logger->ownerObject_.store(&object);
         }
-        if (!message.empty()) logShowMessage(message);
+        if (!message.empty()) kq::log::logShowMessage(message);
         return logger;
     }
 };
@@ -145,7 +145,7 @@ std::string tlogtest::OwnerClass() const {
 
 void tlogtest::setOwnerClass(const std::string& name) {
     std::string message = bind(name, logConfig());
-    if (!message.empty()) logShowMessage(message);
+    if (!message.empty()) kq::log::logShowMessage(message);
 }
 
 void tlogtest::count() {
@@ -166,7 +166,7 @@ void tlogtest::deliver(TLevel level, Build build) {
         // Logging never reports failure to its caller.
     }
     count();
-    logCounted(*this, record);
+    kq::log::logCounted(*this, record);
 }
 
 void tlogtest::Send(const LogValue& value, TLevel level) {
@@ -229,9 +229,9 @@ void tlogtest::Init(const std::string& server, const std::string& service, int p
         setEnabled(true);
         Send(getInfoStr(), xNormal);
     } catch (const std::exception& e) {
-        logShowMessage(std::string("Zorv init failed ") + e.what());
+        kq::log::logShowMessage(std::string("Zorv init failed ") + e.what());
     } catch (...) {
-        logShowMessage("Zorv init failed ");
+        kq::log::logShowMessage("Zorv init failed ");
     }
     // What was logged before now (a settings file that failed to load) follows the info text.
     zorvLog::ReleaseHeld();
@@ -320,7 +320,7 @@ std::string tlogtest::getInfoStr() {
     }
     // Gathered outside the lock: the facts object may log through this very logger.
     bool withFacts = !noInfo();
-    LogFacts facts = currentLogFacts(withFacts);
+    kq::log::LogFacts facts = kq::log::currentLogFacts(withFacts);
     std::string text = "!n=" + facts.deviceName + " (" + facts.userName + ")\r\n";
     text += "cpu=" + facts.deviceName + "\r\n";
     text += "user=" + facts.userName + "\r\n";
@@ -339,7 +339,8 @@ void tlogtest::setInfoStr(const std::string& text) {
 }
 
 std::string tlogtest::getcpu() const {
-    return QString::fromStdString(currentLogFacts(false).deviceName).toUpper().toStdString();
+    const std::string device = kq::log::currentLogFacts(false).deviceName;
+    return QString::fromStdString(device).toUpper().toStdString();
 }
 
 bool tlogtest::getisdev() const {
@@ -350,7 +351,7 @@ bool tlogtest::getisdev() const {
             return QString::fromStdString(d).compare(v, Qt::CaseInsensitive) == 0;
         });
     };
-    return matches(getcpu()) || matches(currentLogFacts(true).deviceIP);
+    return matches(getcpu()) || matches(kq::log::currentLogFacts(true).deviceIP);
 }
 
 void tlogtest::jx7CmdIn(const std::string& command, std::string& reply) {
@@ -359,7 +360,7 @@ void tlogtest::jx7CmdIn(const std::string& command, std::string& reply) {
     std::string lower = lowerAscii(command);
     if (lower == "quit") {
         Send("Application.Terminate", xNormal);
-        logRequestQuit();
+        kq::log::logRequestQuit();
     } else if (lower == "init") {
         Send(getInfoStr(), xNormal);
     }
@@ -521,7 +522,7 @@ void startLoggingClient() {
 
 void stopLoggingClient() {
     gStopped.store(true);
-    zorvLog::setTransport(nullptr);
+    kq::log::dropLogTransport();
 }
 
 bool loggingStopped() {

@@ -172,7 +172,7 @@ public:
     void setIPs(const QStringList& list);
     std::string AppVer() const { return {}; }  // always empty
 
-    // The info text, built once per logger from the facts hook, then cached.
+    // The info text, built once per logger from the environment's facts, then cached.
     std::string getInfoStr();
     void setInfoStr(const std::string& text);
 
@@ -257,7 +257,8 @@ void addPerObjectClass(const std::string& className);
 bool isLoo(const std::string& className);
 
 // Explicit start and end of the logging client: start resets the global count and creates the
-// configuration store and the master logger; after stop every log call is a no-op.
+// configuration store and the master logger; stop takes the transport out of the environment,
+// and after it every log call is a no-op.
 void startLoggingClient();
 void stopLoggingClient();
 bool loggingStopped();

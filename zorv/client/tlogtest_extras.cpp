@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "zorv/client/log_hooks.h"
+#include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
@@ -119,7 +119,7 @@ void tlogtest::EndTimer(const std::string& name) {
 std::string tlogtest::GetDeviceInfo() const {
     std::string summary = QSysInfo::prettyProductName().toStdString() + " " +
                           QSysInfo::currentCpuArchitecture().toStdString();
-    return "Ver: " + AppVer() + " " + currentLogFacts(false).userName + " " + summary;
+    return "Ver: " + AppVer() + " " + kq::log::currentLogFacts(false).userName + " " + summary;
 }
 
 void tlogtest::SendDeviceInfo() {
@@ -129,7 +129,7 @@ void tlogtest::SendDeviceInfo() {
 void tlogtest::NewInfo() {
     std::optional<std::string> json;
     try {
-        json = refreshedLogFactsJson();
+        json = kq::log::refreshedLogFactsJson();
     } catch (const std::exception& e) {
         error(e.what());
         return;
@@ -149,7 +149,7 @@ void tlogtest::RunClient() {
     std::string folder = executableFolder();
     if (!folder.empty() && fileExists(folder + "/zorv.exe")) return;
     if (fileExists("c:\\zorv\\zorv.exe")) return;
-    logShowMessage("Cannot find client");
+    kq::log::logShowMessage("Cannot find client");
 }
 
 bool IsAdmin(const std::string& host) {

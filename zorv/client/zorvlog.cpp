@@ -1,10 +1,12 @@
 #include "zorv/client/zorvlog.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/protobuf/zlib_codec.h"
 #include "zorv/client/comma_text.h"
+#include "zorv/client/log_environment_calls.h"
 #include "zorv/client/log_format.h"
 #include "zorv/client/object_dump.h"
 #include "zorv/client/tlogcfg.h"
@@ -17,9 +19,14 @@ struct FacadeState {
     std::mutex mutex;  // guards everything below; never held while calling out
     std::string broker = zorvLog::DefaultBroker;
     std::string service = zorvLog::DefaultService;
-    std::shared_ptr<LogTransportSink> transport;
-    bool created = false;      // a record reached the current transport
     bool brokerNamed = false;  // Connect was called: records go to the broker from now on
+    // The environment install whose transport a record has reached (0: none).
+    std::uint64_t createdFor = 0;
+    // Broker and service count as changed at each Connect and Disconnect (one more each time);
+    // the transport of install `toldFor` was handed those of change `toldChange`.
+    std::uint64_t brokerChange = 1;
+    std::uint64_t toldFor = 0;
+    std::uint64_t toldChange = 0;
     zorvLog::LoggerCreateHook onLoggerCreate;
     zorvLog::SentHook onSend;
     zorvLog::Jx7CmdHook onJx7Cmd;
@@ -33,9 +40,33 @@ FacadeState& state() {
 
 // The transport once a record has created it, else null; called outside the facade's lock.
 std::shared_ptr<LogTransportSink> createdTransport() {
+    const auto installed = kq::log::installedLogEnvironment();
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    return s.created ? s.transport : nullptr;
+    if (s.createdFor != installed->install) return nullptr;
+    return installed->environment.transport;
+}
+
+// Hands the current broker and service to the transport once per change: the first record
+// after a Connect, a Disconnect or a new transport waits (bounded) for the connection. A
+// transport that throws is asked again with the next record.
+void tellBroker(LogTransportSink& transport, std::uint64_t install) {
+    auto& s = state();
+    std::string broker, service;
+    std::uint64_t change = 0;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.toldFor == install && s.toldChange == s.brokerChange) return;
+        broker = s.broker;
+        service = s.service;
+        change = s.brokerChange;
+    }
+    transport.Connect(broker, service);
+    std::lock_guard lock(s.mutex);
+    if (s.brokerChange == change) {
+        s.toldFor = install;
+        s.toldChange = change;
+    }
 }
 
 LogRecord emptyRecord() {
@@ -43,13 +74,6 @@ LogRecord emptyRecord() {
 }
 
 }  // namespace
-
-void zorvLog::setTransport(std::shared_ptr<LogTransportSink> transport) {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.transport = std::move(transport);
-    s.created = false;
-}
 
 TxLogLevel zorvLog::FLogLevel() {
     return static_cast<TxLogLevel>(state().floor.load());
@@ -77,29 +101,25 @@ LogRecord zorvLog::Connect(const std::string& broker, const std::string& service
         s.broker = broker;
         s.service = service;
         s.brokerNamed = true;
+        ++s.brokerChange;
     }
     return Send("connected", TxLogLevel::Error, service, LOG_FORMAT_CONNECTED, {}, "");
 }
 
 void zorvLog::Disconnect() {
-    std::shared_ptr<LogTransportSink> transport;
+    const auto installed = kq::log::installedLogEnvironment();
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
-        transport = s.transport;
-        s.created = false;
+        s.createdFor = 0;
+        ++s.brokerChange;
     }
-    if (transport) transport->Disconnect();
+    if (const auto& transport = installed->environment.transport) transport->Disconnect();
 }
 
 void zorvLog::ReleaseHeld() {
-    std::shared_ptr<LogTransportSink> transport;
-    {
-        auto& s = state();
-        std::lock_guard lock(s.mutex);
-        transport = s.transport;
-    }
-    if (transport) transport->ReleaseHeld();
+    const auto installed = kq::log::installedLogEnvironment();
+    if (const auto& transport = installed->environment.transport) transport->ReleaseHeld();
 }
 
 double zorvLog::GetClientID() {
@@ -113,9 +133,7 @@ int zorvLog::State() {
 }
 
 bool zorvLog::HasTransport() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.created && s.transport;
+    return createdTransport() != nullptr;
 }
 
 LogRecord zorvLog::Send(const std::string& message, TxLogLevel level, const std::string& service,
@@ -129,10 +147,10 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
                         int dataFormat, LogBytes data, const std::string& logClass,
                         LogBytes messageData) {
     auto& s = state();
-    std::shared_ptr<LogTransportSink> transport;
+    const auto installed = kq::log::installedLogEnvironment();
+    LogTransportSink* const transport = installed->environment.transport.get();
     LoggerCreateHook createHook;
     SentHook sentHook;
-    std::string broker;
     bool early = false;
     LogRecord record;
     record.text = message;
@@ -144,18 +162,16 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
     record.sent = true;
     {
         std::lock_guard lock(s.mutex);
-        transport = s.transport;
-        if (transport && !s.created) {
-            s.created = true;
+        if (transport && s.createdFor != installed->install) {
+            s.createdFor = installed->install;
             createHook = s.onLoggerCreate;
         }
         sentHook = s.onSend;
-        broker = s.broker;
         early = !s.brokerNamed;
         record.service = service.empty() ? s.service : service;
     }
     try {
-        if (createHook) createHook(transport.get());
+        if (createHook) createHook(transport);
     } catch (...) {
     }
     if (transport) {
@@ -167,7 +183,7 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
             held = transport->Hold(kept);
         }
         if (!held) {
-            transport->SetBroker(broker);
+            tellBroker(*transport, installed->install);
             transport->Send(record);
         }
     }

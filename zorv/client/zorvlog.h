@@ -12,7 +12,9 @@
 #include "zorv/client/log_value.h"
 
 // The transport's process-wide facade: level floor, broker, service, the send forms and the
-// hooks. All members are static and thread-safe.
+// hooks. All members are static and thread-safe. The records go to the transport of the
+// logging client's environment (kq::log::installLogEnvironment); without one they are built and
+// go nowhere.
 class zorvLog {
 public:
     using LoggerCreateHook = std::function<void(LogTransportSink*)>;
@@ -24,22 +26,20 @@ public:
     static constexpr const char* DefaultBroker = "tcp://localhost:7337";
     static constexpr const char* DefaultService = "Default";
 
-    // The transport that receives the records; nullptr drops them (records are still built).
-    static void setTransport(std::shared_ptr<LogTransportSink> transport);
-
     static TxLogLevel FLogLevel();
     static void SetLogLevel(TxLogLevel level);
     static bool passesFloor(TxLogLevel level) { return level >= FLogLevel(); }
     static std::string FBroker();
     static std::string FService();
 
-    // Sets broker and service, then sends the "connected" record (not subject to the floor).
-    // Records made before the first Connect are not sent to the default broker: a transport
-    // that can keep them holds them until ReleaseHeld.
+    // Sets broker and service, then sends the "connected" record (not subject to the floor),
+    // which hands both to the transport. Records made before the first Connect are not sent to
+    // the default broker: a transport that can keep them holds them until ReleaseHeld.
     static LogRecord Connect(const std::string& broker, const std::string& service);
     // Sends the records held since before the first Connect, behind those sent so far; the
     // master logger calls it after the connect notice and the info text.
     static void ReleaseHeld();
+    // Drops the transport's connection; the next record connects it again.
     static void Disconnect();
     static double GetClientID();
     static int State();

@@ -20,7 +20,7 @@ std::optional<std::string> JX7CMD(std::string_view args) {
     return kq::pb::zlibCompress(reply);
 }
 
-std::string GetLiveWatches(const LiveWatchSource& watches) {
+std::string GetLiveWatches(const kq::log::LiveWatchSource& watches) {
     TxLogLiveWatchesProtocol message;
     if (watches) message.Watches = watches();
     return message.encode();
@@ -35,7 +35,7 @@ std::string GetMemoryUsage(std::string_view args) {
     return usage.encode();
 }
 
-CommandOutcome answerCommand(const kq::zmq::Frames& body, const LiveWatchSource& watches) {
+CommandOutcome answerCommand(const kq::zmq::Frames& body, const kq::log::LiveWatchSource& watches) {
     CommandOutcome outcome;
     try {
         const auto request = kq::logwire::parseLogCommandRequest(body);

@@ -1,20 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/zmq/client_framing.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/wire/tx_live_watches.h"
 
 namespace kq::logtransport {
-
-// Supplies the live watches for command -3. It runs on the protocol thread and must answer
-// from data already at hand (a snapshot), never by waiting for the UI thread.
-using LiveWatchSource = std::function<std::vector<TxLiveWatch>()>;
 
 // The reply to one log-viewer command: a record of this data format and data, sent to
 // `service` (the requester, or empty for the current service).
@@ -30,13 +25,13 @@ struct CommandOutcome {
 };
 
 // Answers the frames after the command byte: requester, command record. Never throws.
-CommandOutcome answerCommand(const kq::zmq::Frames& body, const LiveWatchSource& watches);
+CommandOutcome answerCommand(const kq::zmq::Frames& body, const kq::log::LiveWatchSource& watches);
 
 // -4: inflates the text command (capped), runs the installed handler, answers the compressed
 // reply text; none when the argument is not a zlib stream or inflates beyond the cap.
 std::optional<std::string> JX7CMD(std::string_view args);
-// -3: the encoded TxLogLiveWatchesProtocol.
-std::string GetLiveWatches(const LiveWatchSource& watches);
+// -3: the encoded TxLogLiveWatchesProtocol of what `watches` answers; none without a source.
+std::string GetLiveWatches(const kq::log::LiveWatchSource& watches);
 // -2: the encoded TxLogMemoryUsageProtocol; throws kq::pb::DecodeError on bad handles.
 std::string GetMemoryUsage(std::string_view args);
 

@@ -1,19 +1,18 @@
 #include "zorv/transport/log_transport_startup.h"
 
 #include <mutex>
-
-#include "zorv/client/zorvlog.h"
+#include <utility>
 
 namespace {
 
-struct Installed {
+struct Started {
     std::mutex mutex;
     std::shared_ptr<TxLogTransport> transport;
 };
 
-// Created on first use and never freed: a late log call at exit still finds it.
-Installed& installed() {
-    static Installed* holder = new Installed;
+// Created on first use and never freed: a late stop at exit still finds it.
+Started& started() {
+    static Started* holder = new Started;
     return *holder;
 }
 
@@ -23,11 +22,10 @@ std::shared_ptr<TxLogTransport> startLogTransport(TxLogTransport::Options option
     auto transport = std::make_shared<TxLogTransport>(options);
     std::shared_ptr<TxLogTransport> previous;
     {
-        auto& holder = installed();
+        auto& holder = started();
         std::lock_guard lock(holder.mutex);
         previous = std::exchange(holder.transport, transport);
     }
-    zorvLog::setTransport(transport);
     if (previous) previous->stop(std::chrono::milliseconds(0));
     return transport;
 }
@@ -35,17 +33,15 @@ std::shared_ptr<TxLogTransport> startLogTransport(TxLogTransport::Options option
 void stopLogTransport(std::chrono::milliseconds flushBudget) {
     std::shared_ptr<TxLogTransport> transport;
     {
-        auto& holder = installed();
+        auto& holder = started();
         std::lock_guard lock(holder.mutex);
         transport = std::move(holder.transport);
     }
-    if (!transport) return;
-    zorvLog::setTransport(nullptr);
-    transport->stop(flushBudget);
+    if (transport) transport->stop(flushBudget);
 }
 
 std::shared_ptr<TxLogTransport> logTransport() {
-    auto& holder = installed();
+    auto& holder = started();
     std::lock_guard lock(holder.mutex);
     return holder.transport;
 }

@@ -5,11 +5,12 @@
 
 #include "zorv/transport/tx_log_transport.h"
 
-// The log transport's explicit start and end, called by main: start installs a transport into
-// zorvLog (its thread idles until the first record names a broker); stop takes it out again,
-// so later log calls are no-ops, and ends its thread after a bounded flush.
+// The log transport's explicit start and end, called by main. start makes the transport (its
+// thread idles until the first record names a broker) and answers it for the logging client's
+// environment (kq::log::LogEnvironment::transport); a second start stops the first. stop ends
+// its thread after a bounded flush; from then on the records handed to it are dropped.
 std::shared_ptr<TxLogTransport> startLogTransport(TxLogTransport::Options options = {});
 // Waits at most about `flushBudget` for queued records to leave, broker or not.
 void stopLogTransport(std::chrono::milliseconds flushBudget = std::chrono::milliseconds(500));
-// The installed transport; nullptr before start and after stop.
+// The started transport; nullptr before start and after stop.
 std::shared_ptr<TxLogTransport> logTransport();

@@ -29,6 +29,7 @@ struct TxLogTransport::Impl {
     std::string encode(std::string_view text, int level, int dataFormat, std::string_view data,
                        std::string_view logClass, std::string_view messageData) const;
     void report(const std::string& text);
+    std::string currentService();  // connectedService, read under the lock
     bool onProtocolThread() const { return std::this_thread::get_id() == threadId.load(); }
 
     const Options options;
@@ -38,7 +39,7 @@ struct TxLogTransport::Impl {
     kq::logtransport::OutgoingQueue queue;
     ::zmq::context_t context{1};
 
-    // Guarded by mutex: requests to the protocol thread and the hooks.
+    // Guarded by mutex: requests to the protocol thread, the service and the hook.
     std::mutex mutex;
     std::condition_variable changed;  // requests, their completion and stop
     std::string target;               // broker address asked for; empty after Disconnect
@@ -46,11 +47,11 @@ struct TxLogTransport::Impl {
     uint64_t doneGen = 0;             // the last request the protocol thread acted on
     bool stopping = false;
     Clock::time_point stopDeadline;
+    std::string connectedService;  // of the last Connect: for what names none
     DiagnosticHook onDiagnostic;
-    kq::logtransport::LiveWatchSource liveWatches;
 
     std::atomic<int> state{static_cast<int>(TZMQState::Idle)};
-    std::atomic<bool> stopped{false};  // Send and SetBroker do nothing once set
+    std::atomic<bool> stopped{false};  // Send and Connect do nothing once set
     std::atomic<std::thread::id> threadId{};
 
     // Protocol thread only --------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "platform/zmq/multipart.h"
-#include "zorv/client/zorvlog.h"
+#include "zorv/client/log_environment_calls.h"
 #include "zorv/transport/transport_impl.h"
 #include "zorv/wire/log_wire.h"
 
@@ -228,17 +228,12 @@ void TxLogTransport::Impl::handleMessage(kq::zmq::Frames frames) {
 }
 
 void TxLogTransport::Impl::doRecv(const kq::zmq::Frames& body) {
-    kq::logtransport::LiveWatchSource watches;
-    {
-        std::lock_guard lock(mutex);
-        watches = liveWatches;
-    }
-    auto outcome = kq::logtransport::answerCommand(body, watches);
+    auto outcome = kq::logtransport::answerCommand(body, kq::log::liveWatchSource());
     if (!outcome.problem.empty()) report("Error! Recv exception [" + outcome.problem + "]");
     if (!outcome.reply) return;
     auto& reply = *outcome.reply;
     kq::logtransport::QueuedMessage message;
-    message.service = reply.service.empty() ? zorvLog::FService() : reply.service;
+    message.service = reply.service.empty() ? currentService() : reply.service;
     message.payload = encode({}, kReplyLevel, reply.dataFormat, reply.data, {}, {});
     queue.push(std::move(message));  // leaves at the end of this pass
 }
@@ -249,7 +244,7 @@ bool TxLogTransport::Impl::sendQueued() {
     for (;;) {
         if (!head) {
             if (droppedConnections) {
-                head = notice(zorvLog::FService(),
+                head = notice(currentService(),
                               "Connection to the log broker dropped and opened again (" +
                                   std::to_string(droppedConnections) + "x): a message over " +
                                   std::to_string(kMaxInputBytes) + " bytes or broken framing");

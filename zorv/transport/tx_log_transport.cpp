@@ -12,7 +12,8 @@ TxLogTransport::Impl::Impl(const Options& options_)
       appName(kq::logtransport::executableName()),
       pid(kq::logtransport::processId()),
       clientId(kq::logtransport::localNowDays() + static_cast<double>(pid)),
-      queue(options_.maxQueued) {}
+      queue(options_.maxQueued),
+      connectedService(zorvLog::DefaultService) {}
 
 std::string TxLogTransport::Impl::encode(std::string_view text, int level, int dataFormat,
                                          std::string_view data, std::string_view logClass,
@@ -30,6 +31,11 @@ std::string TxLogTransport::Impl::encode(std::string_view text, int level, int d
     record.ClientID = clientId;
     record.MessageData = messageData;
     return record.encode();
+}
+
+std::string TxLogTransport::Impl::currentService() {
+    std::lock_guard lock(mutex);
+    return connectedService;
 }
 
 void TxLogTransport::Impl::report(const std::string& text) {
@@ -56,11 +62,12 @@ TxLogTransport::~TxLogTransport() {
     stop(std::chrono::milliseconds(0));
 }
 
-void TxLogTransport::SetBroker(const std::string& address) {
+void TxLogTransport::Connect(const std::string& broker, const std::string& service) {
     if (impl_->stopped.load(std::memory_order_relaxed)) return;
     std::unique_lock lock(impl_->mutex);
-    if (address == impl_->target) return;
-    impl_->target = address;
+    impl_->connectedService = service;
+    if (broker == impl_->target) return;
+    impl_->target = broker;
     const uint64_t gen = ++impl_->requestGen;
     impl_->changed.notify_all();
     // The protocol thread itself (a command handler logging) must not wait for itself.
@@ -88,7 +95,7 @@ QueuedMessage encoded(const TxLogTransport::Impl& impl, const LogRecord& record)
 void TxLogTransport::Send(const LogRecord& record) {
     if (impl_->stopped.load(std::memory_order_relaxed)) return;
     QueuedMessage message = encoded(*impl_, record);
-    if (message.service.empty()) message.service = zorvLog::FService();
+    if (message.service.empty()) message.service = impl_->currentService();
     impl_->queue.push(std::move(message));
 }
 
@@ -98,7 +105,7 @@ bool TxLogTransport::Hold(const LogRecord& record) {
 }
 
 void TxLogTransport::ReleaseHeld() {
-    impl_->queue.releaseHeld(zorvLog::FService());
+    impl_->queue.releaseHeld(impl_->currentService());
 }
 
 void TxLogTransport::Disconnect() {
@@ -136,11 +143,6 @@ uint64_t TxLogTransport::droppedCount() const {
 void TxLogTransport::setOnDiagnostic(DiagnosticHook hook) {
     std::lock_guard lock(impl_->mutex);
     impl_->onDiagnostic = std::move(hook);
-}
-
-void TxLogTransport::setLiveWatchSource(kq::logtransport::LiveWatchSource source) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->liveWatches = std::move(source);
 }
 
 void TxLogTransport::stop(std::chrono::milliseconds flushBudget) {

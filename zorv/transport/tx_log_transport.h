@@ -36,16 +36,19 @@ public:
     TxLogTransport(const TxLogTransport&) = delete;
     TxLogTransport& operator=(const TxLogTransport&) = delete;
 
-    // Connects when the address differs from the current one; the caller waits (bounded)
-    // until the protocol thread is connected, unless it is the protocol thread itself.
-    void SetBroker(const std::string& address) override;
-    // Encodes the record and queues it; never blocks on the network. No-op after stop().
+    // Connects when the broker's address differs from the current one; the caller waits
+    // (bounded) until the protocol thread is connected, unless it is the protocol thread itself.
+    // The service takes effect at once.
+    void Connect(const std::string& broker, const std::string& service) override;
+    // Encodes the record and queues it; never blocks on the network. No-op after stop(). A
+    // record without a service goes to the one of the last Connect.
     void Send(const LogRecord& record) override;
     // Encodes the record now (its time stamp is when it was made) and keeps it, under the
     // queue's cap, until ReleaseHeld queues it. Always answers true.
     bool Hold(const LogRecord& record) override;
+    // Queues the held records; those without a service go to the one of the last Connect.
     void ReleaseHeld() override;
-    // Closes the connection; the next SetBroker connects again. Queued records are kept.
+    // Closes the connection; the next Connect connects again. Queued records are kept.
     void Disconnect() override;
     double ClientID() const override;
     int State() const override { return static_cast<int>(state()); }
@@ -56,9 +59,8 @@ public:
     uint32_t ProcessId() const;
     uint64_t droppedCount() const;  // records dropped because the queue was full
 
-    // Both are called on the protocol thread; set them before records flow.
+    // Called on the protocol thread; set it before records flow.
     void setOnDiagnostic(DiagnosticHook hook);
-    void setLiveWatchSource(kq::logtransport::LiveWatchSource source);
 
     // Ends the protocol thread: queued records get at most `flushBudget` to leave, then the
     // socket closes and the rest is dropped. Returns within about that budget, broker or not.

@@ -37,6 +37,7 @@ struct CoreCase {
     QStringList requestHeaders{};
     QString body{};
     QString token{};
+    QString charset{};  // the core's clientCharset
     bool closedPort = false;
     bool tlsUntrusted = false;
     std::chrono::milliseconds totalTimeout{0};  // 0: the core's own
@@ -104,6 +105,32 @@ const CoreCase kCases[] = {
      .items = {{"a", "1"}, {"b", "x y&z"}},
      .headersOnce = {{"Content-Type", "application/x-www-form-urlencoded"}},
      .echoedBody = "a=1&b=x%20y%26z"},
+    {.name = "CharsetEncodesAndNamesTheFormFields",
+     .verb = Verb::PostQS,
+     .path = "/form",
+     .items = {{"name", QString::fromUtf8("Grüße")}},
+     .charset = "ISO-8859-1",
+     .headersOnce = {{"Content-Type", "application/x-www-form-urlencoded; charset=ISO-8859-1"}},
+     .echoedBody = "name=Gr%FC%DFe"},
+    {.name = "UnknownCharsetLeavesTheFormInUtf8",
+     .verb = Verb::PostQS,
+     .path = "/form",
+     .items = {{"name", QString::fromUtf8("Grüße")}},
+     .charset = "x-no-such-charset",
+     .headersOnce = {{"Content-Type", "application/x-www-form-urlencoded"}},
+     .echoedBody = "name=Gr%C3%BC%C3%9Fe"},
+    {.name = "CharsetLeavesJsonInUtf8",
+     .verb = Verb::Post,
+     .path = "/post",
+     .body = QString::fromUtf8(R"({"name":"Grüße"})"),
+     .charset = "ISO-8859-1",
+     .headersOnce = {{"Content-Type", "application/json; charset=utf-8"}},
+     .echoedBody = R"({"name":"Grüße"})"},
+    {.name = "CharsetGivesAGetNoContentType",
+     .path = "/x",
+     .charset = "ISO-8859-1",
+     .rCode = 200,
+     .headersAbsent = {"Content-Type"}},
     {.name = "SlowReplyFailsWithinTheTimeOut",
      .path = "/delay/5000",
      .totalTimeout = 300ms,
@@ -129,6 +156,7 @@ TEST_P(HttpCoreTable, Request) {
 
     tHTTPCore core("test");
     core.setCustomHeaders(c.coreHeaders);
+    core.clientCharset = c.charset;
     if (c.totalTimeout.count() > 0) core.clientTotalTimeout = c.totalTimeout;
     int replies = 0;
     core.OnRequestReply = [&](THttpRequest&) { ++replies; };

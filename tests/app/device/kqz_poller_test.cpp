@@ -13,8 +13,8 @@ using namespace std::chrono_literals;
 
 // One step: what the device does, then a DoGet on the UI thread.
 struct Step {
-    enum Kind { State, Status, Down } kind = State;
-    std::string state;  // State: the device's state text
+    enum Kind { State, Status, Down, Page } kind = State;
+    std::string state;  // State: the device's state text; Page: the page "/get" answers
     int status = 0;     // Status: the device answers this
 };
 
@@ -38,6 +38,18 @@ Step status(int code) {
 }
 Step down() {
     return {Step::Down, {}, 0};
+}
+Step page(std::size_t size) {
+    return {Step::Page, kq::fakes::FakeSwitchDevice::webPage(size), 0};
+}
+
+// Error texts of replies that are no switch state.
+std::string tooLong(int characters) {
+    return "reply is not a switch state (" + std::to_string(characters) +
+           " characters, a device has at most 64 units)";
+}
+std::string badCharacter(int at, const std::string& shown) {
+    return "reply is not a switch state (character " + std::to_string(at) + " is " + shown + ")";
 }
 
 const ReplyCase kReplyCases[] = {
@@ -99,6 +111,56 @@ const ReplyCase kReplyCases[] = {
      {"500"},
      "0101",
      "0101"},
+    // Replies that are no switch state fail like a failed request: no unit, no change.
+    {"WebPageKeepsTheUnits",
+     {state("0101"), page(15 * 1024)},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {tooLong(15 * 1024)},
+     "0101",
+     ""},
+    {"WebPageFirstMakesNoUnits", {page(15 * 1024)}, {}, true, {}, {tooLong(15 * 1024)}, "", ""},
+    {"SixtyFourUnitsAreAState",
+     {state(std::string(64, '1'))},
+     std::vector<int>(64, 2),
+     true,
+     {std::string(64, '1')},
+     {},
+     std::string(64, '1'),
+     std::string(64, '1')},
+    {"SixtyFiveCharactersAreNot",
+     {state("0101"), state(std::string(65, '0'))},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {tooLong(65)},
+     "0101",
+     ""},
+    {"ShortMarkupIsNoState",
+     {state("0101"), state("<b>1</b>")},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {badCharacter(1, "'<'")},
+     "0101",
+     ""},
+    {"ControlCharacterIsNoState",
+     {state("0101"), state(std::string("01\x01", 3))},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {badCharacter(3, "U+0001")},
+     "0101",
+     ""},
+    {"BlanksAndOtherCharactersArePosition2",
+     {state("0x 1\t")},
+     {1, 2, 2, 2, 2},
+     true,
+     {"0x 1\t"},
+     {},
+     "0x 1\t",
+     "0x 1\t"},
 };
 
 class PollerReplies : public DeviceTest, public ::testing::WithParamInterface<ReplyCase> {};
@@ -111,6 +173,7 @@ TEST_P(PollerReplies, ApplyOnTheUiThread) {
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
         const Step& step = c.steps[i];
         device.setForcedStatus(step.kind == Step::Status ? step.status : 0);
+        device.setGetPage(step.kind == Step::Page ? step.state : std::string());
         if (step.kind == Step::State) device.setState(step.state);
         if (step.kind == Step::Down) device.stop();
         reply = poller->DoGet();
@@ -284,6 +347,106 @@ TEST_F(DeviceTest, AToggleWaitsForAPollInFlight) {
     ASSERT_TRUE(waitUntil([&] { return !p->LastState().isEmpty(); }));
     EXPECT_EQ(p->LastState(), "0101");
     EXPECT_EQ(device.log().entries(), (std::vector<std::string>{"/get", "/toggle?2"}));
+}
+
+// ---- connecting in the background ----------------------------------------------------------
+
+// Records the sleeps of the pause before each pass after the first.
+class PauseRecorder : public tKQZ {
+public:
+    using tKQZ::tKQZ;
+
+    std::vector<int> sleeps() const {
+        std::lock_guard lock(mutex_);
+        return sleeps_;
+    }
+
+protected:
+    void Work() override {
+        if (LoopCount() > 1) {
+            std::lock_guard lock(mutex_);
+            sleeps_.push_back(SleepsInLastWait());
+        }
+        tKQZ::Work();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int> sleeps_;
+};
+
+TEST_F(DeviceTest, ConnectingPausesGrowFromOneToThirtySeconds) {
+    device.stop();
+    auto* p = makePoller<PauseRecorder>();
+    p->setSleepStep(1ms);  // each step still counts as one second
+    p->StartConnecting(true);
+    ASSERT_TRUE(waitUntil([&] {
+        service.serve();  // the failed tries' onError
+        return p->sleeps().size() >= 7;
+    }));
+    const std::vector<int> sleeps = p->sleeps();
+    // The first pass only waits; each try after it doubles the pause up to 30 s.
+    EXPECT_EQ(std::vector<int>(sleeps.begin(), sleeps.begin() + 7),
+              (std::vector<int>{1, 2, 4, 8, 16, 30, 30}));
+    EXPECT_TRUE(p->Connecting());
+    for (const std::string& error : errorsSeen()) EXPECT_EQ(error, "0");
+}
+
+struct ConnectedProbe {
+    std::atomic<int> count{0};
+    void onConnected(QObject*) { ++count; }
+};
+
+class Connecting : public DeviceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Connecting, TheDeviceThatComesUpIsConnectedThenPolledOrLeftToTheUi) {
+    const bool poll = GetParam();
+    settings.setPollMS(60000);
+    device.stop();
+    tKQZ* p = makePoller();
+    ConnectedProbe probe;
+    p->onConnected = txNotifyEvent(&probe, &ConnectedProbe::onConnected);
+    p->setSleepStep(5ms);
+    p->StartConnecting(poll);
+    // Two tries find nothing listening before the device comes up.
+    ASSERT_TRUE(waitUntil([&] {
+        service.serve();
+        return errorsSeen().size() >= 2;
+    }));
+    ASSERT_TRUE(device.restart());
+    ASSERT_TRUE(waitUntil([&] {
+        service.serve();
+        return probe.count == 1 && (!poll || !changesSeen().empty());
+    }));
+
+    EXPECT_FALSE(p->Connecting());
+    EXPECT_EQ(p->Device()->mac(), "02:00:00:00:4b:5a");
+    if (poll) {
+        EXPECT_EQ(changesSeen(), std::vector<std::string>{"0101"});
+        EXPECT_EQ(device.log().entries(), (std::vector<std::string>{"/csinfo", "/get"}));
+        EXPECT_EQ(p->WaitMS(), 60000);
+    } else {
+        EXPECT_TRUE(p->WaitFor(5s)) << "the thread ends: the UI reads the state";
+        EXPECT_EQ(device.log().entries(), std::vector<std::string>{"/csinfo"});
+        EXPECT_TRUE(changesSeen().empty());
+    }
+    EXPECT_EQ(probe.count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Poll, Connecting, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Polls" : "Ends"; });
+
+TEST_F(DeviceTest, FreeingStopsATryInFlight) {
+    tKQZ* p = makePoller();
+    device.setDelay(10s);  // twice the request time-out
+    p->setSleepStep(5ms);
+    p->StartConnecting(true);
+    ASSERT_TRUE(device.log().waitFor("/csinfo", 5s));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(kq::core::freeServing(p, 5s));
+    poller = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+    EXPECT_TRUE(errorsSeen().empty()) << "stopping is not the device's failure";
 }
 
 // The error handler of a worker's request, run on the UI thread: it starts a toggle on another

@@ -9,6 +9,7 @@
 #include "app/device/kqz_globals.h"
 #include "platform/reflection/class_properties.h"
 #include "platform/reflection/class_registry.h"
+#include "xlib/core/log_capture.h"
 #include "xlib/settings/exe_folder.h"
 #include "xlib/settings/xj.h"
 
@@ -57,6 +58,63 @@ TEST_F(DeviceStartup, AMissingFileKeepsTheDefaults) {
     EXPECT_EQ(CFG->host(), "127.0.0.1");
     EXPECT_EQ(CFG->port(), 4747);
 }
+
+// Hand-edited files with values the program cannot use: each is refused with a log record and
+// the value in use stays workable.
+struct FileCase {
+    const char* name;
+    const char* json;
+    int port;
+    int pollMS;
+    TxLogLevel level;    // of the record about the value
+    const char* record;  // its start; empty: nothing logged about it
+};
+
+const FileCase kFileCases[] = {
+    {"PortZero", R"({"port":0})", 4747, 500, TxLogLevel::Error, "port = 0 is not a TCP port"},
+    {"PortNegative", R"({"port":-80})", 4747, 500, TxLogLevel::Error, "port = -80 is not"},
+    {"PortAboveTheRange", R"({"port":65536})", 4747, 500, TxLogLevel::Error, "port = 65536 is"},
+    {"LowestPort", R"({"port":1})", 1, 500, TxLogLevel::Error, ""},
+    {"HighestPort", R"({"port":65535})", 65535, 500, TxLogLevel::Error, ""},
+    {"NegativePollMS", R"({"PollMS":-1})", 4747, 500, TxLogLevel::Warning,
+     "PollMS = -1 is negative"},
+    {"MostNegativePollMS", R"({"PollMS":-2147483648})", 4747, 500, TxLogLevel::Warning,
+     "PollMS = -2147483648 is negative"},
+    {"PollMSZeroPollsOnce", R"({"PollMS":0})", 4747, 0, TxLogLevel::Warning, ""},
+    {"GoodValues", R"({"PollMS":1500,"port":8080})", 8080, 1500, TxLogLevel::Warning, ""},
+};
+
+class SettingsFiles : public DeviceStartup, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(SettingsFiles, UnusableValuesAreRefusedWhenRead) {
+    const FileCase& c = GetParam();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("CFG"));
+    QFile file(dir.filePath("CFG/(tKQZCFG).json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.json);
+    file.close();
+
+    LogCapture capture;
+    kq::device::startDeviceSettings();
+    ASSERT_NE(CFG, nullptr);
+    EXPECT_EQ(CFG->port(), c.port);
+    EXPECT_EQ(CFG->PollMS(), c.pollMS);
+    std::size_t records = 0;
+    for (const LogRecord& r : capture.records()) {
+        if (r.logClass == "tKQZCFG" && r.level == static_cast<int>(c.level) &&
+            r.text.rfind(c.record, 0) == 0)
+            ++records;
+    }
+    EXPECT_EQ(records, *c.record ? 1u : 0u);
+    // The poller made from these settings pauses as they say.
+    tKQZ* poller = kq::device::createKQZ();
+    EXPECT_EQ(poller->WaitMS(), c.pollMS);
+    EXPECT_EQ(poller->GR()->URL(), "http://127.0.0.1:" + QString::number(c.port) + "/");
+    EXPECT_TRUE(kq::device::freeKQZ());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsFiles, ::testing::ValuesIn(kFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceStartup, ThePollerFollowsCFG) {
     kq::device::startDeviceSettings();

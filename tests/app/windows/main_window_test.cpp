@@ -103,6 +103,31 @@ TEST_F(WindowTest, FailedRequestShowsItsStatusInTheErrorLine) {
     EXPECT_EQ(Pressed(), "1212");  // the last positions stay
 }
 
+// A web server where the device should be: its page is no state, so no unit and no button
+// comes of it, and the error line says so.
+TEST_F(WindowTest, AWebPageInsteadOfAStateMakesNoButtonsAndSaysWhy) {
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
+    const tSWB* first = window->buttons[0].get();
+    const auto widgetsBefore = window->rs->findChildren<QWidget*>().size();
+
+    device.setGetPage(kq::fakes::FakeSwitchDevice::webPage(15 * 1024));
+    ASSERT_TRUE(PumpUntil([&] { return !window->lbError->isHidden(); }));
+    EXPECT_EQ(window->lbError->getxText(),
+              "reply is not a switch state (15360 characters, a device has at most 64 units)");
+    EXPECT_EQ(window->buttons.size(), 4u);
+    EXPECT_EQ(window->buttons[0].get(), first);
+    EXPECT_EQ(window->rs->findChildren<QWidget*>().size(), widgetsBefore);
+    EXPECT_EQ(Pressed(), "1212");
+    EXPECT_EQ(window->lbs->getxText(), "0101");
+
+    // A new connection that only ever gets the page has no buttons at all.
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Count("/get") >= 3 && !KQZ->Error().isEmpty(); }));
+    EXPECT_TRUE(window->buttons.empty());
+    EXPECT_TRUE(KQZ->LastState().isEmpty());
+}
+
 TEST_F(WindowTest, ErrorShownIsThatOfThePollerThatReportedIt) {
     Start();  // KQZ has no error
     kq::fakes::FakeSwitchDevice other;
@@ -145,10 +170,44 @@ TEST_F(WindowTest, UnreachableDeviceShowsNotConnectedAndPollsNothing) {
     device.stop();
     Start();
     EXPECT_EQ(window->lbTitle->getxText(), "Not connected");
-    PumpUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(KQZ->Connecting());  // it only asks for the identity again
+    ASSERT_TRUE(PumpUntil([&] { return KQZ->LoopCount() >= 3; }));
     EXPECT_TRUE(window->buttons.empty());
-    EXPECT_FALSE(KQZ->Started());
+    EXPECT_EQ(window->lbTitle->getxText(), "Not connected");
+    EXPECT_EQ(window->lbError->getxText(), "0");
 }
+
+// A device that comes up after the panel: the background tries reach it, and the window goes
+// on as after a start that found it, with polling on (true) and off (false).
+class LateDevice : public WindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LateDevice, IsConnectedWithoutARestart) {
+    const bool polling = GetParam();
+    CFG->setEnablePolling(polling);
+    device.stop();
+    Start();
+    ASSERT_EQ(window->lbTitle->getxText(), "Not connected");
+    // A few tries go unanswered before the device comes up.
+    ASSERT_TRUE(PumpUntil([&] { return KQZ->LoopCount() >= 3; }));
+    ASSERT_TRUE(device.restart());
+
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }, 10s));
+    EXPECT_EQ(window->lbTitle->getxText(), "KQZ fake switch (02:00:00:00:4b:5a)");
+    EXPECT_EQ(Pressed(), "1212");
+    EXPECT_FALSE(KQZ->Connecting());
+    EXPECT_EQ(device.log().entries().front(), "/csinfo");
+    EXPECT_EQ(window->bUpdate->isVisibleTo(window.get()), !polling);
+    if (polling) {
+        device.setState("1101");  // and the polls go on
+        EXPECT_TRUE(PumpUntil([&] { return Pressed() == "2212"; }));
+    } else {
+        EXPECT_TRUE(KQZ->WaitFor(5s)) << "the thread ends once the device answered";
+        EXPECT_EQ(Count("/get"), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Polling, LateDevice, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 TEST_F(WindowTest, RestartReplacesThePollerAndTheButtons) {
     Start();
@@ -157,7 +216,7 @@ TEST_F(WindowTest, RestartReplacesThePollerAndTheButtons) {
 
     CFG->setport(0);  // nothing listens there
     Start();
-    EXPECT_FALSE(KQZ->Started());  // a new poller, left idle
+    EXPECT_TRUE(KQZ->Connecting());  // a new poller, only asking for the identity
     EXPECT_TRUE(window->buttons.empty());
     EXPECT_EQ(window->lbTitle->getxText(), "Not connected");
 

@@ -25,3 +25,20 @@ TEST_F(WindowTest, RendersTheMainWindowWithFourUnits) {
     window->render(&image);
     EXPECT_TRUE(image.save(dir + QStringLiteral("/main_window_turned.png")));
 }
+
+// The status bar is set apart from the switch area by a thin line along its top edge only.
+TEST_F(WindowTest, StatusBarDrawsItsTopLine) {
+    const TStrokeBrush& stroke = *window->sb->FMXStroke();
+    EXPECT_EQ(stroke.Kind(), kq::ui::TBrushKind::Solid);
+    EXPECT_FLOAT_EQ(stroke.Thickness(), 0.2f);
+    EXPECT_EQ(window->sb->Sides(), kq::ui::TSides(kq::ui::TSide::Top));
+
+    QImage image(window->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    window->render(&image);
+    const int top = window->sb->y();
+    const int x = window->width() / 2;
+    const QRgb below = image.pixel(x, top + window->sb->height() / 2 + 8);  // inside, off the text
+    EXPECT_LT(qGray(image.pixel(x, top)), qGray(below)) << "no line along the top edge";
+    EXPECT_EQ(image.pixel(x, top + window->sb->height() - 1), below) << "no line at the bottom";
+}

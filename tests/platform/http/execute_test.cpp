@@ -163,6 +163,39 @@ TEST_F(ExecuteTest, SlowRepliesFailInAboutTheTimeOut) {
     }
 }
 
+TEST_F(ExecuteTest, StallLimitInMillisecondsEndsAWaitForTheReply) {
+    Request r = request("GET", "/delay/10000");
+    r.timeouts.total = 0ms;
+    r.timeouts.stall = 200ms;
+    const auto started = std::chrono::steady_clock::now();
+    const Result result = execute(r);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.failure.kind, Kind::Timeout) << result.failure.message;
+    EXPECT_EQ(result.failure.message, "no data moved for 200 ms");
+    EXPECT_GE(took, 200ms);
+    EXPECT_LT(took, 3000ms);
+}
+
+TEST_F(ExecuteTest, HeadIsShownOnceBeforeTheBody) {
+    for (const std::string target : {"/status/404", "/x"}) {
+        SCOPED_TRACE(target);
+        Request r = request("GET", target);
+        std::vector<std::string> events;
+        r.onHead = [&](const kq::http::Response& head) {
+            events.push_back("head " + std::to_string(head.status) + " " + head.reason);
+        };
+        r.bodySink = [&](std::string_view) {
+            if (events.back() != "body") events.push_back("body");
+            return true;
+        };
+        const Result result = execute(r);
+        ASSERT_TRUE(result.ok()) << result.failure.message;
+        const std::string head = target == "/x" ? "head 200 OK" : "head 404 Not Found";
+        EXPECT_EQ(events, (std::vector<std::string>{head, "body"}));
+    }
+}
+
 TEST_F(ExecuteTest, ClosedPortIsATransportFailureWithoutStatus) {
     Request r = request("GET", "/x");
     r.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/x";

@@ -244,3 +244,25 @@ TEST_F(FileReplace, StaleTemporariesOfEndedProcessesAreRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileReplace, WriteTimeSetBeforeCommitSurvivesTheRename) {
+    const fs::path path = file("app.bin");
+    kq::core::TempFile temp(path);
+    ASSERT_TRUE(temp.write("12345"));
+    ASSERT_TRUE(temp.write("678"));
+    EXPECT_EQ(temp.size(), 8u);
+    // 2024-05-01 10:20:30.123 UTC, exactly.
+    const auto when =
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(1714558830123));
+    ASSERT_TRUE(temp.setWriteTime(when)) << temp.error();
+    ASSERT_TRUE(temp.commit()) << temp.error();
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1714558830);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123'000'000);
+    EXPECT_EQ(entries(), std::set<std::string>{"app.bin"});
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/zorv/client/only_transport.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/log_transport_sink.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
@@ -16,9 +18,9 @@ public:
     LogCapture() : sink_(std::make_shared<Sink>()) {
         startLoggingClient();
         zorvLog::SetLogLevel(TxLogLevel::Info);
-        zorvLog::setTransport(sink_);
+        installOnlyTransport(sink_);
     }
-    ~LogCapture() { zorvLog::setTransport(nullptr); }
+    ~LogCapture() { kq::log::installLogEnvironment({}); }
 
     std::vector<LogRecord> records() const {
         std::lock_guard lock(sink_->mutex);
@@ -37,7 +39,7 @@ public:
 
 private:
     struct Sink : LogTransportSink {
-        void SetBroker(const std::string&) override {}
+        void Connect(const std::string&, const std::string&) override {}
         void Send(const LogRecord& record) override {
             std::lock_guard lock(mutex);
             records.push_back(record);

@@ -56,7 +56,21 @@ TEST_P(LoopWaitTable, WaitsWholeSecondsUntilWaitMSHasPassed) {
 INSTANTIATE_TEST_SUITE_P(Loop, LoopWaitTable,
                          ::testing::Values(WaitCase{0, 1, 0}, WaitCase{500, 2, 1},
                                            WaitCase{1000, 2, 1}, WaitCase{1001, 2, 2},
-                                           WaitCase{2500, 2, 3}, WaitCase{-1, 2, 0}));
+                                           WaitCase{2500, 2, 3}));
+
+// A negative WaitMS would run the passes back to back; it is taken as 0 (one pass), and said so.
+TEST(LoopThread, NegativeWaitMSIsTakenAsTheDefault) {
+    LogCapture capture;
+    auto* t = TXLoopThread::create<SleepCounter>();
+    t->setWaitMS(-1);
+    EXPECT_EQ(t->WaitMS(), 0);
+    EXPECT_TRUE(capture.has("SleepCounter", "WaitMS = -1 is negative; the default 0 is used",
+                            static_cast<int>(TxLogLevel::Warning)));
+    t->Start();
+    ASSERT_TRUE(t->WaitFor(5s));
+    EXPECT_EQ(t->LoopCount(), 1);
+    EXPECT_TRUE(txthread::Free(t));
+}
 
 class Idle : public TXLoopThread {
     Q_OBJECT

@@ -14,9 +14,9 @@
 #include "tests/zorv/client/capture_sink.h"
 #include "xlib/jserial/log_config_file.h"
 #include "xlib/settings/exe_folder.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
-#include "zorv/client/zorvlog.h"
 
 namespace {
 
@@ -30,9 +30,11 @@ TEST(LogConfigFirstUse, TheFirstLoggerLoadsTheFileOnceFromEveryThread) {
     // the store logs the failure while the registry is still being made.
     std::ofstream(folder / "zorv.json")
         << R"({"classes":[{"OwnerClass":"tQuiet","enable":false},{"OwnerClass":"tBad","enable":"no"}],"KeepErrors":true})";
-    kq::jserial::installLogConfigFile();
     auto sink = std::make_shared<CaptureSink>();
-    zorvLog::setTransport(sink);
+    kq::log::LogEnvironment environment;
+    environment.configLoader = kq::jserial::loadLogConfigFile;
+    environment.transport = sink;
+    kq::log::installLogEnvironment(std::move(environment));
 
     constexpr int kThreads = 6;
     std::latch start(kThreads);
@@ -60,7 +62,7 @@ TEST(LogConfigFirstUse, TheFirstLoggerLoadsTheFileOnceFromEveryThread) {
     int logged = 0;
     for (const auto& r : sink->records()) logged += r.logClass == "tLogCFG" && r.text == expected;
     EXPECT_EQ(logged, 1);
-    zorvLog::setTransport(nullptr);
+    kq::log::installLogEnvironment({});
     kq::settings::setExecutableFolder({});
 }
 

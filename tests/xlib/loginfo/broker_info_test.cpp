@@ -16,6 +16,7 @@
 
 #include "fakes/fake_log_broker.h"
 #include "platform/sysinfo/kq_version.h"
+#include "tests/xlib/loginfo/installed_facts.h"
 #include "xlib/loginfo/log_info_startup.h"
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/tlogtest.h"
@@ -74,8 +75,7 @@ TEST(BrokerInfo, SecondRecordFromMasterDescribesThisMachine) {
     // facts written as JSON add no records of their own between "connected" and the info text.
     startJsonLayer();
     startLoggingClient();
-    startLogTransport();
-    kq::loginfo::startLogInfo();
+    installLogInfo(nullptr, startLogTransport());
 
     zorv().Init("127.0.0.1", "test", broker.port());
     ASSERT_TRUE(broker.waitForCount(2, 5s));
@@ -107,8 +107,8 @@ TEST(BrokerInfo, SecondRecordFromMasterDescribesThisMachine) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(reported, expected);
 
-    kq::loginfo::stopLogInfo();
     stopLogTransport();
+    removeLogInfo();
     stopLoggingClient();
     stopJsonLayer();
     EXPECT_TRUE(broker.violations().empty());

@@ -8,11 +8,13 @@
 #include "platform/reflection/class_registry.h"
 #include "platform/sysinfo/kq_version.h"
 #include "tests/xlib/loginfo/fixed_facts.h"
+#include "tests/xlib/loginfo/installed_facts.h"
 #include "tests/zorv/client/capture_sink.h"
+#include "tests/zorv/client/only_transport.h"
 #include "xlib/loginfo/log_info_startup.h"
 #include "xlib/loginfo/tloginfo.h"
 #include "xlib/settings/xj.h"
-#include "zorv/client/log_hooks.h"
+#include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
@@ -56,13 +58,13 @@ protected:
         kq::loginfo::registerInfoClasses(kq::refl::classRegistry());
         source = std::make_shared<kq::sysinfo::FixedSystemSource>(sampleFacts());
     }
-    void TearDown() override { kq::loginfo::stopLogInfo(); }
+    void TearDown() override { removeLogInfo(); }
 
     std::shared_ptr<kq::sysinfo::FixedSystemSource> source;
 };
 
 TEST_F(InfoText, HeaderLinesThenOneLinePerFactInFileOrderWithCrLf) {
-    kq::loginfo::startLogInfo(source);
+    installLogInfo(source);
     std::string expected = "!n=kqbox (anna)\r\ncpu=kqbox\r\nuser=anna\r\nexe=/opt/kq/kq3switch\r\n";
     for (const auto& line : kSampleLines) expected += line + "\r\n";
     auto& logger = zorvCFG("InfoTextFixed");
@@ -77,7 +79,7 @@ TEST_F(InfoText, HeaderLinesThenOneLinePerFactInFileOrderWithCrLf) {
 }
 
 TEST_F(InfoText, NoInfoKeepsOnlyTheHeaderAndGathersNothing) {
-    kq::loginfo::startLogInfo(source);
+    installLogInfo(source);
     auto& logger = zorvCFG("InfoTextBare");
     logger.setNoInfo(true);
     EXPECT_EQ(logger.getInfoStr(),
@@ -101,7 +103,7 @@ TEST_F(InfoText, DeveloperMachineByNameOrByFirstAddress) {
     for (const auto& c : cases) {
         source->facts.hostName = c.host;
         source->facts.network.adapters[0].ipv4[0].address = c.firstAddress;
-        kq::loginfo::startLogInfo(source);  // a fresh facts object: the first gathering counts
+        installLogInfo(source);  // a fresh facts object: the first gathering counts
         EXPECT_EQ(zorvCFG("InfoTextDev").getisdev(), c.isDev) << c.host << " " << c.firstAddress;
     }
 }
@@ -246,10 +248,9 @@ TEST_F(InfoText, GetInfoIfGathersOnceButRetriesAfterAFailure) {
 }
 
 // NewInfo through the master logger: the refreshed facts' JSON as one normal line, the
-// refresh failure as an error line, nothing once the facts are stopped.
+// refresh failure as an error line, nothing once the facts are out of the environment.
 TEST_F(InfoText, NewInfoSendsTheRefreshedFactsJson) {
     auto sink = std::make_shared<CaptureSink>();
-    zorvLog::setTransport(sink);
     zorvLog::SetLogLevel(TxLogLevel::Info);
     logConfig().setEnabled(true);
 
@@ -261,7 +262,7 @@ TEST_F(InfoText, NewInfoSendsTheRefreshedFactsJson) {
         return mine;
     };
     auto flaky = std::make_shared<FlakySource>(sampleFacts());
-    kq::loginfo::startLogInfo(flaky);
+    installLogInfo(flaky, sink);
     flaky->fail = true;  // never gathered yet
     zorv().NewInfo();
     auto records = masterRecords();
@@ -292,12 +293,13 @@ TEST_F(InfoText, NewInfoSendsTheRefreshedFactsJson) {
     EXPECT_EQ(records[2].text, "no host name");
     EXPECT_EQ(records[2].level, static_cast<int>(TxLogLevel::Error));
 
-    kq::loginfo::stopLogInfo();
-    EXPECT_EQ(refreshedLogFactsJson(), std::nullopt);
+    removeLogInfo();
+    installOnlyTransport(sink);
+    EXPECT_EQ(kq::log::refreshedLogFactsJson(), std::nullopt);
     sink->clear();
     zorv().NewInfo();
     EXPECT_TRUE(masterRecords().empty());
-    zorvLog::setTransport(nullptr);
+    kq::log::installLogEnvironment({});
 }
 
 }  // namespace

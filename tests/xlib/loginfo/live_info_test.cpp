@@ -10,6 +10,7 @@
 #include "platform/screens/gui_screens.h"
 #include "platform/sysinfo/live_system_source.h"
 #include "platform/sysinfo/screens.h"
+#include "tests/xlib/loginfo/installed_facts.h"
 #include "xlib/loginfo/log_info_startup.h"
 #include "xlib/loginfo/tloginfo.h"
 #include "xlib/loginfo/tnw.h"
@@ -48,7 +49,7 @@ TEST(LiveInfo, InfoTextOfThisMachine) {
     QGuiApplication app(argc, argv);  // offscreen: one screen to read
     kq::screens::installGuiScreensSource();
 
-    kq::loginfo::startLogInfo();
+    installLogInfo();
     const std::string text = zorvCFG("LiveInfoText").getInfoStr();
     const auto facts = kq::loginfo::logInfo();
     ASSERT_TRUE(facts);
@@ -81,7 +82,7 @@ TEST(LiveInfo, InfoTextOfThisMachine) {
             << card->Status.toStdString();
         EXPECT_TRUE(card->Speed.endsWith("B") || card->Speed.endsWith("bytes"));
     }
-    kq::loginfo::stopLogInfo();
+    removeLogInfo();
     EXPECT_EQ(kq::loginfo::logInfo(), nullptr);
     kq::sysinfo::setScreensSource(nullptr);
 }

@@ -102,13 +102,13 @@ TEST(Params, RestartLines) {
 }
 
 TEST(Params, HelpSwitch) {
-    for (const char* item : {"help", "--Help", "h", "--H"}) {
+    for (const char* item : {"help", "--Help", "h", "--H", "-h", "-Help"}) {
         txParams params;
         ASSERT_TRUE(params.Parse({"go", item}).ok);
         EXPECT_TRUE(params.Help()) << item;
     }
     txParams params;
-    ASSERT_TRUE(params.Parse({"go", "helper"}).ok);
+    ASSERT_TRUE(params.Parse({"go", "helper", "-", "-hx", "---h"}).ok);
     EXPECT_FALSE(params.Help());
 }
 

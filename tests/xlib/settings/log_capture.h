@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tests/zorv/client/capture_sink.h"
+#include "tests/zorv/client/only_transport.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/log_level.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/zorvlog.h"
@@ -14,11 +16,11 @@
 class LogCapture {
 public:
     LogCapture() : sink_(std::make_shared<CaptureSink>()) {
-        zorvLog::setTransport(sink_);
+        installOnlyTransport(sink_);
         zorvLog::SetLogLevel(TxLogLevel::Info);
         logConfig().setEnabled(true);
     }
-    ~LogCapture() { zorvLog::setTransport(nullptr); }
+    ~LogCapture() { kq::log::installLogEnvironment({}); }
 
     std::vector<LogRecord> records() const { return sink_->records(); }
     void clear() { sink_->clear(); }

@@ -9,11 +9,11 @@
 // A transport that keeps what it is handed.
 class CaptureSink : public LogTransportSink {
 public:
-    void SetBroker(const std::string& address) override {
+    void Connect(const std::string& broker, const std::string&) override {
         std::lock_guard lock(mutex_);
-        if (address != broker_) {
-            broker_ = address;
-            connects_.push_back(address);
+        if (broker != broker_) {
+            broker_ = broker;
+            connects_.push_back(broker);
         }
     }
     void Send(const LogRecord& record) override {

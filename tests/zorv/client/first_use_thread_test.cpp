@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorv/client/log_environment.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 
@@ -19,11 +20,13 @@ TEST(LoggerFirstUse, ConcurrentFirstUseWithALoggingLoader) {
     static bool ranBefore = false;
     if (std::exchange(ranBefore, true)) GTEST_SKIP() << "first use happens once per process";
     std::atomic<int> loads{0};
-    setLogConfigLoader([&](tLogCFG&) {
+    kq::log::LogEnvironment environment;
+    environment.configLoader = [&](tLogCFG&) {
         ++loads;
         zorvCFG("TJSerial").Send("loading", xWarn);
         zorvCFG("TJSerial").MyCFG()->setEnable(false);
-    });
+    };
+    kq::log::installLogEnvironment(environment);
     constexpr int kThreads = 8;
     std::latch start(kThreads);
     std::vector<tlogtest*> seen(kThreads);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tests/zorv/client/capture_sink.h"
+#include "tests/zorv/client/only_transport.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
-#include "zorv/client/zorvlog.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(LogConfigStore, KeptErrors) {
 
 TEST(LogConfigStore, RecordsSentThroughLoggersAreKeptInTheProcessStore) {
     auto sink = std::make_shared<CaptureSink>();
-    zorvLog::setTransport(sink);
+    installOnlyTransport(sink);
     tLogCFG& store = logConfig();
     store.setKeepErrors(true);
     store.GetClass("tKeeper").setMaxErrors(2);
@@ -86,7 +86,7 @@ TEST(LogConfigStore, RecordsSentThroughLoggersAreKeptInTheProcessStore) {
     zorvCFG("tKeeper").Send("normal", xNormal);
     zorvCFG("tKeeper").error("second", "2");
     store.setKeepErrors(false);
-    zorvLog::setTransport(nullptr);
+    installOnlyTransport(nullptr);
     const auto kept = store.GetClass("tKeeper").errors();
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0]->Msg, "first = 1");

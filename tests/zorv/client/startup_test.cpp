@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "tests/zorv/client/capture_sink.h"
-#include "zorv/client/log_hooks.h"
+#include "tests/zorv/client/only_transport.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
@@ -15,14 +16,16 @@ namespace {
 TEST(LoggerStartup, FloorIsWarningUntilInitThenInfo) {
     // The configuration loader logs itself and switches a class off before any logger exists.
     int loads = 0;
-    setLogConfigLoader([&](tLogCFG& store) {
+    kq::log::LogEnvironment environment;
+    environment.configLoader = [&](tLogCFG& store) {
         ++loads;
         zorvCFG("TJSerial").Send("loading", xNormal);
         zorvCFG("XJSONWriter").MyCFG()->setEnable(false);
         store.StoreEntry("FromFile", false, 3);
-    });
+    };
     auto sink = std::make_shared<CaptureSink>();
-    zorvLog::setTransport(sink);
+    environment.transport = sink;
+    kq::log::installLogEnvironment(environment);
     startLoggingClient();
     EXPECT_EQ(loads, 1);
     EXPECT_FALSE(zorvCFG("XJSONWriter").Enabled());
@@ -46,7 +49,8 @@ TEST(LoggerStartup, FloorIsWarningUntilInitThenInfo) {
     EXPECT_EQ(sink->connects(), std::vector<std::string>{"tcp://localhost:7337"});
     EXPECT_TRUE(zorvLog::HasTransport());
 
-    setLogFactsSource([](bool) { return LogFacts{"pc", "me", "/x", "", {"a=b"}}; });
+    environment.facts = [](bool) { return kq::log::LogFacts{"pc", "me", "/x", "", {"a=b"}}; };
+    kq::log::installLogEnvironment(environment);
     zorv().Init("logs.example", "test", 7337);
     records = sink->records();
     ASSERT_EQ(records.size(), 3u);
@@ -62,12 +66,12 @@ TEST(LoggerStartup, FloorIsWarningUntilInitThenInfo) {
     logger.Send("list", std::vector<std::string>{"a"});
     ASSERT_EQ(sink->records().size(), 2u);
     EXPECT_EQ(sink->records()[1].level, 0);
-    setLogFactsSource({});
+    kq::log::installLogEnvironment({});
 }
 
 TEST(LoggerStartup, GlobalSwitchOffStillSendsConnectedButNoInfoText) {
     auto sink = std::make_shared<CaptureSink>();
-    zorvLog::setTransport(sink);
+    installOnlyTransport(sink);
     logConfig().setEnabled(false);
     zorvCFG("Again").Init("h", "svc", 1);
     logConfig().setEnabled(true);
@@ -78,10 +82,10 @@ TEST(LoggerStartup, GlobalSwitchOffStillSendsConnectedButNoInfoText) {
 
 TEST(LoggerStartup, CallsAfterStopAreNoOps) {
     auto sink = std::make_shared<CaptureSink>();
-    zorvLog::setTransport(sink);
+    installOnlyTransport(sink);
     auto& logger = zorvCFG("Late");
     stopLoggingClient();
-    zorvLog::setTransport(sink);  // even with a transport still installed
+    installOnlyTransport(sink);  // even with a transport installed again
     logger.Send("late", xError);
     zorvCFG("LateNew").error("x");
     zorv().Send("m", xError);

@@ -15,7 +15,7 @@
 #include "platform/protobuf/zlib_codec.h"
 #include "platform/reflection/class_properties.h"
 #include "tests/zorv/client/capture_sink.h"
-#include "zorv/client/log_hooks.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/zorvlog.h"
 
@@ -25,16 +25,18 @@ class LoggerTest : public testing::Test {
 protected:
     void SetUp() override {
         sink = std::make_shared<CaptureSink>();
-        zorvLog::setTransport(sink);
+        environment.transport = sink;
+        environment.ui = {[this](const std::string& t) { messages.push_back(t); },
+                          [this] { ++quits; }};
+        install();
         zorvLog::SetLogLevel(TxLogLevel::Info);
         logConfig().setEnabled(true);
-        setLogUiHooks(
-            {[this](const std::string& t) { messages.push_back(t); }, [this] { ++quits; }});
     }
-    void TearDown() override {
-        setLogUiHooks({});
-        zorvLog::setTransport(nullptr);
-    }
+    void TearDown() override { kq::log::installLogEnvironment({}); }
+    // Hands `environment` to the logging client again, after a test changed a piece of it.
+    void install() { kq::log::installLogEnvironment(environment); }
+
+    kq::log::LogEnvironment environment;
     std::shared_ptr<CaptureSink> sink;
     std::vector<std::string> messages;
     std::atomic<int> quits{0};
@@ -128,10 +130,11 @@ TEST_F(LoggerTest, FloorFiltersBelowButStillCounts) {
     zorvLog::SetLogLevel(TxLogLevel::Warning);
     auto& logger = zorvCFG("FloorCase");
     std::vector<std::pair<bool, std::string>> counted;
-    setLogCountedHook([&](tlogtest& l, const LogRecord& r) {
+    environment.counted = [&](tlogtest& l, const LogRecord& r) {
         EXPECT_EQ(&l, &logger);
         counted.emplace_back(r.sent, r.text);
-    });
+    };
+    install();
     auto before = logger.msgcount();
     logger.Send("quiet", xNormal);
     logger.Send("quiet", xinfo);
@@ -141,7 +144,8 @@ TEST_F(LoggerTest, FloorFiltersBelowButStillCounts) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text, "loud");
     EXPECT_EQ(logger.msgcount() - before, 4);
-    setLogCountedHook({});
+    environment.counted = {};
+    install();
     using C = std::vector<std::pair<bool, std::string>>;
     EXPECT_EQ(counted, (C{{false, ""}, {false, ""}, {false, ""}, {true, "loud"}}));
 }
@@ -232,7 +236,7 @@ TEST_F(LoggerTest, QuitInAnyCaseReachesTheQuitHook) {
 
 TEST_F(LoggerTest, TransportCommandHookReachesTheLoggerMadeLastBeforeTheTransport) {
     zorvCFG("BeforeTransport");
-    zorvLog::setTransport(sink);  // a fresh transport: the next record "creates" it
+    install();  // a fresh transport: the next record "creates" it
     auto& last = zorvCFG("LastMadeLogger");
     last.Send("first", xNormal);
     std::string reply = "All Good";
@@ -249,14 +253,15 @@ TEST_F(LoggerTest, TransportCommandHookReachesTheLoggerMadeLastBeforeTheTranspor
 
 // A transport that cannot connect.
 struct FailingSink : CaptureSink {
-    void SetBroker(const std::string& address) override {
-        if (address.find("bad") != std::string::npos) throw std::runtime_error("no route");
-        CaptureSink::SetBroker(address);
+    void Connect(const std::string& broker, const std::string& service) override {
+        if (broker.find("bad") != std::string::npos) throw std::runtime_error("no route");
+        CaptureSink::Connect(broker, service);
     }
 };
 
 TEST_F(LoggerTest, InitFailureIsShownAndLeavesTheFloor) {
-    zorvLog::setTransport(std::make_shared<FailingSink>());
+    environment.transport = std::make_shared<FailingSink>();
+    install();
     zorvLog::SetLogLevel(TxLogLevel::Warning);
     zorvCFG("InitFails").Init("bad.host", "test", 7337);
     ASSERT_EQ(messages.size(), 1u);
@@ -266,12 +271,13 @@ TEST_F(LoggerTest, InitFailureIsShownAndLeavesTheFloor) {
 
 TEST_F(LoggerTest, InfoTextIsBuiltFromFactsOnceAndPublished) {
     int calls = 0;
-    setLogFactsSource([&](bool withFacts) {
+    environment.facts = [&](bool withFacts) {
         ++calls;
-        LogFacts f{"box1", "ann", "/opt/kq/kq3", "10.0.0.5", {}};
+        kq::log::LogFacts f{"box1", "ann", "/opt/kq/kq3", "10.0.0.5", {}};
         if (withFacts) f.lines = {"os=Linux", "ram=8"};
         return f;
-    });
+    };
+    install();
     auto& logger = zorvCFG("InfoText");
     std::string expected =
         "!n=box1 (ann)\r\ncpu=box1\r\nuser=ann\r\nexe=/opt/kq/kq3\r\nos=Linux\r\nram=8\r\n";
@@ -284,7 +290,8 @@ TEST_F(LoggerTest, InfoTextIsBuiltFromFactsOnceAndPublished) {
     auto& bare = zorvCFG("InfoTextNoFacts");
     bare.setNoInfo(true);
     EXPECT_EQ(bare.getInfoStr(), "!n=box1 (ann)\r\ncpu=box1\r\nuser=ann\r\nexe=/opt/kq/kq3\r\n");
-    setLogFactsSource({});
+    environment.facts = {};
+    install();
     EXPECT_EQ(zorvCFG("InfoTextEmpty").getInfoStr(), "!n= ()\r\ncpu=\r\nuser=\r\nexe=\r\n");
 }
 
@@ -448,20 +455,23 @@ TEST_F(LoggerTest, RunClientLooksBesideTheExecutableAndStartsNothing) {
 }
 
 TEST_F(LoggerTest, DeviceInfoNewInfoAndOwnership) {
-    setLogFactsSource([](bool) { return LogFacts{"box1", "ann", "/x", "", {}}; });
+    environment.facts = [](bool) { return kq::log::LogFacts{"box1", "ann", "/x", "", {}}; };
+    install();
     auto& logger = zorvCFG("QObject.mine");
     const std::string deviceInfo = logger.GetDeviceInfo();
     EXPECT_EQ(deviceInfo.rfind("Ver:  ann ", 0), 0u) << deviceInfo;
     logger.SendDeviceInfo();
     int refreshes = 0;
-    setLogFactsJsonSource([&]() -> std::string {
+    environment.factsJson = [&]() -> std::string {
         if (++refreshes == 2) throw std::runtime_error("no facts");
         return "{\"os\":\"Linux\"}";
-    });
+    };
+    install();
     logger.NewInfo();
     logger.NewInfo();
-    setLogFactsJsonSource({});
-    setLogFactsSource({});
+    environment.factsJson = {};
+    environment.facts = {};
+    install();
     auto records = sink->records();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].text, deviceInfo);

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "tests/zorv/client/capture_sink.h"
+#include "tests/zorv/client/only_transport.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/log_format.h"
 #include "zorv/client/zorvlog.h"
 
@@ -22,7 +24,7 @@ const char kBytes[] = "a\0c";
 
 TEST(FacadeSendForms, EachValueKindBuildsItsRecord) {
     auto sink = std::make_shared<CaptureSink>();
-    zorvLog::setTransport(sink);
+    installOnlyTransport(sink);
     zorvLog::SetLogLevel(TxLogLevel::FYI);
     const auto fyi = TxLogLevel::FYI;
     const FacadeCase cases[] = {
@@ -73,7 +75,7 @@ TEST(FacadeSendForms, EachValueKindBuildsItsRecord) {
         EXPECT_EQ(records[0].logClass, "C") << c.name;
         EXPECT_EQ(returned.text, c.text) << c.name;
     }
-    zorvLog::setTransport(nullptr);
+    kq::log::installLogEnvironment({});
 }
 
 struct FormatCase {

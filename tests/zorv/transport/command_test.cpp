@@ -2,7 +2,7 @@
 
 #include "fakes/fake_log_broker_wire.h"
 #include "tests/zorv/transport/transport_fixture.h"
-#include "zorv/client/log_hooks.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -49,11 +49,14 @@ protected:
 
 TEST_F(Commands, EachCommandGetsItsReplyOrNone) {
     std::atomic<int> quits{0};
-    setLogUiHooks({nullptr, [&] { ++quits; }});
-    zorvLog::setLoggerInfoStr("");
-    transport->setLiveWatchSource([] {
+    kq::log::LogEnvironment environment;
+    environment.ui.requestQuit = [&] { ++quits; };
+    environment.liveWatches = [] {
         return std::vector<TxLiveWatch>{{"Poll", "1000", TxWatchAlign::Right}};
-    });
+    };
+    environment.transport = transport;
+    kq::log::installLogEnvironment(environment);
+    zorvLog::setLoggerInfoStr("");
     zorvLog::setOnJx7Cmd([](const std::string& command, std::string& reply) {
         if (command == "echo") reply = "echo back";
     });
@@ -152,7 +155,10 @@ TEST_F(Commands, QuitIsHandedToTheUiAndAnsweredWithoutWaitingForIt) {
     // The UI hook only records the request, as a posted event would; the reply must not
     // depend on the UI thread ever running it.
     std::atomic<int> quits{0};
-    setLogUiHooks({nullptr, [&] { ++quits; }});
+    kq::log::LogEnvironment environment;
+    environment.ui.requestQuit = [&] { ++quits; };
+    environment.transport = transport;
+    kq::log::installLogEnvironment(environment);
     startLoggingClient();
     zorvLog::SetLogLevel(TxLogLevel::Info);
     zorvLog::setOnJx7Cmd(

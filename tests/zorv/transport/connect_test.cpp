@@ -90,7 +90,7 @@ TEST(TransportReconnect, BrokerThatRestartsGetsLaterRecordsWithoutAWarning) {
     const uint16_t port = freePort();
     auto broker = std::make_unique<kq::fakes::FakeLogBroker>(port);
     TxLogTransport transport;
-    transport.SetBroker(broker->endpoint());
+    transport.Connect(broker->endpoint(), "test");
     LogRecord record;
     record.service = "test";
     record.text = "first";
@@ -133,7 +133,7 @@ TEST_F(ConnectedTransport, ReadyAndHeartbeatAreNotAnswered) {
 
 TEST(TransportLifecycle, LogCallsAfterStopAreNoOps) {
     kq::fakes::FakeLogBroker broker;
-    auto transport = startLogTransport();
+    auto transport = startInstalledTransport();
     zorvLog::Connect(broker.endpoint(), "test");
     ASSERT_TRUE(broker.waitForCount(1, 3s));
     stopLogTransport(100ms);
@@ -143,13 +143,13 @@ TEST(TransportLifecycle, LogCallsAfterStopAreNoOps) {
     LogRecord direct;
     direct.text = "direct";
     direct.service = "test";
-    transport->SetBroker("tcp://127.0.0.1:1");
+    transport->Connect("tcp://127.0.0.1:1", "test");
     transport->Send(direct);
     stopLogTransport();  // a second stop is harmless
 
     // A transport started afterwards connects to the same broker; once its "connected" record
     // is there, the broker holds that and the first one, and nothing the calls above were given.
-    startLogTransport();
+    startInstalledTransport();
     zorvLog::Connect(broker.endpoint(), "after stop");
     ASSERT_TRUE(broker.waitFor(
         [](const FakeLogRecord& r) { return r.service == "after stop"; }, 3s));
@@ -163,7 +163,7 @@ TEST(TransportLifecycle, LogCallsAfterStopAreNoOps) {
 TEST(TransportLifecycle, UnusableAddressLeavesTheThreadIdleAndTheCallerFree) {
     TxLogTransport transport;
     const auto start = std::chrono::steady_clock::now();
-    transport.SetBroker("tcp://no port here");
+    transport.Connect("tcp://no port here", "test");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(transport.state(), TZMQState::Idle);
     kq::fakes::FakeLogBroker broker;
@@ -171,7 +171,7 @@ TEST(TransportLifecycle, UnusableAddressLeavesTheThreadIdleAndTheCallerFree) {
     record.text = "queued while idle";
     record.service = "test";
     transport.Send(record);
-    transport.SetBroker(broker.endpoint());  // a new address connects again
+    transport.Connect(broker.endpoint(), "test");  // a new address connects again
     ASSERT_TRUE(broker.waitForCount(1, 3s));
     EXPECT_EQ(broker.records()[0].messageText, "queued while idle");
 }

@@ -12,7 +12,7 @@ TEST(DefaultBroker, RecordsBeforeInitFollowTheInfoTextAtTheConfiguredBroker) {
     kq::fakes::FakeLogBroker defaultBroker(7337);
     kq::fakes::FakeLogBroker configured;
     startLoggingClient();
-    startLogTransport();
+    startInstalledTransport();
 
     auto& logger = zorvCFG("tPreInit");
     logger.Send("normal", xNormal);

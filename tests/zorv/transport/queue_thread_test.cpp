@@ -99,12 +99,12 @@ TEST(TransportQueue, FullQueueDropsTheOldestAndAWarningStatesTheGap) {
         const uint16_t port = freePort();
         const std::string endpoint = "tcp://127.0.0.1:" + std::to_string(port);
         TxLogTransport transport({.maxQueued = 100});
-        if (c.brokerNamedFirst) transport.SetBroker(endpoint);
+        if (c.brokerNamedFirst) transport.Connect(endpoint, "test");
         for (int n = 0; n < c.count; ++n) transport.Send(textRecord(std::to_string(n)));
         EXPECT_GT(transport.droppedCount(), 0u);
 
         kq::fakes::FakeLogBroker broker(port);
-        transport.SetBroker(endpoint);
+        transport.Connect(endpoint, "test");
         const std::string last = std::to_string(c.count - 1);
         ASSERT_TRUE(
             broker.waitFor([&](const FakeLogRecord& r) { return r.messageText == last; }, 20s))
@@ -130,13 +130,13 @@ TEST(TransportQueue, HeldRecordsWaitForTheReleaseUnderTheSameCap) {
     TxLogTransport transport({.maxQueued = 100});
     for (int n = 0; n < 150; ++n) {
         LogRecord record = textRecord(std::to_string(n));
-        record.service.clear();  // the service current at the release
+        record.service.clear();  // the service of the last Connect before the release
         EXPECT_TRUE(transport.Hold(record));
     }
     EXPECT_EQ(transport.droppedCount(), 50u);
 
     kq::fakes::FakeLogBroker broker;
-    transport.SetBroker(broker.endpoint());
+    transport.Connect(broker.endpoint(), "test");
     transport.Send(textRecord("sent"));
     ASSERT_TRUE(broker.waitForCount(1, 3s));
     transport.ReleaseHeld();
@@ -147,13 +147,13 @@ TEST(TransportQueue, HeldRecordsWaitForTheReleaseUnderTheSameCap) {
     const std::vector<FakeLogRecord> held(records.begin() + 1, records.end());
     EXPECT_EQ(checkGapsAreAnnounced(held, 150), 50u);
     EXPECT_EQ(held[0].messageText, "50 log records dropped: the send queue was full");
-    for (const auto& r : held) EXPECT_EQ(r.service, zorvLog::FService());
+    for (const auto& r : held) EXPECT_EQ(r.service, "test");
 }
 
 TEST(TransportQueue, RefusedSendsKeepTheirMessageUntilTheBrokerComes) {
     const uint16_t port = freePort();
     TxLogTransport transport;
-    transport.SetBroker("tcp://127.0.0.1:" + std::to_string(port));
+    transport.Connect("tcp://127.0.0.1:" + std::to_string(port), "test");
     ASSERT_EQ(transport.state(), TZMQState::Connected);
     // More than the socket's high-water mark of 10000, so sends are refused for a while.
     constexpr int kCount = 12000;
@@ -171,7 +171,7 @@ TEST(TransportQueue, RefusedSendsKeepTheirMessageUntilTheBrokerComes) {
 
 TEST(TransportQueue, StopWithoutBrokerAndManyRecordsQueuedReturnsPromptly) {
     const uint16_t port = freePort();
-    startLogTransport();
+    startInstalledTransport();
     zorvLog::Connect("tcp://127.0.0.1:" + std::to_string(port), "test");
     for (int n = 0; n < 20000; ++n)
         zorvLog::SendText("queued " + std::to_string(n), TxLogLevel::Error, "", "tKQZ");
@@ -182,7 +182,7 @@ TEST(TransportQueue, StopWithoutBrokerAndManyRecordsQueuedReturnsPromptly) {
 
 TEST(TransportQueue, StopFlushesWhatIsQueuedToAPresentBroker) {
     kq::fakes::FakeLogBroker broker;
-    startLogTransport();
+    startInstalledTransport();
     zorvLog::Connect(broker.endpoint(), "test");
     for (int n = 0; n < 500; ++n)
         zorvLog::SendText("last words " + std::to_string(n), TxLogLevel::Error, "", "tKQZ");
@@ -193,7 +193,7 @@ TEST(TransportQueue, StopFlushesWhatIsQueuedToAPresentBroker) {
 TEST(TransportQueue, LoggingWhileStoppingNeverCrashes) {
     constexpr size_t kThreads = 4;
     kq::fakes::FakeLogBroker broker;
-    startLogTransport();
+    startInstalledTransport();
     zorvLog::Connect(broker.endpoint(), "test");
     std::atomic<bool> stopped{false};
     std::atomic<size_t> loggedAfterStop{0};  // threads with a call begun after the stop

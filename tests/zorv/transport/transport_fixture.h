@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "fakes/fake_log_broker.h"
+#include "tests/zorv/client/only_transport.h"
+#include "zorv/client/log_environment.h"
 #include "zorv/client/zorvlog.h"
 #include "zorv/transport/log_transport_startup.h"
 
@@ -32,12 +34,20 @@ inline uint16_t freePort() {
     return probe.port();
 }
 
-// A transport installed into zorvLog and connected to a fresh broker with service "test";
-// `identity` is the connection that sent the "connected" record.
+// Starts a transport and hands it to the logging client as its whole environment.
+inline std::shared_ptr<TxLogTransport> startInstalledTransport(
+    TxLogTransport::Options options = {}) {
+    auto transport = startLogTransport(options);
+    installOnlyTransport(transport);
+    return transport;
+}
+
+// A transport installed into the logging client and connected to a fresh broker with service
+// "test"; `identity` is the connection that sent the "connected" record.
 class ConnectedTransport : public ::testing::Test {
 protected:
     void SetUp() override {
-        transport = startLogTransport();
+        transport = startInstalledTransport();
         transport->setOnDiagnostic([this](const std::string& report) {
             std::lock_guard lock(diagMutex);
             diagnostics.push_back(report);
@@ -50,6 +60,7 @@ protected:
     }
     void TearDown() override {
         stopLogTransport(0ms);
+        kq::log::installLogEnvironment({});
         EXPECT_TRUE(broker.violations().empty())
             << "first violation: " << broker.violations().front();
     }

@@ -1,0 +1,91 @@
+// kqz-fake-fs: a loopback file service for people and shell checks.
+//   kqz-fake-fs --root DIR [--map "/files=d:\files"]... [--port N] [--tls] [--host H]
+//               [--base /api]
+// Serves DIR as the first map entry's server folder. Prints "listening on <service URI>" once
+// it accepts requests (and, with --tls, "certificate <file>" to trust); SIGINT or SIGTERM stop
+// it.
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "fakes/fake_file_service.h"
+
+namespace {
+
+int usage(const char* why) {
+    std::fprintf(stderr,
+                 "kqz-fake-fs: %s\n"
+                 "usage: kqz-fake-fs --root DIR [--map \"/files=d:\\files\"]... [--port N] "
+                 "[--tls] [--host H] [--base /api]\n",
+                 why);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kq::fakes::FakeFileServiceOptions options;
+    options.pathMap.clear();
+    int port = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view name = argv[i];
+        if (name == "--help" || name == "-h") return usage("a fake file service");
+        if (name == "--tls") {
+            options.tls = true;
+            continue;
+        }
+        if (i + 1 >= argc) return usage("missing value");
+        const std::string value = argv[++i];
+        if (name == "--port") {
+            const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+            if (ec != std::errc() || ptr != value.data() + value.size() || port < 0 ||
+                port > 65535) {
+                return usage("--port needs a number 0..65535");
+            }
+        } else if (name == "--root") {
+            options.root = value;
+        } else if (name == "--map") {
+            if (value.find('=') == std::string::npos) return usage("--map needs \"/url=folder\"");
+            options.pathMap.push_back(value);
+        } else if (name == "--host") {
+            options.host = value;
+        } else if (name == "--base") {
+            options.basePath = value;
+        } else {
+            return usage("unknown option");
+        }
+    }
+    if (options.root.empty()) return usage("--root is required");
+    if (options.pathMap.empty()) options.pathMap.push_back("/files=d:\\files");
+
+    // Block the stop signals before any thread starts, so only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        kq::fakes::FakeFileService service(options);
+        if (!service.start(port)) {
+            std::fprintf(stderr, "kqz-fake-fs: cannot listen on %s:%d\n", options.host.c_str(),
+                         port);
+            return 1;
+        }
+        std::printf("listening on %s\n", service.serviceUri().c_str());
+        if (options.tls) std::printf("certificate %s\n", service.certFile().c_str());
+        std::fflush(stdout);
+
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        service.stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kqz-fake-fs: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

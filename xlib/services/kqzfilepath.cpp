@@ -1,0 +1,3 @@
+#include "xlib/services/kqzfilepath.h"
+
+KQzFilePath::KQzFilePath() = default;

@@ -1,0 +1,110 @@
+#include "zorv/client/log_environment.h"
+
+#include <mutex>
+#include <utility>
+
+#include "zorv/client/log_environment_calls.h"
+#include "zorv/client/log_record.h"
+
+namespace kq::log {
+namespace {
+
+// The installed environment. Readers take the pointer under the lock and call the pieces
+// outside it, so a piece may log, and installing never waits for a running piece. A piece may
+// run on several threads at once.
+struct Installed {
+    std::mutex mutex;
+    std::shared_ptr<const InstalledLogEnvironment> current =
+        std::make_shared<const InstalledLogEnvironment>();
+};
+
+// Made on first use and never freed: late log calls from any thread at exit still find it.
+Installed& installed() {
+    static Installed* state = new Installed;
+    return *state;
+}
+
+}  // namespace
+
+void installLogEnvironment(LogEnvironment environment) {
+    auto& state = installed();
+    auto next = std::make_shared<InstalledLogEnvironment>();
+    next->environment = std::move(environment);
+    std::shared_ptr<const InstalledLogEnvironment> previous;  // released outside the lock
+    std::lock_guard lock(state.mutex);
+    next->install = state.current->install + 1;
+    previous = std::exchange(state.current, std::move(next));
+}
+
+std::shared_ptr<const InstalledLogEnvironment> installedLogEnvironment() {
+    auto& state = installed();
+    std::lock_guard lock(state.mutex);
+    return state.current;
+}
+
+void dropLogTransport() {
+    LogEnvironment rest = installedLogEnvironment()->environment;
+    if (!rest.transport) return;
+    rest.transport.reset();
+    installLogEnvironment(std::move(rest));
+}
+
+LogFacts currentLogFacts(bool withSystemFacts) {
+    const auto current = installedLogEnvironment();
+    const auto& source = current->environment.facts;
+    if (!source) return {};
+    try {
+        return source(withSystemFacts);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::optional<std::string> refreshedLogFactsJson() {
+    const auto current = installedLogEnvironment();
+    const auto& source = current->environment.factsJson;
+    if (!source) return std::nullopt;
+    return source();
+}
+
+void logShowMessage(const std::string& text) {
+    const auto current = installedLogEnvironment();
+    const auto& show = current->environment.ui.showMessage;
+    try {
+        if (show) show(text);
+    } catch (...) {
+    }
+}
+
+void logRequestQuit() {
+    const auto current = installedLogEnvironment();
+    const auto& quit = current->environment.ui.requestQuit;
+    try {
+        if (quit) quit();
+    } catch (...) {
+    }
+}
+
+void loadLogConfig(tLogCFG& store) {
+    const auto current = installedLogEnvironment();
+    const auto& loader = current->environment.configLoader;
+    try {
+        if (loader) loader(store);
+    } catch (...) {
+    }
+}
+
+void logCounted(tlogtest& logger, const LogRecord& record) {
+    const auto current = installedLogEnvironment();
+    const auto& hook = current->environment.counted;
+    try {
+        if (hook) hook(logger, record);
+    } catch (...) {
+    }
+}
+
+LiveWatchSource liveWatchSource() {
+    return installedLogEnvironment()->environment.liveWatches;
+}
+
+}  // namespace kq::log

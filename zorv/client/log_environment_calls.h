@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "zorv/client/log_environment.h"
+
+// How the logging client and its transport use the installed environment. Each call takes the
+// piece it needs as installed at that moment and runs it outside every lock of the client; an
+// absent piece does nothing.
+namespace kq::log {
+
+// The environment as installed last and the number of installs so far (0: none yet); by that
+// number the facade sees that its transport was replaced.
+struct InstalledLogEnvironment {
+    LogEnvironment environment;
+    std::uint64_t install = 0;
+};
+std::shared_ptr<const InstalledLogEnvironment> installedLogEnvironment();
+
+// Takes the transport out and keeps the rest: after the logging client's stop no record reaches
+// a transport.
+void dropLogTransport();
+
+// Empty facts when no source is installed or the source fails.
+LogFacts currentLogFacts(bool withSystemFacts);
+// The refreshed facts as JSON; nullopt when no source is installed. Exceptions pass through.
+std::optional<std::string> refreshedLogFactsJson();
+void logShowMessage(const std::string& text);
+void logRequestQuit();
+// Runs the configuration loader on the store; a failed load keeps what was read before it.
+void loadLogConfig(tLogCFG& store);
+void logCounted(tlogtest& logger, const LogRecord& record);
+// The installed source of live watches, empty when there is none (the viewer gets no watches).
+LiveWatchSource liveWatchSource();
+
+}  // namespace kq::log
