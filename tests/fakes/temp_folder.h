@@ -64,7 +64,7 @@ inline std::size_t countFiles(const std::filesystem::path& folder) {
     std::size_t n = 0;
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
-        n += entry.is_regular_file() ? 1 : 0;
+        n += entry.is_regular_file() ? 1u : 0u;
     }
     return n;
 }

@@ -23,7 +23,7 @@ TEST_F(WindowTest, FirstShowConnectsAndBuildsOneStackedPictureForEachUnit) {
     const double quarter = window->rs->height() / 4.0;
     int lastTop = -1;
     for (int i = 0; i < 4; ++i) {
-        const tSWB& b = *window->buttons[i];
+        const tSWB& b = *window->buttons[static_cast<std::size_t>(i)];
         EXPECT_EQ(b.idx, i + 1);
         EXPECT_EQ(b.lbl->getxText(), QString::number(i + 1));
         EXPECT_TRUE(Near(b.img->height(), quarter)) << b.img->height() << " vs " << quarter;

@@ -43,7 +43,8 @@ TEST(XJSONRoundTripTest, WriterOutputReadsBackUnchanged) {
         }
         w.WriteEndObject();
     }
-    for (const unsigned char c : json) {
+    for (const char ch : json) {
+        const auto c = static_cast<unsigned char>(ch);
         ASSERT_TRUE(c >= 32 && c < 128) << "raw byte " << int(c) << " in " << json;
     }
 

@@ -35,8 +35,8 @@ TEST(LoggerFirstUse, ConcurrentFirstUseWithALoggingLoader) {
         threads.emplace_back([&, i] {
             start.arrive_and_wait();
             if (i % 2) zorv().Send("m", xWarn);
-            seen[i] = &zorvCFG("Shared");
-            seen[i]->Send("x", xWarn);
+            seen[static_cast<std::size_t>(i)] = &zorvCFG("Shared");
+            seen[static_cast<std::size_t>(i)]->Send("x", xWarn);
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(loads.load(), 1);

@@ -29,8 +29,8 @@ TEST(LoggerThreads, EightThreadsFirstCallForOneNameGetOneLogger) {
         for (int i = 0; i < kThreads; ++i)
             threads.emplace_back([&, i] {
                 start.arrive_and_wait();
-                seen[i] = &zorvCFG(name);
-                seen[i]->Send("hello", xWarn);
+                seen[static_cast<std::size_t>(i)] = &zorvCFG(name);
+                seen[static_cast<std::size_t>(i)]->Send("hello", xWarn);
             });
         for (auto& t : threads) t.join();
         std::set<tlogtest*> distinct(seen.begin(), seen.end());
@@ -48,7 +48,7 @@ TEST(LoggerThreads, MasterAndClassLoggersMadeConcurrentlyAreUnique) {
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i] {
             start.arrive_and_wait();
-            masters[i] = &zorv();
+            masters[static_cast<std::size_t>(i)] = &zorv();
             zorvCFG(mixed[i % 2]).Send("x", xError);
         });
     for (auto& t : threads) t.join();

@@ -1,0 +1,135 @@
+// The property inspector on the switch settings, set up as the settings window sets it up:
+// what it shows, how high it makes itself, and its pictures for a person to look at (kept as
+// build artefacts, in the light and the dark preset).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <memory>
+
+#include "app/device/kqz_cfg.h"
+#include "xlib/ui/ix_clock.h"
+#include "xlib/ui/ix_markup.h"
+#include "xlib/ui/txix.h"
+
+namespace {
+
+using namespace kq::ui::ix;
+
+class SettingsInspector : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    static void TearDownTestSuite() { app_.reset(); }
+
+    // The settings window's inspector: editable, expanders, a header of 1, the value column
+    // taking the spare width, rows at least 75 high, AOG and name hidden, height 8000 until the
+    // automatic height takes over.
+    std::unique_ptr<txix> settingsInspector() {
+        auto ix = std::make_unique<txix>(nullptr, &clock);
+        ix->SetIXType(ixEdit);
+        ix->SetColTextLeft("");
+        ix->SetColTextRight("");
+        ix->SetExpanders(true);
+        ix->setHeaderSize(1);
+        ix->FullWidthCol = "colright";
+        ix->EnableColAutoWidth = true;
+        ix->SetEnableAutoHeight(true);
+        ix->APplyDefaultStyle();
+        ix->setBGColor(0xFFFFFFFFu);
+        ix->SelTextColor = 0xFFFFFFFFu;
+        ix->TextColor = 0xFF000000u;
+        ix->SelNodeColor = 0xFF006400u;
+        ix->ExtendedNodeColor = 0xFFFFFFFFu;
+        ix->SetLineStyle(lsBottom);
+        ix->SetLineColor(0xFFD3D3D3u);
+        ix->SetFontSize(12);
+        ix->DisableWheel = true;
+        ix->SetFixedHeight(0);
+        ix->setMinNodeHeight(75);
+        ix->ExtendedListNode = true;
+        ix->AllowGenericRename = false;
+        ix->ShowListObjects = false;
+        ix->DisableTestSizing = true;
+        ix->ap("AOG");
+        ix->ap("name");
+        ix->resize(640 - 2 * 12, 8000);
+        ix->setaObject(&cfg);
+        return ix;
+    }
+
+    static QImage render(txix& ix) {
+        QImage image(ix.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        ix.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+    // Draws it, fits the columns to what was drawn, and saves the picture.
+    void save(txix& ix, const QString& name) {
+        render(ix);
+        ix.doColAutoWidth(-1);
+        const QImage image = render(ix);
+        const QString dir = QStringLiteral(KQ_ARTIFACTS_DIR);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
+    }
+
+    txManualClock clock;
+    tKQZCFG cfg;
+
+private:
+    static inline int argc_ = 1;
+    static inline char arg0_[] = "inspector_tests";
+    static inline char* argv_[] = {arg0_, nullptr};
+    static inline std::unique_ptr<QApplication> app_;
+};
+
+TEST_F(SettingsInspector, ShowsTheFourSettingsInFileOrder) {
+    auto ix = settingsInspector();
+    QStringList names;
+    QStringList values;
+    for (int i = 0; i < ix->topLevelItemCount(); ++i) {
+        names << ix->nodeAt(i)->text(0);
+        values << kq::ui::ixPlainText(ix->NodeText(ix->nodeAt(i), 1));
+    }
+    EXPECT_EQ(names, QStringList({"EnablePolling", "host", "PollMS", "port"}));
+    EXPECT_EQ(values, QStringList({"True", "127.0.0.1", "500", "4747"}));
+}
+
+TEST_F(SettingsInspector, TakesTheHeightOfItsRowsNotTheInitial8000) {
+    auto ix = settingsInspector();
+    // Four rows of the minimum height, the header of 1 and the frame.
+    EXPECT_EQ(ix->height(), 4 * 75 + 1 + 2);
+    EXPECT_EQ(ix->width(), 616);
+    render(*ix);
+    EXPECT_EQ(ix->viewport()->height(), 4 * 75);
+}
+
+TEST_F(SettingsInspector, EditsTheSettingsInPlace) {
+    auto ix = settingsInspector();
+    txNode* poll = ix->nodeAt(2);
+    ASSERT_TRUE(ix->WriteValue(poll, "3000"));
+    EXPECT_EQ(cfg.PollMS(), 3000);
+    EXPECT_FALSE(ix->WriteValue(poll, "3 s"));
+    EXPECT_EQ(cfg.PollMS(), 3000);
+    EXPECT_FALSE(poll->data().refusedReason.isEmpty());
+}
+
+TEST_F(SettingsInspector, PicturesInBothPresets) {
+    auto light = settingsInspector();
+    light->setIXStyle(Light);
+    light->setCurrentItem(light->nodeAt(1));
+    save(*light, "inspector_settings_light.png");
+
+    auto dark = settingsInspector();
+    dark->setIXStyle(Dark);
+    dark->setCurrentItem(dark->nodeAt(1));
+    save(*dark, "inspector_settings_dark.png");
+    EXPECT_EQ(dark->height(), 303);
+}
+
+}  // namespace

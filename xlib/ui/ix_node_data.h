@@ -1,0 +1,158 @@
+#pragma once
+
+// Side data of the property inspector's tree: per node, what list or list item it stands for,
+// whether its value changed recently, whether its texts were measured and how high it was
+// drawn; per column, the widest text measured while painting, from which the inspector sizes
+// the column.
+//
+// Each node and each column owns its side data, so the data ends with its node or column: a
+// rebuilt tree leaks nothing, and a later node never inherits an entry of a destroyed one even
+// when it reuses its address. NodeMan() reaches the data of any node or column, and knows every
+// live column of every inspector in the process (ResetCW). UI thread only, no lock.
+
+#include <QIcon>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "platform/reflection/tdatetime.h"
+
+class QObject;
+class QTreeWidget;
+class txClock;
+class txColumn;
+class txNode;
+
+// Per-column arrays shared by node and column data: one entry per column of the tree, resized
+// to the tree's column count before every access (new entries empty), so a column added to the
+// tree gets its entry on the next access. An index outside 0 .. ColCount - 1 throws
+// std::out_of_range. The inspector writes each measured text width into DataInteger; nothing
+// reads the arrays.
+class txTreeItemData {
+public:
+    virtual ~txTreeItemData() = default;
+    // The tree the node or column belongs to; null when it belongs to none.
+    virtual QTreeWidget* tv() const = 0;
+    int ColCount() const;
+
+    QObject* GetDataObject(int col);
+    void SetDataObject(int col, QObject* value);
+    int GetDataInteger(int col);
+    void SetDataInteger(int col, int value);
+    QString GetDataString(int col);
+    void SetDataString(int col, const QString& value);
+
+private:
+    void fit(int col);
+
+    std::vector<QObject*> dataObject_;
+    std::vector<int> dataInteger_;
+    std::vector<QString> dataString_;
+};
+
+// Side data of one tree node.
+class txNodeData : public txTreeItemData {
+public:
+    explicit txNodeData(txNode* owner) : node(owner) {}
+
+    QTreeWidget* tv() const override;
+
+    // The node this data belongs to.
+    txNode* const node;
+    // On a list node the list, on an item node the item.
+    QPointer<QObject> ObjectData;
+    // The list a list node shows or an item node belongs to.
+    QPointer<QObject> objectList;
+    // An item node's position in its list, from 0.
+    std::int32_t objectIndex = 0;
+    bool isListObject = false;
+    bool isListItem = false;
+    // The value column cannot be edited.
+    bool readOnly = false;
+
+    // The value changed within the last 10 whole seconds. Reading past them clears the flag.
+    bool GetChanged();
+    // Stores the flag and stamps ChangedTime with the current time, also for false.
+    void SetChanged(bool value);
+    bool changedFlag() const { return changed_; }
+    TDateTime ChangedTime;
+
+    // A text of this node has been measured at least once.
+    bool DoneCW = false;
+    void SetDoneCW(bool value) { DoneCW = value; }
+    // Height of the rectangle the node was last drawn in; -1 before the first drawing.
+    float DrawnHeight = -1.0f;
+    void SetDrawnHeight(float value) { DrawnHeight = value; }
+    float DrawnWidth = 0.0f;
+
+    // The last edit of the value was refused: the text given and why. Empty when the last edit
+    // was taken (or none was made).
+    QString refusedText;
+    QString refusedReason;
+
+private:
+    const txClock& clock() const;
+    bool changed_ = false;
+};
+
+// Side data of one tree column.
+class txColData : public txTreeItemData {
+public:
+    explicit txColData(txColumn* col);
+    ~txColData() override;
+    txColData(const txColData&) = delete;
+    txColData& operator=(const txColData&) = delete;
+
+    QTreeWidget* tv() const override;
+
+    txColumn* const col;
+    // The widest space a text measured in this column needed since the last reset (pixels).
+    std::int32_t CW = 100;
+    // The value CW is reset to.
+    std::int32_t MinCW = 100;
+    // Added to every measured text width.
+    std::int32_t cwMargin = 50;
+    // CW before the last setCW.
+    std::int32_t LastCW = 0;
+    // The column's width when the data was made.
+    std::int32_t NewWidth = 0;
+    // The header icon's name, and the icon (none until an icon source gives one).
+    QString icon;
+    QIcon xIcon;
+    // The column is shown while the inspector shows its columns.
+    bool AllowShow = false;
+
+    // The column's current width, truncated; setting it sizes the column.
+    std::int32_t GetWidth() const;
+    void SetWidth(std::int32_t value);
+
+    // Records the space a measured text needs: its indent within the column (textRect's left
+    // edge less the column's), its width and the margin. CW keeps the largest need; a need of
+    // exactly 0 counts as 25.
+    void AddCW(int awidth, const QRectF& textRect);
+    void ResetCW() { CW = MinCW; }
+    void setCW(std::int32_t value) {
+        LastCW = CW;
+        CW = value;
+    }
+};
+
+// The store that reaches the side data of nodes and columns.
+class txNodeMan {
+public:
+    txNodeData& data(txNode& node) const;
+    txColData& data(txColumn& col) const;
+    // Resets CW of every live column of every inspector in the process.
+    void ResetCW();
+    // Live column data (each registers itself while it exists).
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+
+private:
+    friend class txColData;
+    std::vector<txColData*> columns_;
+};
+
+// The process's store.
+txNodeMan& NodeMan();
