@@ -19,14 +19,16 @@
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/thread_manager.h"
 #include "xlib/core/ui_handover.h"
+#include "xlib/jserial/log_config_file.h"
 #include "xlib/loginfo/log_info_startup.h"
 #include "xlib/services/app_services.h"
 #include "xlib/services/app_update_startup.h"
 #include "xlib/services/txinfoman.h"
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
-#include "zorv/client/log_environment.h"
 #include "xlib/ui/icon_hooks.h"
+#include "zorv/client/log_environment.h"
+#include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
 
@@ -104,8 +106,8 @@ bool Program::startLibrary() {
     kq::core::setUiHandover(handover_.get());
     started_ = true;
 
-    startLogEnvironment();
-    startJsonLayer();  // the JSON classes' loggers off
+    startLogEnvironment();  // reads zorv/zorv.json
+    startJsonLayer();       // the JSON classes' loggers off, through their configuration entries
     registerSettingsClasses(kq::refl::classRegistry());
     kq::device::registerDeviceClasses();
     kq::loginfo::registerInfoClasses(kq::refl::classRegistry());
@@ -114,18 +116,27 @@ bool Program::startLibrary() {
     return true;
 }
 
-// Everything the logging client gets from the layers around it, handed over in one piece before
-// the first logger is made: the system facts for the master logger's info text, the message box
-// and quit of the UI, and the transport (records made before Init wait in it for the broker).
-// The program reads no logging configuration file, counts no messages for watches and keeps no
-// live watches, so those pieces stay empty.
+// Everything the logging client gets from the layers around it: the system facts for the master
+// logger's info text, the message box and quit of the UI, the reading of the logging
+// configuration file zorv/zorv.json, and the transport (records made before Init wait in it for
+// the broker). The program counts no messages for watches and keeps no live watches, so those
+// pieces stay empty.
+//
+// The configuration is read first, on this thread, before the JSON layer's start, before the
+// system facts are gathered (which may log) and before any thread that logs: a first read on a
+// worker thread could meet a settings run that logs while it holds the persistence lock, taking
+// the locks the other way round. So the environment goes in twice: without the facts for that
+// read, then whole.
 void Program::startLogEnvironment() {
     kq::log::LogEnvironment environment;
+    environment.ui = logUiHooks();
+    environment.configLoader = kq::jserial::loadLogConfigFile;
+    environment.transport = startLogTransport();
+    kq::log::installLogEnvironment(environment);
+    logConfig();
     kq::loginfo::LogInfoSources facts = kq::loginfo::startLogInfo();
     environment.facts = std::move(facts.facts);
     environment.factsJson = std::move(facts.factsJson);
-    environment.ui = logUiHooks();
-    environment.transport = startLogTransport();
     kq::log::installLogEnvironment(std::move(environment));
 }
 

@@ -14,6 +14,7 @@ tDL::tDL() = default;
 int tDL::get(const std::string& aurl, std::string& body) {
     body.clear();
     tlogtest& log = zorvOf(*this);
+    lasterror_.clear();
     try {
         kq::http::Request request;
         request.method = "GET";
@@ -26,7 +27,8 @@ int tDL::get(const std::string& aurl, std::string& body) {
 
         kq::http::Result result = kq::http::execute(request);
         if (!result.ok()) {
-            log.error("dl", aurl + ": " + result.failure.message);
+            lasterror_ = aurl + ": " + result.failure.message;
+            log.error("dl", lasterror_);
             return kFailed;
         }
         kq::http::Response& response = *result.response;
@@ -37,9 +39,11 @@ int tDL::get(const std::string& aurl, std::string& body) {
         body = std::move(response.body);
         return 200;
     } catch (const std::exception& e) {
-        log.error("dl", e.what());
+        lasterror_ = e.what();
+        log.error("dl", lasterror_);
     } catch (...) {
-        log.error("dl", "unknown failure");
+        lasterror_ = "unknown failure";
+        log.error("dl", lasterror_);
     }
     return kFailed;
 }

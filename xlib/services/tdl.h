@@ -38,9 +38,12 @@ public:
 
     // The local file of the last successful save; empty at start.
     const std::string& lastfile() const { return lastfile_; }
+    // Why the last dl answered kFailed; empty after a download that got a reply.
+    const std::string& lasterror() const { return lasterror_; }
 
     tDLClient hdown;
 
 private:
     std::string lastfile_;
+    std::string lasterror_;
 };

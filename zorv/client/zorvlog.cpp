@@ -9,6 +9,7 @@
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/log_format.h"
 #include "zorv/client/object_dump.h"
+#include "zorv/client/tlogcfg.h"
 
 namespace {
 
@@ -186,6 +187,10 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
             transport->Send(record);
         }
     }
+    // Error records of classes with an entry are kept there when the store says so.
+    if (tLogCFG* store = logConfigIfCreated())
+        store->HandleMessage(record.service, record.text, record.level, record.dataFormat,
+                             record.data, record.logClass, record.messageData);
     try {
         if (sentHook)
             sentHook(record.text, record.level, record.service, record.dataFormat, record.data);
