@@ -307,6 +307,9 @@ void txix::commitData(QWidget* editor) {
         if (editColumn_ == 1) {
             const bool differs = text != editStartText_;
             const bool written = differs && WriteValue(node, text);
+            // Taking back the value the property holds is an edit too: a refusal shown
+            // from an earlier edit goes.
+            if (!differs) clearRefusal(node);
             if (onFinishEditing) guarded("onFinishEditing", [&] { onFinishEditing(this); });
             if (written && onValChanged) guarded("onValChanged", [&] { onValChanged(this, node); });
             return;
@@ -395,17 +398,23 @@ bool txix::WriteValue(txNode* node, const QString& text) {
         markRefused(node, text, QString::fromUtf8(kq::refl::describe(status).data()));
         return false;
     }
-    txNodeData& d = node->data();
-    d.refusedText.clear();
-    d.refusedReason.clear();
-    node->setToolTip(1, QString());
-    node->setToolTip(0, QString());
+    clearRefusal(node);
     // The node shows what the property now holds, an empty text included.
     const std::string shown = kq::ui::ixValueText(*prop, prop->read(*object));
     node->setText(1, kq::ui::ixEscape(QString::fromStdString(shown)));
     log().Send(prop->name(), text, xNormal);
     viewport()->update();
     return true;
+}
+
+void txix::clearRefusal(txNode* node) {
+    txNodeData& d = node->data();
+    if (d.refusedText.isEmpty() && d.refusedReason.isEmpty()) return;
+    d.refusedText.clear();
+    d.refusedReason.clear();
+    node->setToolTip(1, QString());
+    node->setToolTip(0, QString());
+    viewport()->update();
 }
 
 void txix::markRefused(txNode* node, const QString& text, const QString& reason) {

@@ -216,6 +216,16 @@ TEST_F(Editing, ARefusedTextKeepsTheValueAndShowsTheRefusal) {
     EXPECT_TRUE(port->toolTip(1).isEmpty());
     EXPECT_EQ(cellColor(*ix, port, Render(*ix)), 0xFFFFFFFFu);
     EXPECT_EQ(changed, 1);
+
+    // Taking back the value the property holds is the next edit as well: the refusal goes,
+    // nothing is written.
+    typeInto(*ix, port, "x");
+    ASSERT_FALSE(port->data().refusedReason.isEmpty());
+    typeInto(*ix, port, "81");
+    EXPECT_TRUE(port->data().refusedReason.isEmpty());
+    EXPECT_TRUE(port->toolTip(1).isEmpty());
+    EXPECT_EQ(cellColor(*ix, port, Render(*ix)), 0xFFFFFFFFu);
+    EXPECT_EQ(changed, 1);
 }
 
 TEST_F(Editing, EditingEvents) {
