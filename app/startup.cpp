@@ -13,6 +13,7 @@
 #include "app/quit_on_close.h"
 #include "app/stop_signals.h"
 #include "app/windows/main_window.h"
+#include "app/windows/settings_window.h"
 #include "platform/http/curl_global.h"
 #include "platform/reflection/class_registry.h"
 #include "platform/screens/gui_screens.h"
@@ -77,8 +78,7 @@ int Program::run(int argc, char** argv) {
         startLogging();
         startAppMan([] { kq::core::postToUi([] { QCoreApplication::exit(0); }); });
         xApp().CheckSleep();
-        // The self-update thread starts here once the program updates itself, and the settings
-        // window is made after the main window once it exists.
+        // The self-update thread starts here once the program updates itself.
         startWindows();
     } catch (const std::exception& e) {
         std::cerr << "kq3switch: start-up failed: " << e.what() << "\n";
@@ -149,6 +149,7 @@ void Program::startLogging() {
 
 void Program::startWindows() {
     MF = new TMF;
+    kq::windows::createSettingsWindow(*MF);
     quitWhenClosed(MF);
     // Closing the main window ends the program; the loop must not also wait for the last one.
     app_.setQuitOnLastWindowClosed(false);
@@ -171,6 +172,7 @@ void Program::shutdown() {
     if (started_) {
         handover_->close();
         if (MF) MF->StopPoller();
+        kq::windows::freeSettingsWindow();
         delete MF;
         MF = nullptr;
         kq::device::freeKQZ();
