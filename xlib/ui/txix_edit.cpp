@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
 
 #include "platform/reflection/property.h"
@@ -243,6 +244,13 @@ void txix::openedEditor(txNode* node, int column, QWidget* editor) {
             log().Send("Custom col 0");
             return;
         }
+        // The node's text stays painted under the editor: the editor covers it with an
+        // opaque face in the selected node's colour.
+        QColor face = DoGetNodeSelectedColor(node);
+        if (face.alpha() != 255) face = QApplication::palette().color(QPalette::Base);
+        QPalette facePal = editor->palette();
+        facePal.setColor(QPalette::Base, face);
+        editor->setPalette(facePal);
         editStartText_ = kq::ui::ixPlainText(node->text(1));
         if (node->DataPointer && node->DataObject) {
             const kq::refl::Value v = node->DataPointer->read(*node->DataObject);

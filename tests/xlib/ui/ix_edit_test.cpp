@@ -228,6 +228,25 @@ TEST_F(Editing, ARefusedTextKeepsTheValueAndShowsTheRefusal) {
     EXPECT_EQ(changed, 1);
 }
 
+// The node's text is painted under the editor; the editor's face hides it.
+TEST_F(Editing, TheEditorCoversTheTextOfItsCell) {
+    tIxSample sample;
+    auto ix = editable(sample);
+    txNode* host = root(*ix, "host");
+    ix->setCurrentItem(host);
+    ix->editItem(host, 1);
+    ASSERT_NE(ix->Editor(), nullptr);
+    txixDelegate::setEditorText(ix->Editor(), QString());
+    const QImage image = Render(*ix);
+    const QRect cell = ix->Editor()->geometry().translated(ix->viewport()->pos());
+    const QRgb face = ix->SelNodeColor;
+    int other = 0;
+    // Right of the text cursor, over where the old value was drawn.
+    for (int x = cell.left() + 8; x < cell.left() + 80; ++x)
+        for (int y = cell.top() + 2; y < cell.bottom() - 2; ++y) other += image.pixel(x, y) != face;
+    EXPECT_EQ(other, 0);
+}
+
 TEST_F(Editing, EditingEvents) {
     tIxSample sample;
     auto ix = editable(sample);
