@@ -13,6 +13,7 @@
 #include "app/quit_on_close.h"
 #include "app/stop_signals.h"
 #include "app/windows/main_window.h"
+#include "app/windows/settings_window.h"
 #include "platform/http/curl_global.h"
 #include "platform/reflection/class_registry.h"
 #include "platform/screens/gui_screens.h"
@@ -83,7 +84,6 @@ int Program::run(int argc, char** argv) {
         startAppMan([] { kq::core::postToUi([] { QCoreApplication::exit(0); }); });
         xApp().CheckSleep();
         InitAppUpdate(900000, true);  // checks every 15 minutes unless its settings say otherwise
-        // The settings window is made after the main window once it exists.
         startWindows();
     } catch (const std::exception& e) {
         std::cerr << "kq3switch: start-up failed: " << e.what() << "\n";
@@ -163,6 +163,7 @@ void Program::startLogging() {
 
 void Program::startWindows() {
     MF = new TMF;
+    kq::windows::createSettingsWindow(*MF);
     quitWhenClosed(MF);
     // Closing the main window ends the program; the loop must not also wait for the last one.
     app_.setQuitOnLastWindowClosed(false);
@@ -186,6 +187,7 @@ void Program::shutdown() {
         handover_->close();
         stopAppUpdate();  // a download in flight is abandoned; no restart once the loop is over
         if (MF) MF->StopPoller();
+        kq::windows::freeSettingsWindow();
         delete MF;
         MF = nullptr;
         kq::device::freeKQZ();

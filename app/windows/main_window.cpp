@@ -363,12 +363,12 @@ bool TMF::Connect() {
 }
 
 void TMF::ShowDevice(bool connected) {
-    if (connected) {
-        lbTitle->SetxText(KQZ->Device()->GetInfo() + QStringLiteral(" (") + KQZ->Device()->mac() +
-                          QStringLiteral(")"));
-    } else {
-        lbTitle->SetxText(QStringLiteral("Not connected"));
-    }
+    const QString title = connected ? KQZ->Device()->GetInfo() + QStringLiteral(" (") +
+                                          KQZ->Device()->mac() + QStringLiteral(")")
+                                    : QStringLiteral("Not connected");
+    lbTitle->SetxText(title);
+    // The device the window now speaks for, in the log too.
+    zorvOf(*this).Send("title", title, xNormal);
     AlignControls();
 }
 
