@@ -25,6 +25,7 @@
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/log_environment.h"
+#include "zorv/client/log_messages.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
 
@@ -112,17 +113,22 @@ bool Program::startLibrary() {
 }
 
 // Everything the logging client gets from the layers around it, handed over in one piece before
-// the first logger is made: the system facts for the master logger's info text, the message box
-// and quit of the UI, and the transport (records made before Init wait in it for the broker).
-// The program reads no logging configuration file, counts no messages for watches and keeps no
-// live watches, so those pieces stay empty.
+// the first logger is made: the system facts for the master logger's info text, the message box,
+// quit and hand-over of the UI, the log viewer's live watches and instance entries as the
+// loggers and other subscribers answer them, and the transport (records made before Init wait
+// in it for the broker) with the maker of the next one after a disConnect. The program reads no
+// logging configuration file and runs nothing extra per counted message, so those pieces stay
+// empty.
 void Program::startLogEnvironment() {
     kq::log::LogEnvironment environment;
     kq::loginfo::LogInfoSources facts = kq::loginfo::startLogInfo();
     environment.facts = std::move(facts.facts);
     environment.factsJson = std::move(facts.factsJson);
     environment.ui = logUiHooks();
+    environment.liveWatches = kq::log::collectLiveWatches;
+    environment.instances = kq::log::collectInstances;
     environment.transport = startLogTransport();
+    environment.newTransport = restartLogTransport;
     kq::log::installLogEnvironment(std::move(environment));
 }
 

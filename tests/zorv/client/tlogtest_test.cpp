@@ -26,8 +26,8 @@ protected:
     void SetUp() override {
         sink = std::make_shared<CaptureSink>();
         environment.transport = sink;
-        environment.ui = {[this](const std::string& t) { messages.push_back(t); },
-                          [this] { ++quits; }};
+        environment.ui.showMessage = [this](const std::string& t) { messages.push_back(t); };
+        environment.ui.requestQuit = [this] { ++quits; };
         install();
         zorvLog::SetLogLevel(TxLogLevel::Info);
         logConfig().setEnabled(true);
