@@ -46,8 +46,9 @@ struct LogUiHooks {
 // registry's lock and re-entry on the same thread is allowed.
 using LogConfigLoader = std::function<void(tLogCFG& store)>;
 
-// Runs after each message a logger counts (the message watch and kept records hang here).
-// `record` is the one handed to the transport, or an empty one (sent false) when the floor
+// Runs after each message a logger counts, once the logger has kept it (KeepMessages) and
+// counted it (its own count, the process-wide one, the message watch). `record` is the one
+// handed to the transport, or an empty one (sent false) when the floor
 // filtered it. Called on the logging thread, outside every logger lock.
 using LogCountedHook = std::function<void(tlogtest& logger, const LogRecord& record)>;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -9,8 +10,15 @@
 
 class tlogtest;
 
-// One log class's entry: its enable flag, read by every bound logger on every call.
-class tLogClassCFG {
+// One log class's entry: its enable flag, read by every bound logger on every call. A reflected
+// class, so that a dump of a logger shows the entry it is bound to.
+class tLogClassCFG : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool enable READ enable WRITE setEnable)
+    Q_PROPERTY(std::string OwnerClass READ OwnerClass)
+    Q_PROPERTY(bool AutoCreated READ AutoCreated)
+    Q_PROPERTY(int MaxErrors READ MaxErrors WRITE setMaxErrors)
+
 public:
     explicit tLogClassCFG(std::string ownerClass, bool autoCreated = true)
         : OwnerClass_(std::move(ownerClass)), AutoCreated_(autoCreated) {}
