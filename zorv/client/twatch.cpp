@@ -206,8 +206,12 @@ bool TWatch::RemoveObject(QObject* object) {
 }
 
 bool TWatch::clear(bool disable) {
+    // Polls the pass lock: passes are short, and a plain try_lock is what every checker knows.
     std::unique_lock passLock(passMutex_, std::defer_lock);
-    const bool waited = passLock.try_lock_for(kClearWait);
+    const auto until = std::chrono::steady_clock::now() + kClearWait;
+    while (!passLock.try_lock() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool waited = passLock.owns_lock();
     if (!waited) watchLogger().error("twatch.clear had to stop waiting");
     if (disable) setenabled(false);
     std::lock_guard lock(mutex_);

@@ -143,7 +143,7 @@ private:
     // Held for a whole pass and by the operations that change the object list, so that an
     // object is never read after RemoveObject returned. Recursive: a property read that logs
     // may reach code that registers objects.
-    mutable std::recursive_timed_mutex passMutex_;
+    mutable std::recursive_mutex passMutex_;
     mutable std::mutex mutex_;  // guards the members below it up to the flags
     std::vector<Entry> objects_;
     std::map<std::string, QStringList> classes_;
