@@ -29,6 +29,7 @@
 #include "xlib/settings/xj_globals.h"
 #include "xlib/ui/icon_hooks.h"
 #include "zorv/client/log_environment.h"
+#include "zorv/client/log_messages.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
@@ -117,10 +118,11 @@ bool Program::startLibrary() {
 }
 
 // Everything the logging client gets from the layers around it: the system facts for the master
-// logger's info text, the message box and quit of the UI, the reading of the logging
-// configuration file zorv/zorv.json, and the transport (records made before Init wait in it for
-// the broker). The program counts no messages for watches and keeps no live watches, so those
-// pieces stay empty.
+// logger's info text, the message box, quit and hand-over of the UI, the reading of the logging
+// configuration file zorv/zorv.json, the log viewer's live watches and instance entries as the
+// loggers and other subscribers answer them, and the transport (records made before Init wait in
+// it for the broker) with the maker of the next one after a disConnect. Nothing extra runs per
+// counted message, so that piece stays empty.
 //
 // The configuration is read first, on this thread, before the JSON layer's start, before the
 // system facts are gathered (which may log) and before any thread that logs: a first read on a
@@ -137,6 +139,9 @@ void Program::startLogEnvironment() {
     kq::loginfo::LogInfoSources facts = kq::loginfo::startLogInfo();
     environment.facts = std::move(facts.facts);
     environment.factsJson = std::move(facts.factsJson);
+    environment.liveWatches = kq::log::collectLiveWatches;
+    environment.instances = kq::log::collectInstances;
+    environment.newTransport = restartLogTransport;
     kq::log::installLogEnvironment(std::move(environment));
 }
 
