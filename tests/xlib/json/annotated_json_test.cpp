@@ -213,6 +213,7 @@ TEST(AnnotatedJson, ArrayToList) {
 }
 
 TEST(AnnotatedJson, ReadableText) {
+    LogCapture capture;
     tAJO ajo;
     TAJInfo* info = ajo.joInfo(R"({"s":"caf\u00e9\n\"x\"","l":[1]})");
     ASSERT_NE(info, nullptr);
@@ -222,6 +223,14 @@ TEST(AnnotatedJson, ReadableText) {
     info->StringOptions()->indent = 1;
     EXPECT_EQ(info->jvString(),
               "{\r\n \"s\": \"caf\\u00E9\\n\\\"x\\\"\",\r\n \"l\": [\r\n  1\r\n ]\r\n}");
+    // A backspace prints as \b, which the readable text cannot resolve: logged, no text.
+    TAJInfo* bad = ajo.joInfo(R"(["a\bc"])");
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->jvString(), "");
+    EXPECT_TRUE(capture.has("TAJInfo", "JVString = Invalid escape at position 8",
+                            static_cast<int>(TxLogLevel::Error)));
+    EXPECT_TRUE(capture.has("TAJInfo", "String = [\r\n  \"a\\bc\"\r\n]",
+                            static_cast<int>(TxLogLevel::FYI)));
 }
 
 TEST(AnnotatedJson, Unescape) {
