@@ -63,6 +63,22 @@ JValue& JValue::add(std::string name, JValue value) {
     return items_.back();
 }
 
+void JValue::erase(std::size_t index) {
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (kind_ == Kind::Object) names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+JValue& JValue::insert(std::size_t index, std::string name, JValue value) {
+    names_.insert(names_.begin() + static_cast<std::ptrdiff_t>(index), std::move(name));
+    return *items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(value));
+}
+
+JValue* JValue::find(std::string_view name) {
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == name) return &items_[i];
+    return nullptr;
+}
+
 const JValue* JValue::find(std::string_view name) const {
     for (std::size_t i = 0; i < names_.size(); ++i)
         if (names_[i] == name) return &items_[i];

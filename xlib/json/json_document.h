@@ -48,6 +48,7 @@ public:
     std::size_t size() const { return items_.size(); }
     const std::vector<JValue>& items() const { return items_; }
     const JValue& at(std::size_t index) const { return items_[index]; }
+    JValue& at(std::size_t index) { return items_[index]; }
     const std::vector<std::string>& names() const { return names_; }
     const std::string& nameAt(std::size_t index) const { return names_[index]; }
 
@@ -56,8 +57,15 @@ public:
     // Objects: appends a member (an existing name is not replaced) and answers its value.
     JValue& add(std::string name, JValue value);
 
+    // Arrays: takes out the element at `index`; objects: the member at `index`, name and value.
+    void erase(std::size_t index);
+    // Objects: inserts a member before the one at `index` (at the end when `index` is size()) and
+    // answers its value.
+    JValue& insert(std::size_t index, std::string name, JValue value);
+
     // Objects: the first member named exactly `name`; null when there is none.
     const JValue* find(std::string_view name) const;
+    JValue* find(std::string_view name);
     // Objects: the first member whose name equals `name` when the ASCII letters are compared
     // without case.
     const JValue* findIgnoringCase(std::string_view name) const;

@@ -142,9 +142,9 @@ void Print(std::string& out, const JValue& v, bool escapeNonAscii) {
     }
 }
 
-void NewLine(std::string& out, int level) {
+void NewLine(std::string& out, int level, std::size_t indent) {
     out.append("\r\n");
-    out.append(static_cast<std::size_t>(level > 0 ? level : 0) * 4, ' ');
+    out.append(static_cast<std::size_t>(level > 0 ? level : 0) * indent, ' ');
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ std::string PrintPlain(const JValue& value) {
     return out;
 }
 
-std::string FormatJson(std::string_view compact) {
+std::string FormatJson(std::string_view compact, std::size_t indent) {
     std::string out;
     out.reserve(compact.size() * 2);
     int level = 0;
@@ -192,17 +192,17 @@ std::string FormatJson(std::string_view compact) {
                     break;
                 }
                 out.push_back(c);
-                NewLine(out, ++level);
+                NewLine(out, ++level, indent);
                 break;
             }
             case '}':
             case ']':
-                NewLine(out, --level);
+                NewLine(out, --level, indent);
                 out.push_back(c);
                 break;
             case ',':
                 out.push_back(c);
-                NewLine(out, level);
+                NewLine(out, level, indent);
                 break;
             case ':':
                 out.append(": ");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,9 @@ std::string PrintEscaped(const JValue& value);
 // (a raw control character is not valid JSON), every other character unchanged (UTF-8).
 std::string PrintPlain(const JValue& value);
 
-// Re-lays compact JSON text with indentation: four blanks per level, CR LF line ends, ": "
-// between a name and its value, an empty object or array kept as {} or []. Text inside strings
-// is not touched; the text is not checked otherwise.
-std::string FormatJson(std::string_view compact);
+// Re-lays compact JSON text with indentation: `indent` blanks per level (four by default), CR LF
+// line ends, ": " between a name and its value, an empty object or array kept as {} or []. Text
+// inside strings is not touched; the text is not checked otherwise.
+std::string FormatJson(std::string_view compact, std::size_t indent = 4);
 
 }  // namespace kq::json

@@ -138,6 +138,18 @@ TEST(JsonFormatter, LaysOutCompactText) {
     EXPECT_EQ(FormatJson(compact), expected);
     EXPECT_EQ(FormatJson("[]"), "[]");
     EXPECT_EQ(FormatJson("7"), "7");
+    EXPECT_EQ(FormatJson(R"({"a":[1]})", 2), "{\r\n  \"a\": [\r\n    1\r\n  ]\r\n}");
+}
+
+TEST(JsonDocument, MembersAndElementsAreTakenOutAndInsertedInPlace) {
+    auto doc = ParseDocument(R"({"a":1,"b":2,"c":[3,4]})");
+    ASSERT_TRUE(doc);
+    doc->erase(0);
+    doc->insert(1, "a", JValue::Integer(5));
+    doc->insert(3, "z", JValue::Null());
+    doc->find("c")->erase(0);
+    doc->at(0) = JValue::String("x");
+    EXPECT_EQ(PrintPlain(*doc), R"({"b":"x","a":5,"c":[4],"z":null})");
 }
 
 }  // namespace
