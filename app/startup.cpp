@@ -28,6 +28,7 @@
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
 #include "xlib/ui/icon_hooks.h"
+#include "xlib/ui/txappupdateui.h"
 #include "zorv/client/log_environment.h"
 #include "zorv/client/log_messages.h"
 #include "zorv/client/tlogcfg.h"
@@ -195,6 +196,7 @@ void Program::shutdown() {
         kq::windows::freeSettingsWindow();
         delete MF;
         MF = nullptr;
+        delete AUI;  // the version window with it; the button went with the main window
         kq::device::freeKQZ();
         kq::ui::stopIconStore();
         kq::core::shutdownThreadManager();
