@@ -51,18 +51,17 @@ void TxLogTransport::Impl::drainWake() {
 std::string TxLogTransport::Impl::encode(std::string_view text, int level, int dataFormat,
                                          std::string_view data, std::string_view logClass,
                                          std::string_view messageData) const {
-    TxLogMessageProtocol record;
-    record.MessageText = text;
-    record.Level = level;
-    record.ProcessId = pid;
-    record.ThreadId = kq::logtransport::currentThreadId();
-    record.AppName = appName;
-    record.TimeStamp = kq::logtransport::localNowDays();
-    record.DataFormat = dataFormat;
-    record.Data = data;
-    record.LogClass = logClass;
-    record.ClientID = clientId;
-    record.MessageData = messageData;
+    const TxLogMessageView record{.MessageText = text,
+                                  .Level = level,
+                                  .ProcessId = pid,
+                                  .ThreadId = kq::logtransport::currentThreadId(),
+                                  .AppName = appName,
+                                  .TimeStamp = kq::logtransport::localNowDays(),
+                                  .DataFormat = dataFormat,
+                                  .Data = data,
+                                  .LogClass = logClass,
+                                  .ClientID = clientId,
+                                  .MessageData = messageData};
     return record.encode();
 }
 
