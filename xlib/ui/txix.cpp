@@ -409,7 +409,8 @@ void txix::drawIconExpander(QPainter& painter, const QRect& rect, bool expanded,
         icons_.get(), expanded ? kq::ui::ExpanderGlyph::Collapse : kq::ui::ExpanderGlyph::Expand,
         QSize(side, side), color.rgba());
     if (glyph.isNull()) return;
-    const QPoint at(rect.left() + (rect.width() - side) / 2, rect.top() + (rect.height() - side) / 2);
+    const QPoint at(rect.left() + (rect.width() - side) / 2,
+                    rect.top() + (rect.height() - side) / 2);
     painter.drawPixmap(at, glyph);
 }
 

@@ -13,9 +13,9 @@
 #include "platform/reflection/property_kind.h"
 #include "platform/reflection/reflection_fwd.h"
 #include "platform/reflection/value.h"
+#include "xlib/ui/inspector_icons.h"
 #include "xlib/ui/ix_clock.h"
 #include "xlib/ui/ix_node.h"
-#include "xlib/ui/inspector_icons.h"
 #include "xlib/ui/ix_types.h"
 #include "xlib/ui/kit_types.h"
 

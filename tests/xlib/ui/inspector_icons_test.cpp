@@ -42,9 +42,9 @@ using kq::fakes::FakeFileService;
 using kq::fakes::TempFolder;
 
 // The icons an inspector asks for once its store is ready, as files of the set.
-const std::vector<std::string> kAskedFiles = {
-    "collapsewhite.svg", "expandwhite.svg", "file.svg", "folder.svg",
-    "openfolder.svg",    "root.svg",        "rootOrange.svg", "up.svg"};
+const std::vector<std::string> kAskedFiles = {"collapsewhite.svg", "expandwhite.svg", "file.svg",
+                                              "folder.svg",        "openfolder.svg",  "root.svg",
+                                              "rootOrange.svg",    "up.svg"};
 
 class InspectorIcons : public IconTest {
 protected:
