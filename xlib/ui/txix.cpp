@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <cmath>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "xlib/ui/ix_delegate.h"
 #include "xlib/ui/ix_header.h"
 #include "xlib/ui/ix_markup.h"
+#include "xlib/ui/txicons.h"
 #include "zorv/client/tlogtest.h"
 
 using namespace kq::ui::ix;
@@ -27,29 +27,9 @@ namespace {
 // Indent of a level when no expander area is set.
 constexpr int kLevelIndent = 12;
 
-// A plain arrow: pointing right when collapsed, down when expanded.
-void drawPlainArrow(QPainter& painter, const QRect& rect, bool expanded, const QColor& color) {
-    const qreal s = std::max(4.0, std::min(rect.width(), rect.height()) / 3.0);
-    const QPointF c = QRectF(rect).center();
-    QPainterPath path;
-    if (expanded) {
-        path.moveTo(c.x() - s / 2, c.y() - s / 4);
-        path.lineTo(c.x() + s / 2, c.y() - s / 4);
-        path.lineTo(c.x(), c.y() + s / 3);
-    } else {
-        path.moveTo(c.x() - s / 4, c.y() - s / 2);
-        path.lineTo(c.x() + s / 3, c.y());
-        path.lineTo(c.x() - s / 4, c.y() + s / 2);
-    }
-    path.closeSubpath();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, color);
-    painter.restore();
-}
-
+// Empty: the inspector's icon glyphs.
 txix::ExpanderPainter& defaultExpanderPainter() {
-    static txix::ExpanderPainter painter = drawPlainArrow;
+    static txix::ExpanderPainter painter;
     return painter;
 }
 
@@ -98,8 +78,15 @@ void txix::init() {
         changeEndTimer_ =
             clock_->newTimer([this] { guarded("changes", [&] { onChangeEndTimer(); }); });
 
-        // 2. Expanders are plain arrows until an icon source replaces the painter.
+        // 2. The icon store of the set "txfstv": connected, listed and asked for the inspector's
+        //    icons now when the settings name an icon server; the expanders draw its glyphs.
+        //    A store that fails leaves the built-in glyphs; the inspector goes on.
         expanderPainter_ = defaultExpanderPainter();
+        guarded("init", [&] {
+            icons_ = std::make_unique<txIcons>();
+            icons_->onReady = txNotifyEvent(this, &txix::IconsReady);
+            kq::ui::loadInspectorIcons(*icons_);
+        });
 
         // 3. The tree itself: one delegate for drawing, measuring and editing, our header.
         EnableColAutoWidth = true;
@@ -230,12 +217,20 @@ void txix::SetColIcon(int acol, const QString& aIcon) {
     guarded("SetColIcon", [&] {
         txColumn* c = col(acol);
         if (!c) throw std::out_of_range("column " + std::to_string(acol) + " does not exist");
-        if (!iconSource_) {
+        if (!iconSource_ && !icons_) {
             log().error("txix.setColIcon, icons not assigned");
             return;
         }
         c->data().icon = aIcon;
-        c->data().xIcon = iconSource_(aIcon);
+        if (iconSource_) {
+            c->data().xIcon = iconSource_(aIcon);
+        } else {
+            // Fetched into the store first; the picture is the store's or the built-in one.
+            icons_->GetIcon(aIcon.toStdString());
+            const QPixmap picture =
+                kq::ui::iconPicture(icons_.get(), aIcon.toStdString(), QSize(64, 64));
+            c->data().xIcon = picture.isNull() ? QIcon() : QIcon(picture);
+        }
         header_->viewport()->update();
     });
 }
@@ -406,8 +401,25 @@ void txix::setExpanderPainter(ExpanderPainter painter) {
     viewport()->update();
 }
 
+void txix::drawIconExpander(QPainter& painter, const QRect& rect, bool expanded,
+                            const QColor& color) const {
+    // A square glyph of 60 % of the area, centred, in the node's text colour.
+    const int side = std::max(4, std::min(rect.width(), rect.height()) * 3 / 5);
+    const QPixmap glyph = kq::ui::expanderGlyph(
+        icons_.get(), expanded ? kq::ui::ExpanderGlyph::Collapse : kq::ui::ExpanderGlyph::Expand,
+        QSize(side, side), color.rgba());
+    if (glyph.isNull()) return;
+    const QPoint at(rect.left() + (rect.width() - side) / 2,
+                    rect.top() + (rect.height() - side) / 2);
+    painter.drawPixmap(at, glyph);
+}
+
+void txix::IconsReady(QObject*) {
+    if (icons_) iconNames_ = kq::ui::inspectorIconsReady(*icons_);
+}
+
 void txix::setDefaultExpanderPainter(ExpanderPainter painter) {
-    defaultExpanderPainter() = painter ? std::move(painter) : ExpanderPainter(drawPlainArrow);
+    defaultExpanderPainter() = std::move(painter);
 }
 
 void txix::setSelectionArea(txSelectionArea value) {
@@ -554,7 +566,11 @@ void txix::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex&
         if (expanders_ && expanderWidth_ > 0 && node->childCount() > 0) {
             const int w = indentation();
             const QRect glyph(rect.right() - w + 1, rect.top(), w, rect.height());
-            expanderPainter_(*painter, glyph, node->isExpanded(), DoGetNodeTextColor(node));
+            if (expanderPainter_) {
+                expanderPainter_(*painter, glyph, node->isExpanded(), DoGetNodeTextColor(node));
+            } else {
+                drawIconExpander(*painter, glyph, node->isExpanded(), DoGetNodeTextColor(node));
+            }
         }
     });
 }

@@ -13,6 +13,7 @@
 #include "platform/reflection/property_kind.h"
 #include "platform/reflection/reflection_fwd.h"
 #include "platform/reflection/value.h"
+#include "xlib/ui/inspector_icons.h"
 #include "xlib/ui/ix_clock.h"
 #include "xlib/ui/ix_node.h"
 #include "xlib/ui/ix_types.h"
@@ -25,6 +26,7 @@ class tlogtest;
 class txFont;
 class txixDelegate;
 class txixHeader;
+class txIcons;
 
 // The property inspector: shows the published properties of one bound object as a two-column
 // tree, names in column 0 ("colleft") and values in column 1 ("colright"), read-only (ixInfo)
@@ -39,6 +41,11 @@ class txixHeader;
 // an edit box otherwise) and written through the adapter's strict write: a text that does not
 // convert is refused, the property keeps its value, and the node shows the refusal (its fill
 // and tool tip) until the next edit.
+//
+// Each inspector owns an icon store for the set "txfstv", loaded when it is made (the icon
+// server of the settings; without one nothing is contacted). Its expanders are that store's
+// expand and collapse glyphs in the node's text colour, or the built-in drawings of the same
+// names while the store has none.
 //
 // Column widths come from the texts measured while painting; the columns and the control's
 // own width and height follow them now or on short one-shot timers. Timers and the time of
@@ -122,8 +129,8 @@ public:
         txix* sender, QObject* object, QObject* objectList, QString& newName, bool canRename)>;
     using EditRefusedEvent =
         std::function<void(txix* sender, txNode* node, const QString& text, const QString& reason)>;
-    // Draws the expander of a node in `rect` (expanded or not) in `color`. The icon store
-    // replaces the plain arrows through this.
+    // Draws the expander of a node in `rect` (expanded or not) in `color`, in place of the
+    // icon glyphs.
     using ExpanderPainter = std::function<void(QPainter& painter, const QRect& rect, bool expanded,
                                                const QColor& color)>;
     // An icon by name for a column header; empty when there is none.
@@ -271,7 +278,16 @@ public:
     txColumn* NewCol(const QString& atext, const QString& aname, bool aAllowShow, int awidth);
     // Header icon of a column, from the icon source; logs an error without one.
     void SetColIcon(int acol, const QString& aIcon);
+    // Replaces the inspector's icon store as the source of header icons; null gives it back.
     void setIconSource(IconSource source) { iconSource_ = std::move(source); }
+
+    // The inspector's own icon store (set "txfstv"); null only when making it failed.
+    txIcons* Icons() const { return icons_.get(); }
+    // The store's ready event: fetches the inspector's icons into the cache and keeps their
+    // names. Runs once per connection and listing of the store; every run gives the same names.
+    void IconsReady(QObject* sender);
+    // The icon names kept by IconsReady (the defaults until it ran).
+    const kq::ui::InspectorIconNames& iconNames() const { return iconNames_; }
 
     kq::ui::ix::txBGStyle BGstyle() const { return bgStyle_; }
     void SetBGStyle(kq::ui::ix::txBGStyle value);
@@ -341,8 +357,9 @@ public:
     void SetExpanderSize(int value);
     int expanderWidth() const { return expanderWidth_; }
     void setExpanderWidth(int value);
+    // Null gives back the painter new inspectors start with.
     void setExpanderPainter(ExpanderPainter painter);
-    // The painter every new inspector starts with (plain arrows until replaced).
+    // The painter every new inspector starts with; null (the default) draws the icon glyphs.
     static void setDefaultExpanderPainter(ExpanderPainter painter);
     kq::ui::ix::txSelectionArea selectionArea() const { return selectionArea_; }
     void setSelectionArea(kq::ui::ix::txSelectionArea value);
@@ -513,6 +530,8 @@ private:
     void applyColumnVisibility();
     void applyFrame();
     void applyExpanderLook();
+    void drawIconExpander(QPainter& painter, const QRect& rect, bool expanded,
+                          const QColor& color) const;
     void startColTimer(int ms);
     void colAutoWidthNow();
     void noteChanged();
@@ -550,6 +569,8 @@ private:
     std::vector<std::unique_ptr<txColumn>> columns_;
     IconSource iconSource_;
     ExpanderPainter expanderPainter_;
+    std::unique_ptr<txIcons> icons_;
+    kq::ui::InspectorIconNames iconNames_;
 
     kq::ui::ix::txBGStyle bgStyle_ = kq::ui::ix::bgTrans;
     kq::ui::TAlphaColor bgColor_ = 0xFFFFFFFFu;

@@ -10,6 +10,7 @@
 #include "ix_fixture.h"
 #include "ix_fixtures.h"
 #include "xlib/ui/font.h"
+#include "xlib/ui/txicons.h"
 
 namespace {
 
@@ -233,18 +234,24 @@ TEST_F(Layout, HeaderShowsWithTheColumns) {
     EXPECT_EQ(ix->col("nothing"), nullptr);
 }
 
-TEST_F(Layout, HeaderIconsNeedAnIconSource) {
+TEST_F(Layout, HeaderIconsComeFromTheInspectorsStoreUnlessASourceIsGiven) {
     IxLog log;
     auto ix = makeIx();
-    ix->SetColIcon(0, "file-svg");
-    EXPECT_TRUE(log.hasText("txix.setColIcon, icons not assigned"));
-    EXPECT_TRUE(ix->CL()->data().xIcon.isNull());
+    ASSERT_NE(ix->Icons(), nullptr);
+    EXPECT_EQ(ix->Icons()->RootPath(), "txfstv");
+    ix->SetColIcon(0, "file-svg");  // no icon server: the built-in drawing
+    EXPECT_FALSE(log.hasText("txix.setColIcon, icons not assigned"));
+    EXPECT_EQ(ix->CL()->data().icon, "file-svg");
+    EXPECT_FALSE(ix->CL()->data().xIcon.isNull());
+    EXPECT_TRUE(ix->Icons()->GotIcon("file-svg"));
+    ix->SetColIcon(1, "nowhere-svg");
+    EXPECT_TRUE(ix->CR()->data().xIcon.isNull());
+
     QPixmap red(8, 8);
     red.fill(Qt::red);
     ix->setIconSource([&](const QString&) { return QIcon(red); });
-    ix->SetColIcon(0, "file-svg");
-    EXPECT_EQ(ix->CL()->data().icon, "file-svg");
-    EXPECT_FALSE(ix->CL()->data().xIcon.isNull());
+    ix->SetColIcon(1, "nowhere-svg");
+    EXPECT_FALSE(ix->CR()->data().xIcon.isNull());
 }
 
 TEST_F(Layout, ExpandersAreDrawnThroughOneReplaceableFunction) {
@@ -268,7 +275,7 @@ TEST_F(Layout, ExpandersAreDrawnThroughOneReplaceableFunction) {
     EXPECT_EQ(drawn, std::vector<bool>({true}));
 }
 
-TEST_F(Layout, ThePlainArrowIsDrawnUntilReplaced) {
+TEST_F(Layout, TheExpanderGlyphIsDrawnInTheTextColourUntilReplaced) {
     auto ix = makeIx();
     tIxSample sample;
     ix->SetExpanders(true);
