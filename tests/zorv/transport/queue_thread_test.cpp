@@ -53,6 +53,20 @@ TEST_F(ConnectedTransport, RecordsOfManyThreadsArriveOnceEachInTheirThreadsOrder
     EXPECT_EQ(transport->droppedCount(), 0u);
 }
 
+// The protocol thread sleeps while nothing is queued; a record queued then wakes it. Each
+// record goes out alone, after the previous one arrived, from threads taking turns, so every
+// one of them finds the thread asleep or falling asleep.
+TEST_F(ConnectedTransport, LoneRecordsWakeTheSleepingThread) {
+    constexpr int kRounds = 300;
+    for (int n = 0; n < kRounds; ++n) {
+        std::thread([n] {
+            zorvLog::SendText("lone " + std::to_string(n), TxLogLevel::Warning, "", "tLone");
+        }).join();
+        ASSERT_TRUE(broker.waitForCount(static_cast<size_t>(2 + n), 5s)) << "record " << n;
+    }
+    EXPECT_EQ(broker.records().back().messageText, "lone " + std::to_string(kRounds - 1));
+}
+
 bool isDropWarning(const FakeLogRecord& r) {
     return r.logClass == "TxLogTransport" && r.level == 2 &&
            r.messageText.find(" log records dropped: the send queue was full") != std::string::npos;
