@@ -1,7 +1,9 @@
 // The log transport: what one log call costs its caller, and records per second end to end
-// to the fake broker beside raw libzmq DEALER->ROUTER sends of the same frames.
+// to the fake broker and to a broker that only counts, each beside raw libzmq DEALER->ROUTER
+// sends of the same frames.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -23,10 +25,11 @@ using namespace std::chrono_literals;
 
 constexpr int kBatch = 10000;  // records per end-to-end iteration, well under the queue cap
 
-// A broker that reads and forgets: keeps the caller-cost runs from growing a record list.
-class NullBroker {
+// A broker that reads, counts whole messages and forgets: keeps the caller-cost runs from
+// growing a record list, and shows what the transport delivers without a broker's decoding.
+class CountingBroker {
 public:
-    NullBroker() {
+    CountingBroker() {
         router_.set(::zmq::sockopt::rcvhwm, 0);
         router_.bind("tcp://127.0.0.1:*");
         endpoint_ = router_.get(::zmq::sockopt::last_endpoint);
@@ -35,22 +38,35 @@ public:
             while (!stop_.load()) {
                 ::zmq::pollitem_t item{router_.handle(), 0, ZMQ_POLLIN, 0};
                 ::zmq::poll(&item, 1, 5ms);
-                while (router_.recv(part, ::zmq::recv_flags::dontwait)) {
-                }
+                size_t messages = 0;
+                while (router_.recv(part, ::zmq::recv_flags::dontwait))
+                    if (!part.more()) ++messages;
+                if (messages) count_.fetch_add(messages);
             }
         });
     }
-    ~NullBroker() {
+    ~CountingBroker() {
         stop_.store(true);
         thread_.join();
     }
     const std::string& endpoint() const { return endpoint_; }
+    size_t count() const { return count_.load(); }
+    // Until `count` messages arrived in all; throws after 30 s.
+    void waitForCount(size_t count) const {
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (count_.load() < count) {
+            if (std::chrono::steady_clock::now() > until)
+                throw std::runtime_error("messages did not arrive");
+            std::this_thread::sleep_for(50us);
+        }
+    }
 
 private:
     ::zmq::context_t context_{1};
     ::zmq::socket_t router_{context_, ::zmq::socket_type::router};
     std::string endpoint_;
     std::atomic<bool> stop_{false};
+    std::atomic<size_t> count_{0};
     std::thread thread_;
 };
 
@@ -62,7 +78,7 @@ void connectTo(const std::string& endpoint) {
 }
 
 void BM_SendShortText(benchmark::State& state) {
-    NullBroker broker;
+    CountingBroker broker;
     connectTo(broker.endpoint());
     const std::string text = "Poll done, 3 ports";
     for (auto _ : state) {
@@ -74,7 +90,7 @@ void BM_SendShortText(benchmark::State& state) {
 BENCHMARK(BM_SendShortText)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
 
 void BM_SendObjectDump(benchmark::State& state) {
-    NullBroker broker;
+    CountingBroker broker;
     connectTo(broker.endpoint());
     tLogBenchSample sample;
     for (auto _ : state) {
@@ -133,6 +149,49 @@ void BM_EndToEndRawZmq(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_EndToEndRawZmq)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The same two runs against the counting broker: what the transport costs beside raw sends
+// when the broker does no work of its own.
+void BM_EndToEndCountingTransport(benchmark::State& state) {
+    CountingBroker broker;
+    connectTo(broker.endpoint());
+    broker.waitForCount(1);
+    const std::string text = "Poll done, 3 ports";
+    for (auto _ : state) {
+        const size_t before = broker.count();
+        for (int n = 0; n < kBatch; ++n) zorvLog::SendText(text, TxLogLevel::Warning, "", "tKQZ");
+        broker.waitForCount(before + kBatch);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    stopLogTransport(0ms);
+}
+BENCHMARK(BM_EndToEndCountingTransport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_EndToEndCountingRawZmq(benchmark::State& state) {
+    CountingBroker broker;
+    ::zmq::context_t context{1};
+    ::zmq::socket_t dealer{context, ::zmq::socket_type::dealer};
+    dealer.set(::zmq::sockopt::sndhwm, 10000);
+    dealer.set(::zmq::sockopt::linger, 0);
+    dealer.connect(broker.endpoint());
+    TxLogMessageProtocol record;
+    record.MessageText = "Poll done, 3 ports";
+    record.Level = 2;
+    record.AppName = "log_bench";
+    record.LogClass = "tKQZ";
+    const auto frames = kq::zmq::clientMessage("test", record.encode());
+    for (auto _ : state) {
+        const size_t before = broker.count();
+        for (int n = 0; n < kBatch; ++n)
+            for (size_t i = 0; i < frames.size(); ++i)
+                dealer.send(::zmq::buffer(frames[i]), i + 1 < frames.size()
+                                                          ? ::zmq::send_flags::sndmore
+                                                          : ::zmq::send_flags::none);
+        broker.waitForCount(before + kBatch);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_EndToEndCountingRawZmq)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

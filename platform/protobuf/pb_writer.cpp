@@ -1,17 +1,35 @@
 #include "platform/protobuf/pb_writer.h"
 
 #include <bit>
+#include <cstddef>
 
 #include "platform/protobuf/pb_wire_type.h"
 
 namespace kq::pb {
 
+namespace {
+
+// The little-endian bytes of `value`, appended in one piece.
+template <typename Unsigned>
+void appendLittleEndian(std::string& out, Unsigned value) {
+    char bytes[sizeof(Unsigned)];
+    for (size_t i = 0; i < sizeof(Unsigned); ++i)
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    out.append(bytes, sizeof(Unsigned));
+}
+
+}  // namespace
+
 void appendVarint(std::string& out, uint64_t value) {
+    // Built aside and appended once: a record's keys and numbers are most of its appends.
+    char bytes[10];
+    size_t n = 0;
     while (value >= 0x80) {
-        out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+        bytes[n++] = static_cast<char>((value & 0x7F) | 0x80);
         value >>= 7;
     }
-    out.push_back(static_cast<char>(value));
+    bytes[n++] = static_cast<char>(value);
+    out.append(bytes, n);
 }
 
 void Writer::key(uint32_t field, unsigned wireType) {
@@ -44,13 +62,12 @@ void Writer::enumeration(uint32_t field, uint32_t ordinal) {
 
 void Writer::fixed32(uint32_t field, uint32_t value) {
     key(field, kFixed32);
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    appendLittleEndian(out_, value);
 }
 
 void Writer::float64(uint32_t field, double value) {
     key(field, kFixed64);
-    const auto bits = std::bit_cast<uint64_t>(value);
-    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+    appendLittleEndian(out_, std::bit_cast<uint64_t>(value));
 }
 
 void Writer::lengthDelimited(uint32_t field, std::string_view data) {

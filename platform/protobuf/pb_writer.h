@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@ public:
     void message(uint32_t field, std::string_view encoded);  // nested record, always written
     void packedUInt64(uint32_t field, std::span<const uint64_t> values);  // left out when empty
 
+    void reserve(size_t bytes) { out_.reserve(bytes); }  // room for what follows, in one piece
     const std::string& data() const { return out_; }
     std::string take() { return std::move(out_); }
 

@@ -118,6 +118,15 @@ protected:
 
     std::string programErrors() const { return readFile((dir_ / "stderr.txt").string()); }
 
+    // The update thread's records of process `pid`, one a line: where a stalled build stopped.
+    std::string engineRecords(pid_t pid) const {
+        std::string lines;
+        for (const FakeLogRecord& r : broker_.records())
+            if (r.processId == static_cast<std::uint32_t>(pid) && r.logClass == "txAppUpdate")
+                lines += std::to_string(r.level) + " " + r.messageText + "\n";
+        return lines.empty() ? "no record of the update thread\n" : lines;
+    }
+
     // A record of the update thread of process `pid` (any process when 0) that begins so.
     std::optional<FakeLogRecord> waitForEngine(pid_t pid, const std::string& start, int level) {
         return broker_.waitFor(
@@ -164,7 +173,7 @@ TEST_F(UpdateProgramTest, BuildOneBecomesBuildTwoAndRestartsOnce) {
 
     // Build 1 checks at once, swaps and restarts: it ends by itself.
     const auto code = first_->waitExit(kBound);
-    ASSERT_TRUE(code) << "build 1 did not end\n" << programErrors();
+    ASSERT_TRUE(code) << "build 1 did not end\n" << engineRecords(first) << programErrors();
     EXPECT_EQ(*code, 0) << programErrors();
 
     // The folder's program is build 2, and build 1 is beside it.

@@ -23,6 +23,9 @@ struct TxLogTransport::Impl {
     using Clock = std::chrono::steady_clock;
 
     explicit Impl(const Options& options);
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     // Caller side -----------------------------------------------------------------------------
     // The encoded record with this process's facts filled in.
@@ -31,6 +34,13 @@ struct TxLogTransport::Impl {
     void report(const std::string& text);
     std::string currentService();  // connectedService, read under the lock
     bool onProtocolThread() const { return std::this_thread::get_id() == threadId.load(); }
+    // Ends the protocol thread's wait in its poll (a request, stop).
+    void wake();
+    // After a record was queued: wakes the protocol thread only when it sleeps with nothing to
+    // send, so a burst of records costs one wake-up and a busy thread none.
+    void wakeIfAsleep() {
+        if (asleep.exchange(false)) wake();
+    }
 
     const Options options;
     const std::string appName;
@@ -53,6 +63,11 @@ struct TxLogTransport::Impl {
     std::atomic<int> state{static_cast<int>(TZMQState::Idle)};
     std::atomic<bool> stopped{false};  // Send and Connect do nothing once set
     std::atomic<std::thread::id> threadId{};
+    // An event descriptor in the protocol thread's poll: written to wake it, drained by it.
+    const int wakeFd;
+    // Set by the protocol thread before it waits with nothing to send, after which it looks at
+    // the queue once more; a caller that queued a record and finds it set wakes the thread.
+    std::atomic<bool> asleep{false};
 
     // Protocol thread only --------------------------------------------------------------------
     void run();
@@ -74,6 +89,10 @@ struct TxLogTransport::Impl {
     void shutdown();
     // Waits until `until`, a new request or stop; true when the time ran out undisturbed.
     bool sleepUntil(Clock::time_point until);
+    // Waits for a new request or stop, however long that takes.
+    void sleepUntilRequest();
+    // Takes the wake-ups written so far, so the next poll waits again.
+    void drainWake();
     void setState(TZMQState s) { state.store(static_cast<int>(s)); }
     TZMQState currentState() const { return static_cast<TZMQState>(state.load()); }
 

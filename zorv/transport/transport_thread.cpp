@@ -14,6 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// After an unexpected exception, and the step of the bounded flush when stopping.
 constexpr auto kPollTime = 5ms;
 constexpr int kMaxReceivesPerPass = 256;  // a flooding broker cannot starve the sends
 // Input is bounded: a command is a requester and a record; the -4 argument inflates to at
@@ -67,7 +68,8 @@ void TxLogTransport::Impl::run() {
                     if (sleepUntil(disconnectedAt + options.reconnectPause)) openSocket(address);
                     break;
                 default:
-                    sleepUntil(Clock::now() + kPollTime);
+                    // Not connected, and nothing to do before the next request.
+                    sleepUntilRequest();
                     break;
             }
         } catch (const std::exception& e) {
@@ -90,6 +92,11 @@ void TxLogTransport::Impl::run() {
 bool TxLogTransport::Impl::sleepUntil(Clock::time_point until) {
     std::unique_lock lock(mutex);
     return !changed.wait_until(lock, until, [&] { return stopping || requestGen != seenGen; });
+}
+
+void TxLogTransport::Impl::sleepUntilRequest() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return stopping || requestGen != seenGen; });
 }
 
 void TxLogTransport::Impl::applyRequest(const std::string& requested, uint64_t gen) {
@@ -153,19 +160,36 @@ void TxLogTransport::Impl::closeSocket(std::chrono::milliseconds linger) {
 }
 
 void TxLogTransport::Impl::pass() {
-    // With records waiting and room to send them, look for input without waiting.
-    const bool work =
-        !blocked && (head || !backlog.empty() || queue.size() > 0 || droppedConnections > 0);
-    ::zmq::pollitem_t items[2] = {
+    // With records waiting and room to send them, look for input without waiting. Otherwise
+    // wait for input, room, a wake-up (a record queued, a request, stop) or the end of the
+    // dropped-connection grace, whichever comes first; with none of these the thread sleeps.
+    const bool work = !blocked && (head || !backlog.empty() || droppedConnections > 0);
+    auto timeout = std::chrono::milliseconds(-1);
+    if (lostSince)
+        timeout = std::chrono::ceil<std::chrono::milliseconds>(
+            std::max(Clock::duration::zero(), *lostSince + kDroppedConnectionGrace - Clock::now()));
+    if (work) {
+        timeout = 0ms;
+    } else if (!blocked) {
+        // Callers look at this flag after they queued; a record queued before it was set shows
+        // in the queue here.
+        asleep.store(true);
+        if (queue.size() > 0) timeout = 0ms;
+    }
+    ::zmq::pollitem_t items[3] = {
         {socket->handle(), 0, static_cast<short>(ZMQ_POLLIN | (blocked ? ZMQ_POLLOUT : 0)), 0},
+        {nullptr, wakeFd, ZMQ_POLLIN, 0},
         {events ? events->socket().handle() : nullptr, 0, ZMQ_POLLIN, 0}};
     try {
-        ::zmq::poll(items, events ? 2 : 1, work ? 0ms : kPollTime);
+        ::zmq::poll(items, events ? 3 : 2, timeout);
     } catch (const ::zmq::error_t& e) {
+        asleep.store(false);
         if (e.num() != EINTR) throw;  // a signal is no reason to stop logging
         return;
     }
-    if (items[1].revents & ZMQ_POLLIN) readEvents();
+    asleep.store(false);
+    if (items[1].revents & ZMQ_POLLIN) drainWake();
+    if (items[2].revents & ZMQ_POLLIN) readEvents();
     if (lostSince && Clock::now() - *lostSince >= kDroppedConnectionGrace) {
         connectionDropped();
         return;

@@ -1,5 +1,11 @@
 #include "zorv/transport/tx_log_transport.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
 #include "zorv/client/zorvlog.h"
 #include "zorv/transport/debug_texts.h"
 #include "zorv/transport/process_facts.h"
@@ -8,29 +14,54 @@
 
 using kq::logtransport::QueuedMessage;
 
+namespace {
+
+int newWakeDescriptor() {
+    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    return fd;
+}
+
+}  // namespace
+
 TxLogTransport::Impl::Impl(const Options& options_)
     : options(options_),
       appName(kq::logtransport::executableName()),
       pid(kq::logtransport::processId()),
       clientId(kq::logtransport::localNowDays() + static_cast<double>(pid)),
       queue(options_.maxQueued),
-      connectedService(zorvLog::DefaultService) {}
+      connectedService(zorvLog::DefaultService),
+      wakeFd(newWakeDescriptor()) {}
+
+TxLogTransport::Impl::~Impl() {
+    ::close(wakeFd);
+}
+
+void TxLogTransport::Impl::wake() {
+    const uint64_t one = 1;
+    // Fails only when the counter is near its maximum, and then the thread is awake anyway.
+    [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
+}
+
+void TxLogTransport::Impl::drainWake() {
+    uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read(wakeFd, &count, sizeof count);
+}
 
 std::string TxLogTransport::Impl::encode(std::string_view text, int level, int dataFormat,
                                          std::string_view data, std::string_view logClass,
                                          std::string_view messageData) const {
-    TxLogMessageProtocol record;
-    record.MessageText = text;
-    record.Level = level;
-    record.ProcessId = pid;
-    record.ThreadId = kq::logtransport::currentThreadId();
-    record.AppName = appName;
-    record.TimeStamp = kq::logtransport::localNowDays();
-    record.DataFormat = dataFormat;
-    record.Data = data;
-    record.LogClass = logClass;
-    record.ClientID = clientId;
-    record.MessageData = messageData;
+    const TxLogMessageView record{.MessageText = text,
+                                  .Level = level,
+                                  .ProcessId = pid,
+                                  .ThreadId = kq::logtransport::currentThreadId(),
+                                  .AppName = appName,
+                                  .TimeStamp = kq::logtransport::localNowDays(),
+                                  .DataFormat = dataFormat,
+                                  .Data = data,
+                                  .LogClass = logClass,
+                                  .ClientID = clientId,
+                                  .MessageData = messageData};
     return record.encode();
 }
 
@@ -71,6 +102,7 @@ void TxLogTransport::Connect(const std::string& broker, const std::string& servi
     impl_->target = broker;
     const uint64_t gen = ++impl_->requestGen;
     impl_->changed.notify_all();
+    impl_->wake();
     // The protocol thread itself (a command handler logging) must not wait for itself.
     if (impl_->onProtocolThread()) return;
     impl_->changed.wait_for(lock, impl_->options.connectWait,
@@ -98,6 +130,7 @@ void TxLogTransport::Send(const LogRecord& record) {
     QueuedMessage message = encoded(*impl_, record);
     if (message.service.empty()) message.service = impl_->currentService();
     impl_->queue.push(std::move(message));
+    impl_->wakeIfAsleep();
     kq::logtransport::keepDebugText(record.text);
 }
 
@@ -108,6 +141,7 @@ bool TxLogTransport::Hold(const LogRecord& record) {
 
 void TxLogTransport::ReleaseHeld() {
     impl_->queue.releaseHeld(impl_->currentService());
+    impl_->wakeIfAsleep();
 }
 
 void TxLogTransport::Disconnect() {
@@ -115,6 +149,7 @@ void TxLogTransport::Disconnect() {
     impl_->target.clear();
     ++impl_->requestGen;
     impl_->changed.notify_all();
+    impl_->wake();
 }
 
 double TxLogTransport::ClientID() const {
@@ -158,6 +193,7 @@ void TxLogTransport::stop(std::chrono::milliseconds flushBudget) {
     }
     impl_->stopped.store(true);
     impl_->changed.notify_all();
+    impl_->wake();
     if (!thread_.joinable()) return;
     if (impl_->onProtocolThread()) {
         // Called from a command handler: the thread ends after this pass; nobody joins it.

@@ -15,10 +15,11 @@
 
 // Sends log records to the log broker over one ZeroMQ DEALER connection and answers the log
 // viewer's commands. Callers on any thread encode a record and append it to a capped queue;
-// one protocol thread alone owns the socket: it polls for input every 5 ms, sends the queue
-// without ever blocking in a send, and reconnects after the broker's Disconnect. A frame from
-// the broker over 4 MiB is refused by ZeroMQ before it is buffered; ZeroMQ then gives the
-// connection up, and the thread reconnects as after a Disconnect and sends a warning about it.
+// one protocol thread alone owns the socket: it sleeps in one poll until input, a queued record,
+// a request or a pending timer wakes it, sends the queue without ever blocking in a send, and
+// reconnects after the broker's Disconnect. A frame from the broker over 4 MiB is refused by
+// ZeroMQ before it is buffered; ZeroMQ then gives the connection up, and the thread reconnects
+// as after a Disconnect and sends a warning about it.
 class TxLogTransport : public LogTransportSink {
 public:
     struct Options {

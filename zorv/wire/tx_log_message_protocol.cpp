@@ -4,7 +4,26 @@
 #include "platform/protobuf/pb_writer.h"
 
 std::string TxLogMessageProtocol::encode() const {
+    const TxLogMessageView view{.MessageText = MessageText,
+                                .Level = Level,
+                                .ProcessId = ProcessId,
+                                .ThreadId = ThreadId,
+                                .AppName = AppName,
+                                .TimeStamp = TimeStamp,
+                                .DataFormat = DataFormat,
+                                .Data = Data,
+                                .LogClass = LogClass,
+                                .ClientID = ClientID,
+                                .MessageData = MessageData};
+    return view.encode();
+}
+
+std::string TxLogMessageView::encode() const {
+    // Keys, lengths and the fixed-size fields take at most this much beside the texts.
+    constexpr size_t kFixedPart = 64;
     kq::pb::Writer w;
+    w.reserve(kFixedPart + MessageText.size() + AppName.size() + Data.size() + LogClass.size() +
+              MessageData.size());
     w.string(1, MessageText);
     w.int32(2, Level);
     w.fixed32(3, ProcessId);

@@ -25,3 +25,21 @@ struct TxLogMessageProtocol {
 
     bool operator==(const TxLogMessageProtocol&) const = default;
 };
+
+// The same record with its texts borrowed from the caller: encodes exactly as
+// TxLogMessageProtocol does, without copying the texts into one first (the log call's path).
+struct TxLogMessageView {
+    std::string_view MessageText;
+    int32_t Level = 0;
+    uint32_t ProcessId = 0;
+    uint32_t ThreadId = 0;
+    std::string_view AppName;
+    double TimeStamp = 0;
+    int32_t DataFormat = 0;
+    std::string_view Data;
+    std::string_view LogClass;
+    double ClientID = 0;
+    std::string_view MessageData;
+
+    std::string encode() const;
+};

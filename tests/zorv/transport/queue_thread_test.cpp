@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <future>
+#include <memory>
 #include <map>
 #include <set>
 
@@ -51,6 +53,96 @@ TEST_F(ConnectedTransport, RecordsOfManyThreadsArriveOnceEachInTheirThreadsOrder
     for (const auto& [t, count] : next) EXPECT_EQ(count, kPerThread) << "thread " << t;
     EXPECT_EQ(broker.records().size(), static_cast<size_t>(1 + kThreads * kPerThread));
     EXPECT_EQ(transport->droppedCount(), 0u);
+}
+
+// The protocol thread sleeps while nothing is queued; a record queued then wakes it. Each round
+// wakes the sleeping thread with one record and queues a second after a pause that grows from
+// nothing to longer than the thread takes to send the first, so across the rounds the second
+// lands in every step from its waking to its falling asleep again, and must not be left behind.
+TEST_F(ConnectedTransport, RecordsQueuedAsTheThreadFallsAsleepWakeIt) {
+    constexpr int kRounds = 300;
+    size_t expected = 1;  // the "connected" record
+    for (int n = 0; n < kRounds; ++n) {
+        const std::string round = std::to_string(n);
+        std::thread([&round, n] {
+            zorvLog::SendText("wakes " + round, TxLogLevel::Warning, "", "tLone");
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(n);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            zorvLog::SendText("follows " + round, TxLogLevel::Warning, "", "tLone");
+        }).join();
+        expected += 2;
+        ASSERT_TRUE(broker.waitForCount(expected, 5s)) << "round " << n;
+    }
+    EXPECT_EQ(broker.records().back().messageText, "follows " + std::to_string(kRounds - 1));
+}
+
+// Stops the transport on a thread of its own; false when the stop has not returned within
+// `bound`. The thread then keeps the transport alive, so a hung stop fails the test alone.
+bool stopReturnsWithin(std::shared_ptr<TxLogTransport> transport,
+                       std::chrono::milliseconds flushBudget, std::chrono::seconds bound) {
+    auto returned = std::make_shared<std::promise<void>>();
+    auto future = returned->get_future();
+    std::thread stopper([transport, returned, flushBudget] {
+        transport->stop(flushBudget);
+        returned->set_value();
+    });
+    if (future.wait_for(bound) != std::future_status::ready) {
+        stopper.detach();
+        return false;
+    }
+    stopper.join();
+    return true;
+}
+
+// The protocol thread sleeps without a time-out in every state where it has nothing to do; the
+// stop wakes it there, whatever records it holds or has queued, and returns within its budget.
+TEST(TransportStop, StopWakesTheSleepingThreadWithRecordsHeldOrQueued) {
+    enum class Broker { None, Absent, Present, Disconnected };
+    struct Case {
+        const char* name;
+        Broker broker;
+        bool hold;  // the records are held rather than queued
+    };
+    const Case cases[] = {
+        {"held before a broker is named", Broker::None, true},
+        {"queued before a broker is named", Broker::None, false},
+        {"held with a broker", Broker::Present, true},
+        {"queued for an absent broker, beyond the socket's limit", Broker::Absent, false},
+        {"queued while waiting to reconnect", Broker::Disconnected, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kq::fakes::FakeLogBroker broker;
+        // A reconnect pause far beyond the bound below: only the stop ends that wait.
+        auto transport = std::make_shared<TxLogTransport>(
+            TxLogTransport::Options{.maxQueued = 20000, .reconnectPause = 10min});
+        int count = 100;
+        if (c.broker == Broker::Absent) {
+            transport->Connect("tcp://127.0.0.1:" + std::to_string(freePort()), "test");
+            count = 12000;  // more than the socket's high-water mark: sends are refused
+        } else if (c.broker != Broker::None) {
+            transport->Connect(broker.endpoint(), "test");
+            transport->Send(textRecord("first"));
+            const auto first = broker.waitFor(
+                [](const FakeLogRecord& r) { return r.messageText == "first"; }, 5s);
+            ASSERT_TRUE(first);
+            if (c.broker == Broker::Disconnected) {
+                broker.sendControl(first->identity, 3);
+                ASSERT_TRUE(eventually(
+                    [&] { return transport->state() == TZMQState::Disconnected; }, 5s));
+            }
+        }
+        for (int n = 0; n < count; ++n) {
+            if (c.hold)
+                transport->Hold(textRecord(std::to_string(n)));
+            else
+                transport->Send(textRecord(std::to_string(n)));
+        }
+        std::this_thread::sleep_for(50ms);  // the thread does what it can, then sleeps
+        EXPECT_TRUE(stopReturnsWithin(transport, 100ms, 20s));
+        EXPECT_EQ(transport->state(), TZMQState::Shutdown);
+    }
 }
 
 bool isDropWarning(const FakeLogRecord& r) {
