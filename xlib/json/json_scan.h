@@ -1,0 +1,96 @@
+#pragma once
+
+// Byte scans shared by the token reader and writer: each finds the first byte of a kind in a
+// range, sixteen bytes at a time where the processor has SSE2, else one at a time. Loads never
+// reach past the end of the range.
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kq::json {
+
+// The blanks the reader takes between tokens (form feed included).
+inline bool IsBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+}
+
+// Bytes a string can hold as they are on the way out: printable ASCII and DEL, less the quote
+// and the backslash.
+inline bool IsPlainAscii(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
+}
+
+#if defined(__SSE2__)
+namespace detail {
+
+inline __m128i Load16(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline unsigned Mask16(__m128i hits) {
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+}  // namespace detail
+#endif
+
+// First byte in [p, end) that is no blank; `end` when all are.
+inline const char* SkipBlanks(const char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i v = detail::Load16(p);
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\f'))));
+        const unsigned other = ~detail::Mask16(blank) & 0xFFFFu;
+        if (other != 0) return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+    while (p < end && IsBlank(*p)) ++p;
+    return p;
+}
+
+// First quote or backslash in [p, end): where a string's plain run stops.
+inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i v = detail::Load16(p);
+        const unsigned hits = detail::Mask16(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        if (hits != 0) return p + __builtin_ctz(hits);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '"' && *p != '\\') ++p;
+    return p;
+}
+
+// First byte in [p, end) that is not IsPlainAscii: one the writer has to escape.
+inline const char* FindNonPlain(const char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i v = detail::Load16(p);
+        // As signed bytes, those of 128 and above are negative, so one "less than 32" takes
+        // both the control characters and everything beyond ASCII.
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        const unsigned hits = detail::Mask16(special);
+        if (hits != 0) return p + __builtin_ctz(hits);
+        p += 16;
+    }
+#endif
+    while (p < end && IsPlainAscii(*p)) ++p;
+    return p;
+}
+
+}  // namespace kq::json
