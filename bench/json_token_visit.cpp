@@ -21,7 +21,7 @@ std::size_t VisitWithXJSONReader(std::string_view json) {
                 r.ReadEndArray();
                 break;
             case jstoName:
-                seen += r.ReadName().size();
+                seen += r.ReadNameView().size();
                 break;
             case jstoBoolean:
                 seen += r.ReadBoolean();
@@ -30,7 +30,7 @@ std::size_t VisitWithXJSONReader(std::string_view json) {
                 r.ReadNull();
                 break;
             case jstoText:
-                seen += r.ReadString().size();
+                seen += r.ReadStringView().size();
                 break;
             case jstoNumber:
                 seen += static_cast<std::size_t>(r.ReadDouble() != 0);

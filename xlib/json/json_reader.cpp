@@ -18,6 +18,12 @@ namespace {
 
 using kq::json::IsBlank;
 
+// Errors are rare: raised out of line, they keep the scanning code small.
+template <typename Error, typename... Args>
+[[noreturn, gnu::cold, gnu::noinline]] void Raise(Args... args) {
+    throw Error(args...);
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -42,6 +48,36 @@ constexpr std::int64_t kLastSafeValue = std::numeric_limits<std::int64_t>::min()
 // The longest number: 254 characters, then the one that ends it.
 constexpr std::ptrdiff_t kNumberScanLimit = 255;
 
+// Whether the eight bytes at `p` are all decimal digits, and their value.
+bool AreEightDigits(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return (((w & 0xF0F0F0F0F0F0F0F0) | (((w + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+            0x3333333333333333);
+}
+
+std::uint64_t EightDigits(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    // Pairs, then fours, then all eight: each step multiplies the upper half by 10, 100, 10000.
+    w = ((w & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+    w = ((w & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+    return ((w & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+}
+
+// Appends the digits at `p` (stopping at `limit`) to `mantissa`, eight at a time where it can.
+const char* GatherDigits(const char* p, const char* limit, std::uint64_t& mantissa) {
+    while (limit - p >= 8 && AreEightDigits(p)) {
+        mantissa = mantissa * 100000000 + EightDigits(p);
+        p += 8;
+    }
+    while (p < limit && IsDigit(*p)) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    return p;
+}
+
 // Powers of ten that a double holds exactly.
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -61,12 +97,47 @@ XJSONReader::XJSONReader(std::istream& source)
     : XJSONReader(
           std::string(std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>())) {}
 
-void XJSONReader::Push(XJSONScope scope) {
-    if (!FStack.Push(scope)) throw ETooManyDepthLevels();
+void XJSONReader::RaiseEndOfInput() {
+    Raise<EEndOfInputReached>();
 }
 
-void XJSONReader::Pop() {
-    FStack.Pop();
+void XJSONReader::RaiseTooDeep() {
+    Raise<ETooManyDepthLevels>();
+}
+
+// Only DoPeek calls this, once per token: it belongs in DoPeek's body.
+[[gnu::always_inline]] inline XJSONState XJSONReader::PeekValue(bool arrayWasEmpty) {
+    const char c = NextNonBlank();
+    const bool topLevel = FStack.Size() == 1;
+    if (!AtEnd()) {
+        switch (c) {
+            case '"':
+                if (topLevel) Raise<EObjectOrArrayExpected>();
+                Advance();
+                return jstDoubleQuoted;
+            case '[':
+                Advance();
+                SkipWhitespace();
+                return jstBeginArray;
+            case '{':
+                Advance();
+                SkipWhitespace();
+                return jstBeginObject;
+            case ']':
+                if (!arrayWasEmpty) Raise<EExpectedValue>();
+                Advance();
+                SkipWhitespace();
+                return jstEndArray;
+            default:
+                break;
+        }
+    }
+    if (topLevel) Raise<EObjectOrArrayExpected>();
+    if (AtEnd()) Raise<EExpectedValue>();
+    XJSONState state = PeekNumber();
+    if (state == jstNone) state = PeekKeyword();
+    if (state == jstNone) Raise<EExpectedValue>();
+    return state;
 }
 
 XJSONState XJSONReader::DoPeek() {
@@ -83,8 +154,8 @@ XJSONState XJSONReader::DoPeek() {
                 SkipWhitespace();
                 return jstEndArray;
             }
-            if (c != ',' || AtEnd()) throw EUnterminatedArray();
-            Advance();
+            if (c != ',') Raise<EUnterminatedArray>();
+            ++FCur;
             SkipWhitespace();
             break;
         }
@@ -99,13 +170,13 @@ XJSONState XJSONReader::DoPeek() {
                     SkipWhitespace();
                     return jstEndObject;
                 }
-                if (c != ',' || AtEnd()) throw EUnterminatedObject();
-                Advance();
+                if (c != ',') Raise<EUnterminatedObject>();
+                ++FCur;
                 SkipWhitespace();
             }
             const char c = NextNonBlank();
-            if (c == '"' && !AtEnd()) {
-                Advance();
+            if (c == '"') {
+                ++FCur;
                 return jstDoubleQuotedName;
             }
             if (c == '}' && wasEmpty) {
@@ -113,12 +184,12 @@ XJSONState XJSONReader::DoPeek() {
                 SkipWhitespace();
                 return jstEndObject;
             }
-            throw ENameExpected();
+            Raise<ENameExpected>();
         }
         case jscDanglingName:
             FStack.ReplaceTop(jscNonEmptyObject);
-            if (NextNonBlank() != ':' || AtEnd()) throw EColonExpected();
-            Advance();
+            if (NextNonBlank() != ':') Raise<EColonExpected>();
+            ++FCur;
             SkipWhitespace();
             break;
         case jscEmptyDocument:
@@ -127,43 +198,9 @@ XJSONState XJSONReader::DoPeek() {
         case jscNonEmptyDocument:
             SkipWhitespace();
             if (AtEnd()) return jstEOF;
-            throw EMultipleRootNotAllowed();
+            Raise<EMultipleRootNotAllowed>();
     }
     return PeekValue(arrayWasEmpty);
-}
-
-XJSONState XJSONReader::PeekValue(bool arrayWasEmpty) {
-    const char c = NextNonBlank();
-    const bool topLevel = FStack.Size() == 1;
-    if (!AtEnd()) {
-        switch (c) {
-            case '"':
-                if (topLevel) throw EObjectOrArrayExpected();
-                Advance();
-                return jstDoubleQuoted;
-            case '[':
-                Advance();
-                SkipWhitespace();
-                return jstBeginArray;
-            case '{':
-                Advance();
-                SkipWhitespace();
-                return jstBeginObject;
-            case ']':
-                if (!arrayWasEmpty) throw EExpectedValue();
-                Advance();
-                SkipWhitespace();
-                return jstEndArray;
-            default:
-                break;
-        }
-    }
-    if (topLevel) throw EObjectOrArrayExpected();
-    if (AtEnd()) throw EExpectedValue();
-    XJSONState state = PeekNumber();
-    if (state == jstNone) state = PeekKeyword();
-    if (state == jstNone) throw EExpectedValue();
-    return state;
 }
 
 XJSONState XJSONReader::PeekKeyword() {
@@ -185,9 +222,9 @@ XJSONState XJSONReader::PeekKeyword() {
     }
     Advance();
     for (const char* w = word + 1; *w; ++w) {
-        if ((NextChar() | 0x20) != *w) throw EExpectedValue();
+        if ((NextChar() | 0x20) != *w) Raise<EExpectedValue>();
     }
-    if (!AtEnd() && !IsTerminator(PeekChar())) throw EExpectedValue();
+    if (!AtEnd() && !IsTerminator(PeekChar())) Raise<EExpectedValue>();
     return result;
 }
 
@@ -211,10 +248,7 @@ XJSONState XJSONReader::PeekNumber() {
         ++p;
         if (p < limit && IsDigit(*p)) return PeekNumberCarefully();
     } else {
-        do {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-            ++p;
-        } while (p < limit && IsDigit(*p));
+        p = GatherDigits(p, limit, mantissa);
     }
     std::ptrdiff_t digits = p - digitsStart;
     if (p == limit) return PeekNumberCarefully();
@@ -236,10 +270,7 @@ XJSONState XJSONReader::PeekNumber() {
     if (*p == '.') {
         ++p;
         const char* const fractionStart = p;
-        while (p < limit && IsDigit(*p)) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-            ++p;
-        }
+        p = GatherDigits(p, limit, mantissa);
         fractionDigits = p - fractionStart;
         if (fractionDigits == 0 || p == limit) return PeekNumberCarefully();
         digits += fractionDigits;
@@ -295,7 +326,7 @@ XJSONState XJSONReader::PeekNumberCarefully() {
                     value = -d;
                     break;
                 case Digit:
-                    if (value == 0) throw EExpectedValue();  // no leading zeros
+                    if (value == 0) Raise<EExpectedValue>();  // no leading zeros
                     if (exact && (value > kLastSafeValue || (value == kLastSafeValue && d <= 8))) {
                         value = value * 10 - d;
                     } else {
@@ -323,26 +354,26 @@ XJSONState XJSONReader::PeekNumberCarefully() {
                 } else if (st == ExpE) {
                     st = ExpSign;
                 } else {
-                    throw EExpectedValue();
+                    Raise<EExpectedValue>();
                 }
                 continue;
             case '+':
-                if (st != ExpE) throw EExpectedValue();
+                if (st != ExpE) Raise<EExpectedValue>();
                 st = ExpSign;
                 continue;
             case '.':
-                if (st != Digit) throw EExpectedValue();
+                if (st != Digit) Raise<EExpectedValue>();
                 st = Decimal;
                 continue;
             case 'e':
             case 'E':
-                if (st != Digit && st != Fraction) throw EExpectedValue();
+                if (st != Digit && st != Fraction) Raise<EExpectedValue>();
                 st = ExpE;
                 continue;
             default:
                 break;
         }
-        if (!IsTerminator(c)) throw EExpectedValue();
+        if (!IsTerminator(c)) Raise<EExpectedValue>();
         --FCur;
         if (st == Digit && exact &&
             (negative || value != std::numeric_limits<std::int64_t>::min())) {
@@ -354,15 +385,15 @@ XJSONState XJSONReader::PeekNumberCarefully() {
             FPeekedExact = false;
             return jstNumber;
         }
-        throw EExpectedValue();
+        Raise<EExpectedValue>();
     }
-    throw EExpectedValue();
+    Raise<EExpectedValue>();
 }
 
 const char* XJSONReader::FindStringEnd(const char* from) const {
     for (;;) {
         const void* hit = std::memchr(from, '"', static_cast<std::size_t>(FEnd - from));
-        if (hit == nullptr) throw EEndOfInputReached();
+        if (hit == nullptr) Raise<EEndOfInputReached>();
         const char* const quote = static_cast<const char*>(hit);
         // An odd run of backslashes before the quote escapes it.
         std::size_t slashes = 0;
@@ -375,7 +406,7 @@ const char* XJSONReader::FindStringEnd(const char* from) const {
 std::string_view XJSONReader::TakeQuotedText(std::string& scratch) {
     const char* const start = FCur;
     const char* const stop = kq::json::FindQuoteOrBackslash(start, FEnd);
-    if (stop == FEnd) throw EEndOfInputReached();
+    if (stop == FEnd) Raise<EEndOfInputReached>();
     if (*stop == '"') {
         FCur = stop + 1;
         return std::string_view(start, static_cast<std::size_t>(stop - start));
@@ -395,12 +426,12 @@ void XJSONReader::TakeQuotedTextInto(std::string& out) {
 
 void XJSONReader::SkipQuotedText() {
     const char* const stop = kq::json::FindQuoteOrBackslash(FCur, FEnd);
-    if (stop == FEnd) throw EEndOfInputReached();
+    if (stop == FEnd) Raise<EEndOfInputReached>();
     FCur = (*stop == '"' ? stop : FindStringEnd(stop)) + 1;
 }
 
 void XJSONReader::Expect(XJSONState state) {
-    if (PeekState() != state) throw EInvalidStateException(state);
+    if (PeekState() != state) Raise<EInvalidStateException>(state);
     FPeeked = jstNone;
 }
 
@@ -418,7 +449,7 @@ bool XJSONReader::Eof() {
 }
 
 void XJSONReader::ReadBeginObject() {
-    if (PeekState() != jstBeginObject) throw EInvalidStateException(jstBeginObject);
+    if (PeekState() != jstBeginObject) Raise<EInvalidStateException>(jstBeginObject);
     Push(jscEmptyObject);
     FPeeked = jstNone;
     if (!fDeferredName.empty()) {
@@ -433,12 +464,13 @@ void XJSONReader::ReadBeginObject() {
 void XJSONReader::ReadEndObject() {
     Expect(jstEndObject);
     Pop();
-    ChopNameInPlace(fFullName);
+    // Cannot fail: the name only gets shorter or becomes "root", which fits in any string.
+    kq::json::ChopFullName(fFullName);
     fDeferredName.clear();
 }
 
 void XJSONReader::ReadBeginArray() {
-    if (PeekState() != jstBeginArray) throw EInvalidStateException(jstBeginArray);
+    if (PeekState() != jstBeginArray) Raise<EInvalidStateException>(jstBeginArray);
     Push(jscEmptyArray);
     FPeeked = jstNone;
 }
@@ -454,13 +486,13 @@ void XJSONReader::ReadNull() {
 
 bool XJSONReader::ReadBoolean() {
     const XJSONState state = PeekState();
-    if (state != jstTrue && state != jstFalse) throw EInvalidStateException(jstTrue);
+    if (state != jstTrue && state != jstFalse) Raise<EInvalidStateException>(jstTrue);
     FPeeked = jstNone;
     return state == jstTrue;
 }
 
 std::string_view XJSONReader::ReadNameView() {
-    if (PeekState() != jstDoubleQuotedName) throw EInvalidStateException(jstDoubleQuotedName);
+    if (PeekState() != jstDoubleQuotedName) Raise<EInvalidStateException>(jstDoubleQuotedName);
     fDeferredName.assign(TakeQuotedText(FText));
     FPeeked = jstNone;
     return fDeferredName;
@@ -492,7 +524,7 @@ std::string_view XJSONReader::ReadStringView() {
             text = FPeekedNumber;
             break;
         default:
-            throw EInvalidStateException(jstDoubleQuoted);
+            Raise<EInvalidStateException>(jstDoubleQuoted);
     }
     FPeeked = jstNone;
     return text;
@@ -506,7 +538,7 @@ std::string XJSONReader::PeekName() {
     const XJSONState state = PeekState();
     if (state == jstBuffered) return FPeekedString;
     if (state != jstDoubleQuoted && state != jstDoubleQuotedName) {
-        throw EInvalidStateException(jstDoubleQuotedName);
+        Raise<EInvalidStateException>(jstDoubleQuotedName);
     }
     const char* const at = FCur;
     std::string text;
@@ -579,7 +611,7 @@ Int XJSONReader::ReadWhole() {
     switch (PeekState()) {
         case jstInt64:
             // Too big for the caller: the token stays for a wider read.
-            if (FPeekedInt64 < kMin || FPeekedInt64 > kMax) throw EInvalidStateException(jstInt64);
+            if (FPeekedInt64 < kMin || FPeekedInt64 > kMax) Raise<EInvalidStateException>(jstInt64);
             FPeeked = jstNone;
             return static_cast<Int>(FPeekedInt64);
         case jstNumber:
@@ -589,7 +621,7 @@ Int XJSONReader::ReadWhole() {
             TakeQuotedTextInto(FPeekedString);
             break;
         default:
-            throw EInvalidStateException(jstInt64);
+            Raise<EInvalidStateException>(jstInt64);
     }
     // From here on a failure keeps the value as text for ReadString or SkipValue.
     FPeeked = jstBuffered;
@@ -599,11 +631,11 @@ Int XJSONReader::ReadWhole() {
         return static_cast<Int>(whole);
     }
     // A whole number out of range must not come back clamped through a double.
-    if (kq::json::IsIntegerText(FPeekedString)) throw EInvalidStateException(jstInt64);
+    if (kq::json::IsIntegerText(FPeekedString)) Raise<EInvalidStateException>(jstInt64);
     const double value = ConvertBuffered();
     if (value != std::trunc(value) || value < static_cast<double>(kMin) ||
         value >= -static_cast<double>(kMin)) {
-        throw EInvalidStateException(jstInt64);
+        Raise<EInvalidStateException>(jstInt64);
     }
     FPeeked = jstNone;
     FPeekedString.clear();
@@ -647,7 +679,7 @@ double XJSONReader::ReadDouble() {
         case jstBuffered:
             break;
         default:
-            throw EInvalidStateException(jstNumber);
+            Raise<EInvalidStateException>(jstNumber);
     }
     value = ConvertBuffered();
     FPeeked = jstNone;
@@ -670,7 +702,7 @@ void XJSONReader::SkipValue() {
             case jstEndObject:
             case jstEndArray:
                 // No value here to skip: leave the end for its reader.
-                if (depth == 0) throw EExpectedValue();
+                if (depth == 0) Raise<EExpectedValue>();
                 Pop();
                 --depth;
                 break;

@@ -161,14 +161,19 @@ private:
     char PeekChar() const { return FCur < FEnd ? *FCur : '\0'; }
     // Like PeekChar, moving on; the end of the input is an error.
     char NextChar() {
-        if (FCur >= FEnd) throw EEndOfInputReached();
+        if (FCur >= FEnd) RaiseEndOfInput();
         return *FCur++;
     }
     void Advance() {
         if (FCur < FEnd) ++FCur;
     }
+    // Most gaps are one blank or none; longer ones (indentation) are skipped in blocks.
     void SkipWhitespace() {
-        if (FCur < FEnd && kq::json::IsBlank(*FCur)) FCur = kq::json::SkipBlanks(FCur + 1, FEnd);
+        if (FCur < FEnd && kq::json::IsBlank(*FCur)) {
+            ++FCur;
+            if (FCur < FEnd && kq::json::IsBlank(*FCur))
+                FCur = kq::json::SkipBlanks(FCur + 1, FEnd);
+        }
     }
     char NextNonBlank() {
         SkipWhitespace();
@@ -176,8 +181,12 @@ private:
     }
     void Expect(XJSONState state);
     static void ChopNameInPlace(std::string& name);
-    void Push(XJSONScope scope);
-    void Pop();
+    void Push(XJSONScope scope) {
+        if (!FStack.Push(scope)) RaiseTooDeep();
+    }
+    void Pop() { FStack.Pop(); }
+    [[noreturn]] static void RaiseEndOfInput();
+    [[noreturn]] static void RaiseTooDeep();
     const char* FindStringEnd(const char* from) const;
     // The peeked string's text, its escapes undone (into `scratch` when it has any); moves past
     // the closing quote only when all went well.

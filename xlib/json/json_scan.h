@@ -39,24 +39,26 @@ inline unsigned Mask16(__m128i hits) {
 }  // namespace detail
 #endif
 
-// First byte in [p, end) that is no blank; `end` when all are.
+// First byte in [p, end) that is no blank; `end` when all are. Runs of spaces and tabs (the
+// indentation of a pretty-printed text) are skipped in blocks, the other blanks one at a time.
 inline const char* SkipBlanks(const char* p, const char* end) {
+    for (;;) {
 #if defined(__SSE2__)
-    while (end - p >= 16) {
-        const __m128i v = detail::Load16(p);
-        const __m128i blank =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
-                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
-                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\f'))));
-        const unsigned other = ~detail::Mask16(blank) & 0xFFFFu;
-        if (other != 0) return p + __builtin_ctz(other);
-        p += 16;
-    }
+        while (end - p >= 16) {
+            const __m128i v = detail::Load16(p);
+            const unsigned indent = detail::Mask16(_mm_or_si128(
+                _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+            if (indent != 0xFFFFu) {
+                p += __builtin_ctz(~indent);
+                break;
+            }
+            p += 16;
+        }
 #endif
-    while (p < end && IsBlank(*p)) ++p;
-    return p;
+        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        if (p == end || !IsBlank(*p)) return p;
+        ++p;
+    }
 }
 
 // First quote or backslash in [p, end): where a string's plain run stops.
