@@ -4,6 +4,7 @@
 // range, sixteen bytes at a time where the processor has SSE2, else one at a time. Loads never
 // reach past the end of the range.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,9 +21,15 @@ inline bool IsBlank(char c) {
 
 // Bytes a string can hold as they are on the way out: printable ASCII and DEL, less the quote
 // and the backslash.
+constexpr std::array<bool, 256> MakePlainAsciiTable() {
+    std::array<bool, 256> t{};
+    for (std::size_t b = 0x20; b < 0x80; ++b) t[b] = b != '"' && b != '\\';
+    return t;
+}
+inline constexpr std::array<bool, 256> kPlainAscii = MakePlainAsciiTable();
+
 inline bool IsPlainAscii(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
+    return kPlainAscii[static_cast<unsigned char>(c)];
 }
 
 #if defined(__SSE2__)
@@ -76,8 +83,10 @@ inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
     return p;
 }
 
-// First byte in [p, end) that is not IsPlainAscii: one the writer has to escape.
-inline const char* FindNonPlain(const char* p, const char* end) {
+// Copies the bytes from `p` on that need no escaping (IsPlainAscii) to `out`, up to the first
+// that does or `end`, and moves both past them. Sixteen bytes are stored at a time while at least
+// sixteen are left to read, so `out` needs room for max(16, end - p) bytes.
+inline void CopyPlain(const char*& p, const char* end, char*& out) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
         const __m128i v = detail::Load16(p);
@@ -86,13 +95,19 @@ inline const char* FindNonPlain(const char* p, const char* end) {
         const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
                                              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
                                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
         const unsigned hits = detail::Mask16(special);
-        if (hits != 0) return p + __builtin_ctz(hits);
+        if (hits != 0) {
+            const int plain = __builtin_ctz(hits);
+            p += plain;
+            out += plain;
+            return;
+        }
         p += 16;
+        out += 16;
     }
 #endif
-    while (p < end && IsPlainAscii(*p)) ++p;
-    return p;
+    while (p < end && IsPlainAscii(*p)) *out++ = *p++;
 }
 
 }  // namespace kq::json

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -73,8 +74,10 @@ public:
     int IndentLength() const { return static_cast<int>(FIndent.size()); }
     // n > 0: indent by n blanks per level and ": " between name and value; else compact output.
     void SetIndentLength(int length);
-    // Full name of the member most recently named.
-    const std::string& CurrentFullName() const { return FCurrentFullName; }
+    // Full name of the member most recently named: the object's full name as it stood then, a
+    // dot and the member's name. Put together only when asked for; the writer's own changes to
+    // fFullName in between are allowed for.
+    const std::string& CurrentFullName() const;
 
     // Read and set directly by the property writer.
     std::string FDeferredName;  // pending member name
@@ -83,19 +86,35 @@ public:
 
 private:
     void ChopFullName();
+    void KeepCurrentFullName();
     void WriteDeferredName();
     void BeforeName();
     void BeforeValue(bool container);
-    void BeforeScalar();
+    char* WriteNameText(char* out);
+    // Writes what goes before a value: the pending name with its comma and colon, or the comma
+    // between array items, raising the nesting errors first; returns where the value goes, with
+    // room for `room` bytes.
+    char* StartValue(bool container, std::size_t room);
+    void WriteColon();
     void OpenItem(XJSONScope scope, char bracket);
     void CloseItem(XJSONScope emptyScope, XJSONScope nonEmptyScope, char bracket);
-    void NewLine();
+    void NewLine() {
+        if (!FIndent.empty()) WriteLineBreak();
+    }
+    void WriteLineBreak();
     XJSONScope PeekScope() const;
 
     XJSONStreamWriter FWriter;
     kq::json::ScopeStack FStack;
     std::string FIndent;
-    std::string_view FSeparator = ":";  // between a name and its value
-    std::string FCurrentFullName;
+    // The member most recently named, once it is written: where it stands in the text when it
+    // went out as it is, else a copy.
+    bool FLastNameInText = false;
+    std::size_t FLastNameAt = 0;
+    std::size_t FLastNameSize = 0;
+    std::string FLastName;
+    std::size_t FLastNameOwner = 0;  // length of fFullName then
+    mutable std::string FCurrentFullName;
+    mutable bool FCurrentFullNameDue = false;  // FCurrentFullName is not built yet
     bool FClosed = false;
 };
