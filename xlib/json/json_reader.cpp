@@ -66,7 +66,8 @@ std::uint64_t EightDigits(const char* p) {
 }
 
 // Appends the digits at `p` (stopping at `limit`) to `mantissa`, eight at a time where it can.
-const char* GatherDigits(const char* p, const char* limit, std::uint64_t& mantissa) {
+[[gnu::always_inline]] inline const char* GatherDigits(const char* p, const char* limit,
+                                                       std::uint64_t& mantissa) {
     while (limit - p >= 8 && AreEightDigits(p)) {
         mantissa = mantissa * 100000000 + EightDigits(p);
         p += 8;
@@ -105,42 +106,13 @@ void XJSONReader::RaiseTooDeep() {
     Raise<ETooManyDepthLevels>();
 }
 
-// Only DoPeek calls this, once per token: it belongs in DoPeek's body.
-[[gnu::always_inline]] inline XJSONState XJSONReader::PeekValue(bool arrayWasEmpty) {
-    const char c = NextNonBlank();
-    const bool topLevel = FStack.Size() == 1;
-    if (!AtEnd()) {
-        switch (c) {
-            case '"':
-                if (topLevel) Raise<EObjectOrArrayExpected>();
-                Advance();
-                return jstDoubleQuoted;
-            case '[':
-                Advance();
-                SkipWhitespace();
-                return jstBeginArray;
-            case '{':
-                Advance();
-                SkipWhitespace();
-                return jstBeginObject;
-            case ']':
-                if (!arrayWasEmpty) Raise<EExpectedValue>();
-                Advance();
-                SkipWhitespace();
-                return jstEndArray;
-            default:
-                break;
-        }
-    }
-    if (topLevel) Raise<EObjectOrArrayExpected>();
-    if (AtEnd()) Raise<EExpectedValue>();
-    XJSONState state = PeekNumber();
-    if (state == jstNone) state = PeekKeyword();
-    if (state == jstNone) Raise<EExpectedValue>();
-    return state;
-}
-
+// Reads the separators before the next token and looks at its first character. Works on a
+// local copy of the read position (stored back before anything is raised or returned), so that
+// it stays in a register.
 XJSONState XJSONReader::DoPeek() {
+    using kq::json::SkipGap;
+    const char* p = FCur;
+    const char* const end = FEnd;
     bool arrayWasEmpty = false;
     switch (FStack.Top()) {
         case jscEmptyArray:
@@ -148,15 +120,15 @@ XJSONState XJSONReader::DoPeek() {
             arrayWasEmpty = true;
             break;
         case jscNonEmptyArray: {
-            const char c = NextNonBlank();
+            p = SkipGap(p, end);
+            const char c = p < end ? *p : '\0';
             if (c == ']') {
-                Advance();
-                SkipWhitespace();
+                FCur = SkipGap(p + 1, end);
                 return jstEndArray;
             }
+            FCur = p;
             if (c != ',') Raise<EUnterminatedArray>();
-            ++FCur;
-            SkipWhitespace();
+            p = SkipGap(p + 1, end);
             break;
         }
         case jscEmptyObject:
@@ -164,43 +136,75 @@ XJSONState XJSONReader::DoPeek() {
             const bool wasEmpty = FStack.Top() == jscEmptyObject;
             FStack.ReplaceTop(jscDanglingName);
             if (!wasEmpty) {
-                const char c = NextNonBlank();
+                p = SkipGap(p, end);
+                const char c = p < end ? *p : '\0';
                 if (c == '}') {
-                    Advance();
-                    SkipWhitespace();
+                    FCur = SkipGap(p + 1, end);
                     return jstEndObject;
                 }
+                FCur = p;
                 if (c != ',') Raise<EUnterminatedObject>();
-                ++FCur;
-                SkipWhitespace();
+                p = SkipGap(p + 1, end);
             }
-            const char c = NextNonBlank();
+            p = SkipGap(p, end);
+            const char c = p < end ? *p : '\0';
             if (c == '"') {
-                ++FCur;
+                FCur = p + 1;
                 return jstDoubleQuotedName;
             }
             if (c == '}' && wasEmpty) {
-                Advance();
-                SkipWhitespace();
+                FCur = SkipGap(p + 1, end);
                 return jstEndObject;
             }
+            FCur = p;
             Raise<ENameExpected>();
         }
         case jscDanglingName:
             FStack.ReplaceTop(jscNonEmptyObject);
-            if (NextNonBlank() != ':') Raise<EColonExpected>();
-            ++FCur;
-            SkipWhitespace();
+            p = SkipGap(p, end);
+            FCur = p;
+            if (p == end || *p != ':') Raise<EColonExpected>();
+            p = SkipGap(p + 1, end);
             break;
         case jscEmptyDocument:
             FStack.ReplaceTop(jscNonEmptyDocument);
             break;
         case jscNonEmptyDocument:
-            SkipWhitespace();
-            if (AtEnd()) return jstEOF;
+            FCur = SkipGap(p, end);
+            if (FCur == end) return jstEOF;
             Raise<EMultipleRootNotAllowed>();
     }
-    return PeekValue(arrayWasEmpty);
+
+    // The value.
+    p = SkipGap(p, end);
+    FCur = p;
+    const bool topLevel = FStack.Size() == 1;
+    if (p < end) {
+        switch (*p) {
+            case '"':
+                if (topLevel) Raise<EObjectOrArrayExpected>();
+                FCur = p + 1;
+                return jstDoubleQuoted;
+            case '[':
+                FCur = SkipGap(p + 1, end);
+                return jstBeginArray;
+            case '{':
+                FCur = SkipGap(p + 1, end);
+                return jstBeginObject;
+            case ']':
+                if (!arrayWasEmpty) Raise<EExpectedValue>();
+                FCur = SkipGap(p + 1, end);
+                return jstEndArray;
+            default:
+                break;
+        }
+    }
+    if (topLevel) Raise<EObjectOrArrayExpected>();
+    if (p == end) Raise<EExpectedValue>();
+    XJSONState state = PeekNumber();
+    if (state == jstNone) state = PeekKeyword();
+    if (state == jstNone) Raise<EExpectedValue>();
+    return state;
 }
 
 XJSONState XJSONReader::PeekKeyword() {
@@ -574,21 +578,17 @@ std::string XJSONReader::PeekValueText(std::size_t limit) {
         case jstNumber:
             text.assign(FPeekedNumber);
             break;
+        // Made as new strings: assigning a literal trips a false -Wrestrict of GCC 12 at -O3.
         case jstTrue:
-            text = "true";
-            break;
+            return std::string("true");
         case jstFalse:
-            text = "false";
-            break;
+            return std::string("false");
         case jstNull:
-            text = "null";
-            break;
+            return std::string("null");
         case jstBeginObject:
-            text = "{";
-            break;
+            return std::string("{");
         case jstBeginArray:
-            text = "[";
-            break;
+            return std::string("[");
         default:
             break;
     }

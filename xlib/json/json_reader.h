@@ -152,7 +152,6 @@ private:
         return FPeeked;
     }
     XJSONState DoPeek();
-    XJSONState PeekValue(bool arrayWasEmpty);
     XJSONState PeekKeyword();
     XJSONState PeekNumber();
     XJSONState PeekNumberCarefully();
@@ -166,18 +165,6 @@ private:
     }
     void Advance() {
         if (FCur < FEnd) ++FCur;
-    }
-    // Most gaps are one blank or none; longer ones (indentation) are skipped in blocks.
-    void SkipWhitespace() {
-        if (FCur < FEnd && kq::json::IsBlank(*FCur)) {
-            ++FCur;
-            if (FCur < FEnd && kq::json::IsBlank(*FCur))
-                FCur = kq::json::SkipBlanks(FCur + 1, FEnd);
-        }
-    }
-    char NextNonBlank() {
-        SkipWhitespace();
-        return PeekChar();
     }
     void Expect(XJSONState state);
     static void ChopNameInPlace(std::string& name);

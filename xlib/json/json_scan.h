@@ -68,6 +68,16 @@ inline const char* SkipBlanks(const char* p, const char* end) {
     }
 }
 
+// Past the blanks between two tokens. Most gaps are one blank or none; longer ones
+// (indentation) are skipped in blocks.
+inline const char* SkipGap(const char* p, const char* end) {
+    if (p < end && IsBlank(*p)) {
+        ++p;
+        if (p < end && IsBlank(*p)) p = SkipBlanks(p + 1, end);
+    }
+    return p;
+}
+
 // First quote or backslash in [p, end): where a string's plain run stops.
 inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
 #if defined(__SSE2__)
