@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Where the writer or reader stands; shared by both so that their nesting rules stay the same.
 enum XJSONScope : std::uint8_t {
@@ -51,18 +52,25 @@ private:
     XJSONScope top_ = jscEmptyDocument;
 };
 
-// Drops the last segment of a dotted full name; a name with no or one dot falls back to "root".
-// Looks back over the last two segments only, however long the name.
-inline void ChopFullName(std::string& name) {
+// What ChopFullName keeps of `name`: the length of the part before its last dot, or npos when
+// the name falls back to "root".
+inline std::size_t ChoppedLength(std::string_view name) {
     std::size_t last = name.size();
     while (last > 0 && name[last - 1] != '.') --last;
     std::size_t before = last > 0 ? last - 1 : 0;
     while (before > 0 && name[before - 1] != '.') --before;
-    if (before == 0) {
+    return before == 0 ? std::string_view::npos : last - 1;
+}
+
+// Drops the last segment of a dotted full name; a name with no or one dot falls back to "root".
+// Looks back over the last two segments only, however long the name.
+inline void ChopFullName(std::string& name) {
+    const std::size_t keep = ChoppedLength(name);
+    if (keep == std::string_view::npos) {
         name.assign("root");
-        return;
+    } else {
+        name.resize(keep);
     }
-    name.resize(last - 1);
 }
 
 }  // namespace kq::json

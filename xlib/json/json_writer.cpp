@@ -26,26 +26,36 @@ XJSONScope XJSONWriter::PeekScope() const {
 
 const std::string& XJSONWriter::CurrentFullName() const {
     if (FCurrentFullNameDue) {
+        if (!FLastNameOwnerKept) FCurrentFullName.assign(fFullName, 0, FLastNameOwner);
         std::string_view name = FDeferredName;
         if (name.empty()) {
             name = FLastNameInText ? FWriter.Text().substr(FLastNameAt, FLastNameSize)
                                    : std::string_view(FLastName);
         }
-        FCurrentFullName.assign(fFullName, 0, FLastNameOwner).append(1, '.').append(name);
+        FCurrentFullName.append(1, '.').append(name);
         FCurrentFullNameDue = false;
     }
     return FCurrentFullName;
 }
 
-// Before the writer changes the front part of fFullName, the current full name is built from it.
-void XJSONWriter::KeepCurrentFullName() {
-    if (FCurrentFullNameDue) CurrentFullName();
+// Before the writer cuts fFullName to `keep` characters, the object's full name of the member
+// named last is kept aside when the cut takes part of it.
+void XJSONWriter::KeepNameOwner(std::size_t keep) {
+    if (FCurrentFullNameDue && !FLastNameOwnerKept && keep < FLastNameOwner) {
+        FCurrentFullName.assign(fFullName, 0, FLastNameOwner);
+        FLastNameOwnerKept = true;
+    }
 }
 
 void XJSONWriter::ChopFullName() {
-    KeepCurrentFullName();
-    // Cannot fail: the name only gets shorter or becomes "root", which fits in any string.
-    kq::json::ChopFullName(fFullName);
+    const std::size_t keep = kq::json::ChoppedLength(fFullName);
+    if (keep == std::string_view::npos) {
+        KeepNameOwner(0);
+        fFullName.assign("root");
+    } else {
+        KeepNameOwner(keep);
+        fFullName.resize(keep);
+    }
 }
 
 void XJSONWriter::WriteLineBreak() {
@@ -181,7 +191,7 @@ XJSONWriter& XJSONWriter::WriteBeginObject() {
     if (!FDeferredName.empty()) {
         fFullName.append(1, '.').append(FDeferredName);
     } else {
-        KeepCurrentFullName();
+        KeepNameOwner(0);
         if (!fObjName.empty()) {
             fFullName.assign("root.").append(fObjName);
         } else {
@@ -215,6 +225,7 @@ XJSONWriter& XJSONWriter::WriteName(std::string_view name) {
     PeekScope();
     FDeferredName.assign(name);
     FLastNameOwner = fFullName.size();
+    FLastNameOwnerKept = false;
     FCurrentFullNameDue = true;
     return *this;
 }

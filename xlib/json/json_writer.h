@@ -86,7 +86,7 @@ public:
 
 private:
     void ChopFullName();
-    void KeepCurrentFullName();
+    void KeepNameOwner(std::size_t keep);
     void WriteDeferredName();
     void BeforeName();
     void BeforeValue(bool container);
@@ -116,5 +116,6 @@ private:
     std::size_t FLastNameOwner = 0;  // length of fFullName then
     mutable std::string FCurrentFullName;
     mutable bool FCurrentFullNameDue = false;  // FCurrentFullName is not built yet
+    bool FLastNameOwnerKept = false;           // FCurrentFullName holds fFullName as it was
     bool FClosed = false;
 };
