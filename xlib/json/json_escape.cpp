@@ -12,13 +12,20 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
+constexpr std::array<char, 512> MakeHexPairs() {
+    std::array<char, 512> t{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        t[2 * b] = kHex[b >> 4];
+        t[2 * b + 1] = kHex[b & 0xF];
+    }
+    return t;
+}
+constexpr std::array<char, 512> kHexPairs = MakeHexPairs();
+
 char* WriteUnit(char* out, std::uint32_t unit) {
-    out[0] = '\\';
-    out[1] = 'u';
-    out[2] = kHex[(unit >> 12) & 0xF];
-    out[3] = kHex[(unit >> 8) & 0xF];
-    out[4] = kHex[(unit >> 4) & 0xF];
-    out[5] = kHex[unit & 0xF];
+    std::memcpy(out, "\\u", 2);
+    std::memcpy(out + 2, &kHexPairs[2 * ((unit >> 8) & 0xFF)], 2);
+    std::memcpy(out + 4, &kHexPairs[2 * (unit & 0xFF)], 2);
     return out + 6;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -95,7 +96,8 @@ inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
 
 // Copies the bytes from `p` on that need no escaping (IsPlainAscii) to `out`, up to the first
 // that does or `end`, and moves both past them. Sixteen bytes are stored at a time while at least
-// sixteen are left to read, so `out` needs room for max(16, end - p) bytes.
+// sixteen are left to read (and for a rest of four or more), so `out` needs room for
+// max(16, end - p) bytes.
 inline void CopyPlain(const char*& p, const char* end, char*& out) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
@@ -115,6 +117,21 @@ inline void CopyPlain(const char*& p, const char* end, char*& out) {
         }
         p += 16;
         out += 16;
+    }
+    // A short rest goes through a zeroed block of its own (a zero byte stops the copy too).
+    const auto rest = static_cast<std::size_t>(end - p);
+    if (rest >= 4) {
+        alignas(16) char block[16] = {};
+        std::memcpy(block, p, rest);
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        const auto plain = static_cast<std::size_t>(__builtin_ctz(detail::Mask16(special)));
+        p += plain;
+        out += plain;
+        return;
     }
 #endif
     while (p < end && IsPlainAscii(*p)) *out++ = *p++;
