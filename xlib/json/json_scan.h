@@ -118,12 +118,26 @@ inline void CopyPlain(const char*& p, const char* end, char*& out) {
         p += 16;
         out += 16;
     }
-    // A short rest goes through a zeroed block of its own (a zero byte stops the copy too).
+    // A short rest of four bytes or more is put together in a register from two overlapping
+    // loads within it, zeros after its end (a zero byte stops the copy too).
     const auto rest = static_cast<std::size_t>(end - p);
     if (rest >= 4) {
-        alignas(16) char block[16] = {};
-        std::memcpy(block, p, rest);
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        if (rest >= 8) {
+            std::memcpy(&low, p, 8);
+            if (rest > 8) {
+                std::memcpy(&high, end - 8, 8);
+                high >>= 8 * (16 - rest);
+            }
+        } else {
+            std::uint32_t first = 0;
+            std::uint32_t last = 0;
+            std::memcpy(&first, p, 4);
+            std::memcpy(&last, end - 4, 4);
+            low = first | (std::uint64_t{last} << (8 * (rest - 4)));
+        }
+        const __m128i v = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
         const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
                                              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
                                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
