@@ -43,6 +43,22 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+constexpr std::array<std::uint64_t, 20> MakePowersOfTen() {
+    std::array<std::uint64_t, 20> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+    return p;
+}
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = MakePowersOfTen();
+
+// Decimal digits of `u` (one for zero): from its bit length, log10(2) ~ 1233 / 4096 gives the
+// count or one less.
+int DigitCount(std::uint64_t u) {
+    const int bits = 64 - std::countl_zero(u | 1);
+    const int estimate = (bits * 1233) >> 12;
+    return estimate + ((u | 1) >= kPowersOfTen[static_cast<std::size_t>(estimate)] ? 1 : 0);
+}
+
 // `value` (positive) rounded to 15 significant digits, to nearest with ties to even, as the
 // whole number in [10^14, 10^15) those digits spell, and the power of ten of the first digit.
 // Exact: value = m x 2^q, so value x 10^k = m x 5^k / 2^-(q+k), a 128-bit product shifted right,
@@ -168,7 +184,24 @@ void AppendDouble(std::string& out, double value) {
 }
 
 char* WriteInteger(char* out, std::int64_t value) {
-    return std::to_chars(out, out + kMaxIntegerText, value).ptr;
+    auto u = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        u = 0 - u;
+    }
+    const int digits = DigitCount(u);
+    char* p = out + digits;
+    while (u >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        std::memcpy(p - 2, kDigitPairs + 2 * u, 2);
+    } else {
+        p[-1] = static_cast<char>('0' + u);
+    }
+    return out + digits;
 }
 
 void AppendInteger(std::string& out, std::int64_t value) {

@@ -92,6 +92,25 @@ TEST(XJSONWriterNumberTest, CommaLocaleChangesNothing) {
     std::setlocale(LC_ALL, previous.c_str());
 }
 
+// Integers come out with all their digits, at every change in the number of digits.
+TEST(XJSONWriterNumberTest, IntegersWithAllTheirDigits) {
+    std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::min(),
+                                        std::numeric_limits<std::int64_t>::max()};
+    for (std::int64_t p = 1; p <= std::numeric_limits<std::int64_t>::max() / 10; p *= 10) {
+        for (const std::int64_t v : {p - 1, p, p + 1, 10 * p - 1}) {
+            values.insert(values.end(), {v, -v});
+        }
+    }
+    for (const std::int64_t v : values) {
+        std::string text;
+        {
+            XJSONWriter w(text);
+            w.WriteBeginArray().WriteInteger(v).WriteEndArray();
+        }
+        EXPECT_EQ(text, "[" + std::to_string(v) + "]");
+    }
+}
+
 // Fifteen significant digits rounded to nearest, ties to even, as the library's scientific
 // conversion gives them: two different 15-digit decimals never read back as the same double,
 // so comparing what both texts read back as compares their digits. The values sit where
