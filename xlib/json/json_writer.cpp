@@ -77,7 +77,8 @@ void XJSONWriter::BeforeName() {
     FStack.ReplaceTop(jscDanglingName);
 }
 
-char* XJSONWriter::WriteNameText(char* out) {
+// This and StartValue are taken into each token's write: one call less per token.
+[[gnu::always_inline]] inline char* XJSONWriter::WriteNameText(char* out) {
     const std::size_t size = FDeferredName.size();
     char* const text = out;
     out = kq::json::WriteEscaped(out, FDeferredName);
@@ -103,7 +104,7 @@ void XJSONWriter::WriteDeferredName() {
     FDeferredName.clear();
 }
 
-char* XJSONWriter::StartValue(bool container, std::size_t room) {
+[[gnu::always_inline]] inline char* XJSONWriter::StartValue(bool container, std::size_t room) {
     if (FDeferredName.empty()) {
         BeforeValue(container);
         return FWriter.Room(room);
