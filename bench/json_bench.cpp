@@ -2,10 +2,13 @@
 // documents beside RapidJSON, simdjson and nlohmann's SAX reader (json_corpus_bench.cpp).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "json_bench_document.h"
 #include "json_bench_ratios.h"
@@ -73,6 +76,19 @@ BENCHMARK(BM_Nlohmann_Parse)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     CheckSameText();
     const std::string folder = TakeCorpusFolder(argc, argv);
+    // The runs of all benchmarks are interleaved unless asked otherwise: on a machine that other
+    // work slows down now and then, both sides of a ratio are slowed alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        })) {
+        args.push_back(interleave.data());
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    argc = count;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
