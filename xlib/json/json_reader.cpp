@@ -87,11 +87,11 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 }  // namespace
 
 XJSONReader::XJSONReader(std::string_view text)
-    : FBegin(text.data()), FCur(text.data()), FEnd(text.data() + text.size()) {}
+    : FCur(text.data()), FEnd(text.data() + text.size()) {}
 
 XJSONReader::XJSONReader(std::string&& text) : FOwnText(std::move(text)) {
-    FBegin = FCur = FOwnText.data();
-    FEnd = FBegin + FOwnText.size();
+    FCur = FOwnText.data();
+    FEnd = FCur + FOwnText.size();
 }
 
 XJSONReader::XJSONReader(std::istream& source)

@@ -186,7 +186,6 @@ private:
     Int ReadWhole();
 
     std::string FOwnText;  // the input, when the reader keeps it
-    const char* FBegin = nullptr;
     const char* FCur = nullptr;
     const char* FEnd = nullptr;
     kq::json::ScopeStack FStack;
