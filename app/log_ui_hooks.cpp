@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QString>
+#include <functional>
+#include <utility>
 
 #include "xlib/core/ui_handover.h"
 
@@ -17,6 +19,9 @@ kq::log::LogUiHooks logUiHooks() {
         });
     };
     hooks.requestQuit = [] { kq::core::postToUi([] { QCoreApplication::exit(0); }); };
+    hooks.callOnUi = [](std::function<void()> fn) {
+        return kq::core::callOnUi(std::move(fn)) == kq::core::HandoverResult::Ran;
+    };
     return hooks;
 }
 

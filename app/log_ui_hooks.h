@@ -5,8 +5,9 @@
 namespace kq::app {
 
 // The logging client's UI: messages ("Zorv init failed ...") in a message box on the UI
-// thread, and the log viewer's "quit" as a quit of the event loop. Both go through the
-// hand-over service, so they are dropped once it has closed.
+// thread, the log viewer's "quit" as a quit of the event loop, and calls that must run on the
+// UI thread (the watch thread's update event). All go through the hand-over service, so they
+// are dropped once it has closed.
 kq::log::LogUiHooks logUiHooks();
 
 }  // namespace kq::app

@@ -13,18 +13,25 @@
 #include "app/quit_on_close.h"
 #include "app/stop_signals.h"
 #include "app/windows/main_window.h"
+#include "app/windows/settings_window.h"
 #include "platform/http/curl_global.h"
 #include "platform/reflection/class_registry.h"
 #include "platform/screens/gui_screens.h"
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/thread_manager.h"
 #include "xlib/core/ui_handover.h"
+#include "xlib/jserial/log_config_file.h"
 #include "xlib/loginfo/log_info_startup.h"
 #include "xlib/services/app_services.h"
+#include "xlib/services/app_update_startup.h"
 #include "xlib/services/txinfoman.h"
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
+#include "xlib/ui/icon_hooks.h"
+#include "xlib/ui/txappupdateui.h"
 #include "zorv/client/log_environment.h"
+#include "zorv/client/log_messages.h"
+#include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
 
@@ -75,10 +82,10 @@ int Program::run(int argc, char** argv) {
         kq::device::startDeviceSettings();
 
         startLogging();
+        kq::ui::startIconStore();  // CFG/(txIconsCFG).json; no icon server unless it names one
         startAppMan([] { kq::core::postToUi([] { QCoreApplication::exit(0); }); });
         xApp().CheckSleep();
-        // The self-update thread starts here once the program updates itself, and the settings
-        // window is made after the main window once it exists.
+        InitAppUpdate(900000, true);  // checks every 15 minutes unless its settings say otherwise
         startWindows();
     } catch (const std::exception& e) {
         std::cerr << "kq3switch: start-up failed: " << e.what() << "\n";
@@ -101,8 +108,8 @@ bool Program::startLibrary() {
     kq::core::setUiHandover(handover_.get());
     started_ = true;
 
-    startLogEnvironment();
-    startJsonLayer();  // the JSON classes' loggers off
+    startLogEnvironment();  // reads zorv/zorv.json
+    startJsonLayer();       // the JSON classes' loggers off, through their configuration entries
     registerSettingsClasses(kq::refl::classRegistry());
     kq::device::registerDeviceClasses();
     kq::loginfo::registerInfoClasses(kq::refl::classRegistry());
@@ -111,18 +118,31 @@ bool Program::startLibrary() {
     return true;
 }
 
-// Everything the logging client gets from the layers around it, handed over in one piece before
-// the first logger is made: the system facts for the master logger's info text, the message box
-// and quit of the UI, and the transport (records made before Init wait in it for the broker).
-// The program reads no logging configuration file, counts no messages for watches and keeps no
-// live watches, so those pieces stay empty.
+// Everything the logging client gets from the layers around it: the system facts for the master
+// logger's info text, the message box, quit and hand-over of the UI, the reading of the logging
+// configuration file zorv/zorv.json, the log viewer's live watches and instance entries as the
+// loggers and other subscribers answer them, and the transport (records made before Init wait in
+// it for the broker) with the maker of the next one after a disConnect. Nothing extra runs per
+// counted message, so that piece stays empty.
+//
+// The configuration is read first, on this thread, before the JSON layer's start, before the
+// system facts are gathered (which may log) and before any thread that logs: a first read on a
+// worker thread could meet a settings run that logs while it holds the persistence lock, taking
+// the locks the other way round. So the environment goes in twice: without the facts for that
+// read, then whole.
 void Program::startLogEnvironment() {
     kq::log::LogEnvironment environment;
+    environment.ui = logUiHooks();
+    environment.configLoader = kq::jserial::loadLogConfigFile;
+    environment.transport = startLogTransport();
+    kq::log::installLogEnvironment(environment);
+    logConfig();
     kq::loginfo::LogInfoSources facts = kq::loginfo::startLogInfo();
     environment.facts = std::move(facts.facts);
     environment.factsJson = std::move(facts.factsJson);
-    environment.ui = logUiHooks();
-    environment.transport = startLogTransport();
+    environment.liveWatches = kq::log::collectLiveWatches;
+    environment.instances = kq::log::collectInstances;
+    environment.newTransport = restartLogTransport;
     kq::log::installLogEnvironment(std::move(environment));
 }
 
@@ -149,6 +169,7 @@ void Program::startLogging() {
 
 void Program::startWindows() {
     MF = new TMF;
+    kq::windows::createSettingsWindow(*MF);
     quitWhenClosed(MF);
     // Closing the main window ends the program; the loop must not also wait for the last one.
     app_.setQuitOnLastWindowClosed(false);
@@ -170,10 +191,14 @@ void Program::shutdown() {
     stopSignals_.reset();
     if (started_) {
         handover_->close();
+        stopAppUpdate();  // a download in flight is abandoned; no restart once the loop is over
         if (MF) MF->StopPoller();
+        kq::windows::freeSettingsWindow();
         delete MF;
         MF = nullptr;
+        delete AUI;  // the version window with it; the button went with the main window
         kq::device::freeKQZ();
+        kq::ui::stopIconStore();
         kq::core::shutdownThreadManager();
         kq::device::shutdownDeviceSettings();
         stopAppServices();

@@ -72,6 +72,8 @@ function(kq_add_layering_test)
     string(MAKE_C_IDENTIFIER "${dir}" id)
     string(APPEND text "set(KQ_TARGET_${id} \"${lib}\")\n")
     string(APPEND text "set(KQ_LINKS_${id} \"${linked}\")\n")
+    get_target_property(sources "${lib}" SOURCES)
+    string(APPEND text "set(KQ_SOURCES_${id} \"${sources}\")\n")
 
     set(test_links "")
     if(EXISTS "${PROJECT_SOURCE_DIR}/tests/${dir}/CMakeLists.txt")

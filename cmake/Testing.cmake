@@ -1,7 +1,7 @@
-# kq_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS threads] [RESOURCE_LOCK name])
+# kq_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS threads] [RESOURCE_LOCK name] [SERIAL])
 # One GoogleTest program; each test case becomes one CTest entry.
 function(kq_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -11,6 +11,11 @@ function(kq_add_test name)
   endif()
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+  # Tests against a 100 ms per-phase time-out run alone: a loaded machine can stall a loopback
+  # peer that long.
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
 endfunction()

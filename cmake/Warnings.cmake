@@ -5,6 +5,9 @@ set(KQ_PRODUCT_WARNINGS
   -Wsign-conversion)
 set(KQ_TEST_WARNINGS ${KQ_PRODUCT_WARNINGS})
 list(REMOVE_ITEM KQ_TEST_WARNINGS -Wshadow)
+# Table rows name only the fields they set; GCC 12 warns on designated initializers that leave
+# the others to their defaults.
+list(APPEND KQ_TEST_WARNINGS -Wno-missing-field-initializers)
 
 # Adds the warning set to every compiled target made in `dir` and the folders below it.
 # `kind` is PRODUCT or TEST.

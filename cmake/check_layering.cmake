@@ -154,6 +154,23 @@ foreach(rel IN LISTS files)
   endforeach()
 endforeach()
 
+# Every header of a library folder is listed in its library, so moc, IDEs and this check see
+# the same files.
+set(unlisted 0)
+foreach(dir IN LISTS KQ_SOURCE_DIRS)
+  string(MAKE_C_IDENTIFIER "${dir}" id)
+  file(GLOB headers RELATIVE "${KQ_ROOT}/${dir}" "${KQ_ROOT}/${dir}/*.h")
+  foreach(header IN LISTS headers)
+    if(NOT header IN_LIST KQ_SOURCES_${id})
+      message("layering: ${dir}/${header} is not listed in the sources of ${KQ_TARGET_${id}}")
+      math(EXPR unlisted "${unlisted} + 1")
+    endif()
+  endforeach()
+endforeach()
+if(unlisted GREATER 0)
+  message(FATAL_ERROR "layering: ${unlisted} header(s) not listed in their library")
+endif()
+
 string(REPLACE ";" " " order "${KQ_SOURCE_DIRS}")
 if(failures GREATER 0)
   message(FATAL_ERROR "layering: ${failures} include(s) break the build order or the links "

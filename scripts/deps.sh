@@ -6,7 +6,7 @@ KQ_PACKAGES=(
   libzmq3-dev cppzmq-dev libpcre2-dev zlib1g-dev libssl-dev
   libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth curl ca-certificates locales imagemagick
+  xvfb xauth xdotool curl ca-certificates locales imagemagick
 )
 
 # Only the benchmarks (cmake -DKQ_BENCH=ON) use these: the JSON parsers they compare against.

@@ -13,6 +13,8 @@
 #include "app/device/kqz_cfg.h"
 #include "app/device/kqz_globals.h"
 #include "app/windows/artwork.h"
+#include "xlib/ui/button.h"
+#include "xlib/ui/txappupdateui.h"
 #include "zorv/client/tlogtest.h"
 
 TMF* MF = nullptr;
@@ -242,6 +244,12 @@ void TMF::AlignControls() {
         b->move(right, 0);
         right -= kToolMargin;
     }
+    // The update button follows its caption in width and takes the title bar's full height,
+    // so its hover fill covers the bar from top to bottom.
+    if (updateButton && updateButton->isVisibleTo(this)) {
+        right -= updateButton->width();
+        updateButton->setGeometry(right, 0, updateButton->width(), kTitleHeight);
+    }
 
     sb->setGeometry(0, H - kStatusHeight, W, kStatusHeight);
     lbs->move(kToolMargin, 0);
@@ -272,7 +280,27 @@ void TMF::showEvent(QShowEvent* event) {
 
 void TMF::showtimerTimer() {
     showtimer->stop();
+    createUpdateButton();
     start();
+}
+
+void TMF::createUpdateButton() {
+    if (!AUI) AUI = new txAppUpdateUI;
+    AUI->SetTextColor(0xFF000000u);
+    AUI->BGColor = 0xFF0000FFu;
+    AUI->setHotColor(0xFF87CEEBu);
+    updateButton = AUI->createButton(rtop);
+    updateButton->SetAutoSize(true);
+    // A re-size to a new caption (after a click) lays the title bar out again.
+    updateButton->installEventFilter(this);
+    AlignControls();
+}
+
+bool TMF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == updateButton && event->type() == QEvent::Resize &&
+        updateButton->height() != kTitleHeight)
+        AlignControls();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TMF::FormResize() {
@@ -363,12 +391,12 @@ bool TMF::Connect() {
 }
 
 void TMF::ShowDevice(bool connected) {
-    if (connected) {
-        lbTitle->SetxText(KQZ->Device()->GetInfo() + QStringLiteral(" (") + KQZ->Device()->mac() +
-                          QStringLiteral(")"));
-    } else {
-        lbTitle->SetxText(QStringLiteral("Not connected"));
-    }
+    const QString title = connected ? KQZ->Device()->GetInfo() + QStringLiteral(" (") +
+                                          KQZ->Device()->mac() + QStringLiteral(")")
+                                    : QStringLiteral("Not connected");
+    lbTitle->SetxText(title);
+    // The device the window now speaks for, in the log too.
+    zorvOf(*this).Send("title", title, xNormal);
     AlignControls();
 }
 
@@ -455,6 +483,8 @@ void TMF::bCFGClick() {
 }
 
 void TMF::rtopClick() {
+    // Before the update button is made (the first 200 ms) there is no version window yet.
+    if (AUI) AUI->showForm();
     if (onTitleClick) onTitleClick();
 }
 

@@ -17,16 +17,18 @@
 #include "xlib/ui/label.h"
 #include "xlib/ui/rectangle.h"
 
-// The main window "KQ3 Switch": a title bar with the device's identity and the settings and
-// reload buttons, the switch area with one switch button per unit of the device, a status bar
-// with the raw state reply, an error line, and a small layout panel. It creates, wires and
-// restarts the device poller KQZ. Everything here runs on the UI thread; the poller's events
-// arrive as hand-overs.
+// The main window "KQ3 Switch": a title bar with the device's identity, the settings and
+// reload buttons and the update button, the switch area with one switch button per unit of the
+// device, a status bar with the raw state reply, an error line, and a small layout panel. It
+// creates, wires and restarts the device poller KQZ. Everything here runs on the UI thread; the
+// poller's events arrive as hand-overs.
 //
 //     MF = new TMF;   // after the device settings (CFG) and the hand-over service exist
-//     MF->show();     // 200 ms after the first show the window connects (start)
+//     MF->show();     // 200 ms after the first show: the update button (AUI), then start
 //     ...             // on quit, before the hand-over service closes:
 //     MF->StopPoller();
+class txButton;
+
 class TMF : public QWidget {
     Q_OBJECT
 
@@ -69,9 +71,12 @@ public:
     void tbHTracking();
     void tbYTracking();
     void showtimerTimer();
+    // Makes the update-button controller AUI and its button at the right of the title bar.
+    void createUpdateButton();
 
-    // Set by the windows built on top of this one: the settings window (bCFG) and the version
-    // window (click on the title bar). Unset, those clicks do nothing.
+    // Set by the windows built on top of this one: the settings window (bCFG), and a listener
+    // of clicks on the title bar (which open the version window once AUI exists). Unset, those
+    // clicks only do what the window itself does.
     std::function<void()> onSettingsClick;
     std::function<void()> onTitleClick;
 
@@ -110,6 +115,8 @@ public:
     tToolbarButton* Button2;
     txlabel* Label1;
     QTimer* showtimer;
+    // The update button, made 200 ms after the first show.
+    txButton* updateButton = nullptr;
 
     // One switch button per unit, in creation order.
     std::vector<std::unique_ptr<tSWB>> buttons;
@@ -120,6 +127,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();

@@ -85,6 +85,7 @@ ClassProperties::ClassProperties(const QMetaObject& cls) : cls_(&cls) {
         p.readable_ = facts.readable;
         p.writable_ = facts.writable;
         p.published_ = facts.published;
+        p.isEvent_ = facts.isEvent;
         p.classType_ = facts.classType;
         p.enumInfo_ = std::move(facts.enumInfo);
 

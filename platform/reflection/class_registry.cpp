@@ -1,8 +1,13 @@
 #include "platform/reflection/class_registry.h"
 
+#include <QByteArray>
+#include <QMetaType>
 #include <mutex>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/reflection/talphacolor.h"
+#include "platform/reflection/tdatetime.h"
+#include "platform/reflection/tmethod.h"
 
 namespace kq::refl {
 
@@ -13,6 +18,18 @@ std::string quoted(std::string_view name) {
     text += name;
     text += '"';
     return text;
+}
+
+// Qt learns the name of a type of ours when the type is first used; the value types of the
+// reflection layer are made known up front so that a name lookup does not depend on that.
+void registerValueTypes() {
+    static const bool once = [] {
+        qRegisterMetaType<TDateTime>();
+        qRegisterMetaType<TAlphaColor>();
+        qRegisterMetaType<TMethod>();
+        return true;
+    }();
+    (void)once;
 }
 
 }  // namespace
@@ -27,6 +44,10 @@ std::string wrongBaseText(std::string_view name, std::string_view base) {
 }
 std::string notSupportedText(std::string_view name) {
     return quoted(name) + " not supported";
+}
+std::string notAClassText(std::string_view name) {
+    // The wording is the one readers of our files have always been given.
+    return quoted(name) + " is not an class type";
 }
 
 void ClassRegistry::add(const QMetaObject& cls, Factory factory) {
@@ -58,7 +79,16 @@ CreateResult ClassRegistry::create(std::string_view name, const QMetaObject* bas
     {
         std::shared_lock lock(mutex_);
         const Entry* e = findLocked(name);
-        if (!e) return {nullptr, CreateError::NotFound, notFoundText(name)};
+        if (!e) {
+            // A QObject class is known to Qt by its pointer type only, so a type Qt knows under
+            // the plain name is no class.
+            registerValueTypes();
+            const QByteArray typeName(name.data(), static_cast<qsizetype>(name.size()));
+            if (!name.empty() && QMetaType::fromName(typeName).isValid()) {
+                return {nullptr, CreateError::NotAClass, notAClassText(name)};
+            }
+            return {nullptr, CreateError::NotFound, notFoundText(name)};
+        }
         if (base && !e->cls->inherits(base)) {
             return {nullptr, CreateError::WrongBase, wrongBaseText(name, base->className())};
         }

@@ -21,6 +21,7 @@ public:
 enum class CreateError {
     None,
     NotFound,      // Type "X" not found
+    NotAClass,     // Type "X" is not an class type (a known type that is no class)
     WrongBase,     // Type "X" does not inherit from B
     NotSupported,  // Type "X" not supported (registered, but cannot be created)
 };
@@ -41,13 +42,20 @@ public:
     using Factory = std::function<std::unique_ptr<QObject>()>;
 
     // Registers T under its class name, created by its default constructor (which sets the
-    // defaults); a T without one is registered as not creatable. Registering the same class again
-    // has no effect; another class under a taken name throws RegistryError.
+    // defaults) followed by its public AfterConstruction() when it has one, the last step of
+    // construction that a constructor cannot take (it may call virtual functions of the class
+    // made); a T without a default constructor is registered as not creatable. Registering the
+    // same class again has no effect; another class under a taken name throws RegistryError.
     template <class T>
     void add() {
         static_assert(std::is_base_of_v<QObject, T>, "only QObject classes are reflected");
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
-            add(T::staticMetaObject, [] { return std::unique_ptr<QObject>(new T()); });
+            add(T::staticMetaObject, [] {
+                std::unique_ptr<T> object(new T());
+                if constexpr (requires(T & t) { t.AfterConstruction(); })
+                    object->AfterConstruction();
+                return std::unique_ptr<QObject>(std::move(object));
+            });
         } else {
             add(T::staticMetaObject, Factory{});
         }
@@ -59,7 +67,9 @@ public:
     bool contains(std::string_view name) const { return find(name) != nullptr; }
 
     // A new object of the class registered under `name`, which must be `base` or derive from it
-    // when `base` is given. On failure the result carries the error and its text.
+    // when `base` is given. On failure the result carries the error and its text; a name that is
+    // not registered but names another type Qt knows (int, TDateTime, an enumeration) is not a
+    // class rather than not found.
     CreateResult create(std::string_view name, const QMetaObject* base = nullptr) const;
     template <class Base>
     CreateResult create(std::string_view name) const {
@@ -86,5 +96,6 @@ std::string notFoundText(std::string_view name);  // Type "X" not found
 std::string wrongBaseText(std::string_view name,
                           std::string_view base);     // ... does not inherit from B
 std::string notSupportedText(std::string_view name);  // Type "X" not supported
+std::string notAClassText(std::string_view name);     // Type "X" is not an class type
 
 }  // namespace kq::refl

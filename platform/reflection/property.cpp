@@ -96,6 +96,22 @@ bool Property::readLines(const QObject& object, std::vector<std::string>& lines)
     return detail::readLinesInto(*ownerClass_, index_, readPath_, object, lines);
 }
 
+std::optional<TMethod> Property::readEvent(const QObject& object) const {
+    if (!isEvent_ || !readable_ || !object.metaObject()->inherits(ownerClass_)) return std::nullopt;
+    const QVariant v = detail::readVariant(*ownerClass_, index_, object);
+    if (v.metaType() != QMetaType::fromType<TMethod>()) return std::nullopt;
+    return *static_cast<const TMethod*>(v.constData());
+}
+
+SetStatus Property::writeEvent(QObject& object, const TMethod& handler) const {
+    if (!isEvent_) return SetStatus::NotSupported;
+    if (!writable_) return SetStatus::NotWritable;
+    if (!object.metaObject()->inherits(ownerClass_)) return SetStatus::Failed;
+    return detail::writeVariant(*ownerClass_, index_, object, QVariant::fromValue(handler))
+               ? SetStatus::Ok
+               : SetStatus::Failed;
+}
+
 namespace {
 
 struct IntRange {

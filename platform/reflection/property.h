@@ -9,6 +9,7 @@
 
 #include "platform/reflection/enum_info.h"
 #include "platform/reflection/property_kind.h"
+#include "platform/reflection/tmethod.h"
 #include "platform/reflection/value.h"
 
 class QObject;
@@ -49,6 +50,9 @@ public:
     // Published (the default) or public-only: declared with DESIGNABLE false. Files, dumps and the
     // inspector take published properties only.
     bool isPublished() const { return published_; }
+    // An event: a property of type TMethod. Its kind is Other (read() gives std::monostate); it
+    // is read and written with readEvent and writeEvent.
+    bool isEvent() const { return isEvent_; }
 
     // The class whose declaration this is (for a redeclared property: the most derived one).
     const QMetaObject* declaringClass() const { return declaringClass_; }
@@ -73,6 +77,13 @@ public:
     // the property is of another kind.
     bool readText(const QObject& object, std::string& out) const;
     bool readLines(const QObject& object, std::vector<std::string>& lines) const;
+
+    // An event's handler; nothing when the property is no event, cannot be read or `object` is
+    // not of the class the list was made for.
+    std::optional<TMethod> readEvent(const QObject& object) const;
+    // Sets an event's handler (an unassigned one removes it): NotSupported for a property that is
+    // no event, NotWritable without a write accessor.
+    SetStatus writeEvent(QObject& object, const TMethod& handler) const;
 
     // Strict write: the value must fit the kind without loose conversion.
     //   Integer, Int64: std::int64_t in the type's range, or a double with no fraction in range
@@ -101,6 +112,7 @@ private:
     bool readable_ = false;
     bool writable_ = false;
     bool published_ = true;
+    bool isEvent_ = false;
     std::shared_ptr<const EnumInfo> enumInfo_;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/reflection/object_list.h"
+#include "platform/reflection/tmethod.h"
 
 namespace kq::refl::detail {
 
@@ -235,6 +236,7 @@ PropertyFacts factsOf(const QMetaObject& cls, int index) {
     f.readable = mp.isReadable();
     f.writable = mp.isWritable();
     f.published = mp.isDesignable();
+    f.isEvent = mp.metaType() == QMetaType::fromType<TMethod>();
     f.enumInfo = enumInfoOf(mp);
     f.typeName = typeNameOf(mp, f.enumInfo.get());
     if (f.kind == PropertyKind::Class || f.kind == PropertyKind::List) {
@@ -369,6 +371,10 @@ bool readLinesInto(const QMetaObject& owner, int index, ReadPath path, const QOb
         return true;
     }
     return false;
+}
+
+QVariant readVariant(const QMetaObject& owner, int index, const QObject& object) {
+    return owner.property(index).read(&object);
 }
 
 QMetaType metaTypeOf(const QMetaObject& owner, int index) {

@@ -46,6 +46,7 @@ struct PropertyFacts {
     bool readable = false;
     bool writable = false;
     bool published = true;
+    bool isEvent = false;                    // of type TMethod (kind Other)
     const QMetaObject* classType = nullptr;  // Class and List only
     std::shared_ptr<const EnumInfo> enumInfo;
 };
@@ -61,6 +62,9 @@ bool readTextInto(const QMetaObject& owner, int index, ReadPath path, const QObj
                   std::string& out);
 bool readLinesInto(const QMetaObject& owner, int index, ReadPath path, const QObject& object,
                    std::vector<std::string>& out);
+
+// The value as the meta-object hands it out (an invalid variant when it cannot be read).
+QVariant readVariant(const QMetaObject& owner, int index, const QObject& object);
 
 // The property's exact type, and a write of a variant of exactly that type.
 QMetaType metaTypeOf(const QMetaObject& owner, int index);

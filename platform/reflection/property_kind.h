@@ -10,8 +10,11 @@ namespace kq::refl {
 //   double, float → Float          TDateTime → DateTime     TAlphaColor → Color
 //   QString, std::string → String  QChar → Char             bool → Boolean
 //   Q_ENUM type → Enumeration      Q_FLAG type (QFlags) → Set   QStringList → StringList
-//   pointer to a QObject class → Class, or List when the class derives from XObjectList
-//   QVariant → Variant             anything else → Other (written as null, never set)
+//   pointer to a QObject class → Class, or List when the class derives from XObjectList; the
+//     other containers (XStringList, XIntegerList, XDoubleList, TStrings, XObjectDictionary,
+//     TList, TCollection, XBitmap) are Class, told apart by their class
+//   QVariant → Variant             TMethod → Other, with Property::isEvent() (an event)
+//   anything else → Other (written as null, never set)
 enum class PropertyKind {
     Integer,
     Int64,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,8 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     for (auto& e : envItems) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    if (runAs_) return startAs(program, argv, envp, workDir, stdoutFile, stderrFile);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -53,6 +56,32 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) pid_ = -1;
     return rc == 0;
+}
+
+// fork and exec, for a start under another user: posix_spawn cannot change the user. Between
+// the two only plain system calls run (the library's set*id would look for the parent's other
+// threads), as befits the child of a threaded process.
+bool ChildProcess::startAs(const std::string& program, const std::vector<char*>& argv,
+                           const std::vector<char*>& envp, const std::string& workDir,
+                           const std::string& stdoutFile, const std::string& stderrFile) {
+    const auto [uid, gid] = *runAs_;
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+            ::dup2(err, 2) < 0 || ::chdir(workDir.c_str()) != 0 ||
+            ::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setgid, gid) != 0 ||
+            ::syscall(SYS_setuid, uid) != 0) {
+            ::_exit(126);
+        }
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    pid_ = pid;
+    return true;
 }
 
 bool ChildProcess::reap(int options) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kq::apptest {
@@ -18,6 +19,10 @@ public:
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Runs the next start under this user and group, without supplementary groups (the test
+    // must run as root for that).
+    void runAs(uid_t uid, gid_t gid) { runAs_ = std::make_pair(uid, gid); }
 
     // `env` entries are added to (or replace) this process's environment. False when the
     // start failed.
@@ -33,9 +38,13 @@ public:
 
 private:
     bool reap(int options);
+    bool startAs(const std::string& program, const std::vector<char*>& argv,
+                 const std::vector<char*>& envp, const std::string& workDir,
+                 const std::string& stdoutFile, const std::string& stderrFile);
 
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
+    std::optional<std::pair<uid_t, gid_t>> runAs_;
 };
 
 // The whole content of a file; empty when it cannot be read.

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -65,13 +66,15 @@ protected:
             << R"(,"EnablePolling":true,"PollMS":500})";
     }
 
-    void launch(const std::vector<std::string>& args) {
+    // No update service unless a test names one: the program checks nothing.
+    void launch(const std::vector<std::string>& args, const std::string& updateService = "") {
         child_ = std::make_unique<ChildProcess>();
         started_ = Clock::now();
         ASSERT_TRUE(child_->start(
             exe_.string(), args,
             {{"QT_QPA_PLATFORM", "offscreen"},
-             {"KQ3_LOG_BROKER", "127.0.0.1:" + std::to_string(broker_->port())}},
+             {"KQ3_LOG_BROKER", "127.0.0.1:" + std::to_string(broker_->port())},
+             {"KQ3_UPDATE_SERVICE", updateService}},
             dir_.string(), (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string()));
     }
 
@@ -261,12 +264,112 @@ INSTANTIATE_TEST_SUITE_P(Roads, DelayedPollCloseTest, ::testing::Values(true, fa
                              return std::string(info.param ? "CloseWindow" : "QuitCommand");
                          });
 
+// The logging configuration file "zorv/zorv.json" beside the executable. Polls fail on purpose
+// (the device answers 500), so the poller logs an error for each; when the device has seen
+// three more requests, the first two were logged before the third went out. The quit command
+// comes after those records in the transport's queue, and a clean exit sends what was queued.
+struct ZorvCase {
+    const char* name;
+    const char* file;           // nullptr: no file
+    bool pollerRecords;         // records of class tKQZ arrive
+    bool onlyTheConnectNotice;  // nothing but "connected" arrives
+};
+
+void PrintTo(const ZorvCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ZorvJsonTest : public ProgramTest, public ::testing::WithParamInterface<ZorvCase> {};
+
+TEST_P(ZorvJsonTest, TheFileSwitchesClassesAndTheWholeLogOff) {
+    const ZorvCase& c = GetParam();
+    writeSettings();
+    if (c.file) {
+        fs::create_directories(dir_ / "zorv");
+        std::ofstream(dir_ / "zorv" / "zorv.json") << c.file;
+    }
+    launch({});
+    ASSERT_TRUE(programIdentity()) << programErrors();
+    ASSERT_TRUE(device_.log().waitForCount(2, kStartBound)) << programErrors();  // polling runs
+    device_.setForcedStatus(500);
+    const auto seen = device_.log().size();
+    ASSERT_TRUE(device_.log().waitForCount(seen + 3, 10s));
+    sendQuit();
+    expectCleanExit(kExitBound);
+    EXPECT_TRUE(fs::is_directory(dir_ / "zorv"));
+
+    // The answer to the quit command goes to the viewer; it is no log record.
+    std::vector<kq::fakes::FakeLogRecord> records;
+    for (const auto& r : broker_->records())
+        if (r.dataFormat != kTextCommand) records.push_back(r);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().messageText, "connected");
+    if (c.onlyTheConnectNotice) {
+        EXPECT_EQ(records.size(), 1u)
+            << records.back().logClass << ": " << records.back().messageText;
+        return;
+    }
+    const auto count = [&](auto match) {
+        return std::count_if(records.begin(), records.end(), match);
+    };
+    // The quit command's own line is the marker that everything before it arrived.
+    EXPECT_EQ(
+        count([](const kq::fakes::FakeLogRecord& r) { return r.messageText == "CommandIn quit"; }),
+        1);
+    const auto poller =
+        count([](const kq::fakes::FakeLogRecord& r) { return r.logClass == "tKQZ"; });
+    if (c.pollerRecords)
+        EXPECT_GE(poller, 2);
+    else
+        EXPECT_EQ(poller, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ZorvJsonTest,
+    ::testing::Values(
+        ZorvCase{"NoFile", nullptr, true, false},
+        ZorvCase{"PollerOff", R"({"classes":[{"OwnerClass":"tKQZ","enable":false}]})", false,
+                 false},
+        ZorvCase{"OtherCaseIsAnotherClass",
+                 "{\r\n  \"classes\" : [ { \"OwnerClass\" : \"tkqz\", \"enable\" : false } ]\r\n}",
+                 true, false},
+        ZorvCase{"AllOff", R"({"Enabled": false})", false, true}),
+    [](const ::testing::TestParamInfo<ZorvCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ProgramTest, SigtermClosesTheWindowAndEndsWithCodeZero) {
     writeSettings();
     launch({});
     ASSERT_TRUE(device_.log().waitForCount(2, kStartBound)) << programErrors();
     child_->signal(SIGTERM);
     expectCleanExit(kExitBound);
+}
+
+// The update service cannot be reached, or is not even a URI: the failed check or the bad value
+// is logged, and the program runs on as ever.
+TEST_F(ProgramTest, AnUpdateServiceOutOfReachChangesNothingElse) {
+    struct Case {
+        std::string service;
+        std::string record;  // the error record of the update thread, as it begins
+    };
+    const Case cases[] = {{"http://127.0.0.1:1/api", "AppUpdate: Could not getexe"},
+                          {"files.example.net:90", "AppUpdate = KQ3_UPDATE_SERVICE (files"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service);
+        broker_ = std::make_unique<kq::fakes::FakeLogBroker>(0);
+        writeSettings();
+        const auto polls = device_.log().size();
+        launch({}, c.service);
+        ASSERT_TRUE(broker_->waitFor(
+            [&](const kq::fakes::FakeLogRecord& r) {
+                return r.logClass == "txAppUpdate" && r.level == 3 &&
+                       r.messageText.rfind(c.record, 0) == 0;
+            },
+            kStartBound))
+            << programErrors();
+        EXPECT_TRUE(device_.log().waitForCount(polls + 2, kStartBound)) << programErrors();
+        sendQuit();
+        expectCleanExit(kExitBound);
+    }
 }
 
 }  // namespace

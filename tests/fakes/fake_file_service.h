@@ -50,6 +50,7 @@ struct FileServiceFault {
     bool cutBody = false;                    // announce the whole body, send half, close
     bool notExists = false;                  // records say fExists false
     std::string recordError{};               // records carry this Error text
+    std::int64_t sizeDelta = 0;              // records say a file is this much bigger
     std::size_t paceBytes = 0;               // send the body in pieces of this size,
     std::chrono::milliseconds pacePause{0};  // with this pause before each further piece
     std::chrono::milliseconds midPause{0};   // one pause once half of the body is out

@@ -210,7 +210,7 @@ ordered_json FakeFsFolder::record(std::string_view serverPath, const RecordFault
     r["WriteTime"] = write;
     r["fcreatetime"] = create;
     r["faccesstime"] = access;
-    r["Size"] = exists && !isDir ? static_cast<std::int64_t>(st.st_size) : 0;
+    r["Size"] = exists && !isDir ? static_cast<std::int64_t>(st.st_size) + fault.sizeDelta : 0;
     r["attr"] = !exists ? 0 : isDir ? 0x10 : 0x20;
     r["IsDir"] = isDir;
     r["fonclient"] = false;

@@ -14,8 +14,9 @@ namespace kq::fakes {
 
 // What a record may be told to say instead of the truth (a fault switch).
 struct RecordFault {
-    bool notExists = false;     // fExists false whatever the disk says
-    std::string recordError{};  // the record's Error member
+    bool notExists = false;      // fExists false whatever the disk says
+    std::string recordError{};   // the record's Error member
+    std::int64_t sizeDelta = 0;  // added to a file's true size in its record
 };
 
 // The folder a fake file service serves, seen the way the service's clients see it: server

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/read_line.h"
 #include "fakes/temp_folder.h"
 #include "platform/http/curl_global.h"
 #include "platform/http/execute.h"
@@ -24,23 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Reads the child's first output line, waiting at most bound.
-std::string readLine(int fd, std::chrono::milliseconds bound) {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (line.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms) break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, int(left.count())) <= 0) break;
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        line.append(buffer, std::size_t(n));
-    }
-    return line.substr(0, line.find('\n'));
-}
+using kq::fakes::readLine;
 
 TEST(KqzFakeFsProgram, ServesTheFolderAndStopsOnSigterm) {
     const kq::http::CurlGlobal curl;

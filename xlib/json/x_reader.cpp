@@ -1,12 +1,21 @@
 #include "xlib/json/x_reader.h"
 
 #include <QObject>
+#include <cmath>
 #include <exception>
 #include <vector>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/reflection/class_registry.h"
+#include "platform/reflection/collection.h"
+#include "platform/reflection/methods.h"
+#include "platform/reflection/object_dictionary.h"
 #include "platform/reflection/object_list.h"
+#include "platform/reflection/plain_list.h"
+#include "platform/reflection/value_lists.h"
+#include "platform/reflection/xbitmap.h"
 #include "xlib/json/x_paths.h"
+#include "xlib/json/x_persistence_io.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -63,6 +72,28 @@ TAlphaColor ParseColor(const std::string& text) {
     }
     if (!ok) throw EConvertError("'" + text + "' is not a valid colour");
     return TAlphaColor(rgb | 0xFF000000u);
+}
+
+// Classes whose objects are read as arrays or texts rather than filled member by member.
+bool IsContainerClass(const QMetaObject& cls) {
+    return XPersistence::IsGenericList(cls) || XPersistence::IsGenericDictionary(cls) ||
+           XPersistence::IsList(cls) || XPersistence::IsCollection(cls) ||
+           XPersistence::IsBitmap(cls) || XPersistence::IsStrings(cls);
+}
+
+// Bytes from two hexadecimal digits (either case) each; "" gives none.
+QByteArray BytesFromHex(const std::string& text) {
+    QByteArray bytes;
+    if (text.size() % 2 != 0) throw EConvertError("'" + text.substr(0, 20) + "' is not an image");
+    bytes.reserve(static_cast<qsizetype>(text.size() / 2));
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = HexDigit(text[i]);
+        const int low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            throw EConvertError("'" + text.substr(0, 20) + "' is not an image");
+        bytes.append(static_cast<char>(high << 4 | low));
+    }
+    return bytes;
 }
 
 // Puts the reader's names back however a failed value left them.
@@ -143,20 +174,24 @@ bool XReader::IsExcludedName(const std::string& name) const {
 }
 
 bool XReader::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
+    const bool excludedEvent = p.isEvent() && FExcludeEvents;
     // Nothing to test and nothing to trace: every property is read.
-    if (!Flog && Fmode == 1 && fExProps.empty()) return true;
+    if (!Flog && Fmode == 1 && fExProps.empty() && !excludedEvent) return true;
     const std::string path = FReader->fFullName + "." + p.name();
     const std::string tested = FReader->fObjName.empty() ? path : ChopIndex(path, ".Item");
     std::string reason;
     bool read = true;
-    if (Fmode == 1 && kq::json::paths::inList(tested, fExProps)) {
+    if (excludedEvent) {
+        read = false;
+        reason = "   '{EXCLUDED}: exEvents " + path + "',";
+    } else if (Fmode == 1 && kq::json::paths::inList(tested, fExProps)) {
         read = false;
         reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
     } else if (Fmode == 2 && !kq::json::paths::inList(tested, fIncProps) && !CheckWild(tested)) {
         read = false;
         reason = "   '{EXCLUDED}: NOTin IncProps " + tested + "',";
     }
-    if (Flog && (read ? !FlogOnlyExcluded : true)) {
+    if (Flog && (read ? !FlogOnlyExcluded : true) && (!p.isEvent() || Flogevents)) {
         doLog("PROPP: " + path);
         doLog("");
         doLog("Full Name: \"" + path + "\"");
@@ -173,14 +208,102 @@ void XReader::Read(QObject* AObject) {
     ReadObject(AObject);
 }
 
+std::unique_ptr<QObject> XReader::Read(const QMetaObject& AClass) {
+    if (Fmode == 1 || Fmode == 2) GetWildIncs();
+    return ReadSingleObject(AClass);
+}
+
+std::vector<std::unique_ptr<QObject>> XReader::ReadArray(const std::string& name,
+                                                         const QMetaObject& itemClass) {
+    if (Fmode == 1 || Fmode == 2) GetWildIncs();
+    std::vector<std::unique_ptr<QObject>> objects;
+    FReader->ReadBeginObject();
+    while (FReader->HasNext()) {
+        if (!kq::refl::sameNameIgnoringCase(FReader->ReadName(), name)) {
+            FReader->SkipValue();
+            continue;
+        }
+        objects.clear();  // of two members of that name the later wins
+        FReader->ReadBeginArray();
+        while (FReader->HasNext()) {
+            if (FReader->IsNull()) {
+                FReader->ReadNull();
+            } else {
+                objects.push_back(ReadSingleObject(itemClass));
+            }
+        }
+        FReader->ReadEndArray();
+    }
+    FReader->ReadEndObject();
+    return objects;
+}
+
 void XReader::ReadObject(QObject* obj) {
     if (obj == nullptr) {
         FReader->ReadNull();
-    } else if (auto* list = qobject_cast<XObjectList*>(obj)) {
-        ReadGenericObjectList(*list);
-    } else {
+    } else if (!ReadContainer(*obj)) {
         ReadSingleObject(*obj);
     }
+}
+
+bool XReader::ReadContainer(QObject& obj) {
+    // The first form that the object's class passes, in this order.
+    const QMetaObject& cls = *obj.metaObject();
+    if (XPersistence::IsGenericList(cls, "String")) {
+        if (auto* lines = qobject_cast<TStrings*>(&obj)) {
+            lines->setLines(ReadGenericStringList());
+            return true;
+        }
+    }
+    if (XPersistence::IsGenericList(cls, "Double")) {
+        if (auto* list = qobject_cast<XDoubleList*>(&obj)) {
+            ReadGenericDoubleList(*list);
+            return true;
+        }
+    }
+    if (XPersistence::IsGenericList(cls, "Integer")) {
+        if (auto* list = qobject_cast<XIntegerList*>(&obj)) {
+            ReadGenericIntegerList(*list);
+            return true;
+        }
+    }
+    if (XPersistence::IsGenericList(cls)) {
+        if (auto* list = qobject_cast<XObjectList*>(&obj)) {
+            ReadGenericObjectList(*list);
+            return true;
+        }
+    }
+    if (XPersistence::IsGenericDictionary(cls)) {
+        if (auto* dict = qobject_cast<XObjectDictionary*>(&obj)) {
+            ReadGenericDictionary(*dict);
+            return true;
+        }
+    }
+    if (XPersistence::IsList(cls)) {
+        if (auto* list = qobject_cast<TList*>(&obj)) {
+            ReadList(*list);
+            return true;
+        }
+    }
+    if (XPersistence::IsCollection(cls)) {
+        if (auto* coll = qobject_cast<TCollection*>(&obj)) {
+            ReadCollection(*coll);
+            return true;
+        }
+    }
+    if (XPersistence::IsBitmap(cls)) {
+        if (auto* bmp = qobject_cast<XBitmap*>(&obj)) {
+            ReadBitmap(*bmp);
+            return true;
+        }
+    }
+    if (XPersistence::IsStrings(cls)) {
+        if (auto* lines = qobject_cast<TStrings*>(&obj)) {
+            lines->setLines(ReadGenericStringList());
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string XReader::ReadClassTypeMember() {
@@ -206,7 +329,22 @@ std::unique_ptr<QObject> XReader::ReadSingleObject(const QMetaObject& AClass) {
     if (className.empty()) className = AClass.className();
     std::unique_ptr<QObject> item;
     try {
-        item = XPersistence::CreateObject(className, &AClass);
+        // The IO reference may make the object; else the class registry makes it by name.
+        if (auto* base = dynamic_cast<IXBasePersistenceIO*>(FIOReference)) {
+            item = base->CreateObject(className, AClass);
+        } else if (auto* io = dynamic_cast<IXPersistenceIO*>(FIOReference)) {
+            item = io->CreateObject(className, AClass);
+        }
+        if (item != nullptr && !item->metaObject()->inherits(&AClass)) {
+            throw ETMSFNCReaderException(kq::refl::wrongBaseText(className, AClass.className()));
+        }
+        if (item != nullptr) {
+            // made by the IO reference
+        } else if (&AClass == &QObject::staticMetaObject && className == AClass.className()) {
+            item = std::make_unique<QObject>();  // the plain object class of a plain list
+        } else {
+            item = XPersistence::CreateObject(className, &AClass);
+        }
     } catch (const std::exception& e) {
         zorvCFG("XReader").error("ReadGenericObjectList " + className, e.what());
         throw;
@@ -251,10 +389,22 @@ void XReader::SkipToDepth(std::size_t depth) {
 }
 
 void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
-    const bool read = (Fmode == 1 || Fmode == 2) ? CheckProp(obj, p) : !IsExcludedName(p.name());
+    bool read = true;
+    if (Fmode == 1 || Fmode == 2) {
+        read = CheckProp(obj, p);
+    } else if (auto* asks = dynamic_cast<IXPersistence*>(&obj)) {
+        read = asks->CanLoadProperty(obj, p.name(), p.kind());
+    } else {
+        read = !IsExcludedName(p.name());
+    }
     if (!read) {
         FReader->SkipValue();
         return;
+    }
+    if (FOnCustomReadProperty) {
+        // The hook may take the value over; it then reads or skips it itself.
+        FOnCustomReadProperty(obj, p.name(), p.kind(), *this, read);
+        if (!read) return;
     }
     const bool nested = p.kind() == kq::refl::PropertyKind::Class ||
                         p.kind() == kq::refl::PropertyKind::List ||
@@ -270,13 +420,14 @@ void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
             ReadClassValue(obj, p);
         } else {
             ReadPropInfoValue(obj, p);
+            if (p.name() == "Size" && XPersistence::IsFont(*obj.metaObject())) ReadFontUnit(obj, p);
         }
     } catch (const std::exception& e) {
         if (nested) {
             doLog("FAIL " + p.name() + " (" + e.what() + ") " + " xreader.readproperty");
         } else {
-            doLog("SET FAIL " + p.name() + "<" + KindText(p.kind()) + ">" + " (" + e.what() + ") " +
-                  " xreader.readpropinfovalue");
+            doLog("SET FAIL " + p.name() + "<" + (p.isEvent() ? "tkMethod" : KindText(p.kind())) +
+                  ">" + " (" + e.what() + ") " + " xreader.readpropinfovalue");
         }
         // Only this value is lost: reading goes on with the next member of this object.
         SkipToDepth(depth);
@@ -289,10 +440,48 @@ void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
     }
 }
 
+void XReader::ReadFontUnit(QObject& obj, const kq::refl::Property& p) {
+    if (FReader->Peek() != jstoName ||
+        !kq::refl::sameNameIgnoringCase(FReader->PeekName(), "IsFMX"))
+        return;
+    FReader->ReadName();
+    if (FReader->ReadBoolean() || !p.isWritable()) return;
+    // Written in points by a program that counts them so: 72 points are 96 device-independent
+    // pixels.
+    const kq::refl::Value size = p.read(obj);
+    kq::refl::SetStatus status = kq::refl::SetStatus::WrongType;
+    if (const auto* d = std::get_if<double>(&size)) {
+        status = p.write(obj, *d / 72 * 96);
+    } else if (const auto* n = std::get_if<std::int64_t>(&size)) {
+        status = p.write(
+            obj, static_cast<std::int64_t>(std::llround(static_cast<double>(*n) / 72 * 96)));
+    }
+    if (status != kq::refl::SetStatus::Ok)
+        throw EConvertError(std::string(kq::refl::describe(status)));
+}
+
+void XReader::ReadEvent(QObject& obj, const kq::refl::Property& p) {
+    // A handler is the name of one of the root object's published methods; without a root
+    // object only null (no change) is taken.
+    if (FRootObject == nullptr) {
+        FReader->ReadNull();
+        return;
+    }
+    const std::string name = FReader->ReadString();
+    const kq::refl::SetStatus status =
+        p.writeEvent(obj, kq::refl::bindPublishedMethod(*FRootObject, name));
+    if (status != kq::refl::SetStatus::Ok)
+        throw EConvertError(std::string(kq::refl::describe(status)));
+}
+
 void XReader::ReadPropInfoValue(QObject& obj, const kq::refl::Property& p) {
     using kq::refl::PropertyKind;
     if (FReader->IsNull()) {
         FReader->ReadNull();
+        return;
+    }
+    if (p.isEvent()) {
+        ReadEvent(obj, p);
         return;
     }
     if (!p.isReadable()) {
@@ -338,6 +527,22 @@ void XReader::ReadPropInfoValue(QObject& obj, const kq::refl::Property& p) {
 }
 
 void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
+    // Objects the IO reference stores as references: null clears the property, a text waits
+    // for SolveReferences.
+    const QMetaObject* declared = p.classType();
+    if (auto* io = dynamic_cast<IXPersistenceIO*>(FIOReference);
+        io != nullptr && declared != nullptr && !IsContainerClass(*declared) &&
+        io->NeedsObjectReference(*declared)) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+            const kq::refl::SetStatus status = p.write(obj, static_cast<QObject*>(nullptr));
+            if (status != kq::refl::SetStatus::Ok)
+                throw EConvertError(std::string(kq::refl::describe(status)));
+        } else {
+            FReferences.push_back(XObjectReference{&obj, &p, FReader->ReadString()});
+        }
+        return;
+    }
     if (FReader->IsNull()) {
         FReader->ReadNull();  // null leaves a nested object or list as it is
         return;
@@ -349,15 +554,28 @@ void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
     const kq::refl::Value value = p.read(obj);
     QObject* const* held = std::get_if<QObject*>(&value);
     QObject* current = held != nullptr ? *held : nullptr;
-    if (current == nullptr) {
-        if (p.kind() == kq::refl::PropertyKind::List) {
-            throw ETMSFNCReaderException("No list object to read " + p.name() + " into");
-        }
-        // No object to fill: the writer wrote it as a name; there is nothing to look it up in.
-        FReader->ReadString();
+    // A list, dictionary, collection or bitmap is filled in place, so its owner must have made
+    // it; the text a missing one is written as is taken below like any other.
+    if (current == nullptr && FReader->Peek() != jstoText &&
+        (p.kind() == kq::refl::PropertyKind::List ||
+         (declared != nullptr && IsContainerClass(*declared)))) {
+        throw ETMSFNCReaderException("No list object to read " + p.name() + " into");
+    }
+    bool assignable = XPersistence::IsAssignableObject(current, FExcludeComponents);
+    if (FOnCustomIsAssignableProperty) FOnCustomIsAssignableProperty(obj, p.name(), assignable);
+    if (!assignable) {
+        ReadObject(current);
         return;
     }
-    ReadObject(current);
+    // Written as a name: when the root object is a component, the property takes the component
+    // of that name among the root's descendants (none when there is no such object).
+    const std::string name = FReader->ReadString();
+    if (FRootObject == nullptr || !XPersistence::IsComponent(*FRootObject->metaObject())) return;
+    QObject* named =
+        name.empty() ? nullptr : FRootObject->findChild<QObject*>(QString::fromStdString(name));
+    const kq::refl::SetStatus status = p.write(obj, named);
+    if (status != kq::refl::SetStatus::Ok)
+        throw EConvertError("'" + name + "': " + std::string(kq::refl::describe(status)));
 }
 
 void XReader::ReadStrings(QObject& obj, const kq::refl::Property& p) {
@@ -398,11 +616,157 @@ void XReader::ReadGenericObjectList(XObjectList& list) {
         // Every item is read under root.<list>.ItemN; only the index segment is cut for tests.
         FReader->fObjName = itemPrefix + std::to_string(++count);
         FReader->fDeferredName.clear();
-        items.push_back(ReadSingleObject(list.itemClass()));
+        items.push_back(ReadSingleObject(ItemClassOf(list, list.itemClass())));
     }
     FReader->ReadEndArray();
     list.clear();
-    for (std::unique_ptr<QObject>& item : items) list.append(std::move(item));
+    for (std::unique_ptr<QObject>& item : items) {
+        QObject* raw = item.get();
+        if (list.append(std::move(item))) ItemAdded(*raw, list);
+    }
     FReader->fObjName.clear();
     FReader->fFullName = oldRootName;
+}
+
+QStringList XReader::ReadGenericStringList() {
+    QStringList lines;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+        } else {
+            lines.append(QString::fromStdString(FReader->ReadString()));
+        }
+    }
+    FReader->ReadEndArray();
+    return lines;
+}
+
+void XReader::ReadGenericIntegerList(XIntegerList& list) {
+    QList<int> values;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+        } else {
+            values.append(FReader->ReadInteger());
+        }
+    }
+    FReader->ReadEndArray();
+    list.setValues(std::move(values));
+}
+
+void XReader::ReadGenericDoubleList(XDoubleList& list) {
+    QList<double> values;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+        } else {
+            values.append(FReader->ReadDouble());
+        }
+    }
+    FReader->ReadEndArray();
+    list.setValues(std::move(values));
+}
+
+void XReader::ReadGenericDictionary(XObjectDictionary& dict) {
+    const QMetaObject& itemClass = ItemClassOf(dict, dict.itemClass());
+    std::vector<std::pair<QString, std::unique_ptr<QObject>>> pairs;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+            continue;
+        }
+        // Each element is an object with one member: the key and its value.
+        FReader->ReadBeginObject();
+        const QString key = QString::fromStdString(FReader->ReadName());
+        if (key.isEmpty()) throw ETMSFNCReaderException("Empty dictionary key");
+        for (const auto& pair : pairs) {
+            if (pair.first == key) {
+                throw ETMSFNCReaderException("Duplicate dictionary key \"" + key.toStdString() +
+                                             "\"");
+            }
+        }
+        pairs.emplace_back(key, ReadSingleObject(itemClass));
+        FReader->ReadEndObject();
+    }
+    FReader->ReadEndArray();
+    dict.clear();
+    for (auto& [key, value] : pairs) dict.insert(key, std::move(value));
+}
+
+void XReader::ReadList(TList& list) {
+    const QMetaObject& itemClass = ItemClassOf(list, QObject::staticMetaObject);
+    std::vector<std::unique_ptr<QObject>> items;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+        } else {
+            items.push_back(ReadSingleObject(itemClass));
+        }
+    }
+    FReader->ReadEndArray();
+    list.clear();
+    for (std::unique_ptr<QObject>& item : items) ItemAdded(*list.append(std::move(item)), list);
+}
+
+void XReader::ReadCollection(TCollection& coll) {
+    const QMetaObject& itemClass = ItemClassOf(coll, coll.itemClass());
+    std::vector<std::unique_ptr<QObject>> read;
+    FReader->ReadBeginArray();
+    while (FReader->HasNext()) {
+        if (FReader->IsNull()) {
+            FReader->ReadNull();
+        } else {
+            read.push_back(ReadSingleObject(itemClass));
+        }
+    }
+    FReader->ReadEndArray();
+    // The collection makes its own items; each takes the published state of an object read.
+    coll.clear();
+    auto* builds = dynamic_cast<IXBaseCollectionIO*>(&coll);
+    for (const std::unique_ptr<QObject>& from : read) {
+        if (builds != nullptr) {
+            if (builds->AddItem(*from) == nullptr)
+                throw ETMSFNCReaderException("The collection made no item");
+            continue;
+        }
+        QObject* item = coll.add();
+        if (item == nullptr) throw ETMSFNCReaderException("The collection made no item");
+        XPersistence::AssignProperties(*from, *item);
+    }
+}
+
+const QMetaObject& XReader::ItemClassOf(QObject& container, const QMetaObject& fallback) {
+    if (auto* io = dynamic_cast<IXBaseListIO*>(&container)) return io->GetItemClass();
+    return fallback;
+}
+
+void XReader::ItemAdded(QObject& item, QObject& list) {
+    if (auto* io = dynamic_cast<IXPersistenceIO*>(FIOReference)) io->ItemAdded(item, list);
+}
+
+void XReader::ReadBitmap(XBitmap& bmp) {
+    const std::string text = FReader->ReadString();
+    if (text.empty()) return;  // an empty text leaves the image as it is
+    bmp.setData(BytesFromHex(text));
+}
+
+void XReader::SolveReferences() {
+    auto* io = dynamic_cast<IXPersistenceIO*>(FIOReference);
+    if (io == nullptr) return;
+    std::vector<XObjectReference> pending;
+    pending.swap(FReferences);
+    for (const XObjectReference& ref : pending) {
+        if (ref.Instance.isNull()) continue;  // the object went away since it was read
+        QObject* target = io->FindObject(*ref.Prop->classType(), ref.Id);
+        const kq::refl::SetStatus status = ref.Prop->write(*ref.Instance, target);
+        if (status != kq::refl::SetStatus::Ok) {
+            zorvCFG("XReader").error("SolveReferences " + ref.Prop->name(),
+                                     ref.Id + ": " + std::string(kq::refl::describe(status)));
+        }
+    }
 }

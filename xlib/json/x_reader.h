@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,12 +14,26 @@
 #include "xlib/json/x_persistence.h"
 
 class QObject;
+class TCollection;
+class TList;
+class XBitmap;
+class XDoubleList;
+class XIntegerList;
+class XObjectDictionary;
 class XObjectList;
 struct QMetaObject;
 
+// A class-kind property whose value was read as a reference text, waiting for SolveReferences.
+struct XObjectReference {
+    QPointer<QObject> Instance;
+    const kq::refl::Property* Prop = nullptr;
+    std::string Id;
+};
+
 // Fills an existing object's published properties from JSON through an XJSONReader: members
 // match properties by name without regard to ASCII letter case, nested objects are filled in
-// place, object lists are emptied and refilled with items created by class name. A value that
+// place, lists, dictionaries, collections and bitmaps are emptied and refilled (items created by
+// class name); a container keeps what it held when its value cannot be read in full. A value that
 // cannot be used is traced, recorded at error level with its member's path and its text,
 // skipped, and reading goes on with the next member.
 class XReader {
@@ -32,10 +49,28 @@ public:
     // and 2 refuse an empty path entry before anything is read.
     void Read(QObject* AObject);
 
+    // A new object read from the text: of the class the class-type member names (when the run
+    // has one and the member is not empty), else of `AClass`, made by the IO reference's factory
+    // or the class registry. Throws as Read does, and ETMSFNCReaderException when the object
+    // cannot be made.
+    std::unique_ptr<QObject> Read(const QMetaObject& AClass);
+    // Reads an object and answers the objects of the array under its member `name` (letter case
+    // ignored), each made as Read(itemClass) makes one; null elements and other members are
+    // skipped, a missing member gives none.
+    std::vector<std::unique_ptr<QObject>> ReadArray(
+        const std::string& name, const QMetaObject& itemClass = QObject::staticMetaObject);
+
     void setmode(int value);  // 0 plain, 1 exclude paths, 2 include paths
     void SetExcludedComponents(bool value);
     void SetExcludeEvents(bool value);
     void SetExcludeProperties(std::vector<std::string> list);
+
+    // Sets each property read as a reference text to the object the IO reference finds for it
+    // (null when it finds none), then forgets them. Needs an IO reference that offers
+    // IXPersistenceIO; a run never calls it itself.
+    void SolveReferences();
+    // References read but not yet solved.
+    const std::vector<XObjectReference>& References() const { return FReferences; }
 
     bool CheckProp(const QObject& obj, const kq::refl::Property& p);
     bool CheckWild(const std::string& path) const;
@@ -58,6 +93,8 @@ public:
     std::vector<std::string> FExcludeProperties;
     QObject* FIOReference = nullptr;
     QObject* FRootObject = nullptr;
+    XCustomReadProperty FOnCustomReadProperty;
+    XCustomIsAssignableProperty FOnCustomIsAssignableProperty;
 
 private:
     void GetWildIncs();
@@ -68,11 +105,29 @@ private:
     void ReadProperties(QObject& obj);
     void ReadProperty(QObject& obj, const kq::refl::Property& p);
     void ReadPropInfoValue(QObject& obj, const kq::refl::Property& p);
+    void ReadEvent(QObject& obj, const kq::refl::Property& p);
+    // After a font's size: an "IsFMX": false member says the size counts points.
+    void ReadFontUnit(QObject& obj, const kq::refl::Property& p);
     void ReadClassValue(QObject& obj, const kq::refl::Property& p);
+    // Reads the value into `obj` by the first container form its class passes; false when it
+    // passes none.
+    bool ReadContainer(QObject& obj);
     void ReadGenericObjectList(XObjectList& list);
+    QStringList ReadGenericStringList();
+    void ReadGenericIntegerList(XIntegerList& list);
+    void ReadGenericDoubleList(XDoubleList& list);
+    void ReadGenericDictionary(XObjectDictionary& dict);
+    void ReadList(TList& list);
+    void ReadCollection(TCollection& coll);
+    void ReadBitmap(XBitmap& bmp);
+    // The container's IXBaseListIO answer, else `fallback`.
+    static const QMetaObject& ItemClassOf(QObject& container, const QMetaObject& fallback);
+    // Tells the IO reference (IXPersistenceIO) that an item was added to a list.
+    void ItemAdded(QObject& item, QObject& list);
     void ReadStrings(QObject& obj, const kq::refl::Property& p);
     void SkipToDepth(std::size_t depth);
     bool IsExcludedName(const std::string& name) const;
 
     std::unique_ptr<XJSONReader> FReader;
+    std::vector<XObjectReference> FReferences;
 };

@@ -5,8 +5,15 @@
 #include <exception>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/reflection/collection.h"
+#include "platform/reflection/methods.h"
+#include "platform/reflection/object_dictionary.h"
 #include "platform/reflection/object_list.h"
+#include "platform/reflection/plain_list.h"
+#include "platform/reflection/value_lists.h"
+#include "platform/reflection/xbitmap.h"
 #include "xlib/json/x_paths.h"
+#include "xlib/json/x_persistence_io.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -90,7 +97,7 @@ bool XWriter::IsTesting() const {
 bool XWriter::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
     const std::string& owner = FWriter->fFullName;
     // Without a list to test and without trace only the path is recorded: build it in place.
-    if (!IsTesting()) {
+    if (!IsTesting() && !(p.isEvent() && FExcludeEvents)) {
         if (fDoPropList) {
             std::string& path = fPropList.emplace_back();
             path.reserve(owner.size() + 1 + p.name().size());
@@ -106,7 +113,10 @@ bool XWriter::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
     path.append(owner).append(".").append(p.name());
     try {
         tested = FWriter->fObjName.empty() ? path : ChopIndex(path, ".Item");
-        if (fMode == 1 && kq::json::paths::inList(tested, fExProps)) {
+        if (p.isEvent() && FExcludeEvents) {
+            write = false;
+            reason = "   '{EXCLUDED}: exEvents " + path + "',";
+        } else if (fMode == 1 && kq::json::paths::inList(tested, fExProps)) {
             write = false;
             reason = "   '{EXCLUDED}: ISin ExProps " + tested + "',";
         } else if (fMode == 2 && !kq::json::paths::inList(tested, fIncProps) &&
@@ -119,7 +129,7 @@ bool XWriter::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
         DoLog(std::string("   ERROR - ") + e.what());
         return false;
     }
-    if (FLog && (write ? !FLogOnlyExcluded : true)) {
+    if (FLog && (write ? !FLogOnlyExcluded : true) && (!p.isEvent() || FLogEvents)) {
         DoLog("");
         DoLog("PFN TO CHECK: " + tested);
         DoLog("Full Name: \"" + path + "\"");
@@ -142,14 +152,85 @@ void XWriter::Write(QObject* AObject) {
     WriteObject(AObject);
 }
 
+void XWriter::WriteArray(const std::string& name, const XObjectArray& objects) {
+    FWriter->WriteBeginObject();
+    FWriter->WriteName(name);
+    FWriter->WriteBeginArray();
+    for (QObject* object : objects) WriteSingleObject(object);
+    FWriter->WriteEndArray();
+    FWriter->WriteEndObject();
+}
+
 void XWriter::WriteObject(QObject* obj) {
     if (obj == nullptr) {
         FWriter->WriteNull();
-    } else if (auto* list = qobject_cast<XObjectList*>(obj)) {
-        WriteGenericObjectList(*list);
+    } else if (WriteContainer(*obj)) {
+        // written as its container form
+    } else if (auto* io = dynamic_cast<IXPersistenceIO*>(FIOReference);
+               io != nullptr && io->NeedsObjectReference(*obj->metaObject())) {
+        FWriter->WriteString(io->GetObjectReference(*obj));
     } else {
         WriteSingleObject(obj);
     }
+}
+
+bool XWriter::WriteContainer(QObject& obj) {
+    // The class tests name our container classes, so the casts below hold; a class of the same
+    // name that is not ours is written as a plain object.
+    switch (FactsOf(*obj.metaObject()).form) {
+        case Form::Object:
+            return false;
+        case Form::StringList:
+        case Form::Strings:
+            if (auto* strings = qobject_cast<TStrings*>(&obj)) {
+                WriteGenericStringList(strings->lines());
+                return true;
+            }
+            return false;
+        case Form::IntegerList:
+            if (auto* ints = qobject_cast<XIntegerList*>(&obj)) {
+                WriteGenericIntegerList(*ints);
+                return true;
+            }
+            return false;
+        case Form::DoubleList:
+            if (auto* doubles = qobject_cast<XDoubleList*>(&obj)) {
+                WriteGenericDoubleList(*doubles);
+                return true;
+            }
+            return false;
+        case Form::ObjectList:
+            if (auto* objects = qobject_cast<XObjectList*>(&obj)) {
+                WriteGenericObjectList(*objects);
+                return true;
+            }
+            return false;
+        case Form::Dictionary:
+            if (auto* dict = qobject_cast<XObjectDictionary*>(&obj)) {
+                WriteGenericDictionary(*dict);
+                return true;
+            }
+            return false;
+        case Form::List:
+            if (auto* list = qobject_cast<TList*>(&obj)) {
+                WriteList(*list);
+                return true;
+            }
+            return false;
+        case Form::Collection:
+            if (auto* coll = qobject_cast<TCollection*>(&obj)) {
+                WriteCollection(*coll);
+                return true;
+            }
+            return false;
+        case Form::Bitmap:
+            if (auto* bmp = qobject_cast<XBitmap*>(&obj)) {
+                WriteBitmap(*bmp);
+                return true;
+            }
+            return false;
+    }
+    return false;
 }
 
 void XWriter::WriteSingleObject(QObject* obj) {
@@ -163,15 +244,43 @@ void XWriter::WriteSingleObject(QObject* obj) {
     FWriter->WriteEndObject();
 }
 
-const kq::refl::ClassProperties& XWriter::PropertiesOf(const QObject& obj) {
-    // A run meets few classes; asking the shared, locked table once per class is enough.
-    const QMetaObject* cls = obj.metaObject();
-    for (const auto& [known, props] : FClasses) {
-        if (known == cls) return *props;
+const XWriter::ClassFacts& XWriter::FactsOf(const QMetaObject& cls) {
+    // A run meets few classes; the shared, locked property table and the class-name tests are
+    // asked once per class.
+    for (const ClassFacts& facts : FClasses) {
+        if (facts.cls == &cls) return facts;
     }
-    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(*cls);
-    FClasses.emplace_back(cls, &props);
-    return props;
+    ClassFacts facts;
+    facts.cls = &cls;
+    facts.props = &kq::refl::propertiesOf(cls);
+    facts.component = XPersistence::IsComponent(cls);
+    facts.font = XPersistence::IsFont(cls);
+    // The first form that the class passes, in this order.
+    if (XPersistence::IsGenericList(cls, "String")) {
+        facts.form = Form::StringList;
+    } else if (XPersistence::IsGenericList(cls, "Integer")) {
+        facts.form = Form::IntegerList;
+    } else if (XPersistence::IsGenericList(cls, "Double")) {
+        facts.form = Form::DoubleList;
+    } else if (XPersistence::IsGenericList(cls)) {
+        facts.form = Form::ObjectList;
+    } else if (XPersistence::IsGenericDictionary(cls)) {
+        facts.form = Form::Dictionary;
+    } else if (XPersistence::IsList(cls)) {
+        facts.form = Form::List;
+    } else if (XPersistence::IsCollection(cls)) {
+        facts.form = Form::Collection;
+    } else if (XPersistence::IsBitmap(cls)) {
+        facts.form = Form::Bitmap;
+    } else if (XPersistence::IsStrings(cls)) {
+        facts.form = Form::Strings;
+    }
+    FClasses.push_back(facts);
+    return FClasses.back();
+}
+
+const kq::refl::ClassProperties& XWriter::PropertiesOf(const QObject& obj) {
+    return *FactsOf(*obj.metaObject()).props;
 }
 
 void XWriter::WriteProperties(const QObject& obj) {
@@ -182,13 +291,18 @@ void XWriter::WriteProperties(const QObject& obj) {
 
 void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
     const bool checked = fMode == 1 || fMode == 2;
-    if (checked && !IsTesting()) {
-        // Nothing to test and no trace: the property is written and its path, the writer's
-        // full name of the member, recorded.
-        FWriter->WriteName(p.name());
-        if (fDoPropList) fPropList.push_back(FWriter->CurrentFullName());
-    } else {
-        const bool write = checked ? CheckProp(obj, p) : !IsExcludedName(p.name());
+    // Nothing to test and no trace: the property is written and its path, the writer's full
+    // name of the member, recorded.
+    const bool plain = checked && !IsTesting() && !p.isEvent();
+    if (!plain) {
+        bool write = true;
+        if (checked) {
+            write = CheckProp(obj, p);
+        } else if (auto* asks = dynamic_cast<IXPersistence*>(const_cast<QObject*>(&obj))) {
+            write = asks->CanSaveProperty(const_cast<QObject&>(obj), p.name(), p.kind());
+        } else {
+            write = !IsExcludedName(p.name());
+        }
         if (FLog) {
             if (!write) {
                 DoLog("   Skipped " + p.name());
@@ -197,23 +311,59 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
             }
         }
         if (!write) return;
-        FWriter->WriteName(p.name());
     }
+    if (FOnCustomWriteProperty) {
+        // The hook may take the member over: it writes it itself, or leaves it out.
+        bool write = true;
+        FOnCustomWriteProperty(obj, p.name(), p.kind(), *this, write);
+        if (!write) {
+            if (plain && fDoPropList) fPropList.push_back(FWriter->fFullName + "." + p.name());
+            return;
+        }
+    }
+    FWriter->WriteName(p.name());
+    if (plain && fDoPropList) fPropList.push_back(FWriter->CurrentFullName());
     if (p.kind() == kq::refl::PropertyKind::Class || p.kind() == kq::refl::PropertyKind::List) {
         const kq::refl::Value value = p.read(obj);
-        QObject* const* held = std::get_if<QObject*>(&value);
-        if (held != nullptr && *held != nullptr) {
-            WriteObject(*held);
+        QObject* const* slot = std::get_if<QObject*>(&value);
+        QObject* held = slot != nullptr ? *slot : nullptr;
+        const bool component = held != nullptr && FactsOf(*held->metaObject()).component;
+        bool assignable = held == nullptr || (FExcludeComponents && component);
+        if (FOnCustomIsAssignableProperty) FOnCustomIsAssignableProperty(obj, p.name(), assignable);
+        if (!assignable) {
+            WriteObject(held);
+        } else if (component) {
+            FWriter->WriteString(held->objectName().toStdString());  // a component by its name
         } else {
             FWriter->WriteString("");  // a missing object is an empty text, not null
         }
         return;
     }
     WritePropInfoValue(obj, p);
+    // A font says that its size counts device-independent pixels (not points), so a reader
+    // that knows both can tell.
+    if (p.name() == "Size" && FactsOf(*obj.metaObject()).font) {
+        FWriter->WriteName("IsFMX").WriteBoolean(true);
+    }
+}
+
+void XWriter::WriteEvent(const QObject& obj, const kq::refl::Property& p) {
+    // The handler is written as the name of the root object's method it calls; without a root
+    // object there is nothing to name it by.
+    const std::optional<TMethod> handler = p.readEvent(obj);
+    if (!handler || !handler->isAssigned() || FRootObject == nullptr) {
+        FWriter->WriteNull();
+        return;
+    }
+    FWriter->WriteString(kq::refl::publishedMethodName(*FRootObject, *handler));
 }
 
 void XWriter::WritePropInfoValue(const QObject& obj, const kq::refl::Property& p) {
     using kq::refl::PropertyKind;
+    if (p.isEvent()) {
+        WriteEvent(obj, p);
+        return;
+    }
     // Texts go through buffers kept for the run instead of a fresh Value each.
     if (p.kind() == PropertyKind::String) {
         if (p.readText(obj, FText)) {
@@ -291,4 +441,52 @@ void XWriter::WriteGenericObjectList(const XObjectList& list) {
     FWriter->WriteEndArray();
     FWriter->fObjName.clear();
     FWriter->fFullName = oldRootName;
+}
+
+void XWriter::WriteGenericStringList(const QStringList& lines) {
+    FWriter->WriteBeginArray();
+    for (const QString& line : lines) FWriter->WriteString(line.toStdString());
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteGenericIntegerList(const XIntegerList& list) {
+    FWriter->WriteBeginArray();
+    for (int value : list.values()) FWriter->WriteInteger(value);
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteGenericDoubleList(const XDoubleList& list) {
+    FWriter->WriteBeginArray();
+    for (double value : list.values()) FWriter->WriteDouble(value);
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteGenericDictionary(const XObjectDictionary& dict) {
+    // [{"key":{...}}, ...] in the dictionary's order. The values are written under the path of
+    // their key (root.key.x), as the token writer names objects begun without an item name.
+    FWriter->WriteBeginArray();
+    for (qsizetype i = 0; i < dict.count(); ++i) {
+        FWriter->WriteBeginObject();
+        FWriter->WriteName(dict.keyAt(i).toStdString());
+        WriteSingleObject(dict.valueAt(i));
+        FWriter->WriteEndObject();
+    }
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteList(const TList& list) {
+    FWriter->WriteBeginArray();
+    for (qsizetype i = 0; i < list.count(); ++i) WriteSingleObject(list.itemAt(i));
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteCollection(const TCollection& coll) {
+    FWriter->WriteBeginArray();
+    for (qsizetype i = 0; i < coll.count(); ++i) WriteSingleObject(coll.itemAt(i));
+    FWriter->WriteEndArray();
+}
+
+void XWriter::WriteBitmap(const XBitmap& bmp) {
+    // Two upper-case hexadecimal digits per byte of the saved image; "" for an empty one.
+    FWriter->WriteString(bmp.data().toHex().toUpper().toStdString());
 }

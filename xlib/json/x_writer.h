@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,13 +14,20 @@
 #include "xlib/json/x_persistence.h"
 
 class QObject;
+class TCollection;
+class TList;
+class XBitmap;
+class XDoubleList;
+class XIntegerList;
+class XObjectDictionary;
 class XObjectList;
 struct QMetaObject;
 
 // Writes an object's published properties as JSON through an XJSONWriter: one member per
-// property in the settings-file order, nested objects as objects, object lists as arrays of
-// objects, string lists as arrays of strings. One writer per run; the text reaches the target
-// when the writer is destroyed.
+// property in the settings-file order, nested objects as objects, object lists, plain lists and
+// collections as arrays of objects, string, integer and double lists as arrays of bare values,
+// dictionaries as arrays of one-member objects, bitmaps as hexadecimal text. One writer per run;
+// the text reaches the target when the writer is destroyed.
 class XWriter {
 public:
     using LogReceiver = std::function<void(const std::string& text)>;
@@ -31,6 +40,10 @@ public:
     // Writes `AObject` (null writes null). Modes 1 and 2 refuse an empty path entry
     // (XJSONError) before anything is written.
     void Write(QObject* AObject);
+
+    // Writes {"<name>":[...]}: one object holding the array of `objects`, each written as an
+    // object (an absent one as {}).
+    void WriteArray(const std::string& name, const XObjectArray& objects);
 
     void SetMode(int value);  // 0 plain, 1 exclude paths, 2 include paths
     void SetExcludedComponents(bool value);
@@ -63,18 +76,51 @@ public:
     std::vector<std::string> FExcludeProperties;
     QObject* FIOReference = nullptr;
     QObject* FRootObject = nullptr;
+    XCustomWriteProperty FOnCustomWriteProperty;
+    XCustomIsAssignableProperty FOnCustomIsAssignableProperty;
 
 private:
     void GetWildIncs();
     // Modes 1 and 2 test paths (or trace) rather than only record them.
     bool IsTesting() const;
+    // How objects of a class are written, worked out once per class and run.
+    enum class Form : std::uint8_t {
+        Object,
+        StringList,
+        IntegerList,
+        DoubleList,
+        ObjectList,
+        Dictionary,
+        List,
+        Collection,
+        Bitmap,
+        Strings,
+    };
+    struct ClassFacts {
+        const QMetaObject* cls = nullptr;
+        const kq::refl::ClassProperties* props = nullptr;
+        Form form = Form::Object;
+        bool component = false;
+        bool font = false;
+    };
+    const ClassFacts& FactsOf(const QMetaObject& cls);
     const kq::refl::ClassProperties& PropertiesOf(const QObject& obj);
     void WriteObject(QObject* obj);
+    // Writes `obj` by the first container form its class passes; false when it passes none.
+    bool WriteContainer(QObject& obj);
     void WriteSingleObject(QObject* obj);
     void WriteProperties(const QObject& obj);
     void WriteProperty(const QObject& obj, const kq::refl::Property& p);
     void WritePropInfoValue(const QObject& obj, const kq::refl::Property& p);
+    void WriteEvent(const QObject& obj, const kq::refl::Property& p);
     void WriteGenericObjectList(const XObjectList& list);
+    void WriteGenericStringList(const QStringList& lines);
+    void WriteGenericIntegerList(const XIntegerList& list);
+    void WriteGenericDoubleList(const XDoubleList& list);
+    void WriteGenericDictionary(const XObjectDictionary& dict);
+    void WriteList(const TList& list);
+    void WriteCollection(const TCollection& coll);
+    void WriteBitmap(const XBitmap& bmp);
     bool IsExcludedName(const std::string& name) const;
 
     std::string& FStream;
@@ -82,5 +128,5 @@ private:
     // Reused for every text and string-list value of the run.
     std::string FText;
     std::vector<std::string> FLines;
-    std::vector<std::pair<const QMetaObject*, const kq::refl::ClassProperties*>> FClasses;
+    std::vector<ClassFacts> FClasses;
 };

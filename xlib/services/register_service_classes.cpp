@@ -4,9 +4,13 @@
 #include "xlib/services/kqzfile.h"
 #include "xlib/services/kqzfilelist.h"
 #include "xlib/services/kqzfilepath.h"
+#include "xlib/services/txappupdatecfg.h"
+#include "xlib/services/txverinfo.h"
 
 void registerServiceClasses(kq::refl::ClassRegistry& registry) {
     registry.add<kqzFile>();
     registry.add<kqzFileList>();
     registry.add<KQzFilePath>();
+    registry.add<txAppUpdateCFG>();
+    registry.add<txSavedVerInfo>();
 }

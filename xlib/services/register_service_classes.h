@@ -4,6 +4,7 @@ namespace kq::refl {
 class ClassRegistry;
 }
 
-// Registers the reflected record classes of the file service by class name (kqzFile,
-// kqzFileList, KQzFilePath), so readers can create them; the start-up calls it once.
+// Registers the reflected record classes of the file service (kqzFile, kqzFileList,
+// KQzFilePath) and of the self-update (txAppUpdateCFG, txSavedVerInfo) by class name, so readers
+// can create them; the start-up calls it once.
 void registerServiceClasses(kq::refl::ClassRegistry& registry);

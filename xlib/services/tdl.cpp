@@ -11,12 +11,11 @@
 
 tDL::tDL() = default;
 
-int tDL::dl(const std::string& aurl, const std::string& localfn) {
+int tDL::get(const std::string& aurl, std::string& body) {
+    body.clear();
     tlogtest& log = zorvOf(*this);
+    lasterror_.clear();
     try {
-        std::string localName = localfn;
-        std::replace(localName.begin(), localName.end(), '\\', '/');
-
         kq::http::Request request;
         request.method = "GET";
         request.url = aurl;
@@ -28,29 +27,49 @@ int tDL::dl(const std::string& aurl, const std::string& localfn) {
 
         kq::http::Result result = kq::http::execute(request);
         if (!result.ok()) {
-            log.error("dl", aurl + ": " + result.failure.message);
+            lasterror_ = aurl + ": " + result.failure.message;
+            log.error("dl", lasterror_);
             return kFailed;
         }
-        const kq::http::Response& response = *result.response;
+        kq::http::Response& response = *result.response;
         if (response.status != 200) {
             log.error(aurl + " - " + response.reason, static_cast<int>(response.status));
             return static_cast<int>(response.status);
         }
+        body = std::move(response.body);
+        return 200;
+    } catch (const std::exception& e) {
+        lasterror_ = e.what();
+        log.error("dl", lasterror_);
+    } catch (...) {
+        lasterror_ = "unknown failure";
+        log.error("dl", lasterror_);
+    }
+    return kFailed;
+}
+
+int tDL::dl(const std::string& aurl, const std::string& localfn) {
+    std::string body;
+    const int status = get(aurl, body);
+    if (status != 200) return status;
+    try {
+        std::string localName = localfn;
+        std::replace(localName.begin(), localName.end(), '\\', '/');
         if (!localName.empty()) {
             const std::filesystem::path target(localName);
             // Icon sets arrive into folders of their own that may not exist yet.
             if (target.has_parent_path() && target.has_filename())
                 std::filesystem::create_directories(target.parent_path());
             std::string error;
-            if (!kq::core::replaceFileContents(target, response.body, error))
+            if (!kq::core::replaceFileContents(target, body, error))
                 throw std::runtime_error(error);
             lastfile_ = localName;
         }
         return 200;
     } catch (const std::exception& e) {
-        log.error("dl", e.what());
+        zorvOf(*this).error("dl", e.what());
     } catch (...) {
-        log.error("dl", "unknown failure");
+        zorvOf(*this).error("dl", "unknown failure");
     }
     return kFailed;
 }

@@ -32,12 +32,18 @@ public:
     // failure leaves no partial file. An empty local name downloads without saving. Answers the
     // HTTP status (only 200 saves), or kFailed; every failure is logged at error level.
     int dl(const std::string& aurl, const std::string& localfn);
+    // GET `aurl` into `body` (emptied first; filled only on status 200), for a caller that
+    // checks what arrived before it keeps it. Answers and logs as dl does.
+    int get(const std::string& aurl, std::string& body);
 
     // The local file of the last successful save; empty at start.
     const std::string& lastfile() const { return lastfile_; }
+    // Why the last dl answered kFailed; empty after a download that got a reply.
+    const std::string& lasterror() const { return lasterror_; }
 
     tDLClient hdown;
 
 private:
     std::string lastfile_;
+    std::string lasterror_;
 };

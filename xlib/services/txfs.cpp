@@ -310,6 +310,10 @@ std::string txFS::DownloadStream(const kqzFile& afile, bool) {
     return svc().DownloadFileBytes(afile.FullFN);
 }
 
+void txFS::DownloadTo(const kqzFile& afile, const std::function<bool(std::string_view)>& sink) {
+    svc().DownloadFile(afile.FullFN, sink);
+}
+
 std::string txFS::DownloadText(kqzFile& aFile) {
     std::string text = svc().DownloadFileText(aFile.FullFN);
     aFile.downloaded = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -119,6 +120,9 @@ public:
                                       bool ifnewer, bool FromRoot);
     // The record's bytes in memory (up to the reply cap).
     std::string DownloadStream(const kqzFile& afile, bool flag = false);
+    // The record's bytes handed to `sink` piece by piece as they arrive (up to the reply cap);
+    // false from the sink abandons the call. Failures are thrown (kq::rest::RestError).
+    void DownloadTo(const kqzFile& afile, const std::function<bool(std::string_view)>& sink);
     // The file's contents as text; marks the record downloaded.
     std::string DownloadText(kqzFile& aFile);
     std::string DownloadText(const std::string& afile, bool FromRoot);

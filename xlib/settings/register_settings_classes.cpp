@@ -2,6 +2,7 @@
 
 #include "platform/reflection/class_registry.h"
 #include "xlib/settings/tao.h"
+#include "xlib/settings/txj_file_saver.h"
 #include "xlib/settings/txjitem.h"
 #include "xlib/settings/txjops.h"
 #include "xlib/settings/xj_globals.h"
@@ -11,4 +12,6 @@ void registerSettingsClasses(kq::refl::ClassRegistry& registry) {
     registry.add<tXJItem>();
     registry.add<tXJOps>();
     registry.add<tXJGlobalSettings>();
+    registry.add<txjSaver>();
+    registry.add<txjFileSaver>();
 }

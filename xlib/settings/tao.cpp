@@ -15,6 +15,12 @@ TAO::TAO(QObject* parent) : QObject(parent) {}
 
 TAO::~TAO() = default;
 
+void TAO::AfterCreate() {}
+
+void TAO::AfterConstruction() {
+    AfterCreate();
+}
+
 QString TAO::getfn() const {
     std::string error;
     return settingsFile(error);

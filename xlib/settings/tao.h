@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <string>
+#include <utility>
 
 // Base of every object whose published properties are its persistent state: settings objects
 // kept as JSON files in the folder "CFG" beside the executable, and data objects written as JSON
@@ -46,6 +48,14 @@ public:
     // "AO.Load" at error level on this class's logger). Properties the file does not set, and
     // those after a failure, keep their values.
     bool Load();
+    // Called as the last step of construction of an object made by class name (readers, the
+    // class registry) or by createAO, after the constructor set the defaults; does nothing here,
+    // for descendants. A constructor cannot call it: the object is not yet of its final class.
+    virtual void AfterCreate();
+    // The last step of construction: runs AfterCreate. The class registry's factory calls it;
+    // code that constructs a TAO itself calls it when it wants the hook run.
+    void AfterConstruction();
+
     // Writes the published properties to the file through a temporary file renamed over it, so
     // the old file stays whole when anything fails; true when the new file is in place. A file
     // whose permission bits forbid us to write it (kq::core::isWriteProtected) is left as it is.
@@ -62,3 +72,11 @@ private:
     QString FAOG;
     QString Finfo;
 };
+
+// A new T (a TAO) whose construction ends with AfterConstruction, as for objects made by name.
+template <class T, class... Args>
+std::unique_ptr<T> createAO(Args&&... args) {
+    auto object = std::make_unique<T>(std::forward<Args>(args)...);
+    object->AfterConstruction();
+    return object;
+}

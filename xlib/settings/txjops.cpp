@@ -5,6 +5,7 @@
 #include "platform/reflection/class_properties.h"
 #include "xlib/json/x_persistence.h"
 #include "xlib/settings/persistence_run.h"
+#include "xlib/settings/txj_file_saver.h"
 #include "xlib/settings/txstr.h"
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/tlogtest.h"
@@ -208,6 +209,79 @@ tXJItem* tXJOps::AddItem(const std::string& json, QObject* object, std::string_v
     }
     AfterAdd(item);
     return item;
+}
+
+txjSaver& tXJOps::Saver() {
+    if (!Saver_) Saver_ = std::make_unique<txjFileSaver>();
+    return *Saver_;
+}
+
+void tXJOps::SetSaver(std::unique_ptr<txjSaver> saver) {
+    Saver_ = std::move(saver);
+}
+
+bool tXJOps::SaveObject(QObject* aaObject, const QString& afn, std::string_view aname) {
+    std::lock_guard lock(XPersistence::RunMutex());
+    tXJItem* item = json(aaObject, aname);
+    if (!item) return false;
+    return Saver().SaveItemToFile(*item, afn, aname);
+}
+
+bool tXJOps::SaveAll(const QString& afn) {
+    std::lock_guard lock(XPersistence::RunMutex());
+    // Copies of the items, fresh from their objects, are what the saver stores.
+    std::vector<std::pair<QObject*, std::string>> objects;
+    for (const auto& item : Items_) {
+        if (item->aObject) objects.emplace_back(item->aObject.data(), item->name);
+    }
+    for (const auto& [object, name] : objects) json(object, name);
+    TObjectList<tXJItem>& stored = *Saver().items();
+    stored.clear();
+    for (const auto& item : Items_) {
+        tXJItem* copy = stored.add();
+        copy->json = item->json;
+        copy->ParseLog = item->ParseLog;
+        copy->classname = item->classname;
+        copy->name = item->name;
+        copy->ownerName = item->ownerName;
+        copy->ParentName = item->ParentName;
+        copy->IsComp = item->IsComp;
+        copy->aObject = item->aObject;
+        copy->proplist = item->proplist;
+        copy->UIName = item->UIName;
+        copy->XJO = this;
+    }
+    return afn.isEmpty() ? Saver().SaveAllToFiles() : Saver().SaveAllToSingleFile(afn);
+}
+
+std::string tXJOps::LoadObject(QObject* aaObject, const QString& afn, std::string_view aname) {
+    QObject* object = aaObject ? aaObject : aObject.data();
+    if (!object) {
+        opsLog().error(" tXJOps.LoadObject", "no object");
+        return {};
+    }
+    std::lock_guard lock(XPersistence::RunMutex());
+    const std::string key =
+        aname.empty() ? std::string(object->metaObject()->className()) : std::string(aname);
+    const std::string text = Saver().LoadItemFromFile(afn, key);
+    if (text.empty()) {
+        opsLog().error(" tXJOps.LoadObject - no json");
+        return {};
+    }
+    GetItem(object)->json = text;
+    kq::settings::detail::RunOptions options = runOptions(xjDef, {}, NoClassType);
+    options.log = false;
+    const kq::settings::detail::ReadOutcome out =
+        kq::settings::detail::readProperties(*object, text, options);
+    if (!out.ok) {
+        opsLog().error(" tXJOps.LoadObject", out.error);
+        return {};
+    }
+    return text;
+}
+
+bool tXJOps::LoadMeta(const QString& afn) {
+    return Saver().LoadMeta(afn);
 }
 
 void tXJOps::LogBefore(std::string_view op) {

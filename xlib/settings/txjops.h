@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QStringList>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "xlib/settings/nocase_string_list.h"
 #include "xlib/settings/txjitem.h"
+#include "xlib/settings/txjsaver.h"
 
 // How the path list of a tXJOps is used by the property writer and reader (their mode number).
 enum tXJMode {
@@ -77,6 +79,25 @@ public:
     void reset();  // clears the items, slp and props
     void clear();  // clears the items
 
+    // File operations through the storage back end (Saver()).
+    // Writes `aaObject` (else aObject) as json() does, naming its item `aname`, and stores it
+    // under `afn`, else under `aname`, else under the object's class name; true when stored.
+    bool SaveObject(QObject* aaObject, const QString& afn = {}, std::string_view aname = {});
+    // Writes every item's object again (items whose object is gone keep their text) and stores
+    // all items: together under `afn`, or each in its own file when `afn` is empty.
+    bool SaveAll(const QString& afn = {});
+    // Reads `aaObject` (else aObject) from the text stored under `afn`, else under `aname`, else
+    // under the object's class name, in mode 0 (no path lists); answers the text, or an empty
+    // text when there is none or it could not be read in full (logged on the "tXJOps" logger).
+    std::string LoadObject(QObject* aaObject, const QString& afn = {}, std::string_view aname = {});
+    // The items stored together under `afn`, into the saver's items; true when read.
+    bool LoadMeta(const QString& afn);
+
+    // The storage back end: the one set, else a txjFileSaver (files in "CFG" beside the
+    // executable) made on first use.
+    txjSaver& Saver();
+    void SetSaver(std::unique_ptr<txjSaver> saver);
+
     const std::vector<std::unique_ptr<tXJItem>>& Items() const { return Items_; }
     // The item of `object` (by identity), made and appended when there is none.
     tXJItem* GetItem(QObject* object);
@@ -91,4 +112,5 @@ protected:
 
 private:
     std::vector<std::unique_ptr<tXJItem>> Items_;
+    std::unique_ptr<txjSaver> Saver_;
 };

@@ -5,6 +5,8 @@
 #include "xlib/ui/control_helpers.h"
 #include "xlib/ui/image.h"
 #include "xlib/ui/label.h"
+#include "xlib/ui/txicons.h"
+#include "xlib/ui/txstyler.h"
 
 namespace {
 
@@ -18,10 +20,21 @@ txButton::txButton(QWidget* parent) : txRectangle(parent), lbl(new txlabel(this)
     lbl->setAttribute(Qt::WA_TransparentForMouseEvents);
     lbl->setEnabled(false);
 
-    // Unstyled colours; a current style would supply these.
+    // The unstyled colours, kept by any lookup of a current style that finds nothing.
     lbl->SetFontColor(0xFF000000u);
     Stroke()->SetColor(0xFF000000u);
     Fill()->SetColor(0xFFFFFFFFu);
+    if (xStyles().CurrentStyle) {
+        const auto styled = [](txColor key, kq::ui::TAlphaColor current) {
+            xStyler().GetColor(key, current);
+            return current;
+        };
+        Stroke()->SetColor(styled(txColor::xcButtonStroke, Stroke()->color()));
+        Fill()->SetColor(styled(txColor::xcButtonNormal, Fill()->color()));
+        HotFill()->SetColor(styled(txColor::xcButtonHot, HotFill()->color()));
+        DownFIll()->SetColor(styled(txColor::xcButtonDown, DownFIll()->color()));
+        lbl->SetFontColor(styled(txColor::xctButtonNormal, lbl->FontColor()));
+    }
 
     Stroke()->SetKind(kq::ui::TBrushKind::Solid);
     Fill()->SetKind(kq::ui::TBrushKind::Solid);
@@ -88,6 +101,10 @@ void txButton::SetIcon(const QByteArray& svg) {
     }
     Image->setIcon(svg);
     Resize();
+}
+
+void txButton::SetIcon(const txIcon* icon) {
+    if (icon) SetIcon(icon->SVG);
 }
 
 void txButton::SetIconColor(kq::ui::TAlphaColor c) {

@@ -40,6 +40,8 @@ public:
     // The icon as SVG text. The first non-empty icon creates Image.
     QByteArray Icon() const { return icon_; }
     void SetIcon(const QByteArray& svg);
+    // An icon of the icon store (its SVG text); nothing happens for null.
+    void SetIcon(const txIcon* icon);
     kq::ui::TAlphaColor IconColor() const { return iconColor_; }
     void SetIconColor(kq::ui::TAlphaColor c);
     kq::ui::TAlphaColor IconHotColor() const { return iconHotColor_; }

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "xlib/ui/alpha_color.h"
+#include "xlib/ui/txicons.h"
 #include "zorv/client/tlogtest.h"
 
 tximage::tximage(QWidget* parent) : QWidget(parent) {
@@ -11,10 +12,16 @@ tximage::tximage(QWidget* parent) : QWidget(parent) {
 }
 
 void tximage::setIcon(const QByteArray& svg) {
+    if (iconRecord_ && iconRecord_->SVG != svg) iconRecord_ = nullptr;
     icon_ = svg;
     zorvOf(*this).Send("SVGtext", QString::fromUtf8(svg), xNormal);
     renderer_.load(svg);
     update();
+}
+
+void tximage::setIcon(const txIcon* icon) {
+    iconRecord_ = icon;
+    setIcon(icon ? icon->SVG : QByteArray());
 }
 
 void tximage::SetIconColor(kq::ui::TAlphaColor c) {

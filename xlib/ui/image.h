@@ -6,6 +6,8 @@
 
 #include "xlib/ui/kit_types.h"
 
+class txIcon;
+
 // Shows an icon given as SVG text, stretched to the widget. A non-zero IconColor replaces every
 // colour of the picture (its alpha is kept), as for one-colour icons.
 class tximage : public QWidget {
@@ -19,6 +21,9 @@ public:
     // The SVG text shown (empty: nothing is drawn).
     QByteArray Icon() const { return icon_; }
     void setIcon(const QByteArray& svg);
+    // An icon of the icon store: its SVG text (the record stays the store's).
+    void setIcon(const txIcon* icon);
+    const txIcon* IconRecord() const { return iconRecord_; }
     kq::ui::TAlphaColor IconColor() const { return iconColor_; }
     void SetIconColor(kq::ui::TAlphaColor c);
 
@@ -30,6 +35,7 @@ protected:
 
 private:
     QByteArray icon_;
+    const txIcon* iconRecord_ = nullptr;
     kq::ui::TAlphaColor iconColor_ = 0;
     QSvgRenderer renderer_;
 };

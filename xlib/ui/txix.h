@@ -519,6 +519,7 @@ private:
     void onChangeEndTimer();
     void openedEditor(txNode* node, int column, QWidget* editor);
     void markRefused(txNode* node, const QString& text, const QString& reason);
+    void clearRefusal(txNode* node);
     QString anchorAt(txNode* node, int column, const QPoint& viewportPos) const;
     txNode* nodeAtPos(const QPoint& viewportPos) const;
     void fireActiveNodeChange(txNode* node);

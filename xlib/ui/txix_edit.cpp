@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
 
 #include "platform/reflection/property.h"
@@ -243,6 +244,13 @@ void txix::openedEditor(txNode* node, int column, QWidget* editor) {
             log().Send("Custom col 0");
             return;
         }
+        // The node's text stays painted under the editor: the editor covers it with an
+        // opaque face in the selected node's colour.
+        QColor face = DoGetNodeSelectedColor(node);
+        if (face.alpha() != 255) face = QApplication::palette().color(QPalette::Base);
+        QPalette facePal = editor->palette();
+        facePal.setColor(QPalette::Base, face);
+        editor->setPalette(facePal);
         editStartText_ = kq::ui::ixPlainText(node->text(1));
         if (node->DataPointer && node->DataObject) {
             const kq::refl::Value v = node->DataPointer->read(*node->DataObject);
@@ -307,6 +315,9 @@ void txix::commitData(QWidget* editor) {
         if (editColumn_ == 1) {
             const bool differs = text != editStartText_;
             const bool written = differs && WriteValue(node, text);
+            // Taking back the value the property holds is an edit too: a refusal shown
+            // from an earlier edit goes.
+            if (!differs) clearRefusal(node);
             if (onFinishEditing) guarded("onFinishEditing", [&] { onFinishEditing(this); });
             if (written && onValChanged) guarded("onValChanged", [&] { onValChanged(this, node); });
             return;
@@ -395,17 +406,23 @@ bool txix::WriteValue(txNode* node, const QString& text) {
         markRefused(node, text, QString::fromUtf8(kq::refl::describe(status).data()));
         return false;
     }
-    txNodeData& d = node->data();
-    d.refusedText.clear();
-    d.refusedReason.clear();
-    node->setToolTip(1, QString());
-    node->setToolTip(0, QString());
+    clearRefusal(node);
     // The node shows what the property now holds, an empty text included.
     const std::string shown = kq::ui::ixValueText(*prop, prop->read(*object));
     node->setText(1, kq::ui::ixEscape(QString::fromStdString(shown)));
     log().Send(prop->name(), text, xNormal);
     viewport()->update();
     return true;
+}
+
+void txix::clearRefusal(txNode* node) {
+    txNodeData& d = node->data();
+    if (d.refusedText.isEmpty() && d.refusedReason.isEmpty()) return;
+    d.refusedText.clear();
+    d.refusedReason.clear();
+    node->setToolTip(1, QString());
+    node->setToolTip(0, QString());
+    viewport()->update();
 }
 
 void txix::markRefused(txNode* node, const QString& text, const QString& reason) {

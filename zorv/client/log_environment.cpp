@@ -85,6 +85,20 @@ void logRequestQuit() {
     }
 }
 
+bool logCallOnUi(const std::function<void()>& fn) {
+    const auto current = installedLogEnvironment();
+    const auto& call = current->environment.ui.callOnUi;
+    try {
+        if (!call) {
+            fn();
+            return true;
+        }
+        return call(fn);
+    } catch (...) {
+        return false;
+    }
+}
+
 void loadLogConfig(tLogCFG& store) {
     const auto current = installedLogEnvironment();
     const auto& loader = current->environment.configLoader;
@@ -105,6 +119,10 @@ void logCounted(tlogtest& logger, const LogRecord& record) {
 
 LiveWatchSource liveWatchSource() {
     return installedLogEnvironment()->environment.liveWatches;
+}
+
+InstancesSource instancesSource() {
+    return installedLogEnvironment()->environment.instances;
 }
 
 }  // namespace kq::log

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,10 +31,15 @@ LogFacts currentLogFacts(bool withSystemFacts);
 std::optional<std::string> refreshedLogFactsJson();
 void logShowMessage(const std::string& text);
 void logRequestQuit();
+// Runs `fn` on the UI thread through the environment, waiting until it ran; without a UI
+// hand-over `fn` runs on the calling thread. False when it did not run.
+bool logCallOnUi(const std::function<void()>& fn);
 // Runs the configuration loader on the store; a failed load keeps what was read before it.
 void loadLogConfig(tLogCFG& store);
 void logCounted(tlogtest& logger, const LogRecord& record);
 // The installed source of live watches, empty when there is none (the viewer gets no watches).
 LiveWatchSource liveWatchSource();
+// The installed source of instance entries, empty when there is none.
+InstancesSource instancesSource();
 
 }  // namespace kq::log

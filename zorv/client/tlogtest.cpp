@@ -12,6 +12,7 @@
 
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogcfg.h"
+#include "zorv/client/twatch.h"
 #include "zorv/client/zorvlog.h"
 
 namespace {
@@ -94,7 +95,8 @@ struct LoggerRegistry {
             logger = make();
             perObject.emplace(&object, std::unique_ptr<tlogtest>(logger));
             message = logger->bind(className + "." + decimal(index), store);
-            logger->ownerObject_.store(&object);
+            // Only read (dumped, watched): the logger never changes its owner.
+            logger->ownerObject_.store(const_cast<QObject*>(&object));
         }
         if (!message.empty()) kq::log::logShowMessage(message);
         return logger;
@@ -148,13 +150,15 @@ void tlogtest::setOwnerClass(const std::string& name) {
     if (!message.empty()) kq::log::logShowMessage(message);
 }
 
-void tlogtest::count() {
+void tlogtest::After() {
     msgcount_.fetch_add(1, std::memory_order_relaxed);
     gGlobalMsgCount.fetch_add(1, std::memory_order_relaxed);  // wraps at 32 bits
+    if (TWatch* watch = watchThread())
+        if (TMsgWatch* messages = watch->msgwatch()) messages->msg();
 }
 
 // Every send path: nothing at all when disabled or stopped; the record is handed on only when
-// it passes the floor, but an enabled call is always counted.
+// it passes the floor, but an enabled call is always kept (when asked) and counted.
 template <class Build>
 void tlogtest::deliver(TLevel level, Build build) {
     if (gStopped.load() || !Enabled()) return;
@@ -165,7 +169,8 @@ void tlogtest::deliver(TLevel level, Build build) {
     } catch (...) {
         // Logging never reports failure to its caller.
     }
-    count();
+    DoMsg(record);
+    After();
     kq::log::logCounted(*this, record);
 }
 
@@ -228,6 +233,8 @@ void tlogtest::Init(const std::string& server, const std::string& service, int p
         zorvLog::SetLogLevel(TxLogLevel::Info);
         setEnabled(true);
         Send(getInfoStr(), xNormal);
+        if (TWatch* watch = watchThread())
+            if (TMsgWatch* messages = watch->msgwatch()) messages->setconnected(TDateTime::now());
     } catch (const std::exception& e) {
         kq::log::logShowMessage(std::string("Zorv init failed ") + e.what());
     } catch (...) {
@@ -293,6 +300,14 @@ QStringList tlogtest::IPs() const {
 void tlogtest::setIPs(const QStringList& list) {
     std::lock_guard lock(mutex_);
     IPs_ = list;
+}
+QStringList tlogtest::LC() const {
+    std::lock_guard lock(mutex_);
+    return LC_;
+}
+void tlogtest::setLC(const QStringList& lines) {
+    std::lock_guard lock(mutex_);
+    LC_ = lines;
 }
 std::vector<std::string> tlogtest::Dev() const {
     std::lock_guard lock(mutex_);
@@ -514,6 +529,7 @@ void startLoggingClient() {
         gStopped.store(false);
         gGlobalMsgCount.store(0);
         logConfig();
+        makeWatchThread();
         zorv();
     } catch (...) {
         // A failed start leaves the program running without logging extras.
@@ -521,6 +537,7 @@ void startLoggingClient() {
 }
 
 void stopLoggingClient() {
+    stopWatchThread();
     gStopped.store(true);
     kq::log::dropLogTransport();
 }

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QStringList>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -17,13 +19,16 @@
 #include "zorv/client/log_level.h"
 #include "zorv/client/log_record.h"
 #include "zorv/client/log_value.h"
+#include "zorv/client/notify_list.h"
+#include "zorv/client/tlogcfg.h"
 
-class tLogClassCFG;
 class tLogCFG;
+class TxLiveWatchesMessage;
 
 // A class's logger: turns one call into one record for the transport and counts it. Loggers
 // are made by the registry (zorvCFG, zorvOf, zorv), live until the process ends, never throw
-// and may be called from any thread.
+// and may be called from any thread. Around the sending sit the message counters, the kept
+// records (KeepMessages, MsgList) and the watch lines (W, EnableWatches).
 class tlogtest : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool KeepMessages READ KeepMessages WRITE setKeepMessages)
@@ -40,9 +45,11 @@ class tlogtest : public QObject {
     Q_PROPERTY(QStringList Dev READ DevList WRITE setDev)
     Q_PROPERTY(bool isDev READ getisdev)
     Q_PROPERTY(std::string OwnerClass READ OwnerClass WRITE setOwnerClass)
+    Q_PROPERTY(QObject* ownerObject READ ownerObject)
     Q_PROPERTY(int OwnerIndex READ OwnerIndex WRITE setOwnerIndex)
     Q_PROPERTY(std::string ownerName READ ownerName WRITE setOwnerName)
     Q_PROPERTY(qint64 msgcount READ msgcount WRITE setMsgcount)
+    Q_PROPERTY(tLogClassCFG* MyCFG READ MyCFG)
     Q_PROPERTY(QStringList IPs READ IPs WRITE setIPs)
     Q_PROPERTY(std::string InfoStr READ getInfoStr WRITE setInfoStr)
     Q_PROPERTY(bool EnableST READ EnableST WRITE setEnableST)
@@ -63,6 +70,8 @@ public:
         std::function<void(const std::string& message, const std::string& levelWord)>;
     using EHEvent = std::function<void(const QObject* sender, const std::exception& e)>;
     using AppLogEvent = std::function<void(const LogValue& value, const std::string& levelWord)>;
+    using NotifyEvent = kq::log::NotifyEvent;
+    using WatchesEvent = std::function<void(const QStringList& lines)>;
 
     tlogtest(const tlogtest&) = delete;
     tlogtest& operator=(const tlogtest&) = delete;
@@ -123,8 +132,8 @@ public:
     // Rebinds the logger to the entry of `name` (the registry keeps its key).
     void setOwnerClass(const std::string& name);
     tLogClassCFG* MyCFG() const { return MyCFG_.load(); }
-    // The object of a per-object logger; null for class loggers.
-    const QObject* ownerObject() const { return ownerObject_.load(); }
+    // The object of a per-object logger; null for class loggers. Not owned.
+    QObject* ownerObject() const { return ownerObject_.load(); }
     std::int64_t msgcount() const { return msgcount_.load(); }
     void setMsgcount(std::int64_t value) { msgcount_.store(value); }
 
@@ -146,12 +155,14 @@ public:
     bool noInfo() const { return noInfo_.load(); }
     void setNoInfo(bool on) { noInfo_.store(on); }
 
-    // Plain flags: KeepMessages and EnableWatches belong to the watches; logtoserver and
-    // logtodebug steer Log; the rest nothing reads.
+    // Keep a copy of each record this logger counts (see MsgList).
     bool KeepMessages() const { return KeepMessages_.load(); }
     void setKeepMessages(bool on) { KeepMessages_.store(on); }
+    // Answer the log viewer's live-watch requests: subscribes this logger to them (true) or
+    // takes it off (false); see HandleLiveWatches.
     bool EnableWatches() const { return EnableWatches_.load(); }
-    void setEnableWatches(bool on) { EnableWatches_.store(on); }
+    void setEnableWatches(bool on);
+    // Plain flags: logtoserver and logtodebug steer Log; the rest nothing reads.
     bool logtoserver() const { return logtoserver_.load(); }
     void setLogtoserver(bool on) { logtoserver_.store(on); }
     bool loglocal() const { return loglocal_.load(); }
@@ -170,6 +181,9 @@ public:
     void setWatches(const QStringList& lines);
     QStringList IPs() const;
     void setIPs(const QStringList& list);
+    // A string list that nothing reads.
+    QStringList LC() const;
+    void setLC(const QStringList& lines);
     std::string AppVer() const { return {}; }  // always empty
 
     // The info text, built once per logger from the environment's facts, then cached.
@@ -204,8 +218,50 @@ public:
     double Clientid() const;
     bool Connected() const;
     int State() const;  // TZMQState as an integer; 0 (Idle) without a transport
-    // Drops the transport, clears the cached info text and disables this logger.
+    // Drops the transport in use (the next record makes a new one, with a new client id, when
+    // the environment can make transports), clears the cached info text and disables this
+    // logger.
     void disConnect();
+
+    // Counting and kept records. After counts one message: msgcount, the process-wide count
+    // and the message watch of the process's watch thread. DoMsg keeps a copy of `record`
+    // (empty when the floor filtered it) while KeepMessages is on, then calls onKeptMsg and
+    // Notify with this logger as sender. Every sending operation of an enabled logger runs
+    // DoMsg, then After.
+    void After();
+    void DoMsg(const LogRecord& record);
+    // The kept records, oldest first: the newest MaxKeptMessages of them.
+    std::vector<LogRecord> MsgList() const;
+    void clearMsgList();
+    static constexpr std::size_t kDefaultMaxKeptMessages = 1000;
+    std::size_t MaxKeptMessages() const { return MaxKeptMessages_.load(); }
+    // Takes effect with the next kept record; 0 keeps none.
+    void setMaxKeptMessages(std::size_t count) { MaxKeptMessages_.store(count); }
+    // Called with this logger after each kept record.
+    void setOnKeptMsg(NotifyEvent handler);
+    NotifyEvent onKeptMsg() const;
+    // Handlers called with this logger after each kept record, after onKeptMsg.
+    kq::log::NotifyList Notify{this};
+
+    // Watch lines: sets the line name=value in `watches`, replacing the line of that name.
+    // Booleans are "True"/"False", integers decimal, doubles their shortest text with '.'.
+    void W(const std::string& name, const std::string& value);
+    void W(const std::string& name, const char* value) { W(name, std::string(value ? value : "")); }
+    void W(const std::string& name, bool value);
+    void W(const std::string& name, int value);
+    void W(const std::string& name, double value);
+    // The live-watch request (on the transport's thread, from the subscription EnableWatches
+    // makes): when this logger is enabled and the process's watch thread has started, calls
+    // onWatches with `watches`, then adds each line of the watch thread's allvalues as a watch
+    // (name and value split at the first "=", aligned left).
+    void HandleLiveWatches(TxLiveWatchesMessage& message);
+    // Called with the watch lines before they are collected; it runs on the transport's thread
+    // and must not wait for the UI.
+    void setOnWatches(WatchesEvent handler);
+    WatchesEvent onWatches() const;
+    // Kept for other programs; this library never calls it.
+    void setOnENabledChange(NotifyEvent handler);
+    NotifyEvent OnENabledChange() const;
 
 private:
     friend struct LoggerRegistry;
@@ -214,12 +270,12 @@ private:
     std::string bind(const std::string& name, tLogCFG& store);
     template <class Build>
     void deliver(TLevel level, Build build);
-    void count();
 
     void setHandlers(EHEvent* eh, AppLogEvent* appLog);
 
     std::atomic<tLogClassCFG*> MyCFG_{nullptr};
-    std::atomic<const QObject*> ownerObject_{nullptr};
+    std::atomic<QObject*> ownerObject_{nullptr};
+    std::atomic<std::size_t> MaxKeptMessages_{kDefaultMaxKeptMessages};
     std::atomic<bool> ownEnabled_{false};
     std::atomic<bool> noInfo_{false};
     std::atomic<std::int64_t> msgcount_{0};
@@ -231,12 +287,16 @@ private:
     std::string server_, service_, LogURI_, ownerName_;
     std::optional<std::string> infoStr_;
     std::vector<std::string> Dev_;
-    QStringList watches_, IPs_;
+    QStringList watches_, IPs_, LC_;
     TDateTime DefaultTimer_;
     LogSentEvent onLogSent_;
     LogSentSimpleEvent onLogSentSimples_;
     EHEvent onEH_;
     AppLogEvent onAppLog_;
+    NotifyEvent onKeptMsg_, OnENabledChange_;
+    WatchesEvent onWatches_;
+    mutable std::mutex keptMutex_;  // guards kept_ only
+    std::deque<LogRecord> kept_;
 };
 
 // The level word of a record level: 0 "Info", 2 "Warning", 3 "Error", anything else "".
@@ -249,7 +309,7 @@ tlogtest& zorvCFG(std::string_view name);  // logger registered under exactly `n
 tlogtest& zorvOf(const QObject& object);   // logger of the object's class
 tlogtest& zorv();                          // the master logger "MASTER"
 
-// Messages counted by all loggers (32-bit, wraps).
+// Messages counted by all loggers (32-bit; past its largest value it wraps).
 std::int32_t ZorvGlobalMsgCount();
 
 // Class names whose objects get one logger each (nothing fills it in this program).
@@ -257,8 +317,9 @@ void addPerObjectClass(const std::string& className);
 bool isLoo(const std::string& className);
 
 // Explicit start and end of the logging client: start resets the global count and creates the
-// configuration store and the master logger; stop takes the transport out of the environment,
-// and after it every log call is a no-op.
+// configuration store, the watch thread (suspended) with its message watch and the master
+// logger; stop ends the watch thread's loop, takes the transport out of the environment, and
+// after it every log call is a no-op.
 void startLoggingClient();
 void stopLoggingClient();
 bool loggingStopped();

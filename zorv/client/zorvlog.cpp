@@ -1,7 +1,10 @@
 #include "zorv/client/zorvlog.h"
 
+#include <QMetaObject>
+#include <QString>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 
 #include "platform/protobuf/zlib_codec.h"
@@ -9,27 +12,47 @@
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/log_format.h"
 #include "zorv/client/object_dump.h"
+#include "zorv/client/tlogcfg.h"
 
 namespace {
+
+// Which transport a record reached or was handed the broker: the environment install it came
+// with, and the number of transports made after a Disconnect (0: the environment's own).
+struct TransportId {
+    std::uint64_t install = 0;
+    std::uint64_t renewal = 0;
+    bool operator==(const TransportId&) const = default;
+};
 
 // Facade state: created on first use and never freed, so late calls from any thread stay safe.
 struct FacadeState {
     std::atomic<int> floor{static_cast<int>(TxLogLevel::Warning)};
+    std::atomic<int> maxInstancesPerClass{100};
     std::mutex mutex;  // guards everything below; never held while calling out
     std::string broker = zorvLog::DefaultBroker;
     std::string service = zorvLog::DefaultService;
     bool brokerNamed = false;  // Connect was called: records go to the broker from now on
-    // The environment install whose transport a record has reached (0: none).
-    std::uint64_t createdFor = 0;
+    // After a Disconnect, for an environment that can make transports: the install whose
+    // transport was dropped, and the one made for the records after it (null until one needs it).
+    std::uint64_t renewInstall = 0;
+    std::uint64_t renewals = 0;
+    std::shared_ptr<LogTransportSink> renewed;
+    TransportId created;  // the transport a record has reached; install 0: none
     // Broker and service count as changed at each Connect and Disconnect (one more each time);
-    // the transport of install `toldFor` was handed those of change `toldChange`.
+    // the transport `told` was handed those of change `toldChange`.
     std::uint64_t brokerChange = 1;
-    std::uint64_t toldFor = 0;
+    TransportId told;
     std::uint64_t toldChange = 0;
     zorvLog::LoggerCreateHook onLoggerCreate;
     zorvLog::SentHook onSend;
     zorvLog::Jx7CmdHook onJx7Cmd;
     std::string infoStr;
+    // Held while a transport is made after a Disconnect, so that only one is made.
+    std::mutex makeMutex;
+    // The texts kept while zorvLogMem is on; guarded by memMutex.
+    std::atomic<bool> keepTexts{false};
+    std::mutex memMutex;
+    std::deque<std::string> texts;
 };
 
 FacadeState& state() {
@@ -37,25 +60,68 @@ FacadeState& state() {
     return *s;
 }
 
+struct Current {
+    std::shared_ptr<LogTransportSink> transport;
+    TransportId id;
+};
+
+// The transport records go to now; under the facade's lock.
+Current currentLocked(FacadeState& s, const kq::log::InstalledLogEnvironment& installed) {
+    if (s.renewInstall == installed.install) return {s.renewed, {installed.install, s.renewals}};
+    return {installed.environment.transport, {installed.install, 0}};
+}
+
+// The transport records go to now. After a Disconnect the first caller with `make` has the
+// environment make a new one; callers meanwhile wait for it, so only one is made.
+Current currentTransport(const kq::log::InstalledLogEnvironment& installed, bool make) {
+    auto& s = state();
+    std::shared_ptr<LogTransportSink> stale;  // released outside the lock
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.renewInstall != installed.install && s.renewed) stale = std::move(s.renewed);
+        Current current = currentLocked(s, installed);
+        if (current.transport || !make || s.renewInstall != installed.install) return current;
+    }
+    std::lock_guard makeLock(s.makeMutex);
+    {
+        std::lock_guard lock(s.mutex);
+        Current current = currentLocked(s, installed);
+        if (current.transport || s.renewInstall != installed.install) return current;
+    }
+    std::shared_ptr<LogTransportSink> fresh;
+    try {
+        if (installed.environment.newTransport) fresh = installed.environment.newTransport();
+    } catch (...) {
+        // No transport this time; the next record asks again.
+    }
+    std::lock_guard lock(s.mutex);
+    if (fresh && s.renewInstall == installed.install && !s.renewed) {
+        s.renewed = std::move(fresh);
+        ++s.renewals;
+    }
+    return currentLocked(s, installed);
+}
+
 // The transport once a record has created it, else null; called outside the facade's lock.
 std::shared_ptr<LogTransportSink> createdTransport() {
     const auto installed = kq::log::installedLogEnvironment();
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.createdFor != installed->install) return nullptr;
-    return installed->environment.transport;
+    Current current = currentLocked(s, *installed);
+    if (!current.transport || !(s.created == current.id)) return nullptr;
+    return current.transport;
 }
 
 // Hands the current broker and service to the transport once per change: the first record
 // after a Connect, a Disconnect or a new transport waits (bounded) for the connection. A
 // transport that throws is asked again with the next record.
-void tellBroker(LogTransportSink& transport, std::uint64_t install) {
+void tellBroker(LogTransportSink& transport, TransportId id) {
     auto& s = state();
     std::string broker, service;
     std::uint64_t change = 0;
     {
         std::lock_guard lock(s.mutex);
-        if (s.toldFor == install && s.toldChange == s.brokerChange) return;
+        if (s.told == id && s.toldChange == s.brokerChange) return;
         broker = s.broker;
         service = s.service;
         change = s.brokerChange;
@@ -63,13 +129,30 @@ void tellBroker(LogTransportSink& transport, std::uint64_t install) {
     transport.Connect(broker, service);
     std::lock_guard lock(s.mutex);
     if (s.brokerChange == change) {
-        s.toldFor = install;
+        s.told = id;
         s.toldChange = change;
     }
 }
 
 LogRecord emptyRecord() {
     return {};
+}
+
+void keepText(const std::string& text) {
+    auto& s = state();
+    if (!s.keepTexts.load(std::memory_order_relaxed)) return;
+    std::lock_guard lock(s.memMutex);
+    s.texts.push_back(text);
+    while (s.texts.size() > kMaxZorvMem) s.texts.pop_front();
+}
+
+// The text of a method entry or exit record.
+std::string methodText(const QObject* object, const std::string& methodName) {
+    if (!object) return methodName;
+    const std::string cls = object->metaObject()->className();
+    const QString name = object->objectName();
+    if (name.isEmpty()) return cls + "." + methodName;
+    return cls + "(" + name.toStdString() + ")." + methodName;
 }
 
 }  // namespace
@@ -107,18 +190,25 @@ LogRecord zorvLog::Connect(const std::string& broker, const std::string& service
 
 void zorvLog::Disconnect() {
     const auto installed = kq::log::installedLogEnvironment();
+    std::shared_ptr<LogTransportSink> dropped, stale;
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
-        s.createdFor = 0;
+        dropped = currentLocked(s, *installed).transport;
+        s.created = {};
         ++s.brokerChange;
+        if (installed->environment.newTransport) {
+            s.renewInstall = installed->install;
+            stale = std::move(s.renewed);
+        }
     }
-    if (const auto& transport = installed->environment.transport) transport->Disconnect();
+    if (dropped) dropped->Disconnect();
 }
 
 void zorvLog::ReleaseHeld() {
     const auto installed = kq::log::installedLogEnvironment();
-    if (const auto& transport = installed->environment.transport) transport->ReleaseHeld();
+    if (const auto transport = currentTransport(*installed, false).transport)
+        transport->ReleaseHeld();
 }
 
 double zorvLog::GetClientID() {
@@ -147,7 +237,8 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
                         LogBytes messageData) {
     auto& s = state();
     const auto installed = kq::log::installedLogEnvironment();
-    LogTransportSink* const transport = installed->environment.transport.get();
+    const Current current = currentTransport(*installed, true);
+    LogTransportSink* const transport = current.transport.get();
     LoggerCreateHook createHook;
     SentHook sentHook;
     bool early = false;
@@ -161,8 +252,8 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
     record.sent = true;
     {
         std::lock_guard lock(s.mutex);
-        if (transport && s.createdFor != installed->install) {
-            s.createdFor = installed->install;
+        if (transport && !(s.created == current.id)) {
+            s.created = current.id;
             createHook = s.onLoggerCreate;
         }
         sentHook = s.onSend;
@@ -182,15 +273,20 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
             held = transport->Hold(kept);
         }
         if (!held) {
-            tellBroker(*transport, installed->install);
+            tellBroker(*transport, current.id);
             transport->Send(record);
         }
     }
+    // Error records of classes with an entry are kept there when the store says so.
+    if (tLogCFG* store = logConfigIfCreated())
+        store->HandleMessage(record.service, record.text, record.level, record.dataFormat,
+                             record.data, record.logClass, record.messageData);
     try {
         if (sentHook)
             sentHook(record.text, record.level, record.service, record.dataFormat, record.data);
     } catch (...) {
     }
+    keepText(record.text);
     return record;
 }
 
@@ -258,6 +354,33 @@ LogRecord zorvLog::SendMemory(const std::string& message, const void* address, l
                 LogBytes(bytes, bytes + static_cast<std::size_t>(size)), logClass);
 }
 
+LogRecord zorvLog::EnterMethod(const std::string& methodName, const std::string& service) {
+    return EnterMethod(nullptr, methodName, service);
+}
+
+LogRecord zorvLog::EnterMethod(const QObject* object, const std::string& methodName,
+                               const std::string& service) {
+    return Send(methodText(object, methodName), kEnterMethodLevel, service, LOG_FORMAT_NONE, {},
+                "");
+}
+
+LogRecord zorvLog::ExitMethod(const std::string& methodName, const std::string& service) {
+    return ExitMethod(nullptr, methodName, service);
+}
+
+LogRecord zorvLog::ExitMethod(const QObject* object, const std::string& methodName,
+                              const std::string& service) {
+    return Send(methodText(object, methodName), kExitMethodLevel, service, LOG_FORMAT_NONE, {}, "");
+}
+
+int zorvLog::FMaxInstancesPerClass() {
+    return state().maxInstancesPerClass.load();
+}
+
+void zorvLog::SetMaxInstancesPerClass(int count) {
+    state().maxInstancesPerClass.store(count);
+}
+
 void zorvLog::setOnLoggerCreate(LoggerCreateHook hook) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
@@ -300,4 +423,24 @@ void zorvLog::setLoggerInfoStr(const std::string& text) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.infoStr = text;
+}
+
+bool zorvLogMem() {
+    return state().keepTexts.load();
+}
+
+void setZorvLogMem(bool on) {
+    state().keepTexts.store(on);
+}
+
+std::vector<std::string> zorvMem() {
+    auto& s = state();
+    std::lock_guard lock(s.memMutex);
+    return {s.texts.begin(), s.texts.end()};
+}
+
+void clearZorvMem() {
+    auto& s = state();
+    std::lock_guard lock(s.memMutex);
+    s.texts.clear();
 }

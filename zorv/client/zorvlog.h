@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,7 +40,9 @@ public:
     // Sends the records held since before the first Connect, behind those sent so far; the
     // master logger calls it after the connect notice and the info text.
     static void ReleaseHeld();
-    // Drops the transport's connection; the next record connects it again.
+    // Drops the transport in use: it disconnects, and when the environment can make transports
+    // (LogEnvironment::newTransport) the next record goes to a new one, with a new client id;
+    // without a maker the same transport connects again with the next record.
     static void Disconnect();
     static double GetClientID();
     static int State();
@@ -85,6 +88,24 @@ public:
                                 TxLogLevel level, const std::string& service,
                                 const std::string& logClass);
 
+    // Method entry (level 4) and exit (level 5) records, sent whatever the floor, data format
+    // 0, no log class. The text is the method name; with an object, its class name + "." + the
+    // method name, or, for an object that has a name (objectName), class name + "(" + name +
+    // ")." + the method name.
+    static LogRecord EnterMethod(const std::string& methodName, const std::string& service = {});
+    static LogRecord EnterMethod(const QObject* object, const std::string& methodName,
+                                 const std::string& service = {});
+    static LogRecord ExitMethod(const std::string& methodName, const std::string& service = {});
+    static LogRecord ExitMethod(const QObject* object, const std::string& methodName,
+                                const std::string& service = {});
+    static constexpr int kEnterMethodLevel = 4;
+    static constexpr int kExitMethodLevel = 5;
+
+    // The most instances listed per class in a reply to the viewer's memory request (100 at
+    // start; see TxGetInstancesMessage::Add).
+    static int FMaxInstancesPerClass();
+    static void SetMaxInstancesPerClass(int count);
+
     // Hooks. Each runs on the sending thread outside the facade's lock; what it throws is
     // swallowed, so a hook never stops a record.
     // Runs once, with the transport, just before the first record is handed to a transport.
@@ -99,3 +120,11 @@ public:
     static std::string LoggerInfoStr();
     static void setLoggerInfoStr(const std::string& text);
 };
+
+// A debugging aid, off at start: while zorvLogMem is on, the facade keeps the text of every
+// record it sends, the newest kMaxZorvMem of them, oldest first in zorvMem.
+inline constexpr std::size_t kMaxZorvMem = 10000;
+bool zorvLogMem();
+void setZorvLogMem(bool on);
+std::vector<std::string> zorvMem();
+void clearZorvMem();

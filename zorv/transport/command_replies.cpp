@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/protobuf/zlib_codec.h"
+#include "zorv/client/log_messages.h"
 #include "zorv/client/zorvlog.h"
 #include "zorv/transport/process_facts.h"
 #include "zorv/wire/log_command_request.h"
@@ -26,16 +27,17 @@ std::string GetLiveWatches(const kq::log::LiveWatchSource& watches) {
     return message.encode();
 }
 
-std::string GetMemoryUsage(std::string_view args) {
-    // The handles name classes whose instances the viewer wants listed; no class here keeps
-    // such a list, so they are read (and checked) but the entries stay empty.
-    if (!args.empty()) (void)TxHandleArray::decode(args);
-    TxLogMemoryUsageProtocol usage;
-    usage.AllocatedBytes = allocatedBytes();
-    return usage.encode();
+std::string GetMemoryUsage(std::string_view args, const kq::log::InstancesSource& instances) {
+    // The handles name the classes whose instances the viewer wants listed.
+    std::vector<std::uint64_t> handles;
+    if (!args.empty()) handles = TxHandleArray::decode(args).Handles;
+    TxGetInstancesMessage message(std::move(handles));
+    if (instances) instances(message);
+    message.Usage.AllocatedBytes = allocatedBytes();
+    return message.Usage.encode();
 }
 
-CommandOutcome answerCommand(const kq::zmq::Frames& body, const kq::log::LiveWatchSource& watches) {
+CommandOutcome answerCommand(const kq::zmq::Frames& body, const CommandSources& sources) {
     CommandOutcome outcome;
     try {
         const auto request = kq::logwire::parseLogCommandRequest(body);
@@ -57,10 +59,10 @@ CommandOutcome answerCommand(const kq::zmq::Frames& body, const kq::log::LiveWat
                 break;
             }
             case LOG_FORMAT_LIVE_WATCHES:
-                reply.data = GetLiveWatches(watches);
+                reply.data = GetLiveWatches(sources.watches);
                 break;
             case LOG_FORMAT_MEMORY_USAGE:
-                reply.data = GetMemoryUsage(request.command.Args);
+                reply.data = GetMemoryUsage(request.command.Args, sources.instances);
                 break;
             default:
                 return outcome;  // not a command this client answers

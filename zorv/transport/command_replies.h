@@ -24,15 +24,23 @@ struct CommandOutcome {
     std::string problem;                // why the input was dropped; empty otherwise
 };
 
+// Where the answers to -3 and -2 come from: the logging client's environment.
+struct CommandSources {
+    kq::log::LiveWatchSource watches;
+    kq::log::InstancesSource instances;
+};
+
 // Answers the frames after the command byte: requester, command record. Never throws.
-CommandOutcome answerCommand(const kq::zmq::Frames& body, const kq::log::LiveWatchSource& watches);
+CommandOutcome answerCommand(const kq::zmq::Frames& body, const CommandSources& sources);
 
 // -4: inflates the text command (capped), runs the installed handler, answers the compressed
 // reply text; none when the argument is not a zlib stream or inflates beyond the cap.
 std::optional<std::string> JX7CMD(std::string_view args);
 // -3: the encoded TxLogLiveWatchesProtocol of what `watches` answers; none without a source.
 std::string GetLiveWatches(const kq::log::LiveWatchSource& watches);
-// -2: the encoded TxLogMemoryUsageProtocol; throws kq::pb::DecodeError on bad handles.
-std::string GetMemoryUsage(std::string_view args);
+// -2: the encoded TxLogMemoryUsageProtocol: the entries `instances` adds for the handles asked
+// about (none without a source) and the bytes allocated; throws kq::pb::DecodeError on bad
+// handles.
+std::string GetMemoryUsage(std::string_view args, const kq::log::InstancesSource& instances);
 
 }  // namespace kq::logtransport

@@ -8,6 +8,7 @@ namespace {
 struct Started {
     std::mutex mutex;
     std::shared_ptr<TxLogTransport> transport;
+    TxLogTransport::Options options;  // of the last start
 };
 
 // Created on first use and never freed: a late stop at exit still finds it.
@@ -25,8 +26,22 @@ std::shared_ptr<TxLogTransport> startLogTransport(TxLogTransport::Options option
         auto& holder = started();
         std::lock_guard lock(holder.mutex);
         previous = std::exchange(holder.transport, transport);
+        holder.options = options;
     }
     if (previous) previous->stop(std::chrono::milliseconds(0));
+    return transport;
+}
+
+std::shared_ptr<TxLogTransport> restartLogTransport() {
+    std::shared_ptr<TxLogTransport> transport, previous;
+    {
+        auto& holder = started();
+        std::lock_guard lock(holder.mutex);
+        if (!holder.transport) return nullptr;
+        transport = std::make_shared<TxLogTransport>(holder.options);
+        previous = std::exchange(holder.transport, transport);
+    }
+    previous->stop(std::chrono::milliseconds(0));
     return transport;
 }
 

@@ -10,6 +10,10 @@
 // environment (kq::log::LogEnvironment::transport); a second start stops the first. stop ends
 // its thread after a bounded flush; from then on the records handed to it are dropped.
 std::shared_ptr<TxLogTransport> startLogTransport(TxLogTransport::Options options = {});
+// A new transport in place of the started one, made with the same options; the old one stops
+// without a flush. None before start and after stop, so a record late at the end cannot start
+// a transport again. The logging client's environment uses it as its transport maker.
+std::shared_ptr<TxLogTransport> restartLogTransport();
 // Waits at most about `flushBudget` for queued records to leave, broker or not.
 void stopLogTransport(std::chrono::milliseconds flushBudget = std::chrono::milliseconds(500));
 // The started transport; nullptr before start and after stop.

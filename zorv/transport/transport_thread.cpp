@@ -228,7 +228,8 @@ void TxLogTransport::Impl::handleMessage(kq::zmq::Frames frames) {
 }
 
 void TxLogTransport::Impl::doRecv(const kq::zmq::Frames& body) {
-    auto outcome = kq::logtransport::answerCommand(body, kq::log::liveWatchSource());
+    auto outcome = kq::logtransport::answerCommand(
+        body, {kq::log::liveWatchSource(), kq::log::instancesSource()});
     if (!outcome.problem.empty()) report("Error! Recv exception [" + outcome.problem + "]");
     if (!outcome.reply) return;
     auto& reply = *outcome.reply;

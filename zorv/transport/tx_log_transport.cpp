@@ -1,6 +1,7 @@
 #include "zorv/transport/tx_log_transport.h"
 
 #include "zorv/client/zorvlog.h"
+#include "zorv/transport/debug_texts.h"
 #include "zorv/transport/process_facts.h"
 #include "zorv/transport/transport_impl.h"
 #include "zorv/wire/tx_log_message_protocol.h"
@@ -97,6 +98,7 @@ void TxLogTransport::Send(const LogRecord& record) {
     QueuedMessage message = encoded(*impl_, record);
     if (message.service.empty()) message.service = impl_->currentService();
     impl_->queue.push(std::move(message));
+    kq::logtransport::keepDebugText(record.text);
 }
 
 bool TxLogTransport::Hold(const LogRecord& record) {

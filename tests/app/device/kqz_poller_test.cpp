@@ -236,7 +236,8 @@ TEST_F(DeviceTest, DoinfoFillsTheDevice) {
     EXPECT_EQ(poller->Device()->mac(), "02:00:00:00:4b:5a");
     EXPECT_EQ(poller->Device()->GetInfo(), "KQZ fake switch");
 
-    device.stop();
+    // A failing device rather than a stopped one: another test's server may take a freed port.
+    device.setForcedStatus(503);
     EXPECT_EQ(poller->Doinfo(), "");
     EXPECT_EQ(poller->Device()->mac(), "02:00:00:00:4b:5a") << "a failure leaves it";
 }

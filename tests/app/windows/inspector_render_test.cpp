@@ -1,4 +1,4 @@
-// The property inspector on the switch settings, set up as the settings window sets it up:
+// The property inspector on the switch settings, made by the settings window:
 // what it shows, how high it makes itself, and its pictures for a person to look at (kept as
 // build artefacts, in the light and the dark preset).
 
@@ -8,9 +8,10 @@
 #include <QDir>
 #include <QImage>
 #include <memory>
+#include <vector>
 
 #include "app/device/kqz_cfg.h"
-#include "xlib/ui/ix_clock.h"
+#include "app/windows/settings_window.h"
 #include "xlib/ui/ix_markup.h"
 #include "xlib/ui/txix.h"
 
@@ -26,40 +27,12 @@ protected:
     }
     static void TearDownTestSuite() { app_.reset(); }
 
-    // The settings window's inspector: editable, expanders, a header of 1, the value column
-    // taking the spare width, rows at least 75 high, AOG and name hidden, height 8000 until the
-    // automatic height takes over.
-    std::unique_ptr<txix> settingsInspector() {
-        auto ix = std::make_unique<txix>(nullptr, &clock);
-        ix->SetIXType(ixEdit);
-        ix->SetColTextLeft("");
-        ix->SetColTextRight("");
-        ix->SetExpanders(true);
-        ix->setHeaderSize(1);
-        ix->FullWidthCol = "colright";
-        ix->EnableColAutoWidth = true;
-        ix->SetEnableAutoHeight(true);
-        ix->APplyDefaultStyle();
-        ix->setBGColor(0xFFFFFFFFu);
-        ix->SelTextColor = 0xFFFFFFFFu;
-        ix->TextColor = 0xFF000000u;
-        ix->SelNodeColor = 0xFF006400u;
-        ix->ExtendedNodeColor = 0xFFFFFFFFu;
-        ix->SetLineStyle(lsBottom);
-        ix->SetLineColor(0xFFD3D3D3u);
-        ix->SetFontSize(12);
-        ix->DisableWheel = true;
-        ix->SetFixedHeight(0);
-        ix->setMinNodeHeight(75);
-        ix->ExtendedListNode = true;
-        ix->AllowGenericRename = false;
-        ix->ShowListObjects = false;
-        ix->DisableTestSizing = true;
-        ix->ap("AOG");
-        ix->ap("name");
-        ix->resize(640 - 2 * 12, 8000);
-        ix->setaObject(&cfg);
-        return ix;
+    // The settings window's inspector, made by the window: editable, expanders, a header of 1,
+    // the value column taking the spare width, rows at least 75 high, AOG and name hidden,
+    // height 8000 until the automatic height takes over.
+    txix* settingsInspector() {
+        forms.push_back(std::make_unique<TCFGForm>());
+        return forms.back()->CreateIX(&cfg);
     }
 
     static QImage render(txix& ix) {
@@ -78,8 +51,8 @@ protected:
         EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
     }
 
-    txManualClock clock;
     tKQZCFG cfg;
+    std::vector<std::unique_ptr<TCFGForm>> forms;
 
 private:
     static inline int argc_ = 1;
@@ -89,7 +62,7 @@ private:
 };
 
 TEST_F(SettingsInspector, ShowsTheFourSettingsInFileOrder) {
-    auto ix = settingsInspector();
+    txix* ix = settingsInspector();
     QStringList names;
     QStringList values;
     for (int i = 0; i < ix->topLevelItemCount(); ++i) {
@@ -101,7 +74,7 @@ TEST_F(SettingsInspector, ShowsTheFourSettingsInFileOrder) {
 }
 
 TEST_F(SettingsInspector, TakesTheHeightOfItsRowsNotTheInitial8000) {
-    auto ix = settingsInspector();
+    txix* ix = settingsInspector();
     // Four rows of the minimum height, the header of 1 and the frame.
     EXPECT_EQ(ix->height(), 4 * 75 + 1 + 2);
     EXPECT_EQ(ix->width(), 616);
@@ -110,7 +83,7 @@ TEST_F(SettingsInspector, TakesTheHeightOfItsRowsNotTheInitial8000) {
 }
 
 TEST_F(SettingsInspector, EditsTheSettingsInPlace) {
-    auto ix = settingsInspector();
+    txix* ix = settingsInspector();
     txNode* poll = ix->nodeAt(2);
     ASSERT_TRUE(ix->WriteValue(poll, "3000"));
     EXPECT_EQ(cfg.PollMS(), 3000);
@@ -120,12 +93,12 @@ TEST_F(SettingsInspector, EditsTheSettingsInPlace) {
 }
 
 TEST_F(SettingsInspector, PicturesInBothPresets) {
-    auto light = settingsInspector();
+    txix* light = settingsInspector();
     light->setIXStyle(Light);
     light->setCurrentItem(light->nodeAt(1));
     save(*light, "inspector_settings_light.png");
 
-    auto dark = settingsInspector();
+    txix* dark = settingsInspector();
     dark->setIXStyle(Dark);
     dark->setCurrentItem(dark->nodeAt(1));
     save(*dark, "inspector_settings_dark.png");

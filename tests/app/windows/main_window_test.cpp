@@ -1,7 +1,13 @@
 #include <QEnterEvent>
 
+#include "fakes/temp_folder.h"
 #include "tests/app/windows/window_fixture.h"
 #include "xlib/core/ui_handover.h"
+#include "xlib/services/app_update_startup.h"
+#include "xlib/settings/exe_folder.h"
+#include "xlib/ui/app_update_form.h"
+#include "xlib/ui/button.h"
+#include "xlib/ui/txappupdateui.h"
 
 using namespace std::chrono_literals;
 
@@ -334,3 +340,84 @@ INSTANTIATE_TEST_SUITE_P(Heights, PositionButtonLayout,
                          ::testing::Values(PositionCase{80, 45, 15, tToolbarButton::bpTop},
                                            PositionCase{78, 44, 22, tToolbarButton::bpLeft},
                                            PositionCase{200, 117, 39, tToolbarButton::bpTop}));
+
+// The update button, with an update thread made as the start-up makes it (no service named)
+// for a stand-in executable in a folder of its own.
+class UpdateButtonTest : public WindowTest {
+protected:
+    void SetUp() override {
+        qputenv(kq::services::kUpdateServiceVariable, "");
+        kq::settings::setExecutableFolder(QString::fromStdString(program_.path().string()));
+        program_.write("app", "stand-in");
+        WindowTest::SetUp();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        delete AUI;
+        AUI = nullptr;
+        EXPECT_TRUE(stopAppUpdate());
+        kq::settings::setExecutableFolder({});
+    }
+    void MakeEngine() {
+        kq::services::AppUpdateHost host;
+        host.exePath = (program_ / "app").string();
+        host.restart = [](const std::vector<std::string>&) { return false; };
+        InitAppUpdate(0, false, std::move(host));
+    }
+    // Shows the window and waits for the update button, made 200 ms after the first show.
+    txButton* ShowAndWait() {
+        window->show();
+        EXPECT_TRUE(PumpUntil([&] { return window->updateButton != nullptr; }));
+        return window->updateButton;
+    }
+
+    kq::fakes::TempFolder program_{"kq-window-update-program"};
+};
+
+TEST_F(UpdateButtonTest, ComesAfterTheFirstShowAndHoversSkyBlueOverTheWholeTitleBarHeight) {
+    MakeEngine();
+    EXPECT_EQ(window->updateButton, nullptr);
+    txButton* b = ShowAndWait();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->parentWidget(), window->rtop);
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(b->text().toStdString(),
+              "Build " + std::to_string(xAppUpdate()->cfg()->ThisVersion().Build()));
+    // Right-aligned beside the tool buttons, as high as the title bar.
+    EXPECT_EQ(b->geometry().height(), 50);
+    EXPECT_EQ(b->geometry().top(), 0);
+    EXPECT_EQ(b->geometry().right() + 1, window->bCFG->x() - 12);
+
+    const QPointF at(b->width() / 2.0, b->height() / 2.0);
+    QEnterEvent enter(at, at, b->mapToGlobal(at));
+    QApplication::sendEvent(b, &enter);
+    const QImage picture = window->rtop->grab().toImage();
+    for (int y : {1, 25, 48}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(picture.pixelColor(b->x() + 3, y), QColor(0x87, 0xCE, 0xEB));
+    }
+    // Not hovered, the title bar shows through.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(b, &leave);
+    EXPECT_NE(window->rtop->grab().toImage().pixelColor(b->x() + 3, 1), QColor(0x87, 0xCE, 0xEB));
+}
+
+TEST_F(UpdateButtonTest, ClicksOnTheButtonAndOnTheTitleBarOpenTheVersionWindow) {
+    MakeEngine();
+    txButton* b = ShowAndWait();
+    ASSERT_NE(b, nullptr);
+    Click(*b);
+    ASSERT_NE(AUI->Form(), nullptr);
+    EXPECT_TRUE(AUI->Form()->isVisible());
+    AUI->Form()->hide();
+    Click(*window->rtop);
+    EXPECT_TRUE(AUI->Form()->isVisible());
+}
+
+TEST_F(UpdateButtonTest, WithoutAnUpdateThreadTheButtonIsHiddenAndTakesNoRoom) {
+    txButton* b = ShowAndWait();
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->isVisible());
+    // The reload button is hidden while polling; the gear stays at the right edge.
+    EXPECT_EQ(window->bCFG->geometry().right() + 1, window->width() - 12);
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "curl_suite.h"
+#include "fakes/read_line.h"
 #include "platform/http/execute.h"
 
 extern char** environ;
@@ -23,23 +24,7 @@ using namespace std::chrono_literals;
 
 class KqzFakeDeviceProgramTest : public CurlSuite {};
 
-// Reads the child's first output line, waiting at most bound.
-std::string readLine(int fd, std::chrono::milliseconds bound) {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (line.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms) break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, int(left.count())) <= 0) break;
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        line.append(buffer, std::size_t(n));
-    }
-    return line.substr(0, line.find('\n'));
-}
+using kq::fakes::readLine;
 
 TEST_F(KqzFakeDeviceProgramTest, ServesTheGivenStateAndStopsOnSigterm) {
     int out[2];

@@ -186,11 +186,14 @@ TEST_F(RestClientTest, RepliesOverTheCapFail) {
 
 // Time-outs limit each phase: a reply that keeps moving may take many times the limit.
 TEST_F(RestClientTest, TimeOutsArePerPhaseNotPerCall) {
+    // The limit is fifty times the pace of the steady reply, so a busy machine that delays a
+    // piece now and then cannot turn it into a stall.
+    constexpr auto kLimit = 250ms;
     const std::string big(5u * 1024u * 1024u, 'b');
     folder_.write("big.bin", big);
-    client_.setRequestHook([](kq::rest::OutgoingCall& call) {
-        call.connectTimeout = 100ms;
-        call.stallTimeout = 100ms;
+    client_.setRequestHook([&](kq::rest::OutgoingCall& call) {
+        call.connectTimeout = kLimit;
+        call.stallTimeout = kLimit;
     });
     struct Case {
         std::string name;
@@ -198,10 +201,10 @@ TEST_F(RestClientTest, TimeOutsArePerPhaseNotPerCall) {
         bool ok;
     };
     const std::vector<Case> cases = {
-        // 80 pieces 10 ms apart: most of a second in all, never 100 ms without a byte.
-        {"slow but steady", {.paceBytes = 64u * 1024u, .pacePause = 10ms}, true},
-        {"stalls halfway", {.midPause = 2000ms}, false},
-        {"late head", {.delay = 2000ms}, false},
+        // 160 pieces 5 ms apart: over three times the limit in all, never near it without a byte.
+        {"slow but steady", {.paceBytes = 32u * 1024u, .pacePause = 5ms}, true},
+        {"stalls halfway", {.midPause = 3000ms}, false},
+        {"late head", {.delay = 3000ms}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,12 +220,12 @@ TEST_F(RestClientTest, TimeOutsArePerPhaseNotPerCall) {
         if (c.ok) {
             ASSERT_NO_THROW(download());
             EXPECT_EQ(received, big.size());
-            EXPECT_GT(std::chrono::steady_clock::now() - started, 300ms);
+            EXPECT_GT(std::chrono::steady_clock::now() - started, 3 * kLimit);
         } else {
             const RestError e = failure(download);
             EXPECT_EQ(e.kind(), RestError::Kind::Transport);
             EXPECT_NE(std::string(e.what()).find("timeout"), std::string::npos) << e.what();
-            EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
         }
     }
 }

@@ -269,7 +269,9 @@ TEST_F(Downloads, TimeOutsArePerPhase) {
         const auto took = std::chrono::steady_clock::now() - started;
         if (c.ok) {
             EXPECT_EQ(record->Error, "");
-            EXPECT_EQ(readAll(target), big);
+            const std::string got = readAll(target);
+            EXPECT_EQ(got.size(), big.size());
+            EXPECT_TRUE(got == big) << "the downloaded bytes differ from the served ones";
             EXPECT_GT(took, 300ms);  // several times the limit in all
         } else {
             EXPECT_NE(record->Error.find("timeout"), std::string::npos) << record->Error;

@@ -95,7 +95,8 @@ TEST(SettingsClassesTest, RegisteredAtStartUpNotByConstruction) {
 
     kq::refl::ClassRegistry registry;
     registerSettingsClasses(registry);
-    for (const char* name : {"TAO", "tXJItem", "tXJOps", "tXJGlobalSettings"}) {
+    for (const char* name :
+         {"TAO", "tXJItem", "tXJOps", "tXJGlobalSettings", "txjSaver", "txjFileSaver"}) {
         EXPECT_TRUE(registry.create(name)) << name;
     }
     registerSettingsClasses(registry);  // a second run changes nothing

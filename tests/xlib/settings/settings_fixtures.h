@@ -79,3 +79,29 @@ public:
     tSelfHeld() = default;
     tSelfHeld* Self() { return this; }
 };
+
+// Counts its AfterCreate calls and records the defaults it saw then.
+class tCreatedRecord : public tFileRecord {
+    Q_OBJECT
+
+public:
+    tCreatedRecord() = default;
+    void AfterCreate() override {
+        ++afterCreates;
+        sizeAtCreate = Size;
+    }
+    int afterCreates = 0;
+    qint64 sizeAtCreate = 0;
+};
+
+// A list of them.
+class tCreatedList : public TAO {
+    Q_OBJECT
+    Q_PROPERTY(taObjectList<tCreatedRecord>* Records READ Records)
+
+public:
+    taObjectList<tCreatedRecord>* Records() { return &records_; }
+
+private:
+    taObjectList<tCreatedRecord> records_;
+};

@@ -216,6 +216,35 @@ TEST_F(Editing, ARefusedTextKeepsTheValueAndShowsTheRefusal) {
     EXPECT_TRUE(port->toolTip(1).isEmpty());
     EXPECT_EQ(cellColor(*ix, port, Render(*ix)), 0xFFFFFFFFu);
     EXPECT_EQ(changed, 1);
+
+    // Taking back the value the property holds is the next edit as well: the refusal goes,
+    // nothing is written.
+    typeInto(*ix, port, "x");
+    ASSERT_FALSE(port->data().refusedReason.isEmpty());
+    typeInto(*ix, port, "81");
+    EXPECT_TRUE(port->data().refusedReason.isEmpty());
+    EXPECT_TRUE(port->toolTip(1).isEmpty());
+    EXPECT_EQ(cellColor(*ix, port, Render(*ix)), 0xFFFFFFFFu);
+    EXPECT_EQ(changed, 1);
+}
+
+// The node's text is painted under the editor; the editor's face hides it.
+TEST_F(Editing, TheEditorCoversTheTextOfItsCell) {
+    tIxSample sample;
+    auto ix = editable(sample);
+    txNode* host = root(*ix, "host");
+    ix->setCurrentItem(host);
+    ix->editItem(host, 1);
+    ASSERT_NE(ix->Editor(), nullptr);
+    txixDelegate::setEditorText(ix->Editor(), QString());
+    const QImage image = Render(*ix);
+    const QRect cell = ix->Editor()->geometry().translated(ix->viewport()->pos());
+    const QRgb face = ix->SelNodeColor;
+    int other = 0;
+    // Right of the text cursor, over where the old value was drawn.
+    for (int x = cell.left() + 8; x < cell.left() + 80; ++x)
+        for (int y = cell.top() + 2; y < cell.bottom() - 2; ++y) other += image.pixel(x, y) != face;
+    EXPECT_EQ(other, 0);
 }
 
 TEST_F(Editing, EditingEvents) {

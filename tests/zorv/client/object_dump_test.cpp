@@ -65,4 +65,25 @@ TEST(PerObjectLoggers, ListedClassesGetOneLoggerPerObjectSharingTheClassEntry) {
     EXPECT_EQ(&zorvOf(other), &zorvCFG("tDumpBase"));
 }
 
+TEST(PerObjectLoggers, ADumpOfALoggerCarriesItsOwnerObjectAndItsEntry) {
+    tDumpSample owner;
+    owner.name = "pump";
+    addPerObjectClass("tDumpSample");
+    tlogtest& logger = zorvOf(owner);
+    const std::string json = ObjectToJson(logger);
+    EXPECT_EQ(json.rfind("{ \"@Class\" : \"tlogtest\", ", 0), 0u) << json;
+    EXPECT_NE(json.find("\"ownerObject\" : { \"@Class\" : \"tDumpSample\", "), std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"name\" : \"pump\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"MyCFG\" : { \"@Class\" : \"tLogClassCFG\", \"enable\" : \"True\", "
+                        "\"OwnerClass\" : \"tDumpSample\""),
+              std::string::npos)
+        << json;
+
+    // A class logger has no owner object.
+    const std::string classLogger = ObjectToJson(zorvCFG("DumpedClassLogger"));
+    EXPECT_NE(classLogger.find("\"ownerObject\" : \"(empty)\""), std::string::npos) << classLogger;
+    EXPECT_NE(classLogger.find("\"OwnerClass\" : \"DumpedClassLogger\""), std::string::npos);
+}
+
 }  // namespace

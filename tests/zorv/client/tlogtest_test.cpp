@@ -26,8 +26,8 @@ protected:
     void SetUp() override {
         sink = std::make_shared<CaptureSink>();
         environment.transport = sink;
-        environment.ui = {[this](const std::string& t) { messages.push_back(t); },
-                          [this] { ++quits; }};
+        environment.ui.showMessage = [this](const std::string& t) { messages.push_back(t); };
+        environment.ui.requestQuit = [this] { ++quits; };
         install();
         zorvLog::SetLogLevel(TxLogLevel::Info);
         logConfig().setEnabled(true);
@@ -493,17 +493,17 @@ TEST_F(LoggerTest, PublishedPropertiesInOrderWithoutQtOnes) {
         names.push_back(p->name());
         if (p->isReadOnly()) readOnly.push_back(p->name());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"KeepMessages", "EnableWatches", "server",
-                                               "service",      "watches",       "Enabled",
-                                               "logtoserver",  "loglocal",      "logtodebug",
-                                               "LogURI",       "cpu",           "Dev",
-                                               "isDev",        "OwnerClass",    "OwnerIndex",
-                                               "ownerName",    "msgcount",      "IPs",
-                                               "InfoStr",      "EnableST",      "EnableFullSTSend",
-                                               "Clientid",     "Connected",     "State",
-                                               "AppVer",       "noInfo"}));
-    EXPECT_EQ(readOnly, (std::vector<std::string>{"cpu", "isDev", "Clientid", "Connected", "State",
-                                                  "AppVer"}));
+    std::string joined;
+    for (const auto& name : names) joined += (joined.empty() ? "" : " ") + name;
+    EXPECT_EQ(joined,
+              "KeepMessages EnableWatches server service watches Enabled logtoserver loglocal "
+              "logtodebug LogURI cpu Dev isDev OwnerClass ownerObject OwnerIndex ownerName "
+              "msgcount MyCFG IPs InfoStr EnableST EnableFullSTSend Clientid Connected State "
+              "AppVer noInfo");
+    EXPECT_EQ(readOnly, (std::vector<std::string>{"cpu", "isDev", "ownerObject", "MyCFG",
+                                                  "Clientid", "Connected", "State", "AppVer"}));
+    EXPECT_EQ(props.find("ownerObject")->kind(), kq::refl::PropertyKind::Class);
+    EXPECT_EQ(props.find("MyCFG")->kind(), kq::refl::PropertyKind::Class);
     EXPECT_TRUE(props.find("OwnerClass")->hasAttribute("TW"));
     EXPECT_FALSE(props.find("server")->hasAttribute("TW"));
     EXPECT_EQ(props.find("msgcount")->kind(), kq::refl::PropertyKind::Int64);

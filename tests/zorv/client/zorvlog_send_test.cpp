@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QObject>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/zorv/client/capture_sink.h"
 #include "tests/zorv/client/only_transport.h"
 #include "zorv/client/log_environment.h"
 #include "zorv/client/log_format.h"
+#include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
 
 namespace {
@@ -117,6 +121,147 @@ TEST(FacadeSendForms, FormatDirectivesUseUsNumbersAndRefuseMismatches) {
             EXPECT_EQ(out, c.expected) << c.format;
         }
     }
+}
+
+struct MethodCase {
+    const char* name;
+    std::function<LogRecord()> call;
+    std::string text;
+    int level;
+    std::string service;
+};
+
+TEST(FacadeMethodRecords, EntryAndExitAtLevelsFourAndFiveWhateverTheFloor) {
+    auto sink = std::make_shared<CaptureSink>();
+    installOnlyTransport(sink);
+    zorvLog::SetLogLevel(TxLogLevel::Error);  // not consulted
+    QObject plain;
+    QObject named;
+    named.setObjectName("poller");
+    const MethodCase cases[] = {
+        {"enter", [] { return zorvLog::EnterMethod("Load"); }, "Load", 4, zorvLog::FService()},
+        {"enterObject", [&] { return zorvLog::EnterMethod(&plain, "Load"); }, "QObject.Load", 4,
+         zorvLog::FService()},
+        {"enterNamed", [&] { return zorvLog::EnterMethod(&named, "Load", "svc"); },
+         "QObject(poller).Load", 4, "svc"},
+        {"enterNoObject", [] { return zorvLog::EnterMethod(nullptr, "Load"); }, "Load", 4,
+         zorvLog::FService()},
+        {"exit", [] { return zorvLog::ExitMethod("Load", "svc"); }, "Load", 5, "svc"},
+        {"exitObject", [&] { return zorvLog::ExitMethod(&plain, "Save"); }, "QObject.Save", 5,
+         zorvLog::FService()},
+        {"exitNamed", [&] { return zorvLog::ExitMethod(&named, "Save"); }, "QObject(poller).Save",
+         5, zorvLog::FService()},
+    };
+    for (const auto& c : cases) {
+        sink->clear();
+        const LogRecord returned = c.call();
+        const auto records = sink->records();
+        ASSERT_EQ(records.size(), 1u) << c.name;
+        EXPECT_EQ(records[0].text, c.text) << c.name;
+        EXPECT_EQ(records[0].level, c.level) << c.name;
+        EXPECT_EQ(records[0].dataFormat, 0) << c.name;
+        EXPECT_EQ(records[0].logClass, "") << c.name;
+        EXPECT_EQ(records[0].service, c.service) << c.name;
+        EXPECT_EQ(returned.text, c.text) << c.name;
+    }
+    zorvLog::SetLogLevel(TxLogLevel::Warning);
+    kq::log::installLogEnvironment({});
+}
+
+TEST(FacadeDebugTexts, SentTextsAreKeptWhileSwitchedOnUpToTheBound) {
+    kq::log::installLogEnvironment({});  // records go nowhere; the texts are kept all the same
+    EXPECT_FALSE(zorvLogMem());
+    zorvLog::Send("before", TxLogLevel::Error, "", 0, {}, "C");
+    setZorvLogMem(true);
+    zorvLog::Send("one", TxLogLevel::Error, "", 0, {}, "C");
+    zorvLog::SendText("two", TxLogLevel::Error, "", "C");
+    zorvLog::SendText("filtered", TxLogLevel::Info, "", "C");  // not sent: not kept
+    setZorvLogMem(false);
+    zorvLog::Send("after", TxLogLevel::Error, "", 0, {}, "C");
+    EXPECT_EQ(zorvMem(), (std::vector<std::string>{"one", "two"}));
+
+    clearZorvMem();
+    setZorvLogMem(true);
+    for (std::size_t i = 0; i < kMaxZorvMem + 2; ++i)
+        zorvLog::Send(std::to_string(i), TxLogLevel::Error, "", 0, {}, "C");
+    setZorvLogMem(false);
+    const auto kept = zorvMem();
+    ASSERT_EQ(kept.size(), kMaxZorvMem);
+    EXPECT_EQ(kept.front(), "2");
+    EXPECT_EQ(kept.back(), std::to_string(kMaxZorvMem + 1));
+    clearZorvMem();
+}
+
+// A transport with its own client id that counts its disconnects.
+class NumberedSink : public CaptureSink {
+public:
+    explicit NumberedSink(double id) : id_(id) {}
+    double ClientID() const override { return id_; }
+    void Disconnect() override { ++disconnects; }
+    int disconnects = 0;
+
+private:
+    double id_;
+};
+
+TEST(FacadeDisconnect, TheNextRecordGoesToANewTransportWithANewClientId) {
+    auto first = std::make_shared<NumberedSink>(1);
+    std::vector<std::shared_ptr<NumberedSink>> made;
+    int creations = 0;
+    zorvLog::setOnLoggerCreate([&](LogTransportSink*) { ++creations; });
+    kq::log::LogEnvironment environment;
+    environment.transport = first;
+    environment.newTransport = [&] {
+        made.push_back(std::make_shared<NumberedSink>(2.0 + static_cast<double>(made.size())));
+        return made.back();
+    };
+    kq::log::installLogEnvironment(environment);
+    zorvLog::Connect("tcp://broker.example:7400", "test");
+    EXPECT_EQ(zorvLog::GetClientID(), 1);
+    EXPECT_TRUE(zorvLog::HasTransport());
+    EXPECT_EQ(creations, 1);
+
+    zorvLog::Disconnect();
+    EXPECT_EQ(first->disconnects, 1);
+    EXPECT_FALSE(zorvLog::HasTransport());
+    EXPECT_EQ(zorvLog::GetClientID(), 0);
+    EXPECT_TRUE(made.empty()) << "made by the next record, not before";
+
+    zorvLog::SendText("after", TxLogLevel::Error, "", "C");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(zorvLog::GetClientID(), 2);
+    EXPECT_EQ(creations, 2);
+    EXPECT_EQ(made[0]->connects(), std::vector<std::string>{"tcp://broker.example:7400"});
+    ASSERT_EQ(made[0]->records().size(), 1u);
+    EXPECT_EQ(made[0]->records()[0].text, "after");
+    EXPECT_EQ(first->records().size(), 1u);  // the "connected" record only
+    zorvLog::SendText("again", TxLogLevel::Error, "", "C");
+    EXPECT_EQ(made.size(), 1u);
+
+    // The logger's disConnect does the same, and also forgets its info text and falls silent.
+    auto& logger = zorvCFG("Disconnecting");
+    logger.setInfoStr("cached");
+    logger.disConnect();
+    EXPECT_EQ(made[0]->disconnects, 1);
+    EXPECT_FALSE(logger.Enabled());
+    EXPECT_NE(logger.getInfoStr(), "cached");
+    logger.setEnabled(true);
+    zorvLog::SendText("third", TxLogLevel::Error, "", "C");
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(logger.Clientid(), 3);
+    EXPECT_TRUE(logger.Connected());
+
+    // Without a maker the same transport connects again with the next record.
+    auto only = std::make_shared<NumberedSink>(9);
+    installOnlyTransport(only);
+    zorvLog::SendText("x", TxLogLevel::Error, "", "C");
+    zorvLog::Disconnect();
+    zorvLog::SendText("y", TxLogLevel::Error, "", "C");
+    EXPECT_EQ(only->disconnects, 1);
+    EXPECT_EQ(only->records().size(), 2u);
+    EXPECT_EQ(zorvLog::GetClientID(), 9);
+    zorvLog::setOnLoggerCreate({});
+    kq::log::installLogEnvironment({});
 }
 
 }  // namespace

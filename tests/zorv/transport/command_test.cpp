@@ -3,6 +3,7 @@
 #include "fakes/fake_log_broker_wire.h"
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/client/log_environment.h"
+#include "zorv/client/log_messages.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -54,6 +55,9 @@ TEST_F(Commands, EachCommandGetsItsReplyOrNone) {
     environment.liveWatches = [] {
         return std::vector<TxLiveWatch>{{"Poll", "1000", TxWatchAlign::Right}};
     };
+    environment.instances = [](TxGetInstancesMessage& message) {
+        if (message.asks(300)) message.Add("tPump", 300, 2, {"left", "right"});
+    };
     environment.transport = transport;
     kq::log::installLogEnvironment(environment);
     zorvLog::setLoggerInfoStr("");
@@ -101,9 +105,22 @@ TEST_F(Commands, EachCommandGetsItsReplyOrNone) {
              std::string error;
              ASSERT_TRUE(kq::fakes::brokerwire::readMemoryUsage(r.data.value_or(""), usage, error))
                  << error;
-             EXPECT_TRUE(usage.entries.empty());
+             ASSERT_EQ(usage.entries.size(), 1u);
+             EXPECT_EQ(usage.entries[0].className, "tPump");
+             EXPECT_EQ(usage.entries[0].classHandle, 300u);
+             EXPECT_EQ(usage.entries[0].instanceCount, 2);
+             EXPECT_EQ(usage.entries[0].captions, (std::vector<std::string>{"left", "right"}));
              EXPECT_TRUE(usage.hasAllocatedBytes);
              EXPECT_GT(usage.allocatedBytes, 0);
+         }},
+        {"memory usage for other classes", -2, kq::fakes::brokerwire::handleArray({1}), "viewer", 5,
+         true,
+         [](const FakeLogRecord& r) {
+             kq::fakes::brokerwire::MemoryUsage usage;
+             std::string error;
+             ASSERT_TRUE(kq::fakes::brokerwire::readMemoryUsage(r.data.value_or(""), usage, error))
+                 << error;
+             EXPECT_TRUE(usage.entries.empty());
          }},
         {"memory usage without handles",
          -2,
@@ -116,6 +133,7 @@ TEST_F(Commands, EachCommandGetsItsReplyOrNone) {
              std::string error;
              ASSERT_TRUE(kq::fakes::brokerwire::readMemoryUsage(r.data.value_or(""), usage, error))
                  << error;
+             EXPECT_EQ(usage.entries.size(), 1u);  // no handles: every class is asked about
              EXPECT_GT(usage.allocatedBytes, 0);
          }},
         {"unknown command 7", 7, {}, "viewer", 5, false, nullptr},

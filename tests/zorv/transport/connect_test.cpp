@@ -2,6 +2,7 @@
 
 #include "platform/reflection/tdatetime.h"
 #include "tests/zorv/transport/transport_fixture.h"
+#include "zorv/transport/debug_texts.h"
 #include "zorv/transport/tx_log_transport.h"
 
 namespace {
@@ -151,8 +152,8 @@ TEST(TransportLifecycle, LogCallsAfterStopAreNoOps) {
     // is there, the broker holds that and the first one, and nothing the calls above were given.
     startInstalledTransport();
     zorvLog::Connect(broker.endpoint(), "after stop");
-    ASSERT_TRUE(broker.waitFor(
-        [](const FakeLogRecord& r) { return r.service == "after stop"; }, 3s));
+    ASSERT_TRUE(
+        broker.waitFor([](const FakeLogRecord& r) { return r.service == "after stop"; }, 3s));
     stopLogTransport();
     const auto records = broker.records();
     ASSERT_EQ(records.size(), 2u);
@@ -174,6 +175,47 @@ TEST(TransportLifecycle, UnusableAddressLeavesTheThreadIdleAndTheCallerFree) {
     transport.Connect(broker.endpoint(), "test");  // a new address connects again
     ASSERT_TRUE(broker.waitForCount(1, 3s));
     EXPECT_EQ(broker.records()[0].messageText, "queued while idle");
+}
+
+TEST_F(ConnectedTransport, DisconnectHandsTheNextRecordToANewTransportWithANewClientId) {
+    kq::log::LogEnvironment environment;
+    environment.transport = transport;
+    environment.newTransport = restartLogTransport;
+    kq::log::installLogEnvironment(environment);
+    zorvLog::SendText("before", TxLogLevel::Error, "", "tKQZ");
+    const auto before =
+        broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "before"; }, 3s);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->clientId, transport->ClientID());
+
+    zorvLog::Disconnect();
+    EXPECT_FALSE(zorvLog::HasTransport());
+    EXPECT_EQ(logTransport(), transport) << "made by the next record";
+    zorvLog::SendText("after", TxLogLevel::Error, "", "tKQZ");
+    const auto after =
+        broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "after"; }, 3s);
+    ASSERT_TRUE(after);
+    const auto renewed = logTransport();
+    ASSERT_NE(renewed, transport);
+    EXPECT_EQ(transport->state(), TZMQState::Shutdown) << "the old transport was stopped";
+    EXPECT_EQ(after->clientId, renewed->ClientID());
+    EXPECT_NE(after->clientId, before->clientId);
+    EXPECT_NE(after->identity, before->identity);  // a connection of its own
+    EXPECT_EQ(after->service, "test");
+    EXPECT_EQ(zorvLog::GetClientID(), renewed->ClientID());
+}
+
+TEST_F(ConnectedTransport, DebugModeKeepsTheQueuedTextsWhileOn) {
+    clearZorvLog();
+    zorvLog::SendText("unseen", TxLogLevel::Error, "", "tKQZ");
+    setZorvDebugMode(true);
+    zorvLog::SendText("one", TxLogLevel::Error, "", "tKQZ");
+    zorvLog::SendText("two", TxLogLevel::Error, "", "tKQZ");
+    setZorvDebugMode(false);
+    zorvLog::SendText("off again", TxLogLevel::Error, "", "tKQZ");
+    EXPECT_EQ(ZorvLog(), (std::vector<std::string>{"one", "two"}));
+    clearZorvLog();
+    EXPECT_TRUE(ZorvLog().empty());
 }
 
 }  // namespace

@@ -1,0 +1,220 @@
+#include "app/windows/settings_window.h"
+
+#include <QPalette>
+#include <QScrollBar>
+#include <QShowEvent>
+
+#include "app/device/kqz_cfg.h"
+#include "app/device/kqz_globals.h"
+#include "app/windows/main_window.h"
+#include "xlib/ui/ix_types.h"
+#include "xlib/ui/txix.h"
+#include "zorv/client/tlogtest.h"
+
+TCFGForm* CFGForm = nullptr;
+
+namespace {
+
+constexpr QSize kClientSize(640, 480);
+constexpr int kBarHeight = 40;
+constexpr QSize kButtonSize(100, 24);
+constexpr int kInspectorMargin = 12;
+// Until its automatic height takes over, the inspector is made this high.
+constexpr int kInspectorStartHeight = 8000;
+constexpr int kMinNodeHeight = 75;
+
+// A caption button of the button bar: a light face with a thin frame, darker under the pointer.
+tToolbarButton* BarButton(QWidget* parent, const QString& text, QPoint at) {
+    auto* b = new tToolbarButton(parent);
+    b->setGeometry(QRect(at, kButtonSize));
+    b->SetText(text);
+    b->SetFontSize(13);
+    b->Fill()->SetKind(kq::ui::TBrushKind::Solid);
+    b->Fill()->SetColor(0xFFF2F4F7u);
+    b->Fill()->Hot()->SetColor(0xFFE3E8EEu);
+    b->Fill()->Down()->SetColor(0xFFCCD6E2u);
+    b->Stroke()->SetKind(kq::ui::TBrushKind::Solid);
+    b->Stroke()->SetColor(0xFFA9A9A9u);
+    b->Stroke()->SetThickness(1);
+    b->xBorder()->SetCorners(kq::ui::AllCorners);
+    b->xBorder()->SetRadius(4);
+    return b;
+}
+
+}  // namespace
+
+TCFGForm::TCFGForm(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Settings"));
+    resize(kClientSize);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+
+    // The scroll box fills the window; what it scrolls is the inspector above the button bar,
+    // the bar kept at the bottom while everything fits.
+    sb = new QScrollArea(this);
+    sb->setFrameShape(QFrame::NoFrame);
+    sb->setWidgetResizable(true);
+    sb->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sb->setGeometry(rect());
+    sbContent = new QWidget;
+    sbContent->setAutoFillBackground(true);
+    sbContent->setPalette(p);
+    contentLayout_ = new QVBoxLayout(sbContent);
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    contentLayout_->setSpacing(0);
+    contentLayout_->addStretch(1);
+
+    Rectangle1 = new txRectangle(sbContent);
+    Rectangle1->SetEnableHot(false);
+    Rectangle1->setFixedHeight(kBarHeight);
+    Rectangle1->Fill()->SetKind(kq::ui::TBrushKind::None);
+    // A thin line along the top edge only.
+    Rectangle1->Stroke()->SetKind(kq::ui::TBrushKind::Solid);
+    Rectangle1->Stroke()->SetColor(0xFF000000u);
+    Rectangle1->Stroke()->SetThickness(0.2f);
+    Rectangle1->xBorder()->SetSides(kq::ui::TSide::Top);
+    contentLayout_->addWidget(Rectangle1);
+
+    bOK = BarButton(Rectangle1, QStringLiteral("OK"), QPoint(416, 8));
+    connect(bOK, &txRectangle::clicked, this, &TCFGForm::bOKClick);
+    bCancel = BarButton(Rectangle1, QStringLiteral("Cancel"), QPoint(532, 8));
+    connect(bCancel, &txRectangle::clicked, this, &TCFGForm::bCancelClick);
+
+    sb->setWidget(sbContent);
+}
+
+TCFGForm::~TCFGForm() {
+    if (CFGForm == this) CFGForm = nullptr;
+}
+
+void TCFGForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    sb->setGeometry(rect());
+}
+
+void TCFGForm::showSettings() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TCFGForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TCFGForm::FormShow() {
+    ++Tag;
+    if (Tag == 1) init();
+}
+
+void TCFGForm::init() {
+    if (!CFG) {
+        zorvOf(*this).error("init", QStringLiteral("no device settings"));
+        return;
+    }
+    ix = CreateIX(CFG);
+}
+
+txix* TCFGForm::CreateIX(QObject* aobject) {
+    using namespace kq::ui::ix;
+    auto* x = new txix(sbContent);
+    // Aligned to the top of the scroll box, 12 from every side.
+    auto* place = new QVBoxLayout;
+    place->setContentsMargins(kInspectorMargin, kInspectorMargin, kInspectorMargin,
+                              kInspectorMargin);
+    place->addWidget(x);
+    contentLayout_->insertLayout(0, place);
+
+    // Editable values, names and values without header texts, the value column taking the
+    // spare width, the height following the rows.
+    x->SetIXType(ixEdit);
+    x->SetColTextLeft(QString());
+    x->SetColTextRight(QString());
+    x->SetExpanders(true);
+    x->setHeaderSize(1);
+    x->FullWidthCol = QStringLiteral("colright");
+    x->EnableColAutoWidth = true;
+    x->SetEnableAutoHeight(true);
+
+    // The edit preset, then white nodes with dark green selection and light grey lines.
+    x->APplyDefaultStyle();
+    x->setBGColor(0xFFFFFFFFu);
+    x->SelTextColor = 0xFFFFFFFFu;
+    x->TextColor = 0xFF000000u;
+    x->SelNodeColor = 0xFF006400u;
+    x->ExtendedNodeColor = 0xFFFFFFFFu;
+    x->SetLineStyle(lsBottom);
+    x->SetLineColor(0xFFD3D3D3u);
+    x->SetFontSize(12);
+
+    // The page scrolls through the scroll box, never through the inspector.
+    x->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    x->verticalScrollBar()->setEnabled(false);
+    x->setSelectionArea(tsaFromLevel);
+    x->DisableWheel = true;
+
+    // Rows as high as their text, at least 75.
+    x->SetFixedHeight(0);
+    x->setMinNodeHeight(kMinNodeHeight);
+    x->ExtendedListNode = true;
+    x->AllowGenericRename = false;
+    x->ShowListObjects = false;
+    x->DisableTestSizing = true;
+
+    // The class group and the display name are not for the user.
+    x->ap(QStringLiteral("AOG"));
+    x->ap(QStringLiteral("name"));
+
+    x->resize(width() - 2 * kInspectorMargin, kInspectorStartHeight);
+    x->setaObject(aobject);
+    return x;
+}
+
+bool TCFGForm::HasRefusedValue() const {
+    if (!ix) return false;
+    for (txNode* node : ix->allNodes()) {
+        if (!node->data().refusedReason.isEmpty()) return true;
+    }
+    return false;
+}
+
+void TCFGForm::bOKClick() {
+    // An edit still open is taken first, as leaving the inspector takes it.
+    if (ix) ix->StopEditing(true);
+    if (HasRefusedValue()) {
+        // The refusal stays in view; nothing is saved or restarted until it is edited away.
+        zorvOf(*this).warn("OK", QStringLiteral("a value was refused; nothing saved"));
+        return;
+    }
+    if (CFG) CFG->Save();  // a failure is logged by Save; the connection restarts anyway
+    close();
+    if (MF) MF->start();
+}
+
+void TCFGForm::bCancelClick() {
+    if (ix) ix->StopEditing(false);
+    // A missing file changes nothing; the window closes either way.
+    if (CFG) CFG->Load();
+    // The inspector shows what CFG now holds, without refusals of the dropped edits.
+    if (ix) ix->reload();
+    close();
+}
+
+namespace kq::windows {
+
+void createSettingsWindow(TMF& mainWindow) {
+    if (!CFGForm) CFGForm = new TCFGForm;
+    mainWindow.onSettingsClick = [] {
+        if (CFGForm) CFGForm->showSettings();
+    };
+}
+
+void freeSettingsWindow() {
+    delete CFGForm;
+    CFGForm = nullptr;
+}
+
+}  // namespace kq::windows

@@ -1,0 +1,5 @@
+#include "platform/reflection/xbitmap.h"
+
+XBitmap::XBitmap(QObject* parent) : QObject(parent) {}
+
+XBitmap::~XBitmap() = default;

@@ -1,0 +1,278 @@
+// The settings window beside the main window, against two fake devices: the one the settings
+// name at first and a second one the user moves to. The settings file lives in a temporary
+// folder taken as the executable's.
+#include "app/windows/settings_window.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "tests/app/windows/window_fixture.h"
+#include "xlib/settings/exe_folder.h"
+#include "xlib/ui/ix_markup.h"
+#include "xlib/ui/txix.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class SettingsWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        kq::settings::setExecutableFolder(folder.path());
+        ASSERT_TRUE(second.start());
+        WindowTest::SetUp();
+        MF = window.get();
+        kq::windows::createSettingsWindow(*window);
+        form = CFGForm;
+    }
+    void TearDown() override {
+        kq::windows::freeSettingsWindow();
+        WindowTest::TearDown();
+        second.stop();
+        kq::settings::setExecutableFolder({});
+    }
+
+    // The main window connected to the first device and polling it.
+    void Connected() {
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
+        ASSERT_EQ(window->lbTitle->getxText(), "KQZ fake switch (02:00:00:00:4b:5a)");
+    }
+
+    // Opens the settings window as the user does: a click on the title bar's settings button.
+    void Open() {
+        Click(*window->bCFG);
+        ASSERT_TRUE(form->isVisible());
+        ASSERT_NE(form->ix, nullptr);
+        QCoreApplication::processEvents();  // the window lays out what its first show made
+    }
+
+    txNode* Row(const char* name) const {
+        for (txNode* node : form->ix->allNodes())
+            if (node->text(0) == QLatin1String(name)) return node;
+        ADD_FAILURE() << "no row " << name;
+        return nullptr;
+    }
+    QString Shown(const char* name) const {
+        return kq::ui::ixPlainText(form->ix->NodeText(Row(name), 1));
+    }
+
+    // A click on the value opens its editor; the text is put in and Enter takes it.
+    void Type(const char* name, const QString& text) {
+        txix& ix = *form->ix;
+        txNode* node = Row(name);
+        ASSERT_NE(node, nullptr);
+        const QPoint at = ix.visualRect(ix.indexFromItem(node, 1)).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, ix.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(ix.viewport(), &e);
+        }
+        auto* edit = qobject_cast<QLineEdit*>(ix.Editor());
+        ASSERT_NE(edit, nullptr) << name;
+        edit->selectAll();
+        edit->insert(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        // The view takes the text and closes the editor from its event loop.
+        ASSERT_TRUE(PumpUntil([&] { return ix.Editor() == nullptr; })) << "Enter ends the edit";
+    }
+
+    // Picks an entry of a Boolean's combo box.
+    void Pick(const char* name, const QString& entry) {
+        txix& ix = *form->ix;
+        ix.editItem(Row(name), 1);
+        auto* combo = qobject_cast<QComboBox*>(ix.Editor());
+        ASSERT_NE(combo, nullptr) << name;
+        const int i = combo->findText(entry);
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+        ASSERT_EQ(ix.Editor(), nullptr);
+    }
+
+    QString SettingsFile() const { return folder.filePath("CFG/(tKQZCFG).json"); }
+    QByteArray FileBytes() const {
+        QFile f(SettingsFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void WriteFile(const QByteArray& bytes) {
+        ASSERT_TRUE(QDir(folder.path()).mkpath("CFG"));
+        QFile f(SettingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray Expected(bool polling, const char* host, int pollMS, int port) const {
+        return QStringLiteral(R"({"AOG":"","EnablePolling":%1,"host":"%2","name":"","PollMS":%3,)"
+                              R"("port":%4})")
+            .arg(polling ? "true" : "false", host)
+            .arg(pollMS)
+            .arg(port)
+            .toUtf8();
+    }
+
+    QTemporaryDir folder;
+    kq::fakes::FakeSwitchDevice second{{"00", "02:00:00:00:4b:5b", "KQZ second switch"}};
+    TCFGForm* form = nullptr;
+};
+
+TEST_F(SettingsWindowTest, ShowsTheFourSettingsAndKeepsItsInspector) {
+    EXPECT_EQ(form->windowTitle(), "Settings");
+    EXPECT_EQ(form->size(), QSize(640, 480));
+    EXPECT_EQ(form->ix, nullptr) << "made on the first show";
+    Open();
+    txix* first = form->ix;
+    QStringList names;
+    for (int i = 0; i < first->topLevelItemCount(); ++i) names << first->nodeAt(i)->text(0);
+    EXPECT_EQ(names, QStringList({"EnablePolling", "host", "PollMS", "port"}));
+    for (const char* name : {"EnablePolling", "host", "PollMS", "port"}) {
+        EXPECT_EQ(first->nodeAt(int(names.indexOf(name)))->childCount(), 0);
+    }
+    EXPECT_EQ(Shown("port"), QString::number(device.port()));
+    EXPECT_EQ(first->parentWidget(), form->sbContent);
+    EXPECT_EQ(first->geometry(), QRect(12, 12, 616, 4 * 75 + 1 + 2));
+    EXPECT_EQ(form->Rectangle1->geometry(), QRect(0, 440, 640, 40));
+    EXPECT_EQ(form->bOK->geometry(), QRect(416, 8, 100, 24));
+    EXPECT_EQ(form->bCancel->geometry(), QRect(532, 8, 100, 24));
+
+    form->close();
+    Open();
+    EXPECT_EQ(form->Tag, 2);
+    EXPECT_EQ(form->ix, first);
+}
+
+TEST_F(SettingsWindowTest, OkSavesTheFileAndConnectsToTheNewPort) {
+    Connected();
+    Open();
+    Type("port", QString::number(second.port()));
+    EXPECT_EQ(CFG->port(), second.port()) << "taken at once";
+    EXPECT_FALSE(QFile::exists(SettingsFile())) << "only OK saves";
+
+    Click(*form->bOK);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
+    // The port is taken at once, so the running poller may already have asked the second
+    // device for its state; the restart asks it who it is.
+    const auto asked = second.log().entries();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/csinfo"), 1) << asked.size();
+    EXPECT_EQ(window->lbTitle->getxText(), "KQZ second switch (02:00:00:00:4b:5b)");
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 2; }));
+    EXPECT_EQ(Pressed(), "11");
+}
+
+// What OK restarts with, as the main window then shows it.
+TEST_F(SettingsWindowTest, OkRestartsWithThePollingSettings) {
+    Connected();
+    Open();
+    Pick("EnablePolling", "False");
+    Type("PollMS", "3000");
+    Click(*form->bOK);
+    EXPECT_EQ(FileBytes(), Expected(false, "127.0.0.1", 3000, device.port()));
+    EXPECT_TRUE(window->bUpdate->isVisibleTo(window.get()));
+    EXPECT_FALSE(KQZ->Started());
+    EXPECT_EQ(KQZ->WaitMS(), 3000);
+
+    Open();
+    Pick("EnablePolling", "True");
+    Click(*form->bOK);
+    EXPECT_FALSE(window->bUpdate->isVisibleTo(window.get()));
+    EXPECT_TRUE(KQZ->Started());
+    EXPECT_EQ(KQZ->WaitMS(), 3000);
+}
+
+struct CancelCase {
+    const char* name;
+    bool fileSaved;        // a settings file exists before the edit
+    const char* restored;  // host after Cancel
+};
+
+class SettingsCancelTest : public SettingsWindowTest,
+                           public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(SettingsCancelTest, CancelReadsTheFileBack) {
+    if (GetParam().fileSaved) WriteFile(Expected(true, "127.0.0.1", 500, device.port()));
+    const QByteArray before = FileBytes();
+    Connected();
+    Open();
+    // Nothing listens there: the polls in between fail at once.
+    Type("host", "127.0.0.2");
+    EXPECT_EQ(CFG->host(), "127.0.0.2");
+    const tKQZ* poller = KQZ;
+
+    Click(*form->bCancel);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(CFG->host(), GetParam().restored);
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(KQZ, poller) << "Cancel restarts nothing";
+    Open();
+    EXPECT_EQ(Shown("host"), GetParam().restored);
+}
+
+void PrintTo(const CancelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsCancelTest,
+                         ::testing::Values(CancelCase{"Saved", true, "127.0.0.1"},
+                                           CancelCase{"Missing", false, "127.0.0.2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsWindowTest, AValueThatDoesNotConvertIsRefusedAndNothingIsWritten) {
+    Connected();
+    Open();
+    Type("port", "47x7");
+    EXPECT_EQ(CFG->port(), device.port());
+    EXPECT_EQ(Shown("port"), QString::number(device.port()));
+    EXPECT_EQ(Row("port")->data().refusedReason, "not a whole number");
+    EXPECT_TRUE(form->HasRefusedValue());
+
+    Click(*form->bOK);
+    EXPECT_TRUE(form->isVisible()) << "the refusal stays in view";
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+    EXPECT_EQ(second.log().size(), 0u);
+
+    // Set right, it goes through.
+    Type("port", QString::number(second.port()));
+    EXPECT_FALSE(form->HasRefusedValue());
+    Click(*form->bOK);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
+}
+
+// Closed by its window frame: the edits stay in memory, unsaved, and nothing restarts.
+TEST_F(SettingsWindowTest, ClosingOtherwiseKeepsTheEditsUnsaved) {
+    Connected();
+    const tKQZ* poller = KQZ;
+    Open();
+    Type("PollMS", "2000");
+    form->close();
+    EXPECT_EQ(CFG->PollMS(), 2000);
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+    EXPECT_EQ(KQZ, poller);
+}
+
+// The window as it opens over the first device, kept as a build artefact.
+TEST_F(SettingsWindowTest, Picture) {
+    Connected();
+    Open();
+    form->ix->setCurrentItem(Row("host"));
+    QImage image(form->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    form->render(&image);
+    form->ix->doColAutoWidth(-1);  // the columns fit what the first paint measured
+    image.fill(Qt::transparent);
+    form->render(&image);
+    const QString dir = QStringLiteral(KQ_ARTIFACTS_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    EXPECT_TRUE(image.save(dir + QStringLiteral("/settings_window.png")));
+    // The button bar's top line runs across the window above the buttons.
+    EXPECT_LT(qGray(image.pixel(320, 440)), qGray(image.pixel(320, 446)));
+}
+
+}  // namespace

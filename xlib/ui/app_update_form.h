@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWidget>
+
+class txix;
+class txAppUpdateUI;
+
+// A small loading animation: four squares that fill one after another, 31 frames at about 30
+// frames a second, played once per start.
+class tLoadingAnimation : public QWidget {
+public:
+    static constexpr int kFrames = 31;
+    static constexpr int kFrameMs = 33;
+
+    explicit tLoadingAnimation(QWidget* parent = nullptr);
+
+    // Plays the frames once from the first; a start while playing begins again.
+    void start();
+    bool running() const { return timer_.isActive(); }
+    int frame() const { return frame_; }
+    // How many times it was started.
+    int starts() const { return starts_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void step();
+
+    QTimer timer_;
+    int frame_ = 0;
+    int starts_ = 0;
+};
+
+// The version window "Version Information": the running build beside the one that ran before
+// the last applied update, the self-update's settings and its live status, and a button that
+// checks for a new build now.
+//
+// The inspectors are made on the first show and bound 100 ms later; the window takes the size of
+// the version tables 300 ms after that. While the "AUto Update" tab is in front the status is
+// read again every 4 seconds, changed values highlighted. The colours come from the update-button
+// controller. Made by txAppUpdateUI::showForm; UI thread only.
+class TAppUpdateFormVCL : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kStatusRefreshMs = 4000;
+
+    // `ui` must outlive the window; the window is centred on `centreOn` when given.
+    explicit TAppUpdateFormVCL(txAppUpdateUI& ui, QWidget* centreOn = nullptr);
+    ~TAppUpdateFormVCL() override;
+
+    // Counts the shows in Tag; the first builds the inspectors and starts ShowTimer.
+    void FormShow();
+    void CreateUI();
+    // Once: binds the inspectors, then starts SizeTimer.
+    void ShowTimerTimer();
+    // Once: the window takes the size of the version tables.
+    void SizeTimerTimer();
+    // The status refresh runs only while the auto-update tab is in front.
+    void pcChange();
+    // Every 4 s while the auto-update tab is in front: the status read again.
+    void auTimerTimer();
+    // Asks the update thread for a check now.
+    void bChecknowClick();
+
+    QTabWidget* pc;
+    QWidget* pVer;
+    QScrollArea* sbVer;
+    QWidget* sbVerContent;
+    QWidget* pRN;
+    QWidget* pCFG;
+    QScrollArea* sbcfg;
+    QWidget* sbcfgContent;
+    tLoadingAnimation* skReload;
+    QPushButton* bChecknow;
+    QTimer* ShowTimer;
+    QTimer* SizeTimer;
+    QTimer* auTimer;
+    // Made on the first show.
+    txix* ThisVer = nullptr;
+    txix* OldVer = nullptr;
+    txix* cfg = nullptr;
+    txix* info = nullptr;
+    int Tag = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // info on top of the auto-update tab, cfg 30 below it, the animation in info's top right.
+    void placeStatus();
+    void styleVersionTable(txix& x);
+
+    txAppUpdateUI& ui_;
+};
