@@ -105,7 +105,10 @@ std::string IsoDateTime::text() const {
 
 std::optional<IsoDateTime> IsoDateTime::Parse(std::string_view text, std::string& error) {
     const auto fail = [&]() -> std::optional<IsoDateTime> {
-        error = "\"" + std::string(text.substr(0, 64)) + "\" is not a valid ISO 8601 date-time";
+        // Built with append: GCC 12's -Wrestrict misfires on "literal" + std::string at -O3.
+        std::string message(1, '"');
+        message.append(text.substr(0, 64)).append("\" is not a valid ISO 8601 date-time");
+        error = std::move(message);
         return std::nullopt;
     };
     Cursor c{text};

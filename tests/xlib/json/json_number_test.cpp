@@ -107,7 +107,8 @@ TEST(XJSONWriterNumberTest, IntegersWithAllTheirDigits) {
             XJSONWriter w(text);
             w.WriteBeginArray().WriteInteger(v).WriteEndArray();
         }
-        EXPECT_EQ(text, "[" + std::to_string(v) + "]");
+        // Appended: GCC 12's -Wrestrict misfires on "literal" + std::string at -O3.
+        EXPECT_EQ(text, std::string("[").append(std::to_string(v)).append("]"));
     }
 }
 
