@@ -19,7 +19,7 @@ XJSONWriter::XJSONWriter(std::string& target) : FWriter(target) {}
 
 XJSONWriter::XJSONWriter(std::ostream& target) : FWriter(target) {}
 
-XJSONScope XJSONWriter::PeekScope() const {
+inline XJSONScope XJSONWriter::PeekScope() const {
     if (FStack.Empty()) Raise<EEmptyJson>();
     return FStack.Top();
 }
@@ -47,11 +47,28 @@ void XJSONWriter::KeepNameOwner(std::size_t keep) {
     }
 }
 
+// Sets fFullName to "root", or to "root." and `objName` when that is given. Objects in arrays
+// mostly leave it as it was: then nothing is copied or kept aside.
+void XJSONWriter::SetRootFullName(std::string_view objName) {
+    constexpr std::string_view kRoot = "root";
+    const std::string_view now = fFullName;
+    if (objName.empty() ? now == kRoot
+                        : now.size() == kRoot.size() + 1 + objName.size() &&
+                              now.starts_with(kRoot) && now[kRoot.size()] == '.' &&
+                              now.ends_with(objName)) {
+        return;
+    }
+    KeepNameOwner(0);
+    fFullName.assign(kRoot);
+    if (!objName.empty()) fFullName.append(1, '.').append(objName);
+}
+
 void XJSONWriter::ChopFullName() {
+    // Objects in arrays are mostly named "root", and so are what holds them after the cut.
+    if (std::string_view(fFullName) == "root") return;
     const std::size_t keep = kq::json::ChoppedLength(fFullName);
     if (keep == std::string_view::npos) {
-        KeepNameOwner(0);
-        fFullName.assign("root");
+        SetRootFullName({});
     } else {
         KeepNameOwner(keep);
         fFullName.resize(keep);
@@ -192,12 +209,7 @@ XJSONWriter& XJSONWriter::WriteBeginObject() {
     if (!FDeferredName.empty()) {
         fFullName.append(1, '.').append(FDeferredName);
     } else {
-        KeepNameOwner(0);
-        if (!fObjName.empty()) {
-            fFullName.assign("root.").append(fObjName);
-        } else {
-            fFullName.assign("root");
-        }
+        SetRootFullName(fObjName);
     }
     OpenItem(jscEmptyObject, '{');
     return *this;

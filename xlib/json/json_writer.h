@@ -85,6 +85,7 @@ public:
     std::string fObjName;       // name of an object that is an array element, e.g. files.Item0
 
 private:
+    void SetRootFullName(std::string_view objName);
     void ChopFullName();
     void KeepNameOwner(std::size_t keep);
     void WriteDeferredName();
