@@ -232,15 +232,10 @@ XJSONWriter& XJSONWriter::WriteEndArray() {
     return *this;
 }
 
-XJSONWriter& XJSONWriter::WriteName(std::string_view name) {
+void XJSONWriter::RaiseNameError(std::string_view name) const {
     if (name.empty()) Raise<EEmptyName>();
     if (!FDeferredName.empty()) Raise<EMissingValue>();
-    PeekScope();
-    FDeferredName.assign(name);
-    FLastNameOwner = fFullName.size();
-    FLastNameOwnerKept = false;
-    FCurrentFullNameDue = true;
-    return *this;
+    Raise<EEmptyJson>();
 }
 
 XJSONWriter& XJSONWriter::WriteString(std::string_view value) {

@@ -59,8 +59,16 @@ public:
     XJSONWriter& WriteEndObject();
     XJSONWriter& WriteBeginArray();
     XJSONWriter& WriteEndArray();
-    // Names the next value; nothing is written until that value is.
-    XJSONWriter& WriteName(std::string_view name);
+    // Names the next value; nothing is written until that value is. Kept here so that callers
+    // writing many members take it in: it only notes the name.
+    XJSONWriter& WriteName(std::string_view name) {
+        if (name.empty() || !FDeferredName.empty() || FStack.Empty()) RaiseNameError(name);
+        FDeferredName.append(name);  // empty here; an assign trips GCC 12's -Wrestrict at -O3
+        FLastNameOwner = fFullName.size();
+        FLastNameOwnerKept = false;
+        FCurrentFullNameDue = true;
+        return *this;
+    }
     XJSONWriter& WriteString(std::string_view value);
     // Between quotes, without escaping.
     XJSONWriter& WriteRawString(std::string_view value);
@@ -85,6 +93,8 @@ public:
     std::string fObjName;       // name of an object that is an array element, e.g. files.Item0
 
 private:
+    // Raises the error a WriteName of `name` meets.
+    [[noreturn, gnu::cold]] void RaiseNameError(std::string_view name) const;
     void SetRootFullName(std::string_view objName);
     void ChopFullName();
     void KeepNameOwner(std::size_t keep);
