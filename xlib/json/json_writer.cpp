@@ -64,8 +64,6 @@ void XJSONWriter::SetRootFullName(std::string_view objName) {
 }
 
 void XJSONWriter::ChopFullName() {
-    // Objects in arrays are mostly named "root", and so are what holds them after the cut.
-    if (std::string_view(fFullName) == "root") return;
     const std::size_t keep = kq::json::ChoppedLength(fFullName);
     if (keep == std::string_view::npos) {
         SetRootFullName({});
@@ -196,13 +194,10 @@ void XJSONWriter::OpenItem(XJSONScope scope, char bracket) {
     FWriter.Commit(out + 1);
 }
 
-void XJSONWriter::CloseItem(XJSONScope emptyScope, XJSONScope nonEmptyScope, char bracket) {
+void XJSONWriter::RaiseCloseError(XJSONScope emptyScope, XJSONScope nonEmptyScope) const {
     const XJSONScope top = PeekScope();
     if (top != emptyScope && top != nonEmptyScope) Raise<EInvalidNesting>();
-    if (!FDeferredName.empty()) Raise<EMissingValue>();
-    FStack.Pop();
-    if (top == nonEmptyScope) NewLine();
-    FWriter.Write(bracket);
+    Raise<EMissingValue>();
 }
 
 XJSONWriter& XJSONWriter::WriteBeginObject() {
@@ -215,22 +210,12 @@ XJSONWriter& XJSONWriter::WriteBeginObject() {
     return *this;
 }
 
-XJSONWriter& XJSONWriter::WriteEndObject() {
-    // The name goes up a level even when the close is refused.
-    ChopFullName();
-    CloseItem(jscEmptyObject, jscNonEmptyObject, '}');
-    return *this;
-}
 
 XJSONWriter& XJSONWriter::WriteBeginArray() {
     OpenItem(jscEmptyArray, '[');
     return *this;
 }
 
-XJSONWriter& XJSONWriter::WriteEndArray() {
-    CloseItem(jscEmptyArray, jscNonEmptyArray, ']');
-    return *this;
-}
 
 void XJSONWriter::RaiseNameError(std::string_view name) const {
     if (name.empty()) Raise<EEmptyName>();

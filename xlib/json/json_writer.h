@@ -56,9 +56,19 @@ public:
     XJSONWriter& operator=(const XJSONWriter&) = delete;
 
     XJSONWriter& WriteBeginObject();
-    XJSONWriter& WriteEndObject();
+    // The closes are kept here, like WriteName, so that callers take them in.
+    XJSONWriter& WriteEndObject() {
+        // The name goes up a level even when the close is refused. Objects in arrays are mostly
+        // named "root", and so is what holds them after the cut.
+        if (std::string_view(fFullName) != "root") ChopFullName();
+        CloseItem(jscEmptyObject, jscNonEmptyObject, '}');
+        return *this;
+    }
     XJSONWriter& WriteBeginArray();
-    XJSONWriter& WriteEndArray();
+    XJSONWriter& WriteEndArray() {
+        CloseItem(jscEmptyArray, jscNonEmptyArray, ']');
+        return *this;
+    }
     // Names the next value; nothing is written until that value is. Kept here so that callers
     // writing many members take it in: it only notes the name.
     XJSONWriter& WriteName(std::string_view name) {
@@ -108,7 +118,19 @@ private:
     char* StartValue(bool container, std::size_t room);
     void WriteColon();
     void OpenItem(XJSONScope scope, char bracket);
-    void CloseItem(XJSONScope emptyScope, XJSONScope nonEmptyScope, char bracket);
+    void CloseItem(XJSONScope emptyScope, XJSONScope nonEmptyScope, char bracket) {
+        const XJSONScope top = FStack.Top();
+        if (FStack.Empty() || (top != emptyScope && top != nonEmptyScope) ||
+            !FDeferredName.empty()) {
+            RaiseCloseError(emptyScope, nonEmptyScope);
+        }
+        FStack.Pop();
+        if (top == nonEmptyScope) NewLine();
+        FWriter.Write(bracket);
+    }
+    // Raises the error a close between `emptyScope` and `nonEmptyScope` meets.
+    [[noreturn, gnu::cold]] void RaiseCloseError(XJSONScope emptyScope,
+                                                 XJSONScope nonEmptyScope) const;
     void NewLine() {
         if (!FIndent.empty()) WriteLineBreak();
     }
