@@ -202,8 +202,9 @@ void XJSONWriter::RaiseCloseError(XJSONScope emptyScope, XJSONScope nonEmptyScop
 
 XJSONWriter& XJSONWriter::WriteBeginObject() {
     if (!FDeferredName.empty()) {
-        fFullName.append(1, '.').append(FDeferredName);
-    } else {
+        fFullName.push_back('.');
+        fFullName.append(FDeferredName);
+    } else if (!fObjName.empty() || std::string_view(fFullName) != "root") {
         SetRootFullName(fObjName);
     }
     OpenItem(jscEmptyObject, '{');
