@@ -191,15 +191,22 @@ char* WriteInteger(char* out, std::int64_t value) {
     }
     const int digits = DigitCount(u);
     char* p = out + digits;
-    while (u >= 100) {
+    while (u > 0xFFFFFFFF) {
         p -= 2;
         std::memcpy(p, kDigitPairs + 2 * (u % 100), 2);
         u /= 100;
     }
-    if (u >= 10) {
-        std::memcpy(p - 2, kDigitPairs + 2 * u, 2);
+    // The rest, and most numbers whole, fit 32 bits, where dividing by 100 is cheaper.
+    auto v = static_cast<std::uint32_t>(u);
+    while (v >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        std::memcpy(p - 2, kDigitPairs + 2 * v, 2);
     } else {
-        p[-1] = static_cast<char>('0' + u);
+        p[-1] = static_cast<char>('0' + v);
     }
     return out + digits;
 }
