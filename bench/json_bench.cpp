@@ -1,53 +1,22 @@
-// Token writer and reader beside nlohmann::json on the same ~1 MB text.
+// Token writer and reader beside nlohmann::json on the same ~1 MB text, and on the standard
+// documents beside RapidJSON, simdjson and nlohmann's SAX reader (json_corpus_bench.cpp).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "json_bench_document.h"
-#include "xlib/json/json_reader.h"
+#include "json_bench_ratios.h"
+#include "json_corpus.h"
+#include "json_corpus_bench.h"
+#include "json_token_visit.h"
 
 namespace {
-
-// Visits every token and reads every value, the way a consumer of the whole document would.
-std::size_t ReadAll(const std::string& text) {
-    XJSONReader r(text);
-    std::size_t seen = 0;
-    for (;;) {
-        switch (r.Peek()) {
-            case jstoBeginObject:
-                r.ReadBeginObject();
-                break;
-            case jstoEndObject:
-                r.ReadEndObject();
-                break;
-            case jstoBeginArray:
-                r.ReadBeginArray();
-                break;
-            case jstoEndArray:
-                r.ReadEndArray();
-                break;
-            case jstoName:
-                seen += r.ReadName().size();
-                break;
-            case jstoBoolean:
-                seen += r.ReadBoolean();
-                break;
-            case jstoNull:
-                r.ReadNull();
-                break;
-            case jstoText:
-                seen += r.ReadString().size();
-                break;
-            case jstoNumber:
-                seen += static_cast<std::size_t>(r.ReadDouble() != 0);
-                break;
-            case jstoEOF:
-                return seen;
-        }
-    }
-}
 
 void SetBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -75,7 +44,7 @@ void BM_Nlohmann_Dump(benchmark::State& state) {
 
 void BM_XJSONReader_Read(benchmark::State& state) {
     const std::string& text = TheBenchText();
-    for (auto _ : state) benchmark::DoNotOptimize(ReadAll(text));
+    for (auto _ : state) benchmark::DoNotOptimize(VisitWithXJSONReader(text));
     SetBytes(state);
 }
 
@@ -106,9 +75,33 @@ BENCHMARK(BM_Nlohmann_Parse)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     CheckSameText();
+    const std::string folder = TakeCorpusFolder(argc, argv);
+    // The runs of all benchmarks are interleaved unless asked otherwise: on a machine that other
+    // work slows down now and then, both sides of a ratio are slowed alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        })) {
+        args.push_back(interleave.data());
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    argc = count;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+
+    RatioReporter reporter;
+    std::string error;
+    const std::vector<CorpusDocument> corpus = LoadCorpus(folder, error);
+    if (corpus.empty()) {
+        std::cerr << "json_bench: the standard documents are left out: " << error
+                  << "\n  (give their folder with --json-dir=DIR or KQ_BENCH_JSON_DIR)\n";
+    }
+    RegisterCorpusBenchmarks(corpus, reporter);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios(std::cout);
     benchmark::Shutdown();
     return 0;
 }

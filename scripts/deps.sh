@@ -1,5 +1,5 @@
 # Installs the Debian packages the build and the tests need, only when one is missing.
-# Sourced by scripts/test and scripts/run.
+# Sourced by scripts/test, scripts/run and scripts/bench.
 KQ_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-svg-dev libgl-dev
@@ -9,9 +9,13 @@ KQ_PACKAGES=(
   xvfb xauth xdotool curl ca-certificates locales imagemagick
 )
 
-kq_install_deps() {
+# Only the benchmarks (cmake -DKQ_BENCH=ON) use these: the JSON parsers they compare against.
+KQ_BENCH_PACKAGES=(rapidjson-dev libsimdjson-dev)
+
+# Installs those of the named Debian packages that are missing.
+kq_install_packages() {
   local missing=()
-  for p in "${KQ_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -eq 0 ]; then
@@ -22,6 +26,15 @@ kq_install_deps() {
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+kq_install_deps() {
+  kq_install_packages "${KQ_PACKAGES[@]}"
+}
+
+# Called by a script that configures with -DKQ_BENCH=ON, after kq_install_deps.
+kq_install_bench_deps() {
+  kq_install_packages "${KQ_BENCH_PACKAGES[@]}"
 }
 
 # Build jobs: KQ_JOBS when set (a machine shared with other builds), else one per core.

@@ -5,46 +5,28 @@
 #include <cstring>
 
 #include "xlib/json/json_error.h"
+#include "xlib/json/json_scan.h"
 
 namespace kq::json {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// Bytes that can be copied as they are: printable ASCII and DEL, except quote and backslash.
-constexpr std::array<bool, 256> MakePlainTable() {
-    std::array<bool, 256> t{};
-    for (std::size_t c = 32; c < 128; ++c) t[c] = true;
-    t['"'] = false;
-    t['\\'] = false;
+constexpr std::array<char, 512> MakeHexPairs() {
+    std::array<char, 512> t{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        t[2 * b] = kHex[b >> 4];
+        t[2 * b + 1] = kHex[b & 0xF];
+    }
     return t;
 }
-constexpr std::array<bool, 256> kPlain = MakePlainTable();
+constexpr std::array<char, 512> kHexPairs = MakeHexPairs();
 
-// Whether all eight bytes at `p` are plain, tested a word at a time (the usual "has a byte
-// less than n" tricks, exact when asking whether any byte is).
-bool AllPlain8(const char* p) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    const std::uint64_t quote = w ^ (kOnes * '"');
-    const std::uint64_t slash = w ^ (kOnes * '\\');
-    const std::uint64_t special = (w & kHighs)                          // 128 and above
-                                  | ((w - kOnes * 0x20) & ~w & kHighs)  // below 32
-                                  | ((quote - kOnes) & ~quote & kHighs) |
-                                  ((slash - kOnes) & ~slash & kHighs);
-    return special == 0;
-}
-
-void AppendUnit(std::string& out, std::uint32_t unit) {
-    char buf[6] = {'\\',
-                   'u',
-                   kHex[(unit >> 12) & 0xF],
-                   kHex[(unit >> 8) & 0xF],
-                   kHex[(unit >> 4) & 0xF],
-                   kHex[unit & 0xF]};
-    out.append(buf, sizeof buf);
+char* WriteUnit(char* out, std::uint32_t unit) {
+    std::memcpy(out, "\\u", 2);
+    std::memcpy(out + 2, &kHexPairs[2 * ((unit >> 8) & 0xFF)], 2);
+    std::memcpy(out + 4, &kHexPairs[2 * (unit & 0xFF)], 2);
+    return out + 6;
 }
 
 // Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when it is not valid UTF-8.
@@ -114,38 +96,57 @@ long ReadUnit(std::string_view raw, std::size_t i) {
 
 }  // namespace
 
-void AppendEscaped(std::string& out, std::string_view text) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        std::size_t run = i;
-        while (run + 8 <= n && AllPlain8(text.data() + run)) run += 8;
-        while (run < n && kPlain[static_cast<unsigned char>(text[run])]) ++run;
-        out.append(text.data() + i, run - i);
-        if (run == n) break;
-        i = run;
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            AppendUnit(out, b);
-            ++i;
-            continue;
+char* WriteEscaped(char* out, std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        // Each byte takes at least one byte of the room, so a block always fits.
+        CopyPlain(p, end, out);
+        // Escapes come in runs (non-ASCII text): they are taken here until the next plain byte.
+        while (p < end && !IsPlainAscii(*p)) {
+            const auto b = static_cast<unsigned char>(*p);
+            if (b < 0x80) {
+                out = WriteUnit(out, b);
+                ++p;
+                continue;
+            }
+            // Three bytes, the most frequent case beyond ASCII (most scripts of Asia).
+            if ((b & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+                (p[2] & 0xC0) == 0x80) {
+                const std::uint32_t unit = ((b & 0x0Fu) << 12) |
+                                           ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 6) |
+                                           (static_cast<unsigned char>(p[2]) & 0x3Fu);
+                if (unit >= 0x800 && (unit < 0xD800 || unit > 0xDFFF)) {
+                    out = WriteUnit(out, unit);
+                    p += 3;
+                    continue;
+                }
+            }
+            std::uint32_t cp = 0;
+            const std::size_t len = DecodeUtf8(text, static_cast<std::size_t>(p - text.data()), cp);
+            if (len == 0) {
+                out = WriteUnit(out, 0xFFFD);
+                ++p;
+                continue;
+            }
+            if (cp >= 0x10000) {
+                const std::uint32_t v = cp - 0x10000;
+                out = WriteUnit(out, 0xD800 + (v >> 10));
+                out = WriteUnit(out, 0xDC00 + (v & 0x3FF));
+            } else {
+                out = WriteUnit(out, cp);
+            }
+            p += len;
         }
-        std::uint32_t cp = 0;
-        const std::size_t len = DecodeUtf8(text, i, cp);
-        if (len == 0) {
-            AppendUnit(out, 0xFFFD);
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            const std::uint32_t v = cp - 0x10000;
-            AppendUnit(out, 0xD800 + (v >> 10));
-            AppendUnit(out, 0xDC00 + (v & 0x3FF));
-        } else {
-            AppendUnit(out, cp);
-        }
-        i += len;
     }
+    return out;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    out.resize(start + kEscapedGrowth * text.size());
+    char* const end = WriteEscaped(out.data() + start, text);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void AppendUnescaped(std::string& out, std::string_view raw) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,13 @@ void AppendDouble(std::string& out, double value);
 
 // Appends the decimal digits of `value`.
 void AppendInteger(std::string& out, std::int64_t value);
+
+// The same at `out`, which has room for kMaxDoubleText or kMaxIntegerText bytes; they return the
+// end of what was written.
+constexpr std::size_t kMaxDoubleText = 32;
+constexpr std::size_t kMaxIntegerText = 24;
+char* WriteDouble(char* out, double value);
+char* WriteInteger(char* out, std::int64_t value);
 
 // Whole-text conversions used by the reader's numeric reads; blanks around the text and a leading
 // "+" are accepted, nothing else beyond a plain decimal number. False when the text is not one.

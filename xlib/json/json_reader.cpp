@@ -1,10 +1,14 @@
 #include "xlib/json/json_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "xlib/json/json_escape.h"
 #include "xlib/json/json_number.h"
@@ -12,8 +16,12 @@
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+using kq::json::IsBlank;
+
+// Errors are rare: raised out of line, they keep the scanning code small.
+template <typename Error, typename... Args>
+[[noreturn, gnu::cold, gnu::noinline]] void Raise(Args... args) {
+    throw Error(args...);
 }
 
 bool IsDigit(char c) {
@@ -21,63 +29,90 @@ bool IsDigit(char c) {
 }
 
 // What may follow a keyword or a number.
+constexpr std::array<bool, 256> MakeTerminatorTable() {
+    std::array<bool, 256> t{};
+    for (const char c : std::string_view("/\\;#{}[]:,' \r\n\f\t"))
+        t[static_cast<unsigned char>(c)] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kTerminator = MakeTerminatorTable();
+
 bool IsTerminator(char c) {
-    switch (c) {
-        case '/':
-        case '\\':
-        case ';':
-        case '#':
-        case '{':
-        case '}':
-        case '[':
-        case ']':
-        case ':':
-        case ',':
-        case '\'':
-        case ' ':
-        case '\r':
-        case '\n':
-        case '\f':
-        case '\t':
-            return true;
-        default:
-            return false;
-    }
+    return kTerminator[static_cast<unsigned char>(c)];
 }
 
 // Integers are gathered as negative numbers so that the most negative one fits; beyond this
 // value one more digit may not fit.
 constexpr std::int64_t kLastSafeValue = std::numeric_limits<std::int64_t>::min() / 10;
 
+// The longest number: 254 characters, then the one that ends it.
+constexpr std::ptrdiff_t kNumberScanLimit = 255;
+
+// Whether the eight bytes at `p` are all decimal digits, and their value.
+bool AreEightDigits(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return (((w & 0xF0F0F0F0F0F0F0F0) | (((w + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+            0x3333333333333333);
+}
+
+std::uint64_t EightDigits(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    // Pairs, then fours, then all eight: each step multiplies the upper half by 10, 100, 10000.
+    w = ((w & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+    w = ((w & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+    return ((w & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+}
+
+// Appends the digits at `p` (stopping at `limit`) to `mantissa`, eight at a time where it can.
+[[gnu::always_inline]] inline const char* GatherDigits(const char* p, const char* limit,
+                                                       std::uint64_t& mantissa) {
+    while (limit - p >= 8 && AreEightDigits(p)) {
+        mantissa = mantissa * 100000000 + EightDigits(p);
+        p += 8;
+    }
+    while (p < limit && IsDigit(*p)) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    return p;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
 
-XJSONReader::XJSONReader(std::istream& source) : FReader(source) {}
+XJSONReader::XJSONReader(std::string_view text)
+    : FCur(text.data()), FEnd(text.data() + text.size()) {}
 
-XJSONReader::XJSONReader(std::string_view text) : FReader(text) {}
-
-void XJSONReader::SkipWhitespace() {
-    while (IsBlank(FReader.PeekChar()) && !FReader.Eof()) FReader.MoveNext(1);
+XJSONReader::XJSONReader(std::string&& text) : FOwnText(std::move(text)) {
+    FCur = FOwnText.data();
+    FEnd = FCur + FOwnText.size();
 }
 
-char XJSONReader::NextNonBlank() {
-    SkipWhitespace();
-    return FReader.PeekChar();
+XJSONReader::XJSONReader(std::istream& source)
+    : XJSONReader(
+          std::string(std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>())) {}
+
+void XJSONReader::RaiseEndOfInput() {
+    Raise<EEndOfInputReached>();
 }
 
-void XJSONReader::Push(XJSONScope scope) {
-    if (!FStack.Push(scope)) throw ETooManyDepthLevels();
+void XJSONReader::RaiseTooDeep() {
+    Raise<ETooManyDepthLevels>();
 }
 
-void XJSONReader::Pop() {
-    FStack.Pop();
-}
-
-XJSONState XJSONReader::PeekState() {
-    if (FPeeked == jstNone) FPeeked = DoPeek();
-    return FPeeked;
-}
-
+// Reads the separators before the next token and looks at its first character. Works on a
+// local copy of the read position (stored back before anything is raised or returned), so that
+// it stays in a register.
 XJSONState XJSONReader::DoPeek() {
+    using kq::json::SkipGap;
+    const char* p = FCur;
+    const char* const end = FEnd;
     bool arrayWasEmpty = false;
     switch (FStack.Top()) {
         case jscEmptyArray:
@@ -85,15 +120,15 @@ XJSONState XJSONReader::DoPeek() {
             arrayWasEmpty = true;
             break;
         case jscNonEmptyArray: {
-            const char c = NextNonBlank();
+            p = SkipGap(p, end);
+            const char c = p < end ? *p : '\0';
             if (c == ']') {
-                FReader.MoveNext(1);
-                SkipWhitespace();
+                FCur = SkipGap(p + 1, end);
                 return jstEndArray;
             }
-            if (c != ',' || FReader.Eof()) throw EUnterminatedArray();
-            FReader.MoveNext(1);
-            SkipWhitespace();
+            FCur = p;
+            if (c != ',') Raise<EUnterminatedArray>();
+            p = SkipGap(p + 1, end);
             break;
         }
         case jscEmptyObject:
@@ -101,81 +136,79 @@ XJSONState XJSONReader::DoPeek() {
             const bool wasEmpty = FStack.Top() == jscEmptyObject;
             FStack.ReplaceTop(jscDanglingName);
             if (!wasEmpty) {
-                const char c = NextNonBlank();
+                p = SkipGap(p, end);
+                const char c = p < end ? *p : '\0';
                 if (c == '}') {
-                    FReader.MoveNext(1);
-                    SkipWhitespace();
+                    FCur = SkipGap(p + 1, end);
                     return jstEndObject;
                 }
-                if (c != ',' || FReader.Eof()) throw EUnterminatedObject();
-                FReader.MoveNext(1);
-                SkipWhitespace();
+                FCur = p;
+                if (c != ',') Raise<EUnterminatedObject>();
+                p = SkipGap(p + 1, end);
             }
-            const char c = NextNonBlank();
-            if (c == '"' && !FReader.Eof()) {
-                FReader.MoveNext(1);
+            p = SkipGap(p, end);
+            const char c = p < end ? *p : '\0';
+            if (c == '"') {
+                FCur = p + 1;
                 return jstDoubleQuotedName;
             }
             if (c == '}' && wasEmpty) {
-                FReader.MoveNext(1);
-                SkipWhitespace();
+                FCur = SkipGap(p + 1, end);
                 return jstEndObject;
             }
-            throw ENameExpected();
+            FCur = p;
+            Raise<ENameExpected>();
         }
         case jscDanglingName:
             FStack.ReplaceTop(jscNonEmptyObject);
-            if (NextNonBlank() != ':' || FReader.Eof()) throw EColonExpected();
-            FReader.MoveNext(1);
-            SkipWhitespace();
+            p = SkipGap(p, end);
+            FCur = p;
+            if (p == end || *p != ':') Raise<EColonExpected>();
+            p = SkipGap(p + 1, end);
             break;
         case jscEmptyDocument:
             FStack.ReplaceTop(jscNonEmptyDocument);
             break;
         case jscNonEmptyDocument:
-            SkipWhitespace();
-            if (FReader.Eof()) return jstEOF;
-            throw EMultipleRootNotAllowed();
+            FCur = SkipGap(p, end);
+            if (FCur == end) return jstEOF;
+            Raise<EMultipleRootNotAllowed>();
     }
-    return PeekValue(arrayWasEmpty);
-}
 
-XJSONState XJSONReader::PeekValue(bool arrayWasEmpty) {
-    const char c = NextNonBlank();
+    // The value.
+    p = SkipGap(p, end);
+    FCur = p;
     const bool topLevel = FStack.Size() == 1;
-    if (!FReader.Eof()) {
-        switch (c) {
+    if (p < end) {
+        switch (*p) {
             case '"':
-                if (topLevel) throw EObjectOrArrayExpected();
-                FReader.MoveNext(1);
+                if (topLevel) Raise<EObjectOrArrayExpected>();
+                FCur = p + 1;
                 return jstDoubleQuoted;
             case '[':
-                FReader.MoveNext(1);
-                SkipWhitespace();
+                FCur = SkipGap(p + 1, end);
                 return jstBeginArray;
             case '{':
-                FReader.MoveNext(1);
-                SkipWhitespace();
+                FCur = SkipGap(p + 1, end);
                 return jstBeginObject;
             case ']':
-                if (!arrayWasEmpty) throw EExpectedValue();
-                FReader.MoveNext(1);
-                SkipWhitespace();
+                if (!arrayWasEmpty) Raise<EExpectedValue>();
+                FCur = SkipGap(p + 1, end);
                 return jstEndArray;
             default:
                 break;
         }
     }
-    if (topLevel) throw EObjectOrArrayExpected();
-    if (FReader.Eof()) throw EExpectedValue();
-    XJSONState state = PeekKeyword();
-    if (state == jstNone) state = PeekNumber();
-    if (state == jstNone) throw EExpectedValue();
+    if (topLevel) Raise<EObjectOrArrayExpected>();
+    if (p == end) Raise<EExpectedValue>();
+    XJSONState state = PeekNumber();
+    if (state == jstNone) state = PeekKeyword();
+    if (state == jstNone) Raise<EExpectedValue>();
     return state;
 }
 
 XJSONState XJSONReader::PeekKeyword() {
-    const char first = static_cast<char>(FReader.PeekChar() | 0x20);
+    const char first = static_cast<char>(PeekChar() | 0x20);
     const char* word;
     XJSONState result;
     switch (first) {
@@ -191,25 +224,103 @@ XJSONState XJSONReader::PeekKeyword() {
         default:
             return jstNone;
     }
-    FReader.MoveNext(1);
+    Advance();
     for (const char* w = word + 1; *w; ++w) {
-        if ((FReader.NextChar() | 0x20) != *w) throw EExpectedValue();
+        if ((NextChar() | 0x20) != *w) Raise<EExpectedValue>();
     }
-    if (!FReader.Eof() && !IsTerminator(FReader.PeekChar())) throw EExpectedValue();
+    if (!AtEnd() && !IsTerminator(PeekChar())) Raise<EExpectedValue>();
     return result;
 }
 
+// One pass over a well-formed number that ends within the length limit: its integer value when
+// it is a whole number that fits, else its text and, where one multiplication or division by an
+// exact power of ten gives it, its value. Anything else goes the careful way, which has the
+// final word on what is a number and on the errors.
 XJSONState XJSONReader::PeekNumber() {
-    const char first = FReader.PeekChar();
+    const char* const start = FCur;
+    const char first = *start;
     if (first != '-' && !IsDigit(first)) return jstNone;
+    const char* const limit = FEnd - start > kNumberScanLimit ? start + kNumberScanLimit : FEnd;
+    const bool negative = first == '-';
+    const char* p = negative ? start + 1 : start;
+    if (p == limit || !IsDigit(*p)) return PeekNumberCarefully();
 
+    // Wraps beyond 19 digits, when it is no longer used.
+    std::uint64_t mantissa = 0;
+    const char* const digitsStart = p;
+    if (*p == '0') {
+        ++p;
+        if (p < limit && IsDigit(*p)) return PeekNumberCarefully();
+    } else {
+        p = GatherDigits(p, limit, mantissa);
+    }
+    std::ptrdiff_t digits = p - digitsStart;
+    if (p == limit) return PeekNumberCarefully();
+
+    if (IsTerminator(*p)) {
+        constexpr auto kMostNegative = static_cast<std::uint64_t>(1) << 63;
+        if (digits <= 19 && mantissa <= kMostNegative - (negative ? 0 : 1)) {
+            FPeekedInt64 = static_cast<std::int64_t>(negative ? 0 - mantissa : mantissa);
+            FCur = p;
+            return jstInt64;
+        }
+        FPeekedNumber = std::string_view(start, static_cast<std::size_t>(p - start));
+        FPeekedExact = false;
+        FCur = p;
+        return jstNumber;
+    }
+
+    std::ptrdiff_t fractionDigits = 0;
+    if (*p == '.') {
+        ++p;
+        const char* const fractionStart = p;
+        p = GatherDigits(p, limit, mantissa);
+        fractionDigits = p - fractionStart;
+        if (fractionDigits == 0 || p == limit) return PeekNumberCarefully();
+        digits += fractionDigits;
+    }
+    int exponent = 0;
+    if ((*p | 0x20) == 'e') {
+        ++p;
+        bool exponentNegative = false;
+        if (p < limit && (*p == '-' || *p == '+')) {
+            exponentNegative = *p == '-';
+            ++p;
+        }
+        if (p == limit || !IsDigit(*p)) return PeekNumberCarefully();
+        do {
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+            ++p;
+        } while (p < limit && IsDigit(*p));
+        if (p == limit) return PeekNumberCarefully();
+        if (exponentNegative) exponent = -exponent;
+    }
+    if (!IsTerminator(*p)) return PeekNumberCarefully();
+
+    FPeekedNumber = std::string_view(start, static_cast<std::size_t>(p - start));
+    FCur = p;
+    // A mantissa of at most 2^53 and a power of ten up to 10^22 are both exact doubles, so
+    // one operation rounds the value correctly, as the full conversion would.
+    const std::ptrdiff_t scale = exponent - fractionDigits;
+    FPeekedExact = digits <= 19 && mantissa <= (static_cast<std::uint64_t>(1) << 53) &&
+                   scale >= -22 && scale <= 22;
+    if (FPeekedExact) {
+        const auto m = static_cast<double>(mantissa);
+        const double value = scale >= 0 ? m * kExactPowers[scale] : m / kExactPowers[-scale];
+        FPeekedDouble = negative ? -value : value;
+    }
+    return jstNumber;
+}
+
+// Character by character, with every rule and error: for the numbers PeekNumber leaves.
+XJSONState XJSONReader::PeekNumberCarefully() {
     enum { None, Sign, Digit, Decimal, Fraction, ExpE, ExpSign, ExpDigit } st = None;
     bool negative = false;
     bool exact = true;
     std::int64_t value = 0;
-    const std::size_t start = FReader.Position();
-    for (int count = 0; count < 255; ++count) {
-        const char c = FReader.NextChar();
+    const char* const start = FCur;
+    for (int count = 0; count < kNumberScanLimit; ++count) {
+        const char c = NextChar();
         if (IsDigit(c)) {
             const int d = c - '0';
             switch (st) {
@@ -219,7 +330,7 @@ XJSONState XJSONReader::PeekNumber() {
                     value = -d;
                     break;
                 case Digit:
-                    if (value == 0) throw EExpectedValue();  // no leading zeros
+                    if (value == 0) Raise<EExpectedValue>();  // no leading zeros
                     if (exact && (value > kLastSafeValue || (value == kLastSafeValue && d <= 8))) {
                         value = value * 10 - d;
                     } else {
@@ -247,108 +358,85 @@ XJSONState XJSONReader::PeekNumber() {
                 } else if (st == ExpE) {
                     st = ExpSign;
                 } else {
-                    throw EExpectedValue();
+                    Raise<EExpectedValue>();
                 }
                 continue;
             case '+':
-                if (st != ExpE) throw EExpectedValue();
+                if (st != ExpE) Raise<EExpectedValue>();
                 st = ExpSign;
                 continue;
             case '.':
-                if (st != Digit) throw EExpectedValue();
+                if (st != Digit) Raise<EExpectedValue>();
                 st = Decimal;
                 continue;
             case 'e':
             case 'E':
-                if (st != Digit && st != Fraction) throw EExpectedValue();
+                if (st != Digit && st != Fraction) Raise<EExpectedValue>();
                 st = ExpE;
                 continue;
             default:
                 break;
         }
-        if (!IsTerminator(c)) throw EExpectedValue();
-        FReader.Backup();
+        if (!IsTerminator(c)) Raise<EExpectedValue>();
+        --FCur;
         if (st == Digit && exact &&
             (negative || value != std::numeric_limits<std::int64_t>::min())) {
             FPeekedInt64 = negative ? value : -value;
             return jstInt64;
         }
         if (st == Digit || st == Fraction || st == ExpDigit) {
-            FPeekedNumber = FReader.Text().substr(start, FReader.Position() - start);
+            FPeekedNumber = std::string_view(start, static_cast<std::size_t>(FCur - start));
+            FPeekedExact = false;
             return jstNumber;
         }
-        throw EExpectedValue();
+        Raise<EExpectedValue>();
     }
-    throw EExpectedValue();
+    Raise<EExpectedValue>();
 }
 
-std::size_t XJSONReader::FindStringEnd() const {
-    const std::string_view text = FReader.Text();
-    const std::size_t start = FReader.Position();
-    std::size_t from = start;
+const char* XJSONReader::FindStringEnd(const char* from) const {
     for (;;) {
-        const void* hit = std::memchr(text.data() + from, '"', text.size() - from);
-        if (hit == nullptr) throw EEndOfInputReached();
-        const std::size_t quote =
-            static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        const void* hit = std::memchr(from, '"', static_cast<std::size_t>(FEnd - from));
+        if (hit == nullptr) Raise<EEndOfInputReached>();
+        const char* const quote = static_cast<const char*>(hit);
         // An odd run of backslashes before the quote escapes it.
         std::size_t slashes = 0;
-        while (quote - slashes > start && text[quote - slashes - 1] == '\\') ++slashes;
+        while (quote - slashes > FCur && *(quote - slashes - 1) == '\\') ++slashes;
         if (slashes % 2 == 0) return quote;
         from = quote + 1;
     }
 }
 
-void XJSONReader::TakeQuotedText(std::string& out) {
-    const std::size_t start = FReader.Position();
-    const std::size_t end = FindStringEnd();
-    const std::string_view raw = FReader.Text().substr(start, end - start);
-    out.clear();
-    if (raw.find('\\') == std::string_view::npos) {
-        out.assign(raw);
-    } else {
-        kq::json::AppendUnescaped(out, raw);
+std::string_view XJSONReader::TakeQuotedText(std::string& scratch) {
+    const char* const start = FCur;
+    const char* const stop = kq::json::FindQuoteOrBackslash(start, FEnd);
+    if (stop == FEnd) Raise<EEndOfInputReached>();
+    if (*stop == '"') {
+        FCur = stop + 1;
+        return std::string_view(start, static_cast<std::size_t>(stop - start));
     }
-    FReader.SetPosition(end + 1);
+    const char* const end = FindStringEnd(stop);
+    scratch.clear();
+    kq::json::AppendUnescaped(scratch,
+                              std::string_view(start, static_cast<std::size_t>(end - start)));
+    FCur = end + 1;
+    return scratch;
+}
+
+void XJSONReader::TakeQuotedTextInto(std::string& out) {
+    const std::string_view text = TakeQuotedText(out);
+    if (text.data() != out.data()) out.assign(text);
 }
 
 void XJSONReader::SkipQuotedText() {
-    FReader.SetPosition(FindStringEnd() + 1);
+    const char* const stop = kq::json::FindQuoteOrBackslash(FCur, FEnd);
+    if (stop == FEnd) Raise<EEndOfInputReached>();
+    FCur = (*stop == '"' ? stop : FindStringEnd(stop)) + 1;
 }
 
 void XJSONReader::Expect(XJSONState state) {
-    if (PeekState() != state) throw EInvalidStateException(state);
+    if (PeekState() != state) Raise<EInvalidStateException>(state);
     FPeeked = jstNone;
-}
-
-XJSONToken XJSONReader::Peek() {
-    switch (PeekState()) {
-        case jstBeginObject:
-            return jstoBeginObject;
-        case jstEndObject:
-            return jstoEndObject;
-        case jstBeginArray:
-            return jstoBeginArray;
-        case jstEndArray:
-            return jstoEndArray;
-        case jstDoubleQuotedName:
-            return jstoName;
-        case jstTrue:
-        case jstFalse:
-            return jstoBoolean;
-        case jstNull:
-            return jstoNull;
-        case jstDoubleQuoted:
-        case jstBuffered:
-            return jstoText;
-        case jstInt64:
-        case jstNumber:
-            return jstoNumber;
-        case jstNone:
-        case jstEOF:
-            break;
-    }
-    return jstoEOF;
 }
 
 bool XJSONReader::HasNext() {
@@ -365,7 +453,7 @@ bool XJSONReader::Eof() {
 }
 
 void XJSONReader::ReadBeginObject() {
-    if (PeekState() != jstBeginObject) throw EInvalidStateException(jstBeginObject);
+    if (PeekState() != jstBeginObject) Raise<EInvalidStateException>(jstBeginObject);
     Push(jscEmptyObject);
     FPeeked = jstNone;
     if (!fDeferredName.empty()) {
@@ -380,12 +468,13 @@ void XJSONReader::ReadBeginObject() {
 void XJSONReader::ReadEndObject() {
     Expect(jstEndObject);
     Pop();
-    fFullName = ChopName(fFullName);
+    // Cannot fail: the name only gets shorter or becomes "root", which fits in any string.
+    kq::json::ChopFullName(fFullName);
     fDeferredName.clear();
 }
 
 void XJSONReader::ReadBeginArray() {
-    if (PeekState() != jstBeginArray) throw EInvalidStateException(jstBeginArray);
+    if (PeekState() != jstBeginArray) Raise<EInvalidStateException>(jstBeginArray);
     Push(jscEmptyArray);
     FPeeked = jstNone;
 }
@@ -401,52 +490,64 @@ void XJSONReader::ReadNull() {
 
 bool XJSONReader::ReadBoolean() {
     const XJSONState state = PeekState();
-    if (state != jstTrue && state != jstFalse) throw EInvalidStateException(jstTrue);
+    if (state != jstTrue && state != jstFalse) Raise<EInvalidStateException>(jstTrue);
     FPeeked = jstNone;
     return state == jstTrue;
 }
 
-std::string XJSONReader::ReadName() {
-    if (PeekState() != jstDoubleQuotedName) throw EInvalidStateException(jstDoubleQuotedName);
-    std::string name;
-    TakeQuotedText(name);
+std::string_view XJSONReader::ReadNameView() {
+    if (PeekState() != jstDoubleQuotedName) Raise<EInvalidStateException>(jstDoubleQuotedName);
+    fDeferredName.assign(TakeQuotedText(FText));
     FPeeked = jstNone;
-    fDeferredName = name;
-    return name;
+    return fDeferredName;
 }
 
-std::string XJSONReader::ReadString() {
-    std::string text;
+std::string XJSONReader::ReadName() {
+    return std::string(ReadNameView());
+}
+
+std::string_view XJSONReader::ReadStringView() {
+    std::string_view text;
     switch (PeekState()) {
         case jstDoubleQuoted:
-            TakeQuotedText(text);
+            text = TakeQuotedText(FText);
             break;
         case jstBuffered:
-            text.swap(FPeekedString);
+            FText.swap(FPeekedString);
+            FPeekedString.clear();
+            text = FText;
             break;
-        case jstInt64:
-            text = std::to_string(FPeekedInt64);
+        case jstInt64: {
+            char digits[24];
+            const auto res = std::to_chars(digits, digits + sizeof digits, FPeekedInt64);
+            FText.assign(digits, res.ptr);
+            text = FText;
             break;
+        }
         case jstNumber:
-            text.assign(FPeekedNumber);
+            text = FPeekedNumber;
             break;
         default:
-            throw EInvalidStateException(jstDoubleQuoted);
+            Raise<EInvalidStateException>(jstDoubleQuoted);
     }
     FPeeked = jstNone;
     return text;
+}
+
+std::string XJSONReader::ReadString() {
+    return std::string(ReadStringView());
 }
 
 std::string XJSONReader::PeekName() {
     const XJSONState state = PeekState();
     if (state == jstBuffered) return FPeekedString;
     if (state != jstDoubleQuoted && state != jstDoubleQuotedName) {
-        throw EInvalidStateException(jstDoubleQuotedName);
+        Raise<EInvalidStateException>(jstDoubleQuotedName);
     }
-    const std::size_t at = FReader.Position();
+    const char* const at = FCur;
     std::string text;
-    TakeQuotedText(text);
-    FReader.SetPosition(at);
+    TakeQuotedTextInto(text);
+    FCur = at;
     return text;
 }
 
@@ -455,7 +556,7 @@ std::string XJSONReader::PeekValueText(std::size_t limit) {
     switch (PeekState()) {
         case jstDoubleQuoted: {
             // A text without its closing quote is shown up to the end of the input, not refused.
-            const std::string_view rest = FReader.Text().substr(FReader.Position());
+            const std::string_view rest(FCur, static_cast<std::size_t>(FEnd - FCur));
             std::size_t end = 0;
             while (end < rest.size() && end <= limit && rest[end] != '"') {
                 end += rest[end] == '\\' ? 2u : 1u;
@@ -477,21 +578,17 @@ std::string XJSONReader::PeekValueText(std::size_t limit) {
         case jstNumber:
             text.assign(FPeekedNumber);
             break;
+        // Made as new strings: assigning a literal trips a false -Wrestrict of GCC 12 at -O3.
         case jstTrue:
-            text = "true";
-            break;
+            return std::string("true");
         case jstFalse:
-            text = "false";
-            break;
+            return std::string("false");
         case jstNull:
-            text = "null";
-            break;
+            return std::string("null");
         case jstBeginObject:
-            text = "{";
-            break;
+            return std::string("{");
         case jstBeginArray:
-            text = "[";
-            break;
+            return std::string("[");
         default:
             break;
     }
@@ -514,17 +611,17 @@ Int XJSONReader::ReadWhole() {
     switch (PeekState()) {
         case jstInt64:
             // Too big for the caller: the token stays for a wider read.
-            if (FPeekedInt64 < kMin || FPeekedInt64 > kMax) throw EInvalidStateException(jstInt64);
+            if (FPeekedInt64 < kMin || FPeekedInt64 > kMax) Raise<EInvalidStateException>(jstInt64);
             FPeeked = jstNone;
             return static_cast<Int>(FPeekedInt64);
         case jstNumber:
             FPeekedString.assign(FPeekedNumber);
             break;
         case jstDoubleQuoted:
-            TakeQuotedText(FPeekedString);
+            TakeQuotedTextInto(FPeekedString);
             break;
         default:
-            throw EInvalidStateException(jstInt64);
+            Raise<EInvalidStateException>(jstInt64);
     }
     // From here on a failure keeps the value as text for ReadString or SkipValue.
     FPeeked = jstBuffered;
@@ -534,11 +631,11 @@ Int XJSONReader::ReadWhole() {
         return static_cast<Int>(whole);
     }
     // A whole number out of range must not come back clamped through a double.
-    if (kq::json::IsIntegerText(FPeekedString)) throw EInvalidStateException(jstInt64);
+    if (kq::json::IsIntegerText(FPeekedString)) Raise<EInvalidStateException>(jstInt64);
     const double value = ConvertBuffered();
     if (value != std::trunc(value) || value < static_cast<double>(kMin) ||
         value >= -static_cast<double>(kMin)) {
-        throw EInvalidStateException(jstInt64);
+        Raise<EInvalidStateException>(jstInt64);
     }
     FPeeked = jstNone;
     FPeekedString.clear();
@@ -559,22 +656,30 @@ double XJSONReader::ReadDouble() {
         case jstInt64:
             FPeeked = jstNone;
             return static_cast<double>(FPeekedInt64);
-        case jstNumber:
-            if (kq::json::ParseDouble(FPeekedNumber, value)) {
+        case jstNumber: {
+            if (FPeekedExact) {
+                FPeeked = jstNone;
+                return FPeekedDouble;
+            }
+            // The scan has checked the number's form, which the conversion takes as a whole.
+            const char* const end = FPeekedNumber.data() + FPeekedNumber.size();
+            const auto res = std::from_chars(FPeekedNumber.data(), end, value);
+            if (res.ec == std::errc() && res.ptr == end) {
                 FPeeked = jstNone;
                 return value;
             }
             FPeekedString.assign(FPeekedNumber);
             FPeeked = jstBuffered;
             break;
+        }
         case jstDoubleQuoted:
-            TakeQuotedText(FPeekedString);
+            TakeQuotedTextInto(FPeekedString);
             FPeeked = jstBuffered;
             break;
         case jstBuffered:
             break;
         default:
-            throw EInvalidStateException(jstNumber);
+            Raise<EInvalidStateException>(jstNumber);
     }
     value = ConvertBuffered();
     FPeeked = jstNone;
@@ -597,7 +702,7 @@ void XJSONReader::SkipValue() {
             case jstEndObject:
             case jstEndArray:
                 // No value here to skip: leave the end for its reader.
-                if (depth == 0) throw EExpectedValue();
+                if (depth == 0) Raise<EExpectedValue>();
                 Pop();
                 --depth;
                 break;
@@ -617,11 +722,15 @@ void XJSONReader::SkipValue() {
 
 std::string XJSONReader::ChopName(const std::string& name) {
     std::string result = name;
-    try {
-        kq::json::ChopFullName(result);
-    } catch (const std::exception& e) {
-        zorvCFG("XJSONReader").error("XJSONReader.ChopName", e.what(), xError);
-        return name;
-    }
+    ChopNameInPlace(result);
     return result;
+}
+
+void XJSONReader::ChopNameInPlace(std::string& name) {
+    try {
+        kq::json::ChopFullName(name);
+    } catch (const std::exception& e) {
+        // The name stays as it was.
+        zorvCFG("XJSONReader").error("XJSONReader.ChopName", e.what(), xError);
+    }
 }

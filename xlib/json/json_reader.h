@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "xlib/json/json_error.h"
+#include "xlib/json/json_scan.h"
 #include "xlib/json/json_scope.h"
 #include "xlib/json/json_stream_reader.h"
 
@@ -88,13 +89,18 @@ public:
     };
     using EEndOfInputReached = XJSONStreamReader::EEndOfInputReached;
 
-    // Both copy the whole input at once.
-    explicit XJSONReader(std::istream& source);
+    // Reads `text` where it stands, without a copy: it must stay unchanged while the reader is
+    // in use.
     explicit XJSONReader(std::string_view text);
+    explicit XJSONReader(const char* text) : XJSONReader(std::string_view(text)) {}
+    // These two keep the input: a stream's is read from where it stands to its end at once, and
+    // a string handed over is moved in.
+    explicit XJSONReader(std::istream& source);
+    explicit XJSONReader(std::string&& text);
     XJSONReader(const XJSONReader&) = delete;
     XJSONReader& operator=(const XJSONReader&) = delete;
 
-    XJSONToken Peek();
+    XJSONToken Peek() { return kTokenOf[PeekState()]; }
     // False when the next token ends an object or an array.
     bool HasNext();
     bool IsNull();
@@ -107,6 +113,10 @@ public:
     void ReadNull();
     std::string ReadName();
     std::string ReadString();
+    // The same reads without a string of their own: the text stays valid until the next read or
+    // peek. ReadNameView gives fDeferredName.
+    std::string_view ReadNameView();
+    std::string_view ReadStringView();
     bool ReadBoolean();
     std::int32_t ReadInteger();
     std::int64_t ReadInt64();
@@ -131,29 +141,59 @@ public:
     std::string fObjName;       // name of an object that is an array element, e.g. files.Item1
 
 private:
-    XJSONState PeekState();
+    static constexpr XJSONToken kTokenOf[] = {
+        jstoEOF,     jstoBeginObject, jstoEndObject, jstoBeginArray, jstoEndArray,
+        jstoBoolean, jstoBoolean,     jstoNull,      jstoText,       jstoText,
+        jstoName,    jstoNumber,      jstoNumber,    jstoEOF,
+    };
+
+    XJSONState PeekState() {
+        if (FPeeked == jstNone) FPeeked = DoPeek();
+        return FPeeked;
+    }
     XJSONState DoPeek();
-    XJSONState PeekValue(bool arrayWasEmpty);
     XJSONState PeekKeyword();
     XJSONState PeekNumber();
-    void SkipWhitespace();
-    char NextNonBlank();
+    XJSONState PeekNumberCarefully();
+    bool AtEnd() const { return FCur >= FEnd; }
+    // The byte at the read position; 0 at the end of the input.
+    char PeekChar() const { return FCur < FEnd ? *FCur : '\0'; }
+    // Like PeekChar, moving on; the end of the input is an error.
+    char NextChar() {
+        if (FCur >= FEnd) RaiseEndOfInput();
+        return *FCur++;
+    }
+    void Advance() {
+        if (FCur < FEnd) ++FCur;
+    }
     void Expect(XJSONState state);
-    void Push(XJSONScope scope);
-    void Pop();
-    std::size_t FindStringEnd() const;
-    void TakeQuotedText(std::string& out);
+    static void ChopNameInPlace(std::string& name);
+    void Push(XJSONScope scope) {
+        if (!FStack.Push(scope)) RaiseTooDeep();
+    }
+    void Pop() { FStack.Pop(); }
+    [[noreturn]] static void RaiseEndOfInput();
+    [[noreturn]] static void RaiseTooDeep();
+    const char* FindStringEnd(const char* from) const;
+    // The peeked string's text, its escapes undone (into `scratch` when it has any); moves past
+    // the closing quote only when all went well.
+    std::string_view TakeQuotedText(std::string& scratch);
+    // The same, the text always ending up in `out`.
+    void TakeQuotedTextInto(std::string& out);
     void SkipQuotedText();
-    // Turns the peeked value into text for a numeric read; false when it is not one.
-    bool TakeNumericText(std::string_view& text);
     double ConvertBuffered();
     template <typename Int>
     Int ReadWhole();
 
-    XJSONStreamReader FReader;
+    std::string FOwnText;  // the input, when the reader keeps it
+    const char* FCur = nullptr;
+    const char* FEnd = nullptr;
     kq::json::ScopeStack FStack;
     XJSONState FPeeked = jstNone;
+    bool FPeekedExact = false;  // FPeekedDouble holds the number's value
     std::int64_t FPeekedInt64 = 0;
-    std::string_view FPeekedNumber;  // slice of the input copy
+    double FPeekedDouble = 0;
+    std::string_view FPeekedNumber;  // slice of the input
     std::string FPeekedString;
+    std::string FText;  // unescaped or converted text handed out as a view
 };

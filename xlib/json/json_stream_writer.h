@@ -1,37 +1,72 @@
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 // Character sink of the token writer: collects the whole text in memory and hands it to the
-// target only when destroyed, in one copy.
+// target only when destroyed, in one piece. Writers ask for room first and then fill it through
+// a pointer, so a token costs no more than the bytes it writes.
+//
+// The memory is a buffer each thread keeps for its next writer (up to kKeptBufferSize): a
+// document is written into memory that is already there and then copied out once, instead of
+// into a string that is grown, and so moved and cleared, many times over.
 class XJSONStreamWriter {
 public:
-    explicit XJSONStreamWriter(std::string& target) : FTargetText(&target) {}
-    explicit XJSONStreamWriter(std::ostream& target) : FTargetStream(&target) {}
+    static constexpr std::size_t kKeptBufferSize = std::size_t{4} << 20;
+
+    explicit XJSONStreamWriter(std::string& target) : FTargetText(&target) { TakeBuffer(); }
+    explicit XJSONStreamWriter(std::ostream& target) : FTargetStream(&target) { TakeBuffer(); }
     ~XJSONStreamWriter() {
         if (FTargetText) {
-            if (FTargetText->empty()) {
-                FTargetText->swap(FWriteStream);
-            } else {
-                FTargetText->append(FWriteStream);
-            }
+            FTargetText->append(FBuffer.data(), FUsed);
         } else if (FTargetStream) {
-            FTargetStream->write(FWriteStream.data(),
-                                 static_cast<std::streamsize>(FWriteStream.size()));
+            FTargetStream->write(FBuffer.data(), static_cast<std::streamsize>(FUsed));
         }
+        if (FBuffer.size() <= kKeptBufferSize) KeptBuffer().swap(FBuffer);
     }
     XJSONStreamWriter(const XJSONStreamWriter&) = delete;
     XJSONStreamWriter& operator=(const XJSONStreamWriter&) = delete;
 
-    void Write(std::string_view value) { FWriteStream.append(value); }
-    void Write(char value) { FWriteStream.push_back(value); }
-    // The buffer itself, for the writer's formatting helpers that append in place.
-    std::string& Buffer() { return FWriteStream; }
+    // Where the next `count` bytes go; hand the end of what was written to Commit.
+    char* Room(std::size_t count) {
+        if (FBuffer.size() - FUsed < count) Grow(count);
+        return FBuffer.data() + FUsed;
+    }
+    void Commit(const char* end) { FUsed = static_cast<std::size_t>(end - FBuffer.data()); }
+
+    void Write(std::string_view value) {
+        char* out = Room(value.size());
+        std::memcpy(out, value.data(), value.size());
+        FUsed += value.size();
+    }
+    void Write(char value) {
+        *Room(1) = value;
+        ++FUsed;
+    }
+    // Where `p`, a pointer into the room or the text, stands in the text.
+    std::size_t Offset(const char* p) const { return static_cast<std::size_t>(p - FBuffer.data()); }
+    // What has been written so far.
+    std::string_view Text() const { return std::string_view(FBuffer.data(), FUsed); }
 
 private:
+    static std::string& KeptBuffer() {
+        thread_local std::string kept;
+        return kept;
+    }
+    // A writer made while another one on the same thread is alive starts without.
+    void TakeBuffer() { FBuffer.swap(KeptBuffer()); }
+    void Grow(std::size_t count) {
+        std::size_t size = FBuffer.size() < 4096 ? 4096 : FBuffer.size() * 2;
+        if (size - FUsed < count) size = FUsed + count;
+        FBuffer.resize(FUsed);  // only the written part is carried over
+        FBuffer.resize(size);
+    }
+
     std::string* FTargetText = nullptr;
     std::ostream* FTargetStream = nullptr;
-    std::string FWriteStream;
+    std::string FBuffer;  // [0, FUsed) written, the rest room
+    std::size_t FUsed = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -55,11 +56,29 @@ public:
     XJSONWriter& operator=(const XJSONWriter&) = delete;
 
     XJSONWriter& WriteBeginObject();
-    XJSONWriter& WriteEndObject();
+    // The closes are kept here, like WriteName, so that callers take them in.
+    XJSONWriter& WriteEndObject() {
+        // The name goes up a level even when the close is refused. Objects in arrays are mostly
+        // named "root", and so is what holds them after the cut.
+        if (std::string_view(fFullName) != "root") ChopFullName();
+        CloseItem(jscEmptyObject, jscNonEmptyObject, '}');
+        return *this;
+    }
     XJSONWriter& WriteBeginArray();
-    XJSONWriter& WriteEndArray();
-    // Names the next value; nothing is written until that value is.
-    XJSONWriter& WriteName(std::string_view name);
+    XJSONWriter& WriteEndArray() {
+        CloseItem(jscEmptyArray, jscNonEmptyArray, ']');
+        return *this;
+    }
+    // Names the next value; nothing is written until that value is. Kept here so that callers
+    // writing many members take it in: it only notes the name.
+    XJSONWriter& WriteName(std::string_view name) {
+        if (name.empty() || !FDeferredName.empty() || FStack.Empty()) RaiseNameError(name);
+        FDeferredName.append(name);  // empty here; an assign trips GCC 12's -Wrestrict at -O3
+        FLastNameOwner = fFullName.size();
+        FLastNameOwnerKept = false;
+        FCurrentFullNameDue = true;
+        return *this;
+    }
     XJSONWriter& WriteString(std::string_view value);
     // Between quotes, without escaping.
     XJSONWriter& WriteRawString(std::string_view value);
@@ -73,8 +92,10 @@ public:
     int IndentLength() const { return static_cast<int>(FIndent.size()); }
     // n > 0: indent by n blanks per level and ": " between name and value; else compact output.
     void SetIndentLength(int length);
-    // Full name of the member most recently named.
-    const std::string& CurrentFullName() const { return FCurrentFullName; }
+    // Full name of the member most recently named: the object's full name as it stood then, a
+    // dot and the member's name. Put together only when asked for; the writer's own changes to
+    // fFullName in between are allowed for.
+    const std::string& CurrentFullName() const;
 
     // Read and set directly by the property writer.
     std::string FDeferredName;  // pending member name
@@ -82,20 +103,52 @@ public:
     std::string fObjName;       // name of an object that is an array element, e.g. files.Item0
 
 private:
+    // Raises the error a WriteName of `name` meets.
+    [[noreturn, gnu::cold]] void RaiseNameError(std::string_view name) const;
+    void SetRootFullName(std::string_view objName);
     void ChopFullName();
+    void KeepNameOwner(std::size_t keep);
     void WriteDeferredName();
     void BeforeName();
     void BeforeValue(bool container);
-    void BeforeScalar();
+    char* WriteNameText(char* out);
+    // Writes what goes before a value: the pending name with its comma and colon, or the comma
+    // between array items, raising the nesting errors first; returns where the value goes, with
+    // room for `room` bytes.
+    char* StartValue(bool container, std::size_t room);
+    void WriteColon();
     void OpenItem(XJSONScope scope, char bracket);
-    void CloseItem(XJSONScope emptyScope, XJSONScope nonEmptyScope, char bracket);
-    void NewLine();
+    void CloseItem(XJSONScope emptyScope, XJSONScope nonEmptyScope, char bracket) {
+        const XJSONScope top = FStack.Top();
+        if (FStack.Empty() || (top != emptyScope && top != nonEmptyScope) ||
+            !FDeferredName.empty()) {
+            RaiseCloseError(emptyScope, nonEmptyScope);
+        }
+        FStack.Pop();
+        if (top == nonEmptyScope) NewLine();
+        FWriter.Write(bracket);
+    }
+    // Raises the error a close between `emptyScope` and `nonEmptyScope` meets.
+    [[noreturn, gnu::cold]] void RaiseCloseError(XJSONScope emptyScope,
+                                                 XJSONScope nonEmptyScope) const;
+    void NewLine() {
+        if (!FIndent.empty()) WriteLineBreak();
+    }
+    void WriteLineBreak();
     XJSONScope PeekScope() const;
 
     XJSONStreamWriter FWriter;
     kq::json::ScopeStack FStack;
     std::string FIndent;
-    std::string_view FSeparator = ":";  // between a name and its value
-    std::string FCurrentFullName;
+    // The member most recently named, once it is written: where it stands in the text when it
+    // went out as it is, else a copy.
+    bool FLastNameInText = false;
+    std::size_t FLastNameAt = 0;
+    std::size_t FLastNameSize = 0;
+    std::string FLastName;
+    std::size_t FLastNameOwner = 0;  // length of fFullName then
+    mutable std::string FCurrentFullName;
+    mutable bool FCurrentFullNameDue = false;  // FCurrentFullName is not built yet
+    bool FLastNameOwnerKept = false;           // FCurrentFullName holds fFullName as it was
     bool FClosed = false;
 };

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,64 @@ TEST(XJSONWriterNumberTest, CommaLocaleChangesNothing) {
     EXPECT_EQ(r.ReadDouble(), 0.5);
     EXPECT_EQ(r.ReadDouble(), 2.25);
     std::setlocale(LC_ALL, previous.c_str());
+}
+
+// Integers come out with all their digits, at every change in the number of digits.
+TEST(XJSONWriterNumberTest, IntegersWithAllTheirDigits) {
+    std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::min(),
+                                        std::numeric_limits<std::int64_t>::max()};
+    for (std::int64_t p = 1; p <= std::numeric_limits<std::int64_t>::max() / 10; p *= 10) {
+        for (const std::int64_t v : {p - 1, p, p + 1, 10 * p - 1}) {
+            values.insert(values.end(), {v, -v});
+        }
+    }
+    for (const std::int64_t v : values) {
+        std::string text;
+        {
+            XJSONWriter w(text);
+            w.WriteBeginArray().WriteInteger(v).WriteEndArray();
+        }
+        // Appended: GCC 12's -Wrestrict misfires on "literal" + std::string at -O3.
+        EXPECT_EQ(text, std::string("[").append(std::to_string(v)).append("]"));
+    }
+}
+
+// Fifteen significant digits rounded to nearest, ties to even, as the library's scientific
+// conversion gives them: two different 15-digit decimals never read back as the same double,
+// so comparing what both texts read back as compares their digits. The values sit where
+// rounding is hardest: next to the midpoint between two 15-digit decimals, at exact binary
+// ties, at the powers of ten and spread over the whole range.
+TEST(XJSONWriterNumberTest, FifteenDigitsAsTheLibraryRoundsThem) {
+    std::vector<double> values;
+    std::mt19937_64 random(21);
+    for (int i = 0; i < 20000; ++i) {
+        const auto midpoint = 100000000000000 + random() % 900000000000000;
+        const std::string text =
+            std::to_string(midpoint) + "5e" + std::to_string(static_cast<int>(random() % 40) - 35);
+        double v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)});
+        values.push_back(std::bit_cast<double>(random()));
+    }
+    for (std::int64_t n = 99999999999990; n < 100000000000010; ++n) {
+        values.insert(values.end(), {n + 0.5, n * 10 + 5.0, n + 0.25});
+    }
+    for (int e = -20; e <= 20; ++e) {
+        const double p = std::pow(10.0, e);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300)});
+    }
+    for (const double v : values) {
+        if (!std::isfinite(v) || v == 0) continue;
+        char expected[32];
+        const auto res = std::to_chars(expected, expected + sizeof expected, v,
+                                       std::chars_format::scientific, 14);
+        double want = 0;
+        std::from_chars(expected, res.ptr, want);
+        const std::string written = WriteOne(v);
+        double got = 0;
+        std::from_chars(written.data(), written.data() + written.size(), got);
+        ASSERT_EQ(got, want) << written << " for " << std::string(expected, res.ptr);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -410,6 +412,70 @@ TEST(XJSONReaderTest, NumberLengthLimit) {
     XJSONReader tooLong("[" + std::string(255, '1') + "]");
     tooLong.ReadBeginArray();
     EXPECT_THROW(tooLong.Peek(), XJSONReader::EExpectedValue);
+}
+
+// A text without escapes comes out as a view of the input, which is read where it stands; one
+// with escapes, and a number, as a view of the reader's own text. The name is fDeferredName.
+TEST(XJSONReaderTest, ViewsLookAtTheInputInPlace) {
+    const std::string json = R"({"plain":"text","esc\u0041ped":"a\nb","n":-12,"x":1.5})";
+    XJSONReader r{std::string_view(json)};
+    r.ReadBeginObject();
+    EXPECT_EQ(r.ReadNameView(), "plain");
+    EXPECT_EQ(r.fDeferredName, "plain");
+    const std::string_view text = r.ReadStringView();
+    EXPECT_EQ(text, "text");
+    EXPECT_TRUE(text.data() > json.data() && text.data() < json.data() + json.size());
+    EXPECT_EQ(r.ReadNameView(), "escAped");
+    EXPECT_EQ(r.ReadStringView(), "a\nb");
+    EXPECT_EQ(r.ReadNameView(), "n");
+    EXPECT_EQ(r.ReadStringView(), "-12");
+    EXPECT_EQ(r.ReadNameView(), "x");
+    EXPECT_EQ(r.ReadStringView(), "1.5");
+    r.ReadEndObject();
+    EXPECT_TRUE(r.Eof());
+}
+
+TEST(XJSONReaderTest, KeepsAStringHandedOver) {
+    std::string json = R"(["kept"])";
+    XJSONReader r(std::move(json));
+    json.assign(R"(["other"])");
+    r.ReadBeginArray();
+    EXPECT_EQ(r.ReadString(), "kept");
+}
+
+// Numbers are gathered in one pass; what ReadDouble gives is what the full conversion of the
+// text gives, to the last bit, also where the pass cannot take the value itself.
+TEST(XJSONReaderTest, NumbersReadAsTheFullConversionGivesThem) {
+    const std::string texts[] = {
+        "0.1",
+        "0.30000000000000004",
+        "9007199254740993",
+        "9007199254740993.0",
+        "1e22",
+        "1e23",
+        "123e-22",
+        "9007199254740992e-22",
+        "-0.0",
+        "-65.613616999999977",
+        "1.7976931348623157e308",
+        "4.9e-324",
+        "1e-22",
+        "0.1234567890123456789",
+        "12345678901234567890",
+        "2.2250738585072011e-308",
+        "-1E+2",
+        "3.14159265358979323846",
+        "99999999.99999999",
+        "0.000000000000000000001",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        XJSONReader r("[" + text + "]");
+        r.ReadBeginArray();
+        double want = 0;
+        std::from_chars(text.data(), text.data() + text.size(), want);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ReadDouble()), std::bit_cast<std::uint64_t>(want));
+    }
 }
 
 TEST(XJSONStreamReaderTest, CharacterSource) {

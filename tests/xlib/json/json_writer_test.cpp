@@ -227,6 +227,46 @@ TEST(XJSONWriterTest, FullNamesFollowNesting) {
     EXPECT_EQ(w.fFullName, "root");
 }
 
+// The member named last keeps its full name after its value and after its object is closed,
+// whether its name went out as it is or escaped.
+TEST(XJSONWriterTest, CurrentFullNameStaysWithTheMemberNamedLast) {
+    std::string text;
+    XJSONWriter w(text);
+    w.WriteBeginObject().WriteName("a").WriteBeginObject().WriteName("z").WriteInteger(1);
+    EXPECT_EQ(w.CurrentFullName(), "root.a.z");
+    w.WriteEndObject();
+    EXPECT_EQ(w.fFullName, "root");
+    EXPECT_EQ(w.CurrentFullName(), "root.a.z");
+    w.WriteName("b").WriteBeginObject().WriteName("\xC3\xA9t\xC3\xA9").WriteString("x");
+    w.WriteEndObject();
+    EXPECT_EQ(w.CurrentFullName(), "root.b.\xC3\xA9t\xC3\xA9");
+}
+
+// Each thread keeps one buffer for its next writer; a writer made while another is alive gets
+// its own, and every text reaches its own target.
+TEST(XJSONWriterTest, WritersOneAfterAnotherAndOneInsideAnother) {
+    const std::string longText(5000, 'a');
+    std::string outer;
+    std::string inner;
+    std::string next;
+    {
+        XJSONWriter a(outer);
+        a.WriteBeginArray().WriteString(longText);
+        {
+            XJSONWriter b(inner);
+            b.WriteBeginObject().WriteName("b").WriteInteger(2).WriteEndObject();
+        }
+        a.WriteEndArray();
+    }
+    {
+        XJSONWriter c(next);
+        c.WriteBeginArray().WriteEndArray();
+    }
+    EXPECT_EQ(outer, "[\"" + longText + "\"]");
+    EXPECT_EQ(inner, R"({"b":2})");
+    EXPECT_EQ(next, "[]");
+}
+
 TEST(XJSONWriterTest, EndObjectChopsNameEvenWhenRefused) {
     std::string text;
     XJSONWriter w(text);

@@ -638,7 +638,8 @@ TEST_F(XPersistenceTest, DamagedTextNeverBreaksTheReader) {
                     text.insert(at, 1, kBytes[next() % (sizeof(kBytes) - 1)]);
                     break;
             }
-            if (text.empty()) text = "{";
+            // Pushed, not assigned: GCC 12's -Wrestrict misfires on assigning a literal at -O3.
+            if (text.empty()) text.push_back('{');
         }
         tXAll target;
         try {
