@@ -105,7 +105,10 @@ std::string IsoDateTime::text() const {
 
 std::optional<IsoDateTime> IsoDateTime::Parse(std::string_view text, std::string& error) {
     const auto fail = [&]() -> std::optional<IsoDateTime> {
-        error = "\"" + std::string(text.substr(0, 64)) + "\" is not a valid ISO 8601 date-time";
+        // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
+        error.assign(1, '"');
+        error.append(text.substr(0, 64));
+        error.append("\" is not a valid ISO 8601 date-time");
         return std::nullopt;
     };
     Cursor c{text};
