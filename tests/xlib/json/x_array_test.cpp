@@ -97,7 +97,9 @@ TEST_F(XArrayTest, ReadArrayTable) {
     // What WriteArray wrote comes back.
     tXPart part;
     part.m_value = 3;
-    XReader back(WriteArray("Items", {&part}, ""));
+    // The reader reads the text where it stands, so the text must outlive it.
+    const std::string written = WriteArray("Items", {&part}, "");
+    XReader back(written);
     back.ClassTypeVariable.clear();
     const auto read = back.ReadArray("Items", tXPart::staticMetaObject);
     ASSERT_EQ(read.size(), 1u);
