@@ -322,7 +322,13 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
         }
     }
     FWriter->WriteName(p.name());
-    if (plain && fDoPropList) fPropList.push_back(FWriter->CurrentFullName());
+    if (plain && fDoPropList) {
+        // The writer's full name of the member just named, built in place.
+        const std::string& owner = FWriter->fFullName;
+        std::string& path = fPropList.emplace_back();
+        path.reserve(owner.size() + 1 + p.name().size());
+        path.append(owner).append(1, '.').append(p.name());
+    }
     if (p.kind() == kq::refl::PropertyKind::Class || p.kind() == kq::refl::PropertyKind::List) {
         const kq::refl::Value value = p.read(obj);
         QObject* const* slot = std::get_if<QObject*>(&value);
