@@ -100,6 +100,10 @@ int main(int argc, char** argv) {
                   << "\n  (give their folder with --json-dir=DIR or KQ_BENCH_JSON_DIR)\n";
     }
     RegisterCorpusBenchmarks(corpus, reporter);
+    reporter.AddRatio("property road read: XReader / nlohmann DOM parse", "BM_PropertyRoad_Read",
+                      "BM_PropertyRoad_NlohmannParse");
+    reporter.AddRatio("property road write: XWriter / nlohmann dump", "BM_PropertyRoad_Write",
+                      "BM_PropertyRoad_NlohmannDump");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios(std::cout);
     benchmark::Shutdown();

@@ -158,10 +158,18 @@ std::optional<double> anyNumber(const Value& value) {
 
 }  // namespace
 
+SetStatus Property::writeSlot(QObject& object, const void* slot) const {
+    return detail::writeFrom(index_, object, slot) ? SetStatus::Ok : SetStatus::Failed;
+}
+
 SetStatus Property::write(QObject& object, const Value& value) const {
+    using detail::ReadPath;
     if (!writable_) return SetStatus::NotWritable;
     if (!object.metaObject()->inherits(ownerClass_)) return SetStatus::Failed;
-    const QMetaType type = detail::metaTypeOf(*ownerClass_, index_);
+    // Where the read path names the property's exact C++ type the value is handed to the setter
+    // in storage of that type; other types go through a variant of exactly their type.
+    const auto typeOf = [&] { return detail::metaTypeOf(*ownerClass_, index_); };
+    QMetaType type;
     QVariant v;
 
     switch (kind_) {
@@ -170,6 +178,17 @@ SetStatus Property::write(QObject& object, const Value& value) const {
             bool wrongType = false;
             const auto n = wholeNumber(value, wrongType);
             if (wrongType) return SetStatus::WrongType;
+            if (readPath_ == ReadPath::Int) {
+                if (!n || *n < INT32_MIN || *n > INT32_MAX) return SetStatus::OutOfRange;
+                const int x = static_cast<int>(*n);
+                return writeSlot(object, &x);
+            }
+            if (readPath_ == ReadPath::LongLong) {
+                if (!n) return SetStatus::OutOfRange;
+                const qlonglong x = *n;
+                return writeSlot(object, &x);
+            }
+            type = typeOf();
             const IntRange r = rangeOf(type);
             if (!n || *n < r.min || *n > r.max) return SetStatus::OutOfRange;
             v = detail::integerVariant(type, *n);
@@ -180,12 +199,19 @@ SetStatus Property::write(QObject& object, const Value& value) const {
             const auto* n = std::get_if<std::int64_t>(&value);
             if (!n) return SetStatus::WrongType;
             if (!enumInfo_ || !enumInfo_->isValid(*n)) return SetStatus::OutOfRange;
+            if (readPath_ == ReadPath::SignedInt4 || readPath_ == ReadPath::UnsignedInt4) {
+                alignas(8) const std::uint32_t x = static_cast<std::uint32_t>(*n);
+                return writeSlot(object, &x);
+            }
+            type = typeOf();
             v = detail::integerVariant(type, *n);
             break;
         }
         case PropertyKind::Float: {
             const auto d = anyNumber(value);
             if (!d) return SetStatus::WrongType;
+            if (readPath_ == ReadPath::Double) return writeSlot(object, &*d);
+            type = typeOf();
             if (type.id() == QMetaType::Float) {
                 if (std::isfinite(*d) && std::fabs(*d) > FLT_MAX) return SetStatus::OutOfRange;
                 v = QVariant::fromValue(static_cast<float>(*d));
@@ -195,31 +221,32 @@ SetStatus Property::write(QObject& object, const Value& value) const {
             break;
         }
         case PropertyKind::DateTime: {
-            if (const auto* t = std::get_if<TDateTime>(&value)) {
-                v = QVariant::fromValue(*t);
+            TDateTime t;
+            if (const auto* given = std::get_if<TDateTime>(&value)) {
+                t = *given;
             } else if (const auto d = anyNumber(value)) {
-                v = QVariant::fromValue(TDateTime(*d));
+                t = TDateTime(*d);
             } else {
                 return SetStatus::WrongType;
             }
-            break;
+            return writeSlot(object, &t);
         }
         case PropertyKind::Color: {
-            if (const auto* c = std::get_if<TAlphaColor>(&value)) {
-                v = QVariant::fromValue(*c);
+            TAlphaColor c;
+            if (const auto* given = std::get_if<TAlphaColor>(&value)) {
+                c = *given;
             } else if (const auto* i = std::get_if<std::int64_t>(&value)) {
                 if (*i < 0 || *i > UINT32_MAX) return SetStatus::OutOfRange;
-                v = QVariant::fromValue(TAlphaColor(static_cast<std::uint32_t>(*i)));
+                c = TAlphaColor(static_cast<std::uint32_t>(*i));
             } else {
                 return SetStatus::WrongType;
             }
-            break;
+            return writeSlot(object, &c);
         }
         case PropertyKind::String: {
             const auto* s = std::get_if<std::string>(&value);
             if (!s) return SetStatus::WrongType;
-            v = detail::stringVariant(type, *s);
-            break;
+            return writeText(object, *s);
         }
         case PropertyKind::Char: {
             if (const auto* c = std::get_if<char16_t>(&value)) {
@@ -232,33 +259,26 @@ SetStatus Property::write(QObject& object, const Value& value) const {
             } else {
                 return SetStatus::WrongType;
             }
+            type = typeOf();
             break;
         }
         case PropertyKind::Boolean: {
             const auto* b = std::get_if<bool>(&value);
             if (!b) return SetStatus::WrongType;
-            v = QVariant::fromValue(*b);
-            break;
+            return writeSlot(object, b);
         }
         case PropertyKind::StringList: {
             const auto* list = std::get_if<std::vector<std::string>>(&value);
             if (!list) return SetStatus::WrongType;
-            QStringList lines;
-            lines.reserve(static_cast<qsizetype>(list->size()));
-            for (const std::string& s : *list) {
-                lines.append(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
-            }
-            v = QVariant::fromValue(lines);
-            break;
+            return writeLines(object, *list);
         }
         case PropertyKind::Class: {
             const auto* o = std::get_if<QObject*>(&value);
             if (!o) return SetStatus::WrongType;
             if (*o && !(*o)->metaObject()->inherits(classType_)) return SetStatus::WrongType;
             // moc demands QObject as the first base, so the pointer needs no adjustment.
-            QObject* raw = *o;
-            v = QVariant(type, &raw);
-            break;
+            QObject* const raw = *o;
+            return writeSlot(object, &raw);
         }
         case PropertyKind::Variant: {
             const auto* box = std::get_if<VariantBox>(&value);
@@ -275,6 +295,27 @@ SetStatus Property::write(QObject& object, const Value& value) const {
     if (v.metaType() != type) return SetStatus::Failed;  // never let Qt convert
     return detail::writeVariant(*ownerClass_, index_, object, v) ? SetStatus::Ok
                                                                  : SetStatus::Failed;
+}
+
+SetStatus Property::writeText(QObject& object, const std::string& text) const {
+    if (kind_ != PropertyKind::String) return write(object, Value(text));
+    if (!writable_) return SetStatus::NotWritable;
+    if (!object.metaObject()->inherits(ownerClass_)) return SetStatus::Failed;
+    if (readPath_ == detail::ReadPath::StdString) return writeSlot(object, &text);
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return writeSlot(object, &s);
+}
+
+SetStatus Property::writeLines(QObject& object, const std::vector<std::string>& lines) const {
+    if (kind_ != PropertyKind::StringList) return write(object, Value(lines));
+    if (!writable_) return SetStatus::NotWritable;
+    if (!object.metaObject()->inherits(ownerClass_)) return SetStatus::Failed;
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& s : lines) {
+        list.append(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
+    }
+    return writeSlot(object, &list);
 }
 
 }  // namespace kq::refl

@@ -96,6 +96,9 @@ public:
     //   Class: QObject* (null or an object of the declared class)   Variant: VariantBox
     // A refused write leaves the property unchanged.
     SetStatus write(QObject& object, const Value& value) const;
+    // write() of a std::string and of a std::vector<std::string>, without building a Value.
+    SetStatus writeText(QObject& object, const std::string& text) const;
+    SetStatus writeLines(QObject& object, const std::vector<std::string>& lines) const;
 
 private:
     friend class ClassProperties;
@@ -114,6 +117,9 @@ private:
     bool published_ = true;
     bool isEvent_ = false;
     std::shared_ptr<const EnumInfo> enumInfo_;
+
+    // Hands the value at `slot`, of the property's exact C++ type, to the setter.
+    SetStatus writeSlot(QObject& object, const void* slot) const;
 };
 
 }  // namespace kq::refl

@@ -20,21 +20,21 @@ namespace {
 
 // Sets `out` to the UTF-8 form of `s`, reusing its capacity.
 void assignUtf8(const QString& s, std::string& out) {
-    // Most texts are plain ASCII: copy the code units in one pass, without the detour through a
-    // QByteArray; anything else goes through Qt's encoder.
-    const QChar* units = s.constData();
+    // Most texts are plain ASCII: one pass finds out, another narrows the code units, both
+    // without a branch per unit, and without the detour through a QByteArray; anything else
+    // goes through Qt's encoder.
+    const char16_t* units = reinterpret_cast<const char16_t*>(s.constData());
     const auto n = static_cast<std::size_t>(s.size());
+    char16_t all = 0;
+    for (std::size_t i = 0; i < n; ++i) all = static_cast<char16_t>(all | units[i]);
+    if (all >= 0x80) {
+        const QByteArray bytes = s.toUtf8();
+        out.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        return;
+    }
     out.resize(n);
     char* dst = out.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t unit = units[i].unicode();
-        if (unit >= 0x80) {
-            const QByteArray bytes = s.toUtf8();
-            out.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-            return;
-        }
-        dst[i] = static_cast<char>(unit);
-    }
+    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<char>(units[i]);
 }
 
 std::string toUtf8(const QString& s) {
@@ -371,6 +371,16 @@ bool readLinesInto(const QMetaObject& owner, int index, ReadPath path, const QOb
         return true;
     }
     return false;
+}
+
+bool writeFrom(int index, QObject& object, const void* slot) {
+    clearUpperVectorState();
+    // -1 (unchanged): the meta-call stored the value; anything else is its answer.
+    int status = -1;
+    int flags = 0;
+    void* argv[] = {const_cast<void*>(slot), nullptr, &status, &flags};
+    QMetaObject::metacall(&object, QMetaObject::WriteProperty, index, argv);
+    return status != 0;
 }
 
 QVariant readVariant(const QMetaObject& owner, int index, const QObject& object) {

@@ -63,6 +63,11 @@ bool readTextInto(const QMetaObject& owner, int index, ReadPath path, const QObj
 bool readLinesInto(const QMetaObject& owner, int index, ReadPath path, const QObject& object,
                    std::vector<std::string>& out);
 
+// Writes the value at `slot`, which must be of the property's exact C++ type (the one its
+// ReadPath names), through the meta-call as QMetaProperty::write does once its variant holds that
+// type, without the variant. False when the meta-call reports a refusal.
+bool writeFrom(int index, QObject& object, const void* slot);
+
 // The value as the meta-object hands it out (an invalid variant when it cannot be read).
 QVariant readVariant(const QMetaObject& owner, int index, const QObject& object);
 

@@ -74,13 +74,6 @@ TAlphaColor ParseColor(const std::string& text) {
     return TAlphaColor(rgb | 0xFF000000u);
 }
 
-// Classes whose objects are read as arrays or texts rather than filled member by member.
-bool IsContainerClass(const QMetaObject& cls) {
-    return XPersistence::IsGenericList(cls) || XPersistence::IsGenericDictionary(cls) ||
-           XPersistence::IsList(cls) || XPersistence::IsCollection(cls) ||
-           XPersistence::IsBitmap(cls) || XPersistence::IsStrings(cls);
-}
-
 // Bytes from two hexadecimal digits (either case) each; "" gives none.
 QByteArray BytesFromHex(const std::string& text) {
     QByteArray bytes;
@@ -95,21 +88,6 @@ QByteArray BytesFromHex(const std::string& text) {
     }
     return bytes;
 }
-
-// Puts the reader's names back however a failed value left them.
-class NameGuard {
-public:
-    explicit NameGuard(XJSONReader& r) : r_(r), full_(r.fFullName), obj_(r.fObjName) {}
-    void Restore() {
-        r_.fFullName = full_;
-        r_.fObjName = obj_;
-    }
-
-private:
-    XJSONReader& r_;
-    std::string full_;
-    std::string obj_;
-};
 
 }  // namespace
 
@@ -249,61 +227,80 @@ void XReader::ReadObject(QObject* obj) {
 bool XReader::ReadContainer(QObject& obj) {
     // The first form that the object's class passes, in this order.
     const QMetaObject& cls = *obj.metaObject();
-    if (XPersistence::IsGenericList(cls, "String")) {
+    if (Passes(cls, kStringListForm)) {
         if (auto* lines = qobject_cast<TStrings*>(&obj)) {
             lines->setLines(ReadGenericStringList());
             return true;
         }
     }
-    if (XPersistence::IsGenericList(cls, "Double")) {
+    if (Passes(cls, kDoubleListForm)) {
         if (auto* list = qobject_cast<XDoubleList*>(&obj)) {
             ReadGenericDoubleList(*list);
             return true;
         }
     }
-    if (XPersistence::IsGenericList(cls, "Integer")) {
+    if (Passes(cls, kIntegerListForm)) {
         if (auto* list = qobject_cast<XIntegerList*>(&obj)) {
             ReadGenericIntegerList(*list);
             return true;
         }
     }
-    if (XPersistence::IsGenericList(cls)) {
+    if (Passes(cls, kGenericListForm)) {
         if (auto* list = qobject_cast<XObjectList*>(&obj)) {
             ReadGenericObjectList(*list);
             return true;
         }
     }
-    if (XPersistence::IsGenericDictionary(cls)) {
+    if (Passes(cls, kDictionaryForm)) {
         if (auto* dict = qobject_cast<XObjectDictionary*>(&obj)) {
             ReadGenericDictionary(*dict);
             return true;
         }
     }
-    if (XPersistence::IsList(cls)) {
+    if (Passes(cls, kListForm)) {
         if (auto* list = qobject_cast<TList*>(&obj)) {
             ReadList(*list);
             return true;
         }
     }
-    if (XPersistence::IsCollection(cls)) {
+    if (Passes(cls, kCollectionForm)) {
         if (auto* coll = qobject_cast<TCollection*>(&obj)) {
             ReadCollection(*coll);
             return true;
         }
     }
-    if (XPersistence::IsBitmap(cls)) {
+    if (Passes(cls, kBitmapForm)) {
         if (auto* bmp = qobject_cast<XBitmap*>(&obj)) {
             ReadBitmap(*bmp);
             return true;
         }
     }
-    if (XPersistence::IsStrings(cls)) {
+    if (Passes(cls, kStringsForm)) {
         if (auto* lines = qobject_cast<TStrings*>(&obj)) {
             lines->setLines(ReadGenericStringList());
             return true;
         }
     }
     return false;
+}
+
+bool XReader::Passes(const QMetaObject& cls, unsigned forms) {
+    // A run meets few classes; the class-name tests, which walk the ancestors, run once each.
+    for (const ClassForms& known : FClasses) {
+        if (known.cls == &cls) return (known.forms & forms) != 0;
+    }
+    unsigned found = 0;
+    if (XPersistence::IsGenericList(cls, "String")) found |= kStringListForm;
+    if (XPersistence::IsGenericList(cls, "Double")) found |= kDoubleListForm;
+    if (XPersistence::IsGenericList(cls, "Integer")) found |= kIntegerListForm;
+    if (XPersistence::IsGenericList(cls)) found |= kGenericListForm;
+    if (XPersistence::IsGenericDictionary(cls)) found |= kDictionaryForm;
+    if (XPersistence::IsList(cls)) found |= kListForm;
+    if (XPersistence::IsCollection(cls)) found |= kCollectionForm;
+    if (XPersistence::IsBitmap(cls)) found |= kBitmapForm;
+    if (XPersistence::IsStrings(cls)) found |= kStringsForm;
+    FClasses.push_back({&cls, found});
+    return (found & forms) != 0;
 }
 
 std::string XReader::ReadClassTypeMember() {
@@ -357,8 +354,7 @@ std::unique_ptr<QObject> XReader::ReadSingleObject(const QMetaObject& AClass) {
 void XReader::ReadProperties(QObject& obj) {
     const kq::refl::ClassProperties& props = kq::refl::propertiesOf(obj);
     while (FReader->HasNext()) {
-        const std::string name = FReader->ReadName();
-        const kq::refl::Property* p = props.findPublished(name);
+        const kq::refl::Property* p = props.findPublished(FReader->ReadNameView());
         if (p == nullptr) {
             FReader->SkipValue();
         } else {
@@ -410,9 +406,11 @@ void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
                         p.kind() == kq::refl::PropertyKind::List ||
                         p.kind() == kq::refl::PropertyKind::StringList;
     const std::size_t depth = FReader->Depth();
-    NameGuard names(*FReader);
-    // The member as the text spells it, for the record of a value that cannot be used.
-    const std::string path = FReader->fFullName + "." + FReader->fDeferredName;
+    // The reader's names, to put back however a failed value leaves them, and the member as the
+    // text spells it, for the record of such a value. Kept in storage of this nesting level, so
+    // a run copies them without allocating.
+    SavedNames& names = SaveNames();
+    const NamesRelease release{FSavedLevel};
     std::string found;
     try {
         found = FReader->PeekValueText();
@@ -431,13 +429,26 @@ void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
         }
         // Only this value is lost: reading goes on with the next member of this object.
         SkipToDepth(depth);
-        names.Restore();
+        FReader->fFullName = names.full;
+        FReader->fObjName = names.obj;
+        std::string path;
+        path.reserve(names.full.size() + 1 + names.member.size());
+        path.append(names.full).append(1, '.').append(names.member);
         // The person who edited the text learns why the value did not take. Recorded on the
         // logger of the object being read, where the load or the reply it came with is recorded.
         zorvOf(FRootObject != nullptr ? *FRootObject : obj)
             .error("Value not read",
                    path + ": " + found + " does not fit " + p.typeName() + " (" + e.what() + ")");
     }
+}
+
+XReader::SavedNames& XReader::SaveNames() {
+    if (FSavedLevel == FSaved.size()) FSaved.emplace_back();
+    SavedNames& names = FSaved[FSavedLevel++];
+    names.full.assign(FReader->fFullName);
+    names.obj.assign(FReader->fObjName);
+    names.member.assign(FReader->fDeferredName);
+    return names;
 }
 
 void XReader::ReadFontUnit(QObject& obj, const kq::refl::Property& p) {
@@ -505,7 +516,15 @@ void XReader::ReadPropInfoValue(QObject& obj, const kq::refl::Property& p) {
         case PropertyKind::Color:
             value = ParseColor(FReader->ReadString());
             break;
-        case PropertyKind::String:
+        case PropertyKind::String: {
+            // Through a buffer kept for the run instead of a fresh string each.
+            FText.assign(FReader->ReadStringView());
+            if (!p.isWritable()) return;
+            const kq::refl::SetStatus status = p.writeText(obj, FText);
+            if (status != kq::refl::SetStatus::Ok)
+                throw EConvertError(std::string(kq::refl::describe(status)));
+            return;
+        }
         case PropertyKind::Char:
             value = FReader->ReadString();
             break;
@@ -531,7 +550,7 @@ void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
     // for SolveReferences.
     const QMetaObject* declared = p.classType();
     if (auto* io = dynamic_cast<IXPersistenceIO*>(FIOReference);
-        io != nullptr && declared != nullptr && !IsContainerClass(*declared) &&
+        io != nullptr && declared != nullptr && !Passes(*declared, kContainerForms) &&
         io->NeedsObjectReference(*declared)) {
         if (FReader->IsNull()) {
             FReader->ReadNull();
@@ -558,7 +577,7 @@ void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
     // it; the text a missing one is written as is taken below like any other.
     if (current == nullptr && FReader->Peek() != jstoText &&
         (p.kind() == kq::refl::PropertyKind::List ||
-         (declared != nullptr && IsContainerClass(*declared)))) {
+         (declared != nullptr && Passes(*declared, kContainerForms)))) {
         throw ETMSFNCReaderException("No list object to read " + p.name() + " into");
     }
     bool assignable = XPersistence::IsAssignableObject(current, FExcludeComponents);
@@ -579,18 +598,28 @@ void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
 }
 
 void XReader::ReadStrings(QObject& obj, const kq::refl::Property& p) {
-    std::vector<std::string> lines;
+    // The lines of every string list of the run go through one buffer; its texts keep their
+    // storage from list to list.
+    std::vector<std::string>& lines = FLines;
+    std::size_t count = 0;
     FReader->ReadBeginArray();
     while (FReader->HasNext()) {
         if (FReader->IsNull()) {
             FReader->ReadNull();
-        } else {
-            lines.push_back(FReader->ReadString());
+            continue;
         }
+        const std::string_view line = FReader->ReadStringView();
+        if (count == lines.size()) {
+            lines.emplace_back(line);
+        } else {
+            lines[count].assign(line);
+        }
+        ++count;
     }
     FReader->ReadEndArray();
+    lines.resize(count);
     if (!p.isWritable()) return;
-    const kq::refl::SetStatus status = p.write(obj, std::move(lines));
+    const kq::refl::SetStatus status = p.writeLines(obj, lines);
     if (status != kq::refl::SetStatus::Ok)
         throw EConvertError(std::string(kq::refl::describe(status)));
 }
@@ -614,7 +643,7 @@ void XReader::ReadGenericObjectList(XObjectList& list) {
             continue;
         }
         // Every item is read under root.<list>.ItemN; only the index segment is cut for tests.
-        FReader->fObjName = itemPrefix + std::to_string(++count);
+        FReader->fObjName.assign(itemPrefix).append(std::to_string(++count));
         FReader->fDeferredName.clear();
         items.push_back(ReadSingleObject(ItemClassOf(list, list.itemClass())));
     }

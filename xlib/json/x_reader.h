@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -128,6 +130,48 @@ private:
     void SkipToDepth(std::size_t depth);
     bool IsExcludedName(const std::string& name) const;
 
+    // The reader's names as they stood before a member's value, one entry per nesting level of
+    // ReadProperty.
+    struct SavedNames {
+        std::string full;
+        std::string obj;
+        std::string member;
+    };
+    struct NamesRelease {
+        std::size_t& level;
+        ~NamesRelease() { --level; }
+    };
+    SavedNames& SaveNames();
+
+    // The container forms a class passes (XPersistence's class tests), worked out once per class
+    // and run.
+    enum : unsigned {
+        kStringListForm = 1u << 0,
+        kDoubleListForm = 1u << 1,
+        kIntegerListForm = 1u << 2,
+        kGenericListForm = 1u << 3,
+        kDictionaryForm = 1u << 4,
+        kListForm = 1u << 5,
+        kCollectionForm = 1u << 6,
+        kBitmapForm = 1u << 7,
+        kStringsForm = 1u << 8,
+        // Objects read as arrays or texts rather than filled member by member.
+        kContainerForms = kGenericListForm | kDictionaryForm | kListForm | kCollectionForm |
+                          kBitmapForm | kStringsForm,
+    };
+    struct ClassForms {
+        const QMetaObject* cls = nullptr;
+        unsigned forms = 0;
+    };
+    // Whether `cls` passes any of `forms`.
+    bool Passes(const QMetaObject& cls, unsigned forms);
+
     std::unique_ptr<XJSONReader> FReader;
     std::vector<XObjectReference> FReferences;
+    std::deque<SavedNames> FSaved;  // a deque: entries stay in place while deeper ones are added
+    std::size_t FSavedLevel = 0;
+    std::vector<ClassForms> FClasses;
+    // Reused for every text and string-list value of the run.
+    std::string FText;
+    std::vector<std::string> FLines;
 };

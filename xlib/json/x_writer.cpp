@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <exception>
 
 #include "platform/reflection/class_properties.h"
@@ -322,7 +323,13 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
         }
     }
     FWriter->WriteName(p.name());
-    if (plain && fDoPropList) fPropList.push_back(FWriter->CurrentFullName());
+    if (plain && fDoPropList) {
+        // The writer's full name of the member just named, built in place.
+        const std::string& owner = FWriter->fFullName;
+        std::string& path = fPropList.emplace_back();
+        path.reserve(owner.size() + 1 + p.name().size());
+        path.append(owner).append(1, '.').append(p.name());
+    }
     if (p.kind() == kq::refl::PropertyKind::Class || p.kind() == kq::refl::PropertyKind::List) {
         const kq::refl::Value value = p.read(obj);
         QObject* const* slot = std::get_if<QObject*>(&value);
@@ -433,6 +440,18 @@ void XWriter::WriteGenericObjectList(const XObjectList& list) {
     const std::string rootName = FWriter->FDeferredName;
     const std::string oldRootName = FWriter->fFullName;
     FWriter->WriteBeginArray();
+    if (fDoPropList && (fMode == 1 || fMode == 2) && list.count() > 0 &&
+        list.itemAt(0) != nullptr) {
+        // The items of a list are mostly of one class: room for their paths at once, rather than
+        // the path list moving its entries each time it grows through a long list. Never less
+        // than doubling, so lists side by side still grow it geometrically.
+        const std::size_t perItem = PropertiesOf(*list.itemAt(0)).publishedSorted().size();
+        const std::size_t wanted =
+            fPropList.size() + static_cast<std::size_t>(list.count()) * perItem;
+        if (wanted > fPropList.capacity()) {
+            fPropList.reserve(std::max(wanted, 2 * fPropList.capacity()));
+        }
+    }
     std::string& objName = FWriter->fObjName;
     for (qsizetype i = 0; i < list.count(); ++i) {
         objName.assign(rootName).append(".Item").append(std::to_string(i));

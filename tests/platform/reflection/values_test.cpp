@@ -53,6 +53,15 @@ TEST_P(StrictSet, WritesOnlyWhatFitsTheKind) {
     } else {
         EXPECT_EQ(after, c.readBack);
     }
+    // The text forms answer as write() does for the same value, and leave the same value.
+    if (const auto* text = std::get_if<std::string>(&c.value)) {
+        EXPECT_EQ(p->writeText(object, *text), c.status);
+        EXPECT_EQ(p->read(object), after);
+    }
+    if (const auto* lines = std::get_if<Strings>(&c.value)) {
+        EXPECT_EQ(p->writeLines(object, *lines), c.status);
+        EXPECT_EQ(p->read(object), after);
+    }
 }
 
 QObject* const someObject = reinterpret_cast<QObject*>(1);  // replaced by a live object
