@@ -3,6 +3,7 @@
 #include <QObject>
 #include <cmath>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "platform/reflection/class_properties.h"
@@ -92,6 +93,9 @@ QByteArray BytesFromHex(const std::string& text) {
 }  // namespace
 
 XReader::XReader(std::string_view AStream) : FReader(std::make_unique<XJSONReader>(AStream)) {}
+
+XReader::XReader(std::string&& AStream)
+    : FReader(std::make_unique<XJSONReader>(std::move(AStream))) {}
 
 XReader::~XReader() = default;
 

@@ -42,7 +42,11 @@ class XReader {
 public:
     using LogReceiver = std::function<void(const std::string& text)>;
 
+    // Reads `AStream` where it stands: the text must outlive the reader.
     explicit XReader(std::string_view AStream);
+    explicit XReader(const char* AStream) : XReader(std::string_view(AStream)) {}
+    // Keeps a text handed over, so a reader made from a temporary reads no freed memory.
+    explicit XReader(std::string&& AStream);
     ~XReader();
     XReader(const XReader&) = delete;
     XReader& operator=(const XReader&) = delete;

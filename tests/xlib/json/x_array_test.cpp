@@ -97,9 +97,8 @@ TEST_F(XArrayTest, ReadArrayTable) {
     // What WriteArray wrote comes back.
     tXPart part;
     part.m_value = 3;
-    // The reader reads the text where it stands, so the text must outlive it.
-    const std::string written = WriteArray("Items", {&part}, "");
-    XReader back(written);
+    // A reader made from a temporary keeps the text.
+    XReader back(WriteArray("Items", {&part}, ""));
     back.ClassTypeVariable.clear();
     const auto read = back.ReadArray("Items", tXPart::staticMetaObject);
     ASSERT_EQ(read.size(), 1u);
