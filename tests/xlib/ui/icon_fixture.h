@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "fakes/fake_file_service.h"
 #include "fakes/temp_folder.h"
 #include "platform/http/curl_global.h"
 #include "xlib/services/icon_url.h"
@@ -56,6 +59,16 @@ protected:
             }
         }
         return files;
+    }
+
+    // The icon downloads `fake` received, sorted.
+    static std::vector<std::string> iconGets(kq::fakes::FakeFileService& fake) {
+        std::vector<std::string> gets;
+        for (const std::string& entry : fake.log().entries()) {
+            if (entry.rfind("GET /icons/", 0) == 0) gets.push_back(entry);
+        }
+        std::sort(gets.begin(), gets.end());
+        return gets;
     }
 
     static std::string svgOf(const std::string& colour) {

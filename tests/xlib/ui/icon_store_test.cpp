@@ -49,15 +49,6 @@ protected:
         return icons;
     }
 
-    // The icon downloads the fake received, sorted.
-    std::vector<std::string> iconGets() {
-        std::vector<std::string> gets;
-        for (const std::string& entry : fake_.log().entries()) {
-            if (entry.rfind("GET /icons/", 0) == 0) gets.push_back(entry);
-        }
-        std::sort(gets.begin(), gets.end());
-        return gets;
-    }
     std::size_t listings() {
         const auto entries = fake_.log().entries();
         return static_cast<std::size_t>(
@@ -76,7 +67,7 @@ TEST_F(IconStore, OpeningASetDownloadsEachIconOnceAndTheNextRunNothing) {
         // Two connections, as every inspector's Load makes: the set is listed twice, loaded once.
         EXPECT_EQ(readyCount, 2);
         EXPECT_EQ(listings(), 2u);
-        EXPECT_EQ(iconGets(),
+        EXPECT_EQ(iconGets(fake_),
                   (std::vector<std::string>{
                       "GET /icons/txfstv/collapsewhite.svg", "GET /icons/txfstv/expandwhite.svg",
                       "GET /icons/txfstv/pic.png", "GET /icons/txfstv/sub/folder.svg"}));
@@ -102,7 +93,7 @@ TEST_F(IconStore, OpeningASetDownloadsEachIconOnceAndTheNextRunNothing) {
     fake_.log().clear();
     auto again = open(true);
     EXPECT_EQ(listings(), 2u);
-    EXPECT_TRUE(iconGets().empty());
+    EXPECT_TRUE(iconGets(fake_).empty());
     txIcon* expand = again->GetIcon("expandwhite-svg");
     ASSERT_NE(expand, nullptr);
     EXPECT_TRUE(expand->DidDownload);  // the cache was current
@@ -116,7 +107,7 @@ TEST_F(IconStore, ANewerFileOnTheServerIsFetchedAgain) {
                               4102444800000);  // 2100
     fake_.log().clear();
     auto icons = open(true);
-    EXPECT_EQ(iconGets(), std::vector<std::string>{"GET /icons/txfstv/expandwhite.svg"});
+    EXPECT_EQ(iconGets(fake_), std::vector<std::string>{"GET /icons/txfstv/expandwhite.svg"});
     EXPECT_EQ(icons->GetIcon("expandwhite-svg")->SVG.toStdString(), svgOf("#123456"));
 }
 
@@ -207,7 +198,7 @@ TEST_F(IconStore, AServerTheSettingsDoNotVouchForIsNotTrusted) {
     ASSERT_NE(expand, nullptr);
     EXPECT_FALSE(expand->DidDownload);
     EXPECT_TRUE(expand->BuiltIn);
-    EXPECT_TRUE(iconGets().empty());  // the handshake failed before any request
+    EXPECT_TRUE(iconGets(fake_).empty());  // the handshake failed before any request
     EXPECT_TRUE(cachedFiles().empty());
 }
 
@@ -226,11 +217,11 @@ TEST_F(IconStore, WithoutAnIconServerNothingIsAsked) {
 
 TEST_F(IconStore, GetAllIconsTakesTheExtensionWithoutLetterCase) {
     auto icons = open(false);
-    EXPECT_TRUE(iconGets().empty());
+    EXPECT_TRUE(iconGets(fake_).empty());
     EXPECT_EQ(icons->GetAllIcons(".PNG"), 1);
-    EXPECT_EQ(iconGets(), std::vector<std::string>{"GET /icons/txfstv/pic.png"});
+    EXPECT_EQ(iconGets(fake_), std::vector<std::string>{"GET /icons/txfstv/pic.png"});
     EXPECT_EQ(icons->GetAllIcons(), 4);  // .png and .svg; folders and the text file skipped
-    EXPECT_EQ(iconGets().size(), 4u);
+    EXPECT_EQ(iconGets(fake_).size(), 4u);
 }
 
 TEST_F(IconStore, TheOptionalLoadingRoads) {
@@ -273,7 +264,7 @@ TEST_F(IconStore, DownloadsThroughTheFileServiceSkipACurrentCopy) {
     txIcon* icon = icons->GetIcon("collapsewhite-svg");
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(icon->qzFile->dlskipped);
-    EXPECT_TRUE(iconGets().empty());
+    EXPECT_TRUE(iconGets(fake_).empty());
 }
 
 }  // namespace

@@ -69,14 +69,6 @@ protected:
         return ix;
     }
 
-    std::vector<std::string> iconGets() {
-        std::vector<std::string> gets;
-        for (const std::string& entry : fake_.log().entries()) {
-            if (entry.rfind("GET /icons/", 0) == 0) gets.push_back(entry);
-        }
-        std::sort(gets.begin(), gets.end());
-        return gets;
-    }
 
     // Dark pixels in the expander area of the node "Part" (its bottom line left out).
     static int expanderPixels(txix& ix) {
@@ -116,7 +108,7 @@ TEST_F(InspectorIcons, TheFirstOpenFetchesEachIconOfTheSetOnceAndTheNextOneNothi
         ASSERT_NE(ix->Icons(), nullptr);
         EXPECT_EQ(ix->Icons()->RootPath(), "txfstv");
         EXPECT_EQ(ix->Icons()->error(), "");
-        EXPECT_EQ(iconGets(), expectedGets);
+        EXPECT_EQ(iconGets(fake_), expectedGets);
         EXPECT_EQ(cachedFiles(), expectedFiles);
         EXPECT_EQ(ix->iconNames().expand, "expandwhite-svg");
         EXPECT_EQ(ix->iconNames().rootClosed, "rootOrange-svg");
@@ -130,7 +122,7 @@ TEST_F(InspectorIcons, TheFirstOpenFetchesEachIconOfTheSetOnceAndTheNextOneNothi
 
     fake_.log().clear();
     auto again = openInspector();
-    EXPECT_TRUE(iconGets().empty());
+    EXPECT_TRUE(iconGets(fake_).empty());
     EXPECT_EQ(cachedFiles(), expectedFiles);
     txIcon* expand = again->Icons()->GetIcon("expandwhite-svg");
     ASSERT_NE(expand, nullptr);
