@@ -122,28 +122,46 @@ void BM_EndToEndTransport(benchmark::State& state) {
 }
 BENCHMARK(BM_EndToEndTransport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// A DEALER that sends the transport's short record, already framed, straight to a broker: what
+// ZeroMQ alone costs.
+class RawSender {
+public:
+    explicit RawSender(const std::string& endpoint) {
+        dealer_.set(::zmq::sockopt::sndhwm, 10000);
+        dealer_.set(::zmq::sockopt::linger, 0);
+        dealer_.connect(endpoint);
+        TxLogMessageProtocol record;
+        record.MessageText = "Poll done, 3 ports";
+        record.Level = 2;
+        record.AppName = "log_bench";
+        record.LogClass = "tKQZ";
+        frames_ = kq::zmq::clientMessage("test", record.encode());
+    }
+
+    void sendBatch() {
+        for (int n = 0; n < kBatch; ++n) {
+            for (size_t i = 0; i < frames_.size(); ++i) {
+                dealer_.send(::zmq::buffer(frames_[i]), i + 1 < frames_.size()
+                                                            ? ::zmq::send_flags::sndmore
+                                                            : ::zmq::send_flags::none);
+            }
+        }
+    }
+
+private:
+    ::zmq::context_t context_{1};
+    ::zmq::socket_t dealer_{context_, ::zmq::socket_type::dealer};
+    kq::zmq::Frames frames_;
+};
+
 void BM_EndToEndRawZmq(benchmark::State& state) {
     kq::fakes::FakeLogBroker broker;
-    ::zmq::context_t context{1};
-    ::zmq::socket_t dealer{context, ::zmq::socket_type::dealer};
-    dealer.set(::zmq::sockopt::sndhwm, 10000);
-    dealer.set(::zmq::sockopt::linger, 0);
-    dealer.connect(broker.endpoint());
-    TxLogMessageProtocol record;
-    record.MessageText = "Poll done, 3 ports";
-    record.Level = 2;
-    record.AppName = "log_bench";
-    record.LogClass = "tKQZ";
-    const auto frames = kq::zmq::clientMessage("test", record.encode());
+    RawSender sender(broker.endpoint());
     for (auto _ : state) {
         state.PauseTiming();
         broker.clear();
         state.ResumeTiming();
-        for (int n = 0; n < kBatch; ++n)
-            for (size_t i = 0; i < frames.size(); ++i)
-                dealer.send(::zmq::buffer(frames[i]), i + 1 < frames.size()
-                                                          ? ::zmq::send_flags::sndmore
-                                                          : ::zmq::send_flags::none);
+        sender.sendBatch();
         waitFor(broker, kBatch);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
@@ -169,24 +187,10 @@ BENCHMARK(BM_EndToEndCountingTransport)->Unit(benchmark::kMillisecond)->UseRealT
 
 void BM_EndToEndCountingRawZmq(benchmark::State& state) {
     CountingBroker broker;
-    ::zmq::context_t context{1};
-    ::zmq::socket_t dealer{context, ::zmq::socket_type::dealer};
-    dealer.set(::zmq::sockopt::sndhwm, 10000);
-    dealer.set(::zmq::sockopt::linger, 0);
-    dealer.connect(broker.endpoint());
-    TxLogMessageProtocol record;
-    record.MessageText = "Poll done, 3 ports";
-    record.Level = 2;
-    record.AppName = "log_bench";
-    record.LogClass = "tKQZ";
-    const auto frames = kq::zmq::clientMessage("test", record.encode());
+    RawSender sender(broker.endpoint());
     for (auto _ : state) {
         const size_t before = broker.count();
-        for (int n = 0; n < kBatch; ++n)
-            for (size_t i = 0; i < frames.size(); ++i)
-                dealer.send(::zmq::buffer(frames[i]), i + 1 < frames.size()
-                                                          ? ::zmq::send_flags::sndmore
-                                                          : ::zmq::send_flags::none);
+        sender.sendBatch();
         broker.waitForCount(before + kBatch);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
