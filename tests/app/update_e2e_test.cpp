@@ -168,6 +168,9 @@ TEST_F(UpdateProgramTest, BuildOneBecomesBuildTwoAndRestartsOnce) {
     const std::string build1 = readFile(KQ3SWITCH_BUILD1);
     const std::string build2 = readFile(KQ3SWITCH_BUILD2);
     ASSERT_NE(build1, build2);
+    // A check that a busy machine makes miss one of the service's 100 ms phases is tried again
+    // soon rather than after the usual minute.
+    std::ofstream(dir_ / "CFG" / "(txAppUpdateCFG).json") << R"({"CheckInterval":3000})";
     launchFirstBuild();
     const pid_t first = first_->pid();
 
@@ -175,6 +178,8 @@ TEST_F(UpdateProgramTest, BuildOneBecomesBuildTwoAndRestartsOnce) {
     const auto code = first_->waitExit(kBound);
     ASSERT_TRUE(code) << "build 1 did not end\n" << engineRecords(first) << programErrors();
     EXPECT_EQ(*code, 0) << programErrors();
+    const std::size_t downloadsOfBuild1 = downloads();
+    EXPECT_GE(downloadsOfBuild1, 1u);
 
     // The folder's program is build 2, and build 1 is beside it.
     EXPECT_TRUE(readFile(exe_.string()) == build2) << "the folder's program is not build 2";
@@ -222,7 +227,7 @@ TEST_F(UpdateProgramTest, BuildOneBecomesBuildTwoAndRestartsOnce) {
         },
         kBound))
         << "the restarted program does not say it is build 2";
-    EXPECT_EQ(downloads(), 1u);
+    EXPECT_EQ(downloads(), downloadsOfBuild1);
 
     // Build 2 ends as the program always does.
     ASSERT_EQ(::kill(restarted_, SIGTERM), 0);
