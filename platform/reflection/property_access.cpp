@@ -44,9 +44,17 @@ std::string toUtf8(const QString& s) {
 }
 
 void assignLines(const QStringList& list, std::vector<std::string>& out) {
+    // Every line's text is a heap block of its own: asking for the next ones ahead lets their
+    // loads overlap instead of waiting for each in turn.
+    constexpr qsizetype kAhead = 4;
+    for (qsizetype i = 0; i < list.size() && i < kAhead; ++i) {
+        __builtin_prefetch(list[i].constData());
+    }
     out.resize(static_cast<std::size_t>(list.size()));
-    for (qsizetype i = 0; i < list.size(); ++i)
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i + kAhead < list.size()) __builtin_prefetch(list[i + kAhead].constData());
         assignUtf8(list[i], out[static_cast<std::size_t>(i)]);
+    }
 }
 
 bool isIntegerType(int id) {

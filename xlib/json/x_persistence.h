@@ -13,6 +13,7 @@
 #include "platform/reflection/property_kind.h"
 #include "platform/reflection/reflection_fwd.h"
 #include "xlib/json/json_error.h"
+#include "xlib/json/x_property_paths.h"
 
 class QObject;
 class QString;
@@ -71,7 +72,7 @@ public:
     XCustomReadProperty FOnCustomReadProperty;
 
     // Paths of the properties written by the last save (unchopped, e.g. root.units.Item0.PC).
-    std::vector<std::string> Fproplist;
+    XPropertyPaths Fproplist;
     // Trace of the run: collected while Flog is set.
     bool Flog = false;
     std::vector<std::string> logtext;

@@ -99,11 +99,7 @@ bool XWriter::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
     const std::string& owner = FWriter->fFullName;
     // Without a list to test and without trace only the path is recorded: build it in place.
     if (!IsTesting() && !(p.isEvent() && FExcludeEvents)) {
-        if (fDoPropList) {
-            std::string& path = fPropList.emplace_back();
-            path.reserve(owner.size() + 1 + p.name().size());
-            path.append(owner).append(1, '.').append(p.name());
-        }
+        if (fDoPropList) fPropList.push_back(owner, p.name());
         return true;
     }
     std::string reason;
@@ -139,7 +135,7 @@ bool XWriter::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
         DoLog("   pname: " + p.name());
         if (!FWriter->fObjName.empty()) DoLog("   **CHOPPEDLSIT: " + tested);
     }
-    if (write && fDoPropList) fPropList.push_back(std::move(path));
+    if (write && fDoPropList) fPropList.push_back(path);
     return write;
 }
 
@@ -318,18 +314,13 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
         bool write = true;
         FOnCustomWriteProperty(obj, p.name(), p.kind(), *this, write);
         if (!write) {
-            if (plain && fDoPropList) fPropList.push_back(FWriter->fFullName + "." + p.name());
+            if (plain && fDoPropList) fPropList.push_back(FWriter->fFullName, p.name());
             return;
         }
     }
     FWriter->WriteName(p.name());
-    if (plain && fDoPropList) {
-        // The writer's full name of the member just named, built in place.
-        const std::string& owner = FWriter->fFullName;
-        std::string& path = fPropList.emplace_back();
-        path.reserve(owner.size() + 1 + p.name().size());
-        path.append(owner).append(1, '.').append(p.name());
-    }
+    // The writer's full name of the member just named.
+    if (plain && fDoPropList) fPropList.push_back(FWriter->fFullName, p.name());
     if (p.kind() == kq::refl::PropertyKind::Class || p.kind() == kq::refl::PropertyKind::List) {
         const kq::refl::Value value = p.read(obj);
         QObject* const* slot = std::get_if<QObject*>(&value);
@@ -443,13 +434,17 @@ void XWriter::WriteGenericObjectList(const XObjectList& list) {
     if (fDoPropList && (fMode == 1 || fMode == 2) && list.count() > 0 &&
         list.itemAt(0) != nullptr) {
         // The items of a list are mostly of one class: room for their paths at once, rather than
-        // the path list moving its entries each time it grows through a long list. Never less
-        // than doubling, so lists side by side still grow it geometrically.
+        // the path list moving them each time it grows through a long list. Never less than
+        // doubling, so lists side by side still grow it geometrically. A path of an item is the
+        // list's own name, the item's and the property's: guessed at 32 characters beyond the
+        // list's name.
         const std::size_t perItem = PropertiesOf(*list.itemAt(0)).publishedSorted().size();
-        const std::size_t wanted =
-            fPropList.size() + static_cast<std::size_t>(list.count()) * perItem;
+        const std::size_t more = static_cast<std::size_t>(list.count()) * perItem;
+        const std::size_t wanted = fPropList.size() + more;
         if (wanted > fPropList.capacity()) {
-            fPropList.reserve(std::max(wanted, 2 * fPropList.capacity()));
+            const std::size_t chars = fPropList.textSize() + more * (rootName.size() + 32);
+            fPropList.reserve(std::max(wanted, 2 * fPropList.capacity()),
+                              std::max(chars, 2 * fPropList.textCapacity()));
         }
     }
     std::string& objName = FWriter->fObjName;

@@ -12,6 +12,7 @@
 #include "platform/reflection/reflection_fwd.h"
 #include "xlib/json/json_writer.h"
 #include "xlib/json/x_persistence.h"
+#include "xlib/json/x_property_paths.h"
 
 class QObject;
 class TCollection;
@@ -71,7 +72,7 @@ public:
     bool FLogEvents = false;
     LogReceiver FonLog;
     bool fDoPropList = true;
-    std::vector<std::string> fPropList;  // paths of the properties written (modes 1 and 2)
+    XPropertyPaths fPropList;  // paths of the properties written (modes 1 and 2)
     std::string ClassTypeVariable = "$type";
     std::vector<std::string> FExcludeProperties;
     QObject* FIOReference = nullptr;

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xlib/json/x_property_paths.h"
+
 class QObject;
 
 // The one place where the JSON operations call the published-property writer and reader.
@@ -21,7 +23,7 @@ struct RunOptions {
 
 struct WriteOutcome {
     std::string json;
-    std::vector<std::string> propList;  // paths of the properties written
+    XPropertyPaths propList;  // paths of the properties written
     std::vector<std::string> trace;
 };
 

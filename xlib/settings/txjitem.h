@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "xlib/json/x_property_paths.h"
+
 class tXJOps;
 
 // The record of one object written or read by a tXJOps: its JSON text, the trace of the run
@@ -31,8 +33,8 @@ public:
     std::string ParentName;  // visual control: name of its parent
     bool IsComp = false;     // the object is a visual control
 
-    QPointer<QObject> aObject;          // null once the object is freed
-    std::vector<std::string> proplist;  // property paths written
+    QPointer<QObject> aObject;  // null once the object is freed
+    XPropertyPaths proplist;    // property paths written
     std::string UIName;
     tXJOps* XJO = nullptr;  // the operations object that made it
 

@@ -30,6 +30,15 @@ QStringList toQStringList(const std::vector<std::string>& lines) {
     return list;
 }
 
+QStringList toQStringList(const XPropertyPaths& paths) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(paths.size()));
+    for (std::string_view path : paths) {
+        list.append(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+    }
+    return list;
+}
+
 // The switches of the JSON layer as they are at the start of a run.
 kq::settings::detail::RunOptions runOptions(tXJMode mode, const std::vector<std::string>& props,
                                             bool noClassType) {

@@ -592,7 +592,7 @@ TEST_F(XPersistenceTest, TraceAndRecordedPaths) {
                                                "   pname: port",
                                                "   Skipped port"};
     EXPECT_EQ(trace, expected);
-    EXPECT_EQ(run.Fproplist, std::vector<std::string>{"root.host"});
+    EXPECT_EQ(run.Fproplist.toStrings(), std::vector<std::string>{"root.host"});
 
     tXAll all;
     all.m_parts.add();
@@ -600,8 +600,9 @@ TEST_F(XPersistenceTest, TraceAndRecordedPaths) {
     listRun.ClassTypeVariable.clear();
     text.clear();
     listRun.AMSaveSettingsToStream(&all, 2, {"root.Parts*"}, true, true, false, true, text);
-    EXPECT_EQ(listRun.Fproplist, (std::vector<std::string>{"root.Parts", "root.Parts.Item0.name",
-                                                           "root.Parts.Item0.Value"}));
+    EXPECT_EQ(listRun.Fproplist.toStrings(),
+              (std::vector<std::string>{"root.Parts", "root.Parts.Item0.name",
+                                        "root.Parts.Item0.Value"}));
     EXPECT_TRUE(HasLine(listRun.logtext, "   '{EXCLUDED}: NOTin IncProps root.AOG',"));
     EXPECT_FALSE(HasLine(listRun.logtext, "   Writing Parts"));  // only skipped ones
 }
