@@ -16,14 +16,24 @@ bool OutgoingQueue::appendCapped(std::deque<QueuedMessage>& to, QueuedMessage me
     return full;
 }
 
-void OutgoingQueue::push(QueuedMessage message) {
+std::string OutgoingQueue::push(QueuedMessage message) {
     QueuedMessage oldest;  // freed outside the lock
+    std::string spare;
     bool full = false;
     {
         std::lock_guard lock(mutex_);
         full = appendCapped(queue_, std::move(message), oldest);
+        if (!full && !spares_.empty()) {
+            spare = std::move(spares_.back());
+            spares_.pop_back();
+        }
     }
-    if (full) dropped_.fetch_add(1, std::memory_order_relaxed);
+    if (!full) return spare;
+    dropped_.fetch_add(1, std::memory_order_relaxed);
+    // The dropped message's payload is the next record's buffer when it is not too big.
+    if (oldest.payload.capacity() > kMaxSpareBytes) return {};
+    oldest.payload.clear();
+    return std::move(oldest.payload);
 }
 
 void OutgoingQueue::hold(QueuedMessage message) {
@@ -52,12 +62,20 @@ void OutgoingQueue::releaseHeld(const std::string& service) {
     }
 }
 
-void OutgoingQueue::takeAll(std::deque<QueuedMessage>& into) {
+void OutgoingQueue::takeAll(std::deque<QueuedMessage>& into, std::vector<std::string>& sent) {
     std::deque<QueuedMessage> taken;
     {
         std::lock_guard lock(mutex_);
         taken.swap(queue_);
+        if (spares_.capacity() < kMaxSpares) spares_.reserve(kMaxSpares);
+        for (auto& buffer : sent) {
+            if (spares_.size() >= kMaxSpares) break;
+            if (buffer.capacity() > kMaxSpareBytes) continue;
+            buffer.clear();
+            spares_.push_back(std::move(buffer));
+        }
     }
+    sent.clear();  // what was not kept is freed here, outside the lock
     if (into.empty()) {
         into.swap(taken);
         return;
@@ -77,9 +95,11 @@ void OutgoingQueue::trim(std::deque<QueuedMessage>& backlog) {
 
 void OutgoingQueue::clear() {
     std::deque<QueuedMessage> old, oldHeld;
+    std::vector<std::string> oldSpares;
     std::lock_guard lock(mutex_);
     old.swap(queue_);
     oldHeld.swap(held_);
+    oldSpares.swap(spares_);
 }
 
 size_t OutgoingQueue::size() const {

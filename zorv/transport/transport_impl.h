@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 #include <zmq.hpp>
 
 #include "platform/zmq/client_framing.h"
@@ -28,9 +29,11 @@ struct TxLogTransport::Impl {
     Impl& operator=(const Impl&) = delete;
 
     // Caller side -----------------------------------------------------------------------------
-    // The encoded record with this process's facts filled in.
+    // The encoded record with this process's facts filled in, written into `buffer` (a spare
+    // payload buffer, or empty).
     std::string encode(std::string_view text, int level, int dataFormat, std::string_view data,
-                       std::string_view logClass, std::string_view messageData) const;
+                       std::string_view logClass, std::string_view messageData,
+                       std::string buffer = {}) const;
     void report(const std::string& text);
     std::string currentService();  // connectedService, read under the lock
     bool onProtocolThread() const { return std::this_thread::get_id() == threadId.load(); }
@@ -103,6 +106,7 @@ struct TxLogTransport::Impl {
     std::string address;                          // where the socket is (or was last) connected
     uint64_t seenGen = 0;
     std::deque<kq::logtransport::QueuedMessage> backlog;
+    std::vector<std::string> sentPayloads;  // handed back to the queue as spares with the next take
     std::optional<kq::zmq::Frames> head;  // refused by a full socket: goes first next time
     bool blocked = false;
     std::string brokerId;  // from Ready; nothing reads it

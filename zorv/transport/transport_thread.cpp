@@ -17,6 +17,8 @@ namespace {
 // After an unexpected exception, and the step of the bounded flush when stopping.
 constexpr auto kPollTime = 5ms;
 constexpr int kMaxReceivesPerPass = 256;  // a flooding broker cannot starve the sends
+// The payload's frame in what clientMessage builds (delimiter, command, service, payload, check).
+constexpr size_t kPayloadFrame = 3;
 // Input is bounded: a command is a requester and a record; the -4 argument inflates to at
 // most 1 MiB, so its compressed form is far below this. ZeroMQ itself refuses a larger frame
 // before it allocates it (and then drops the connection); the receive limit also bounds the
@@ -264,7 +266,7 @@ void TxLogTransport::Impl::doRecv(const kq::zmq::Frames& body) {
 }
 
 bool TxLogTransport::Impl::sendQueued() {
-    queue.takeAll(backlog);
+    queue.takeAll(backlog, sentPayloads);
     queue.trim(backlog);
     for (;;) {
         if (!head) {
@@ -287,6 +289,9 @@ bool TxLogTransport::Impl::sendQueued() {
         }
         if (kq::zmq::sendMultipart(*socket, *head, true) == kq::zmq::SendResult::WouldBlock)
             return false;
+        if (sentPayloads.size() < kq::logtransport::OutgoingQueue::kMaxSpares &&
+            head->size() > kPayloadFrame)
+            sentPayloads.push_back(std::move((*head)[kPayloadFrame]));
         head.reset();
     }
 }
