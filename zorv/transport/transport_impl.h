@@ -41,8 +41,10 @@ struct TxLogTransport::Impl {
     void wake();
     // After a record was queued: wakes the protocol thread only when it sleeps with nothing to
     // send, so a burst of records costs one wake-up and a busy thread none.
+    // The flag is read before it is cleared: a plain read leaves its cache line shared while the
+    // thread is busy, instead of taking it over with a write on every record.
     void wakeIfAsleep() {
-        if (asleep.exchange(false)) wake();
+        if (asleep.load() && asleep.exchange(false)) wake();
     }
 
     const Options options;
@@ -108,6 +110,7 @@ struct TxLogTransport::Impl {
     std::deque<kq::logtransport::QueuedMessage> backlog;
     std::vector<std::string> sentPayloads;  // handed back to the queue as spares with the next take
     std::optional<kq::zmq::Frames> head;  // refused by a full socket: goes first next time
+    kq::zmq::Frames frameRoom;  // the frames of the last message sent, built into again
     bool blocked = false;
     std::string brokerId;  // from Ready; nothing reads it
     Clock::time_point lastHeartbeat;

@@ -17,8 +17,6 @@ namespace {
 // After an unexpected exception, and the step of the bounded flush when stopping.
 constexpr auto kPollTime = 5ms;
 constexpr int kMaxReceivesPerPass = 256;  // a flooding broker cannot starve the sends
-// The payload's frame in what clientMessage builds (delimiter, command, service, payload, check).
-constexpr size_t kPayloadFrame = 3;
 // Input is bounded: a command is a requester and a record; the -4 argument inflates to at
 // most 1 MiB, so its compressed form is far below this. ZeroMQ itself refuses a larger frame
 // before it allocates it (and then drops the connection); the receive limit also bounds the
@@ -283,15 +281,17 @@ bool TxLogTransport::Impl::sendQueued() {
                                                 " log records dropped: the send queue was full");
                 next.droppedBefore = 0;
             } else {
-                head = kq::zmq::clientMessage(next.service, std::move(next.payload));
+                kq::zmq::setClientMessage(frameRoom, next.service, std::move(next.payload));
+                head = std::move(frameRoom);
                 backlog.pop_front();
             }
         }
         if (kq::zmq::sendMultipart(*socket, *head, true) == kq::zmq::SendResult::WouldBlock)
             return false;
         if (sentPayloads.size() < kq::logtransport::OutgoingQueue::kMaxSpares &&
-            head->size() > kPayloadFrame)
-            sentPayloads.push_back(std::move((*head)[kPayloadFrame]));
+            head->size() > kq::zmq::kClientPayloadFrame)
+            sentPayloads.push_back(std::move((*head)[kq::zmq::kClientPayloadFrame]));
+        frameRoom = std::move(*head);
         head.reset();
     }
 }
