@@ -35,7 +35,8 @@ public:
     void hold(QueuedMessage message);
     // Pushes the held messages, oldest first; an empty service becomes `service`.
     void releaseHeld(const std::string& service);
-    // Moves every queued message to the back of `into`, oldest first. The sent payloads in
+    // Moves every queued message to the back of `into`, oldest first; one thread takes at a
+    // time (the protocol thread). The sent payloads in
     // `sent` are kept for the callers to encode into again, under the spare buffers' bounds,
     // and `sent` is left empty.
     void takeAll(std::deque<QueuedMessage>& into, std::vector<std::string>& sent);
@@ -50,10 +51,11 @@ public:
     size_t size() const;
     size_t capacity() const { return max_; }
 
-    // Bounds of the spare payload buffers: how many are kept, and the largest room one may have
-    // (bigger ones are freed), so the spares never hold more than a few hundred KiB.
-    static constexpr size_t kMaxSpares = 128;
-    static constexpr size_t kMaxSpareBytes = 2048;
+    // Bounds of the spare payload buffers: how many are kept (enough for the records a busy
+    // caller queues while the thread sends one batch), and the largest room one may have (bigger
+    // ones are freed), so the spares never hold more than 1 MiB.
+    static constexpr size_t kMaxSpares = 1024;
+    static constexpr size_t kMaxSpareBytes = 1024;
     uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
@@ -61,8 +63,18 @@ private:
     mutable std::mutex mutex_;
     // Appends under the cap; true when the oldest went into `dropped`.
     bool appendCapped(std::deque<QueuedMessage>& to, QueuedMessage message, QueuedMessage& dropped);
+    // The same for the queue itself.
+    bool appendQueued(QueuedMessage message, QueuedMessage& dropped);
 
-    std::deque<QueuedMessage> queue_;
+    // The queued messages are those from front_ on; the ones before it were dropped for the cap
+    // and are compacted away now and then. The taker swaps the vector with taken_, an emptied
+    // one that keeps its room, so callers queue into memory already there and the two threads
+    // do not allocate what the other frees.
+    std::vector<QueuedMessage> queue_;
+    size_t front_ = 0;
+    std::vector<QueuedMessage> taken_;  // the taker's alone, outside the lock
+    // The most messages an emptied vector keeps room for (bigger ones are freed).
+    static constexpr size_t kMaxKeptRoom = 4096;
     std::deque<QueuedMessage> held_;
     std::vector<std::string> spares_;  // sent payloads, emptied, with their room kept
     std::atomic<uint64_t> dropped_{0};

@@ -57,3 +57,27 @@ TEST(OutgoingQueue, SentAndDroppedPayloadsComeBackEmptyWithinTheBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past the cap the newest messages stay, in order, and the first one left carries the count
+// of all dropped before it, whatever the cap.
+TEST(OutgoingQueue, FullQueueKeepsTheNewestInOrder) {
+    for (const size_t cap : {1u, 2u, 5u, 8u}) {
+        OutgoingQueue queue(cap);
+        const size_t pushed = 3 * cap + 4;
+        for (size_t i = 0; i < pushed; ++i) queue.push(message(std::to_string(i)));
+        EXPECT_EQ(queue.size(), cap);
+        std::deque<QueuedMessage> taken;
+        queue.takeAll(taken);
+        ASSERT_EQ(taken.size(), cap) << cap;
+        for (size_t i = 0; i < cap; ++i) {
+            EXPECT_EQ(taken[i].payload, std::to_string(pushed - cap + i)) << cap;
+            EXPECT_EQ(taken[i].droppedBefore, i == 0 ? pushed - cap : 0u) << cap;
+        }
+        EXPECT_EQ(queue.dropped(), pushed - cap);
+        EXPECT_EQ(queue.size(), 0u);
+    }
+}
+
+}  // namespace
