@@ -1,5 +1,7 @@
 #include "platform/zmq/client_framing.h"
 
+#include <utility>
+
 #include "platform/protobuf/murmur2a.h"
 
 namespace kq::zmq {
@@ -20,13 +22,17 @@ bool checkMatches(std::span<const std::string> frames) {
 
 Frames clientMessage(std::string_view service, std::string payload) {
     Frames frames;
-    frames.reserve(5);
-    frames.emplace_back();
-    frames.emplace_back(1, static_cast<char>(Command::ClientMessage));
-    frames.emplace_back(service);
-    frames.push_back(std::move(payload));
-    frames.push_back(checkOf(frames));
+    setClientMessage(frames, service, std::move(payload));
     return frames;
+}
+
+void setClientMessage(Frames& frames, std::string_view service, std::string payload) {
+    frames.resize(5);
+    frames[0].clear();
+    frames[1].assign(1, static_cast<char>(Command::ClientMessage));
+    frames[2].assign(service);
+    frames[kClientPayloadFrame] = std::move(payload);
+    frames[4] = checkOf(std::span<const std::string>(frames).first(4));  // 4 bytes: no allocation
 }
 
 ReceivedMessage parseReceived(Frames frames) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,6 +29,11 @@ bool checkMatches(std::span<const std::string> frames);
 
 // The five frames a client sends: "", command byte 5, service, payload, check.
 Frames clientMessage(std::string_view service, std::string payload);
+// The same five frames written into `frames`, reusing the vector and the frames' room (a sender
+// that builds one message after another).
+void setClientMessage(Frames& frames, std::string_view service, std::string payload);
+// Where the payload sits among those frames.
+inline constexpr std::size_t kClientPayloadFrame = 3;
 
 enum class ReceiveStatus {
     Ok,

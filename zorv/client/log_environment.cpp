@@ -1,5 +1,6 @@
 #include "zorv/client/log_environment.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -16,6 +17,7 @@ struct Installed {
     std::mutex mutex;
     std::shared_ptr<const InstalledLogEnvironment> current =
         std::make_shared<const InstalledLogEnvironment>();
+    std::atomic<std::uint64_t> installs{0};  // current->install, written under the lock
 };
 
 // Made on first use and never freed: late log calls from any thread at exit still find it.
@@ -31,9 +33,17 @@ void installLogEnvironment(LogEnvironment environment) {
     auto next = std::make_shared<InstalledLogEnvironment>();
     next->environment = std::move(environment);
     std::shared_ptr<const InstalledLogEnvironment> previous;  // released outside the lock
-    std::lock_guard lock(state.mutex);
-    next->install = state.current->install + 1;
-    previous = std::exchange(state.current, std::move(next));
+    {
+        std::lock_guard lock(state.mutex);
+        next->install = state.current->install + 1;
+        previous = std::exchange(state.current, std::move(next));
+        state.installs.store(state.current->install, std::memory_order_release);
+    }
+    releaseReplacedLogEnvironment();
+}
+
+std::uint64_t logEnvironmentInstalls() {
+    return installed().installs.load(std::memory_order_acquire);
 }
 
 std::shared_ptr<const InstalledLogEnvironment> installedLogEnvironment() {

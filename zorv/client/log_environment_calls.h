@@ -20,6 +20,13 @@ struct InstalledLogEnvironment {
     std::uint64_t install = 0;
 };
 std::shared_ptr<const InstalledLogEnvironment> installedLogEnvironment();
+// The install number of the environment installedLogEnvironment answers now, without a lock: a
+// caller that keeps the environment it took sees by this number whether it is still the current
+// one.
+std::uint64_t logEnvironmentInstalls();
+// The facade's part of an install: it lets go of the environment it kept for its records once
+// another one is installed, so that nothing keeps a replaced transport alive.
+void releaseReplacedLogEnvironment();
 
 // Takes the transport out and keeps the rest: after the logging client's stop no record reaches
 // a transport.

@@ -43,8 +43,12 @@ struct FacadeState {
     std::uint64_t brokerChange = 1;
     TransportId told;
     std::uint64_t toldChange = 0;
-    zorvLog::LoggerCreateHook onLoggerCreate;
-    zorvLog::SentHook onSend;
+    // The environment records go out with, taken once from the installed one and kept until
+    // another is installed, so that a record needs the facade's lock alone.
+    std::shared_ptr<const kq::log::InstalledLogEnvironment> environment;
+    // Shared, so that a record takes them without copying the functions; null when not set.
+    std::shared_ptr<const zorvLog::LoggerCreateHook> onLoggerCreate;
+    std::shared_ptr<const zorvLog::SentHook> onSend;
     zorvLog::Jx7CmdHook onJx7Cmd;
     std::string infoStr;
     // Held while a transport is made after a Disconnect, so that only one is made.
@@ -58,6 +62,17 @@ struct FacadeState {
 FacadeState& state() {
     static FacadeState* s = new FacadeState;
     return *s;
+}
+
+// The installed environment, under the facade's lock. One replaced by a newer install goes into
+// `replaced`, for the caller to release outside the lock.
+const kq::log::InstalledLogEnvironment& environmentLocked(
+    FacadeState& s, std::shared_ptr<const kq::log::InstalledLogEnvironment>& replaced) {
+    if (!s.environment || s.environment->install != kq::log::logEnvironmentInstalls()) {
+        replaced = std::move(s.environment);
+        s.environment = kq::log::installedLogEnvironment();
+    }
+    return *s.environment;
 }
 
 struct Current {
@@ -157,6 +172,14 @@ std::string methodText(const QObject* object, const std::string& methodName) {
 
 }  // namespace
 
+void kq::log::releaseReplacedLogEnvironment() {
+    auto& s = state();
+    std::shared_ptr<const InstalledLogEnvironment> replaced;  // released outside the lock
+    std::lock_guard lock(s.mutex);
+    if (s.environment && s.environment->install != logEnvironmentInstalls())
+        replaced = std::move(s.environment);
+}
+
 TxLogLevel zorvLog::FLogLevel() {
     return static_cast<TxLogLevel>(state().floor.load());
 }
@@ -236,12 +259,6 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
                         int dataFormat, LogBytes data, const std::string& logClass,
                         LogBytes messageData) {
     auto& s = state();
-    const auto installed = kq::log::installedLogEnvironment();
-    const Current current = currentTransport(*installed, true);
-    LogTransportSink* const transport = current.transport.get();
-    LoggerCreateHook createHook;
-    SentHook sentHook;
-    bool early = false;
     LogRecord record;
     record.text = message;
     record.level = level;
@@ -250,18 +267,39 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
     record.logClass = logClass;
     record.messageData = std::move(messageData);
     record.sent = true;
+    // Released outside the lock.
+    std::shared_ptr<const kq::log::InstalledLogEnvironment> replaced;
+    std::shared_ptr<LogTransportSink> stale;
+    Current current;
+    std::shared_ptr<const LoggerCreateHook> createHook;
+    std::shared_ptr<const SentHook> sentHook;
+    bool early = false;
+    bool tell = false;
     {
-        std::lock_guard lock(s.mutex);
-        if (transport && !(s.created == current.id)) {
+        // Everything a record needs from the facade, taken under one lock.
+        std::unique_lock lock(s.mutex);
+        const auto& installed = environmentLocked(s, replaced);
+        if (s.renewInstall != installed.install && s.renewed) stale = std::move(s.renewed);
+        current = currentLocked(s, installed);
+        if (!current.transport && s.renewInstall == installed.install) {
+            // After a Disconnect: the environment makes the next transport, outside the lock.
+            const auto keep = s.environment;
+            lock.unlock();
+            current = currentTransport(*keep, true);
+            lock.lock();
+        }
+        if (current.transport && !(s.created == current.id)) {
             s.created = current.id;
             createHook = s.onLoggerCreate;
         }
         sentHook = s.onSend;
         early = !s.brokerNamed;
         record.service = service.empty() ? s.service : service;
+        tell = !(s.told == current.id && s.toldChange == s.brokerChange);
     }
+    LogTransportSink* const transport = current.transport.get();
     try {
-        if (createHook) createHook(transport);
+        if (createHook && *createHook) (*createHook)(transport);
     } catch (...) {
     }
     if (transport) {
@@ -273,7 +311,7 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
             held = transport->Hold(kept);
         }
         if (!held) {
-            tellBroker(*transport, current.id);
+            if (tell) tellBroker(*transport, current.id);
             transport->Send(record);
         }
     }
@@ -282,8 +320,8 @@ LogRecord zorvLog::Send(const std::string& message, int level, const std::string
         store->HandleMessage(record.service, record.text, record.level, record.dataFormat,
                              record.data, record.logClass, record.messageData);
     try {
-        if (sentHook)
-            sentHook(record.text, record.level, record.service, record.dataFormat, record.data);
+        if (sentHook && *sentHook)
+            (*sentHook)(record.text, record.level, record.service, record.dataFormat, record.data);
     } catch (...) {
     }
     keepText(record.text);
@@ -383,14 +421,16 @@ void zorvLog::SetMaxInstancesPerClass(int count) {
 
 void zorvLog::setOnLoggerCreate(LoggerCreateHook hook) {
     auto& s = state();
+    auto shared = hook ? std::make_shared<const LoggerCreateHook>(std::move(hook)) : nullptr;
     std::lock_guard lock(s.mutex);
-    s.onLoggerCreate = std::move(hook);
+    s.onLoggerCreate.swap(shared);  // the old one is released outside the lock
 }
 
 void zorvLog::setOnSend(SentHook hook) {
     auto& s = state();
+    auto shared = hook ? std::make_shared<const SentHook>(std::move(hook)) : nullptr;
     std::lock_guard lock(s.mutex);
-    s.onSend = std::move(hook);
+    s.onSend.swap(shared);  // the old one is released outside the lock
 }
 
 void zorvLog::setOnJx7Cmd(Jx7CmdHook hook) {

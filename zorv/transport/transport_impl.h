@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 #include <zmq.hpp>
 
 #include "platform/zmq/client_framing.h"
@@ -28,9 +29,11 @@ struct TxLogTransport::Impl {
     Impl& operator=(const Impl&) = delete;
 
     // Caller side -----------------------------------------------------------------------------
-    // The encoded record with this process's facts filled in.
+    // The encoded record with this process's facts filled in, written into `buffer` (a spare
+    // payload buffer, or empty).
     std::string encode(std::string_view text, int level, int dataFormat, std::string_view data,
-                       std::string_view logClass, std::string_view messageData) const;
+                       std::string_view logClass, std::string_view messageData,
+                       std::string buffer = {}) const;
     void report(const std::string& text);
     std::string currentService();  // connectedService, read under the lock
     bool onProtocolThread() const { return std::this_thread::get_id() == threadId.load(); }
@@ -38,8 +41,10 @@ struct TxLogTransport::Impl {
     void wake();
     // After a record was queued: wakes the protocol thread only when it sleeps with nothing to
     // send, so a burst of records costs one wake-up and a busy thread none.
+    // The flag is read before it is cleared: a plain read leaves its cache line shared while the
+    // thread is busy, instead of taking it over with a write on every record.
     void wakeIfAsleep() {
-        if (asleep.exchange(false)) wake();
+        if (asleep.load() && asleep.exchange(false)) wake();
     }
 
     const Options options;
@@ -103,7 +108,9 @@ struct TxLogTransport::Impl {
     std::string address;                          // where the socket is (or was last) connected
     uint64_t seenGen = 0;
     std::deque<kq::logtransport::QueuedMessage> backlog;
+    std::vector<std::string> sentPayloads;  // handed back to the queue as spares with the next take
     std::optional<kq::zmq::Frames> head;  // refused by a full socket: goes first next time
+    kq::zmq::Frames frameRoom;  // the frames of the last message sent, built into again
     bool blocked = false;
     std::string brokerId;  // from Ready; nothing reads it
     Clock::time_point lastHeartbeat;

@@ -264,7 +264,7 @@ void TxLogTransport::Impl::doRecv(const kq::zmq::Frames& body) {
 }
 
 bool TxLogTransport::Impl::sendQueued() {
-    queue.takeAll(backlog);
+    queue.takeAll(backlog, sentPayloads);
     queue.trim(backlog);
     for (;;) {
         if (!head) {
@@ -281,12 +281,17 @@ bool TxLogTransport::Impl::sendQueued() {
                                                 " log records dropped: the send queue was full");
                 next.droppedBefore = 0;
             } else {
-                head = kq::zmq::clientMessage(next.service, std::move(next.payload));
+                kq::zmq::setClientMessage(frameRoom, next.service, std::move(next.payload));
+                head = std::move(frameRoom);
                 backlog.pop_front();
             }
         }
         if (kq::zmq::sendMultipart(*socket, *head, true) == kq::zmq::SendResult::WouldBlock)
             return false;
+        if (sentPayloads.size() < kq::logtransport::OutgoingQueue::kMaxSpares &&
+            head->size() > kq::zmq::kClientPayloadFrame)
+            sentPayloads.push_back(std::move((*head)[kq::zmq::kClientPayloadFrame]));
+        frameRoom = std::move(*head);
         head.reset();
     }
 }

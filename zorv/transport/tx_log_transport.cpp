@@ -50,7 +50,8 @@ void TxLogTransport::Impl::drainWake() {
 
 std::string TxLogTransport::Impl::encode(std::string_view text, int level, int dataFormat,
                                          std::string_view data, std::string_view logClass,
-                                         std::string_view messageData) const {
+                                         std::string_view messageData,
+                                         std::string buffer) const {
     const TxLogMessageView record{.MessageText = text,
                                   .Level = level,
                                   .ProcessId = pid,
@@ -62,7 +63,7 @@ std::string TxLogTransport::Impl::encode(std::string_view text, int level, int d
                                   .LogClass = logClass,
                                   .ClientID = clientId,
                                   .MessageData = messageData};
-    return record.encode();
+    return record.encode(std::move(buffer));
 }
 
 std::string TxLogTransport::Impl::currentService() {
@@ -111,6 +112,10 @@ void TxLogTransport::Connect(const std::string& broker, const std::string& servi
 
 namespace {
 
+// A payload buffer the queue handed back, kept by each logging thread for its next record so
+// that encoding reuses memory instead of allocating (and the protocol thread freeing) a new one.
+thread_local std::string spareBuffer;
+
 QueuedMessage encoded(const TxLogTransport::Impl& impl, const LogRecord& record) {
     const std::string_view data(reinterpret_cast<const char*>(record.data.data()),
                                 record.data.size());
@@ -118,7 +123,7 @@ QueuedMessage encoded(const TxLogTransport::Impl& impl, const LogRecord& record)
                                        record.messageData.size());
     QueuedMessage message;
     message.payload = impl.encode(record.text, record.level, record.dataFormat, data,
-                                  record.logClass, messageData);
+                                  record.logClass, messageData, std::move(spareBuffer));
     message.service = record.service;
     return message;
 }
@@ -129,7 +134,7 @@ void TxLogTransport::Send(const LogRecord& record) {
     if (impl_->stopped.load(std::memory_order_relaxed)) return;
     QueuedMessage message = encoded(*impl_, record);
     if (message.service.empty()) message.service = impl_->currentService();
-    impl_->queue.push(std::move(message));
+    spareBuffer = impl_->queue.push(std::move(message));
     impl_->wakeIfAsleep();
     kq::logtransport::keepDebugText(record.text);
 }

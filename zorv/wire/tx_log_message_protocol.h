@@ -41,5 +41,7 @@ struct TxLogMessageView {
     double ClientID = 0;
     std::string_view MessageData;
 
-    std::string encode() const;
+    std::string encode() const { return encode(std::string()); }
+    // The same bytes, written into `buffer` from its start so that its room is used again.
+    std::string encode(std::string buffer) const;
 };

@@ -25,6 +25,14 @@ TEST(ClientFraming, ClientMessageFramesAndReferenceCheck) {
     EXPECT_EQ(toHex(frames[4]), "0A 7C 7B 10");
 }
 
+TEST(ClientFraming, FramesBuiltIntoAnEarlierMessageEqualFreshOnes) {
+    Frames reused = {"x", "yy", "a longer service name than any short one", "old payload", "abcd",
+                     "a sixth frame"};
+    kq::zmq::setClientMessage(reused, "test", fromHex(kWorkedRecord));
+    EXPECT_EQ(reused, kq::zmq::clientMessage("test", fromHex(kWorkedRecord)));
+    EXPECT_EQ(toHex(reused[kq::zmq::kClientPayloadFrame]), kWorkedRecord);
+}
+
 TEST(ClientFraming, CheckIgnoresFrameBoundaries) {
     EXPECT_EQ(kq::zmq::checkOf(Frames{"ab", "c"}), kq::zmq::checkOf(Frames{"abc"}));
     EXPECT_EQ(toHex(kq::zmq::checkOf(Frames{"", "\x05", "test"})), "53 FE 67 80");

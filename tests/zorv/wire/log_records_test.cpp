@@ -62,6 +62,48 @@ TEST(TxLogMessageProtocol, ReplyRecordRoundTrip) {
     EXPECT_EQ(TxLogMessageProtocol::decode(bytes), m);
 }
 
+// Encoding into a buffer that held an earlier record gives the same bytes as a fresh encode,
+// for lengths of one and two varint bytes, negative numbers and the optional byte fields.
+TEST(TxLogMessageView, EncodesIntoAReusedBufferAsFresh) {
+    struct Case {
+        std::string text;
+        int32_t level;
+        int32_t dataFormat;
+        std::string data;
+        std::string messageData;
+    };
+    const Case cases[] = {
+        {"", 0, 0, "", ""},
+        {"abc", -1, -4, std::string("\x00\x01", 2), "m"},
+        {std::string(127, 'x'), std::numeric_limits<int32_t>::min(), 7, std::string(128, 'd'), ""},
+        {std::string(300, 'y'), std::numeric_limits<int32_t>::max(), 2, "", std::string(200, 'z')},
+    };
+    std::string reused(500, '#');
+    for (const auto& c : cases) {
+        auto m = workedRecord();
+        m.MessageText = c.text;
+        m.Level = c.level;
+        m.DataFormat = c.dataFormat;
+        m.Data = c.data;
+        m.MessageData = c.messageData;
+        const TxLogMessageView view{.MessageText = m.MessageText,
+                                    .Level = m.Level,
+                                    .ProcessId = m.ProcessId,
+                                    .ThreadId = m.ThreadId,
+                                    .AppName = m.AppName,
+                                    .TimeStamp = m.TimeStamp,
+                                    .DataFormat = m.DataFormat,
+                                    .Data = m.Data,
+                                    .LogClass = m.LogClass,
+                                    .ClientID = m.ClientID,
+                                    .MessageData = m.MessageData};
+        const auto fresh = view.encode();
+        reused = view.encode(std::move(reused));
+        EXPECT_EQ(reused, fresh) << c.text.size();
+        EXPECT_EQ(TxLogMessageProtocol::decode(fresh), m) << c.text.size();
+    }
+}
+
 TEST(TxLogMessageProtocol, MethodLevelsAndUnknownFieldsDecode) {
     auto bytes = workedRecord().encode();
     bytes += fromHex("60 05");  // field 12, varint: skipped
