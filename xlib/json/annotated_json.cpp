@@ -38,24 +38,6 @@ bool HasAnnotationForm(std::string_view name) {
     return dash != std::string_view::npos && dash + 1 < name.size();
 }
 
-// The text of a scalar as an annotation holds it: a string's content, a number's text, "true",
-// "false", "null"; empty for arrays and objects.
-std::string ScalarText(const JValue& value) {
-    switch (value.kind()) {
-        case JValue::Kind::Null:
-            return "null";
-        case JValue::Kind::False:
-            return "false";
-        case JValue::Kind::True:
-            return "true";
-        case JValue::Kind::Number:
-        case JValue::Kind::String:
-            return value.text();
-        default:
-            return {};
-    }
-}
-
 // A whole decimal integer text, as the order and highlight annotations hold them.
 bool ParseInt(const std::string& text, int& out) {
     if (text.empty() || text.size() > 11) return false;
@@ -398,7 +380,7 @@ void tAJO::processObject(TAJInfo* root, JValue& object, bool noinfo) {
         if (!HasAnnotationForm(name) || !object.at(i).isScalar()) continue;
         const std::string field = propField(name);
         const std::string kind = isProp(name);
-        const std::string text = ScalarText(object.at(i));
+        const std::string text = object.at(i).scalarText();
         if (!noinfo) root->AddProp(field, kind, text);
         if (kind == "dtype") {
             tAJC* converter = GetAJC(text);
@@ -447,7 +429,7 @@ TAJInfo* tAJO::ArraytoList(std::string_view text, const std::string& nameField) 
         if (!element.isObject()) continue;
         for (std::size_t k = 0; k < element.size(); ++k) {
             if (element.nameAt(k) != nameField) continue;
-            const std::string key = ScalarText(element.at(k));
+            const std::string key = element.at(k).scalarText();
             element.erase(k);
             list.add(key, std::move(element));
             info->hltop(key, 0);

@@ -100,6 +100,22 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string JValue::scalarText() const {
+    switch (kind_) {
+        case Kind::Null:
+            return "null";
+        case Kind::False:
+            return "false";
+        case Kind::True:
+            return "true";
+        case Kind::Number:
+        case Kind::String:
+            return text_;
+        default:
+            return {};
+    }
+}
+
 const JValue* JValue::findIgnoringCase(std::string_view name) const {
     for (std::size_t i = 0; i < names_.size(); ++i)
         if (SameIgnoringAsciiCase(names_[i], name)) return &items_[i];

@@ -70,6 +70,10 @@ public:
     // without case.
     const JValue* findIgnoringCase(std::string_view name) const;
 
+    // A scalar's text: a string's content, a number's text, "true", "false" or "null"; the empty
+    // text for an array or object.
+    std::string scalarText() const;
+
 private:
     Kind kind_ = Kind::Null;
     std::string text_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ void AppendEscaped(std::string& out, std::string_view text);
 // of what was written.
 constexpr std::size_t kEscapedGrowth = 6;
 char* WriteEscaped(char* out, std::string_view text);
+
+// The length of the valid UTF-8 sequence at text[i] and its code point in `cp`; 0 when the bytes
+// there are not valid UTF-8 (overlong, a surrogate, beyond U+10FFFF or cut short).
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, std::uint32_t& cp);
 
 // Undoes JSON escapes in `raw` (the text between the quotes) and appends the UTF-8 result. Throws
 // XJSONError "Unexpected end of string" or "Invalid code at position N" (N: 1-based position of

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "xlib/json/json_escape.h"
+
 namespace kq::json {
 namespace {
 
@@ -15,30 +17,6 @@ void AppendUnit(std::string& out, std::uint32_t unit) {
                          kHex[(unit >> 4) & 0xF],
                          kHex[unit & 0xF]};
     out.append(buf, sizeof buf);
-}
-
-// Length of the valid UTF-8 sequence at text[i] and its code point; 0 when it is not valid.
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, std::uint32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    std::size_t len;
-    std::uint32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2, cp = b0 & 0x1Fu, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3, cp = b0 & 0x0Fu, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4, cp = b0 & 0x07u, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
 }
 
 // The short escape of an ASCII byte, or 0 when it has none.

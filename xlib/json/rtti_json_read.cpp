@@ -31,24 +31,6 @@ bool HasMembers(const JValue& v) {
     return (v.isObject() || v.isArray()) && v.size() > 0;
 }
 
-// The value text of a member: a string's content, a number's text, the words true, false and
-// null, the empty text for an object or array.
-std::string ValueText(const JValue& v) {
-    switch (v.kind()) {
-        case JValue::Kind::Null:
-            return "null";
-        case JValue::Kind::False:
-            return "false";
-        case JValue::Kind::True:
-            return "true";
-        case JValue::Kind::Number:
-        case JValue::Kind::String:
-            return v.text();
-        default:
-            return {};
-    }
-}
-
 // A text that starts with a double quote loses its surrounding quotes and "" inside becomes
 // one quote; any other text stays as it is.
 std::string Dequote(const std::string& text) {
@@ -260,7 +242,7 @@ void TRTTIJson::DeserializeProperty(QObject& object, const std::string& memberNa
             break;
         case PropertyKind::String:
         case PropertyKind::Char:
-            text = ValueText(*member);
+            text = member->scalarText();
             converted = DeserializeType(object, p, text);
             break;
         default:
@@ -291,7 +273,7 @@ void TRTTIJson::DeserializeList(QObject& list, const std::string& name, const JV
     if (array->size() == 0) return;  // an empty array leaves the list as it was
     if (strings) {
         std::vector<std::string> texts;
-        for (const JValue& element : array->items()) texts.push_back(Dequote(ValueText(element)));
+        for (const JValue& element : array->items()) texts.push_back(Dequote(element.scalarText()));
         strings->clear();
         for (const auto& text : texts) strings->Add(text);
         return;
@@ -308,7 +290,7 @@ void TRTTIJson::DeserializeList(QObject& list, const std::string& name, const JV
 
 std::vector<std::string> TRTTIJson::DeserializeDynArray(const JValue& array) {
     std::vector<std::string> out;
-    for (const JValue& element : array.items()) out.push_back(Dequote(ValueText(element)));
+    for (const JValue& element : array.items()) out.push_back(Dequote(element.scalarText()));
     return out;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "zorv/client/ascii_text.h"
+
 LogValue::LogValue(const char* text) : type_(kq::log::UString), s_(text ? text : "") {}
 LogValue::LogValue(std::string text) : type_(kq::log::UString), s_(std::move(text)) {}
 LogValue::LogValue(std::string_view text) : type_(kq::log::UString), s_(text) {}
@@ -76,13 +78,9 @@ LogValue LogValue::reference(LogValue target) {
     return target;
 }
 
-namespace {
+using kq::log::decimal;
 
-std::string decimal(std::int64_t v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
+namespace {
 
 std::string decimalU(std::uint64_t v) {
     char buf[32];

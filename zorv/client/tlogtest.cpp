@@ -10,27 +10,19 @@
 #include <memory>
 #include <set>
 
+#include "zorv/client/ascii_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/twatch.h"
 #include "zorv/client/zorvlog.h"
 
+using kq::log::lowerAscii;
+using kq::log::decimal;
+
 namespace {
 
 std::atomic<std::int32_t> gGlobalMsgCount{0};
 std::atomic<bool> gStopped{false};
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string decimal(long long v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
 
 }  // namespace
 

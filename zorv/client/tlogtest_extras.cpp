@@ -13,18 +13,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "zorv/client/ascii_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
 
-namespace {
+using kq::log::lowerAscii;
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+namespace {
 
 // A whole count in the "%.2f" form, without the locale.
 std::string twoDecimals(long long count) {

@@ -9,23 +9,15 @@
 #include <type_traits>
 
 #include "platform/reflection/class_properties.h"
+#include "zorv/client/ascii_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/log_value.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::lowerAscii;
+using kq::log::decimal;
+
 namespace {
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string decimal(long long v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
 
 // The time of day of a date-time in the program's fixed US form, "h:mm:ss AM".
 std::string timeOfDay(double days) {
