@@ -26,7 +26,7 @@ TEST(XjThreadTest, RunsOnSeveralThreadsStayApartAndLeaveNoCacheEntries) {
                 const int port = t * 1000 + i;
                 tSwitchCFG source;
                 source.port = port;
-                source.host = "h" + std::to_string(t);
+                source.host = std::string("h").append(std::to_string(t));
                 const std::string json = xj(&source, true);
                 tSwitchCFG copy;
                 if (!xjtoObject(json, &copy, true) || copy.port != port ||

@@ -53,7 +53,7 @@ TEST(LogConfigStore, KeptErrors) {
         {3, "RunTime"}, {0, "RunTime"}, {3, "RunTime.1"}, {3, "Other"},   {3, "Silent"},
     };
     for (std::size_t i = 0; i < records.size(); ++i)
-        store.HandleMessage("test", "m" + std::to_string(i), records[i].level, 0, {},
+        store.HandleMessage("test", std::string("m").append(std::to_string(i)), records[i].level, 0, {},
                             records[i].logClass, {static_cast<std::uint8_t>(i)});
     const auto kept = seen.errors();
     ASSERT_EQ(kept.size(), 3u);
