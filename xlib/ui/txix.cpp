@@ -405,9 +405,16 @@ void txix::drawIconExpander(QPainter& painter, const QRect& rect, bool expanded,
                             const QColor& color) const {
     // A square glyph of 60 % of the area, centred, in the node's text colour.
     const int side = std::max(4, std::min(rect.width(), rect.height()) * 3 / 5);
-    const QPixmap glyph = kq::ui::expanderGlyph(
-        icons_.get(), expanded ? kq::ui::ExpanderGlyph::Collapse : kq::ui::ExpanderGlyph::Expand,
-        QSize(side, side), color.rgba());
+    ExpanderGlyphCache& cached = expanderGlyphs_[expanded ? 1 : 0];
+    if (cached.picture.isNull() || cached.side != side || cached.color != color.rgba()) {
+        cached.side = side;
+        cached.color = color.rgba();
+        cached.picture = kq::ui::expanderGlyph(
+            icons_.get(),
+            expanded ? kq::ui::ExpanderGlyph::Collapse : kq::ui::ExpanderGlyph::Expand,
+            QSize(side, side), color.rgba());
+    }
+    const QPixmap& glyph = cached.picture;
     if (glyph.isNull()) return;
     const QPoint at(rect.left() + (rect.width() - side) / 2,
                     rect.top() + (rect.height() - side) / 2);
@@ -416,6 +423,9 @@ void txix::drawIconExpander(QPainter& painter, const QRect& rect, bool expanded,
 
 void txix::IconsReady(QObject*) {
     if (icons_) iconNames_ = kq::ui::inspectorIconsReady(*icons_);
+    // The set's glyphs may have arrived: draw the expanders anew.
+    for (ExpanderGlyphCache& cached : expanderGlyphs_) cached = {};
+    viewport()->update();
 }
 
 void txix::setDefaultExpanderPainter(ExpanderPainter painter) {

@@ -2,7 +2,9 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QPixmap>
 #include <QPointer>
+#include <QRgb>
 #include <QStringList>
 #include <QTreeWidget>
 #include <functional>
@@ -571,6 +573,14 @@ private:
     ExpanderPainter expanderPainter_;
     std::unique_ptr<txIcons> icons_;
     kq::ui::InspectorIconNames iconNames_;
+    // The last drawn glyph of each expander state: painting a tree draws the same picture for
+    // every node, and drawing it anew means reading its SVG each time.
+    struct ExpanderGlyphCache {
+        int side = 0;
+        QRgb color = 0;
+        QPixmap picture;
+    };
+    mutable ExpanderGlyphCache expanderGlyphs_[2];
 
     kq::ui::ix::txBGStyle bgStyle_ = kq::ui::ix::bgTrans;
     kq::ui::TAlphaColor bgColor_ = 0xFFFFFFFFu;
