@@ -15,7 +15,7 @@
 #include "fakes/fake_file_service.h"
 #include "fakes/temp_folder.h"
 #include "platform/http/curl_global.h"
-#include "xlib/services/txfs.h"
+#include "xlib/services/files/txfs.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "ix_bench_wide.h"
-#include "xlib/ui/ix_clock.h"
-#include "xlib/ui/ix_markup.h"
-#include "xlib/ui/txix.h"
+#include "xlib/ui/inspector/ix_clock.h"
+#include "xlib/ui/inspector/ix_markup.h"
+#include "xlib/ui/inspector/txix.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {

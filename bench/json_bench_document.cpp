@@ -1,6 +1,6 @@
 #include "json_bench_document.h"
 
-#include "xlib/json/json_writer.h"
+#include "xlib/json/tokens/json_writer.h"
 
 namespace {
 

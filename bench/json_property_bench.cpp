@@ -8,7 +8,7 @@
 
 #include "json_property_bench_classes.h"
 #include "platform/reflection/class_registry.h"
-#include "xlib/json/x_persistence.h"
+#include "xlib/json/properties/x_persistence.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "json_token_visit.h"
 
-#include "xlib/json/json_reader.h"
-#include "xlib/json/json_writer.h"
+#include "xlib/json/tokens/json_reader.h"
+#include "xlib/json/tokens/json_writer.h"
 
 std::size_t VisitWithXJSONReader(std::string_view json) {
     XJSONReader r(json);

@@ -13,8 +13,8 @@
 #include "app/device/kqz_cfg.h"
 #include "app/device/kqz_globals.h"
 #include "app/windows/artwork.h"
-#include "xlib/ui/button.h"
-#include "xlib/ui/txappupdateui.h"
+#include "xlib/ui/controls/button.h"
+#include "xlib/ui/update/txappupdateui.h"
 #include "zorv/client/tlogtest.h"
 
 TMF* MF = nullptr;

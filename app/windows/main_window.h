@@ -14,8 +14,8 @@
 #include "app/windows/image_control.h"
 #include "app/windows/switch_button.h"
 #include "app/windows/toolbar_button.h"
-#include "xlib/ui/label.h"
-#include "xlib/ui/rectangle.h"
+#include "xlib/ui/controls/label.h"
+#include "xlib/ui/controls/rectangle.h"
 
 // The main window "KQ3 Switch": a title bar with the device's identity, the settings and
 // reload buttons and the update button, the switch area with one switch button per unit of the

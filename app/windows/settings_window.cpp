@@ -7,8 +7,8 @@
 #include "app/device/kqz_cfg.h"
 #include "app/device/kqz_globals.h"
 #include "app/windows/main_window.h"
-#include "xlib/ui/ix_types.h"
-#include "xlib/ui/txix.h"
+#include "xlib/ui/inspector/ix_types.h"
+#include "xlib/ui/inspector/txix.h"
 #include "zorv/client/tlogtest.h"
 
 TCFGForm* CFGForm = nullptr;

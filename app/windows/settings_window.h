@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "app/windows/toolbar_button.h"
-#include "xlib/ui/rectangle.h"
+#include "xlib/ui/controls/rectangle.h"
 
 class txix;
 class TMF;

@@ -4,8 +4,8 @@
 
 #include "app/windows/image_control.h"
 #include "app/windows/toolbar_button.h"
-#include "xlib/ui/label.h"
-#include "xlib/ui/rectangle.h"
+#include "xlib/ui/controls/label.h"
+#include "xlib/ui/controls/rectangle.h"
 
 class TMF;
 

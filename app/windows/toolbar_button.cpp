@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "xlib/ui/alpha_color.h"
+#include "xlib/ui/controls/alpha_color.h"
 
 namespace {
 // Space between the bitmap and the caption.

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QSvgRenderer>
 
-#include "xlib/ui/rectangle.h"
+#include "xlib/ui/controls/rectangle.h"
 
 // A toolbar button on the look-switching rectangle: a caption and an SVG bitmap, laid out with
 // the bitmap above or left of the caption, or alone when the caption is empty. A press does not

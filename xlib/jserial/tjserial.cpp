@@ -4,7 +4,7 @@
 
 #include "xlib/jserial/json_strip.h"
 #include "xlib/jserial/text_files.h"
-#include "xlib/services/tdl.h"
+#include "xlib/services/identity/tdl.h"
 #include "zorv/client/tlogtest.h"
 
 TJSerial::TJSerial() = default;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "xlib/json/x_json_serializer.h"
+#include "xlib/json/serializer/x_json_serializer.h"
 
 // The front end of the serializer road: fills an object from a JSON file or text, writes an
 // object to a file or a text, and downloads a file. Every converting operation makes its own

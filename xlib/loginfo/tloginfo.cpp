@@ -7,7 +7,7 @@
 #include "platform/sysinfo/kq_version.h"
 #include "platform/sysinfo/live_system_source.h"
 #include "platform/sysinfo/system_source.h"
-#include "xlib/json/json_number.h"
+#include "xlib/json/tokens/json_number.h"
 #include "xlib/settings/xj.h"
 #include "zorv/client/comma_text.h"
 

@@ -3,8 +3,8 @@
 #include <QObject>
 #include <exception>
 
-#include "xlib/json/json_reader.h"
-#include "xlib/json/x_persistence.h"
+#include "xlib/json/properties/x_persistence.h"
+#include "xlib/json/tokens/json_reader.h"
 
 namespace kq::settings::detail {
 namespace {

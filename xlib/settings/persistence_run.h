@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xlib/json/x_property_paths.h"
+#include "xlib/json/properties/x_property_paths.h"
 
 class QObject;
 

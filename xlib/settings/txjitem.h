@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "xlib/json/x_property_paths.h"
+#include "xlib/json/properties/x_property_paths.h"
 
 class tXJOps;
 

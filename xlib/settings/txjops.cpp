@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/reflection/class_properties.h"
-#include "xlib/json/x_persistence.h"
+#include "xlib/json/properties/x_persistence.h"
 #include "xlib/settings/persistence_run.h"
 #include "xlib/settings/txj_file_saver.h"
 #include "xlib/settings/txstr.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "xlib/json/x_persistence.h"
+#include "xlib/json/properties/x_persistence.h"
 #include "xlib/settings/txjson_cache.h"
 #include "zorv/client/tlogtest.h"
 

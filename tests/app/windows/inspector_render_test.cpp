@@ -12,8 +12,8 @@
 
 #include "app/device/kqz_cfg.h"
 #include "app/windows/settings_window.h"
-#include "xlib/ui/ix_markup.h"
-#include "xlib/ui/txix.h"
+#include "xlib/ui/inspector/ix_markup.h"
+#include "xlib/ui/inspector/txix.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "fakes/temp_folder.h"
 #include "tests/app/windows/window_fixture.h"
 #include "xlib/core/ui_handover.h"
-#include "xlib/services/app_update_startup.h"
+#include "xlib/services/update/app_update_startup.h"
 #include "xlib/settings/exe_folder.h"
-#include "xlib/ui/app_update_form.h"
-#include "xlib/ui/button.h"
-#include "xlib/ui/txappupdateui.h"
+#include "xlib/ui/controls/button.h"
+#include "xlib/ui/update/app_update_form.h"
+#include "xlib/ui/update/txappupdateui.h"
 
 using namespace std::chrono_literals;
 

@@ -13,8 +13,8 @@
 
 #include "tests/app/windows/window_fixture.h"
 #include "xlib/settings/exe_folder.h"
-#include "xlib/ui/ix_markup.h"
-#include "xlib/ui/txix.h"
+#include "xlib/ui/inspector/ix_markup.h"
+#include "xlib/ui/inspector/txix.h"
 
 using namespace std::chrono_literals;
 

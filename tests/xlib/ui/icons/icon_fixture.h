@@ -1,0 +1,97 @@
+#pragma once
+
+// Shared support of the icon store tests: an application object (pictures need one), libcurl,
+// a temporary executable folder (the cache goes beside it) and the icon server settings, put
+// back after each test.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_file_service.h"
+#include "fakes/temp_folder.h"
+#include "platform/http/curl_global.h"
+#include "xlib/services/files/icon_url.h"
+#include "xlib/settings/exe_folder.h"
+#include "xlib/ui/icons/txicons.h"
+
+class IconTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc_, argv_);
+        curl_ = std::make_unique<kq::http::CurlGlobal>();
+    }
+    static void TearDownTestSuite() {
+        curl_.reset();
+        app_.reset();
+    }
+
+    void SetUp() override {
+        kq::settings::setExecutableFolder(QString::fromStdString(exe_.path().string()));
+        kq::services::setIconServerSettings({});
+        kq::ui::forgetUnreachableIconServers();
+        xIconsDisableDL = false;
+    }
+    void TearDown() override {
+        kq::services::setIconServerSettings({});
+        kq::ui::forgetUnreachableIconServers();
+        kq::settings::setExecutableFolder({});
+    }
+
+    // Every file under the cache folder, relative to it, "/" separated.
+    std::set<std::string> cachedFiles() const {
+        std::set<std::string> files;
+        const std::filesystem::path root = exe_.path() / "xicons";
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+             it != std::filesystem::recursive_directory_iterator(); ++it) {
+            if (it->is_regular_file()) {
+                files.insert(std::filesystem::relative(it->path(), root).generic_string());
+            }
+        }
+        return files;
+    }
+
+    // The icon downloads `fake` received, sorted.
+    static std::vector<std::string> iconGets(kq::fakes::FakeFileService& fake) {
+        std::vector<std::string> gets;
+        for (const std::string& entry : fake.log().entries()) {
+            if (entry.rfind("GET /icons/", 0) == 0) gets.push_back(entry);
+        }
+        std::sort(gets.begin(), gets.end());
+        return gets;
+    }
+
+    static std::string svgOf(const std::string& colour) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+               "<rect width=\"8\" height=\"8\" fill=\"" +
+               colour + "\"/></svg>";
+    }
+    static std::string pngOf(int width, int height) {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes.toStdString();
+    }
+
+    kq::fakes::TempFolder exe_{"kq-icons-exe"};
+
+private:
+    static inline int argc_ = 1;
+    static inline char arg0_[] = "icon_tests";
+    static inline char* argv_[] = {arg0_, nullptr};
+    static inline std::unique_ptr<QApplication> app_;
+    static inline std::unique_ptr<kq::http::CurlGlobal> curl_;
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+// Shared support for the inspector tests: a manual clock per test, an inspector that does not
+// make itself 10000 pixels wide (so it can be rendered), and lookups by node text.
+
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include "tests/xlib/ui/controls/kit_fixture.h"
+#include "tests/zorv/client/capture_sink.h"
+#include "tests/zorv/client/only_transport.h"
+#include "xlib/ui/inspector/ix_clock.h"
+#include "xlib/ui/inspector/ix_markup.h"
+#include "xlib/ui/inspector/txix.h"
+#include "zorv/client/tlogcfg.h"
+#include "zorv/client/tlogtest.h"
+#include "zorv/client/zorvlog.h"
+
+// Keeps every log record while it lives, normal-level lines included.
+class IxLog {
+public:
+    IxLog() : sink_(std::make_shared<CaptureSink>()) {
+        startLoggingClient();
+        zorvLog::SetLogLevel(TxLogLevel::Info);
+        logConfig().setEnabled(true);
+        installOnlyTransport(sink_);
+    }
+    ~IxLog() { installOnlyTransport(nullptr); }
+
+    bool hasText(const std::string& text) const {
+        for (const LogRecord& r : sink_->records()) {
+            if (r.text == text) return true;
+        }
+        return false;
+    }
+    int count(const std::string& text) const {
+        int n = 0;
+        for (const LogRecord& r : sink_->records()) n += r.text == text ? 1 : 0;
+        return n;
+    }
+
+private:
+    std::shared_ptr<CaptureSink> sink_;
+};
+
+class IxTest : public KitTest {
+protected:
+    // An inspector on the test's clock, sized for rendering.
+    std::unique_ptr<txix> makeIx() {
+        auto ix = std::make_unique<txix>(nullptr, &clock);
+        ix->DisableTestSizing = true;
+        ix->resize(400, 300);
+        return ix;
+    }
+
+    static QStringList rootNames(const txix& ix) {
+        QStringList names;
+        for (int i = 0; i < ix.topLevelItemCount(); ++i) names << ix.topLevelItem(i)->text(0);
+        return names;
+    }
+    static QStringList childNames(const txNode* node) {
+        QStringList names;
+        for (int i = 0; i < node->childCount(); ++i) names << node->child(i)->text(0);
+        return names;
+    }
+    static txNode* root(const txix& ix, const QString& name) {
+        for (int i = 0; i < ix.topLevelItemCount(); ++i) {
+            if (ix.topLevelItem(i)->text(0) == name) return ix.nodeAt(i);
+        }
+        return nullptr;
+    }
+    static txNode* child(const txNode* node, const QString& name) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (node->child(i)->text(0) == name) return node->childNode(i);
+        }
+        return nullptr;
+    }
+    // The value as a person reads it.
+    static QString shown(txix& ix, txNode* node) {
+        return kq::ui::ixPlainText(ix.NodeText(node, 1));
+    }
+
+    txManualClock clock;
+};

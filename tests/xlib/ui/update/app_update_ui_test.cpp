@@ -1,0 +1,334 @@
+// The update button and the version window, on the offscreen platform, with an update thread
+// made as the start-up makes it; the checks go to the fake file service.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "fakes/fake_file_service.h"
+#include "fakes/temp_folder.h"
+#include "platform/http/curl_global.h"
+#include "tests/xlib/ui/controls/kit_fixture.h"
+#include "xlib/core/log_capture.h"
+#include "xlib/core/queued_ui_handover.h"
+#include "xlib/core/ui_handover.h"
+#include "xlib/services/update/app_update_startup.h"
+#include "xlib/services/update/txappupdate.h"
+#include "xlib/settings/exe_folder.h"
+#include "xlib/ui/controls/button.h"
+#include "xlib/ui/inspector/txix.h"
+#include "xlib/ui/update/app_update_form.h"
+#include "xlib/ui/update/txappupdateui.h"
+
+namespace {
+
+// 2024-05-01 10:20:30.123 UTC: the running build's file time.
+constexpr std::int64_t kRunningTime = 1714558830123;
+const std::string kRunningBuild = std::string(
+                                      "\x7f"
+                                      "ELF",
+                                      4) +
+                                  " the build running now";
+
+constexpr kq::ui::TAlphaColor kSkyBlue = 0xFF87CEEBu;
+
+class AppUpdateUiTest : public KitTest {
+protected:
+    static void SetUpTestSuite() {
+        KitTest::SetUpTestSuite();
+        curl_ = std::make_unique<kq::http::CurlGlobal>();
+    }
+    static void TearDownTestSuite() {
+        curl_.reset();
+        KitTest::TearDownTestSuite();
+    }
+
+    void SetUp() override {
+        qputenv(kq::services::kUpdateServiceVariable, "");
+        kq::settings::setExecutableFolder(QString::fromStdString(program_.path().string()));
+        kq::core::setUiHandover(&ui_);
+        kq::fakes::setWriteTimeMs(program_.write("app", kRunningBuild), kRunningTime);
+        titleBar_ = std::make_unique<QWidget>();
+        titleBar_->resize(600, 50);
+    }
+    void TearDown() override {
+        delete AUI;
+        AUI = nullptr;
+        titleBar_.reset();
+        EXPECT_TRUE(stopAppUpdate());
+        kq::core::setUiHandover(nullptr);
+        kq::settings::setExecutableFolder({});
+    }
+
+    // The update thread, not started, for the stand-in executable; with `wasUpdated` its
+    // settings file says an update was applied before this start.
+    txAppUpdate* engine(bool wasUpdated = false) {
+        if (wasUpdated) {
+            txAppUpdateCFG saved;
+            saved.setWasUpdated(true);
+            EXPECT_TRUE(saved.Save());
+        }
+        kq::services::AppUpdateHost host;
+        host.exePath = (program_ / "app").string();
+        host.restart = [](const std::vector<std::string>&) { return false; };
+        return InitAppUpdate(0, false, std::move(host));
+    }
+
+    // The controller with the main window's colours and its button in the title bar.
+    txButton* button() {
+        AUI = new txAppUpdateUI;
+        AUI->SetTextColor(0xFF000000u);
+        AUI->BGColor = 0xFF0000FFu;
+        AUI->setHotColor(kSkyBlue);
+        return AUI->createButton(titleBar_.get());
+    }
+
+    void click(txButton& b) {
+        Mouse(b, QEvent::MouseButtonPress);
+        Mouse(b, QEvent::MouseButtonRelease);
+    }
+
+    // Serves events and hand-overs until `done` or 10 s.
+    template <class F>
+    bool waitFor(F&& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ui_.serve();
+        }
+        return done();
+    }
+
+    // The version window after its first show and the binding that follows it.
+    TAppUpdateFormVCL* openVersionWindow() {
+        AUI->showForm();
+        TAppUpdateFormVCL* form = AUI->Form();
+        form->ShowTimer->stop();
+        form->ShowTimerTimer();
+        return form;
+    }
+
+    static QStringList names(txix& x) {
+        QStringList out;
+        for (int i = 0; i < x.topLevelItemCount(); ++i) out << x.nodeAt(i)->text(0);
+        return out;
+    }
+    static txNode* node(txix& x, const QString& name) {
+        for (int i = 0; i < x.topLevelItemCount(); ++i)
+            if (x.nodeAt(i)->text(0) == name) return x.nodeAt(i);
+        return nullptr;
+    }
+
+    std::string buildCaption() const {
+        return "Build " + std::to_string(xAppUpdate()->cfg()->ThisVersion().Build());
+    }
+
+    static inline std::unique_ptr<kq::http::CurlGlobal> curl_;
+    kq::fakes::TempFolder program_{"kq-update-ui-program"};
+    LogCapture log_;
+    kq::core::QueuedUiHandover ui_;
+    std::unique_ptr<QWidget> titleBar_;
+};
+
+struct StateRow {
+    const char* name;
+    bool needsUpdate;
+    bool wasUpdated;
+    const char* caption;  // empty: "Build " + the build number
+    int tag;
+};
+
+TEST_F(AppUpdateUiTest, ButtonStateFollowsTheEngineAndTheSettings) {
+    for (const StateRow& row : {
+             StateRow{"new build found", true, false, "Update Available", 1},
+             StateRow{"new build found after an update", true, true, "Update Available", 1},
+             StateRow{"just updated", false, true, "I got updated!", 2},
+             StateRow{"neither", false, false, "", 3},
+         }) {
+        SCOPED_TRACE(row.name);
+        txAppUpdate* au = engine(row.wasUpdated);
+        au->setNeedsUpdate(row.needsUpdate);
+        txButton* b = button();
+        const std::string caption = *row.caption ? row.caption : buildCaption();
+        EXPECT_EQ(b->text().toStdString(), caption);
+        EXPECT_EQ(AUI->Tag(), row.tag);
+        EXPECT_FALSE(b->isHidden());
+        // Sized to its caption: caption width + 24.
+        EXPECT_EQ(b->width(), b->lbl->width() + 24);
+        delete b;
+        TearDown();
+        QFile::remove(QDir(QString::fromStdString(program_.path().string()))
+                          .filePath(QStringLiteral("CFG/(txAppUpdateCFG).json")));
+        SetUp();
+    }
+}
+
+TEST_F(AppUpdateUiTest, WithoutAnEngineTheButtonIsHiddenAndThatIsLogged) {
+    txButton* b = button();
+    EXPECT_TRUE(b->isHidden());
+    EXPECT_TRUE(log_.has("txAppUpdateUI", "xAppUpdate not assigned", 1));
+    click(*b);  // no state: nothing happens
+    EXPECT_EQ(AUI->Form(), nullptr);
+}
+
+TEST_F(AppUpdateUiTest, HoverFillsSkyBlueOnSquareCornersWithRadius15) {
+    engine();
+    txButton* b = button();
+    EXPECT_EQ(b->Fill()->Normal()->Kind(), kq::ui::TBrushKind::None);
+    EXPECT_EQ(b->xBorder()->Radius(), 15);
+    EXPECT_EQ(b->Corners(), kq::ui::TCorners());
+    Enter(*b);
+    EXPECT_EQ(b->Fill()->Active(), b->Fill()->Hot());
+    EXPECT_EQ(b->Fill()->Hot()->color(), kSkyBlue);
+    EXPECT_EQ(b->Fill()->Hot()->Kind(), kq::ui::TBrushKind::Solid);
+    Leave(*b);
+    EXPECT_EQ(b->Fill()->Active(), b->Fill()->Normal());
+    // A new hover colour reaches the existing button.
+    AUI->setHotColor(0xFF123456u);
+    EXPECT_EQ(b->Fill()->Hot()->color(), 0xFF123456u);
+}
+
+TEST_F(AppUpdateUiTest, AcknowledgingAnUpdateClearsItInTheFileThenTheNextClickOpensTheWindow) {
+    engine(true);
+    txButton* b = button();
+    ASSERT_EQ(b->text(), QStringLiteral("I got updated!"));
+    click(*b);
+    EXPECT_EQ(b->text().toStdString(), buildCaption());
+    EXPECT_EQ(AUI->Tag(), 3);
+    txAppUpdateCFG saved;
+    ASSERT_TRUE(saved.Load());
+    EXPECT_FALSE(saved.WasUpdated());
+    EXPECT_EQ(AUI->Form(), nullptr);
+    EXPECT_TRUE(log_.has("txAppUpdateUI", "btn click", 1));
+
+    click(*b);
+    ASSERT_NE(AUI->Form(), nullptr);
+    EXPECT_TRUE(AUI->Form()->isVisible());
+    EXPECT_EQ(AUI->Form()->windowTitle(), QStringLiteral("Version Information"));
+}
+
+TEST_F(AppUpdateUiTest, ClickOnUpdateAvailableRequestsTheUpdateWithNoHide) {
+    txAppUpdate* au = engine();
+    au->setNeedsUpdate(true);
+    au->setcancelled(true);
+    txButton* b = button();
+    click(*b);
+    EXPECT_TRUE(AUI->UpdateRequested);
+    EXPECT_FALSE(au->cancelled());
+    EXPECT_TRUE(au->UpdateRequested());
+    EXPECT_EQ(au->cfg()->TempParam(), "noHide=1");
+    EXPECT_EQ(AUI->Form(), nullptr);
+    // The next restart carries it.
+    const auto args = au->RestartArguments();
+    EXPECT_EQ(args.back(), "noHide=1");
+}
+
+TEST_F(AppUpdateUiTest, VersionWindowShowsBothVersionsAndTheUpdateSettingsAndStatus) {
+    engine();
+    button();
+    TAppUpdateFormVCL* form = openVersionWindow();
+    ASSERT_NE(form->ThisVer, nullptr);
+    EXPECT_EQ(form->pc->count(), 3);
+    EXPECT_EQ(form->pc->tabText(0), QStringLiteral("Version Info"));
+    EXPECT_EQ(form->pc->tabText(1), QStringLiteral("Release Notes"));
+    EXPECT_EQ(form->pc->tabText(2), QStringLiteral("AUto Update"));
+    EXPECT_EQ(form->bChecknow->text(), QStringLiteral("Check for new version now"));
+
+    EXPECT_EQ(form->ThisVer->ColTextRight(), QStringLiteral("This version     "));
+    EXPECT_EQ(form->OldVer->ColTextRight(), QStringLiteral("Previous version     "));
+    EXPECT_TRUE(form->OldVer->noLHS());
+    EXPECT_EQ(form->ThisVer->aObject(), &xAppUpdate()->cfg()->ThisVersion());
+    EXPECT_EQ(form->OldVer->aObject(), xAppUpdate()->cfg()->LastVersion());
+    EXPECT_FALSE(names(*form->ThisVer).contains(QStringLiteral("VersionInfoAvailable")));
+    EXPECT_TRUE(names(*form->ThisVer).contains(QStringLiteral("Build")));
+    // Nothing applied yet: the previous version is empty texts and zero numbers.
+    txNode* build = node(*form->OldVer, QStringLiteral("build"));
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(build->text(1), QStringLiteral("0"));
+    EXPECT_EQ(node(*form->OldVer, QStringLiteral("ProductName"))->text(1), QString());
+
+    EXPECT_EQ(form->info->ColTextLeft(), QStringLiteral("Status"));
+    EXPECT_EQ(names(*form->info), (QStringList{"CopyParams", "Enabled", "Error", "LastCheck",
+                                               "LastResult", "WasUpdated"}));
+    EXPECT_EQ(form->cfg->ColTextLeft(), QStringLiteral("Settings"));
+    EXPECT_EQ(names(*form->cfg), (QStringList{"Auto", "CheckInterval", "CopyParams", "LogEnable",
+                                              "RestartParams", "Server"}));
+    EXPECT_EQ(form->cfg->ixType(), kq::ui::ix::ixEdit);
+    EXPECT_EQ(form->info->ixType(), kq::ui::ix::ixInfo);
+    // Settings below the status, the animation in the status header's right end.
+    EXPECT_EQ(form->cfg->y(), form->info->y() + form->info->height() + 30);
+    EXPECT_EQ(form->skReload->size(), QSize(28, 28));
+    EXPECT_EQ(form->skReload->x(), form->info->width() - 28 - 2);
+}
+
+TEST_F(AppUpdateUiTest, StatusRefreshesEveryFourSecondsOnlyOnTheAutoUpdateTab) {
+    txAppUpdate* au = engine();
+    button();
+    TAppUpdateFormVCL* form = openVersionWindow();
+    EXPECT_FALSE(form->auTimer->isActive());
+    form->pc->setCurrentWidget(form->pCFG);
+    EXPECT_TRUE(form->auTimer->isActive());
+    EXPECT_EQ(form->auTimer->interval(), 4000);
+    form->pc->setCurrentWidget(form->pVer);
+    EXPECT_FALSE(form->auTimer->isActive());
+
+    form->pc->setCurrentWidget(form->pCFG);
+    au->setLastResult("Checked, Up to date");
+    form->auTimerTimer();
+    txNode* result = node(*form->info, QStringLiteral("LastResult"));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->text(1), QStringLiteral("Checked, Up to date"));
+    EXPECT_TRUE(result->data().changedFlag());
+    EXPECT_FALSE(node(*form->info, QStringLiteral("CopyParams"))->data().changedFlag());
+    EXPECT_EQ(form->skReload->starts(), 1);
+}
+
+TEST_F(AppUpdateUiTest, CheckNowAgainstAnOlderServerBuildSaysUpToDate) {
+    kq::fakes::TempFolder server{"kq-update-ui-server"};
+    kq::fakes::setWriteTimeMs(server.write("xApps/app/app",
+                                           "\x7f"
+                                           "ELF older"),
+                              kRunningTime - 60'000);
+    kq::fakes::FakeFileService fake{{.root = server.path()}};
+    ASSERT_TRUE(fake.start());
+    txAppUpdate* au = engine();
+    au->setServer(fake.serviceUri());
+    button();
+    TAppUpdateFormVCL* form = openVersionWindow();
+    au->Start();
+    form->pc->setCurrentWidget(form->pCFG);
+    form->bChecknow->click();
+    ASSERT_TRUE(waitFor([&] { return au->LastResult() == "Checked, Up to date"; }))
+        << au->LastResult();
+    form->auTimerTimer();
+    EXPECT_EQ(node(*form->info, QStringLiteral("LastResult"))->text(1),
+              QStringLiteral("Checked, Up to date"));
+    EXPECT_TRUE(node(*form->info, QStringLiteral("LastResult"))->data().changedFlag());
+    EXPECT_FALSE(au->NeedsUpdate());
+}
+
+TEST_F(AppUpdateUiTest, WindowTakesTheSizeOfTheVersionTablesAndIsSavedAsAPicture) {
+    engine();
+    button();
+    TAppUpdateFormVCL* form = openVersionWindow();
+    ASSERT_TRUE(waitFor([&] { return !form->SizeTimer->isActive(); }));
+    const int left = form->sbVerContent->mapTo(form, QPoint(0, 0)).x();
+    const int top = form->ThisVer->mapTo(form, QPoint(0, 0)).y();
+    EXPECT_EQ(form->OldVer->x(), form->ThisVer->width());
+    EXPECT_EQ(form->width(), form->ThisVer->width() + form->OldVer->width() + 2 * left);
+    EXPECT_EQ(form->height(),
+              top + form->ThisVer->GetNodeHeights() + form->ThisVer->headerSize() + 12 + 10);
+
+    QDir().mkpath(QStringLiteral(KQ_ARTIFACTS_DIR));
+    const QString dir = QStringLiteral(KQ_ARTIFACTS_DIR);
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/version_window.png")));
+    form->pc->setCurrentWidget(form->pCFG);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/version_window_auto_update.png")));
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+#include "xlib/json/tokens/json_writer.h"
+
+#include <cstring>
+
+#include "xlib/json/tokens/json_escape.h"
+#include "xlib/json/tokens/json_number.h"
+
+namespace {
+
+// Errors are rare: raised out of line, they keep the writing code small.
+template <typename Error>
+[[noreturn, gnu::cold, gnu::noinline]] void Raise() {
+    throw Error();
+}
+
+}  // namespace
+
+XJSONWriter::XJSONWriter(std::string& target) : FWriter(target) {}
+
+XJSONWriter::XJSONWriter(std::ostream& target) : FWriter(target) {}
+
+inline XJSONScope XJSONWriter::PeekScope() const {
+    if (FStack.Empty()) Raise<EEmptyJson>();
+    return FStack.Top();
+}
+
+const std::string& XJSONWriter::CurrentFullName() const {
+    if (FCurrentFullNameDue) {
+        if (!FLastNameOwnerKept) FCurrentFullName.assign(fFullName, 0, FLastNameOwner);
+        std::string_view name = FDeferredName;
+        if (name.empty()) {
+            name = FLastNameInText ? FWriter.Text().substr(FLastNameAt, FLastNameSize)
+                                   : std::string_view(FLastName);
+        }
+        FCurrentFullName.append(1, '.').append(name);
+        FCurrentFullNameDue = false;
+    }
+    return FCurrentFullName;
+}
+
+// Before the writer cuts fFullName to `keep` characters, the object's full name of the member
+// named last is kept aside when the cut takes part of it.
+void XJSONWriter::KeepNameOwner(std::size_t keep) {
+    if (FCurrentFullNameDue && !FLastNameOwnerKept && keep < FLastNameOwner) {
+        FCurrentFullName.assign(fFullName, 0, FLastNameOwner);
+        FLastNameOwnerKept = true;
+    }
+}
+
+// Sets fFullName to "root", or to "root." and `objName` when that is given. Objects in arrays
+// mostly leave it as it was: then nothing is copied or kept aside.
+void XJSONWriter::SetRootFullName(std::string_view objName) {
+    constexpr std::string_view kRoot = "root";
+    const std::string_view now = fFullName;
+    if (objName.empty() ? now == kRoot
+                        : now.size() == kRoot.size() + 1 + objName.size() &&
+                              now.starts_with(kRoot) && now[kRoot.size()] == '.' &&
+                              now.ends_with(objName)) {
+        return;
+    }
+    KeepNameOwner(0);
+    fFullName.assign(kRoot);
+    if (!objName.empty()) fFullName.append(1, '.').append(objName);
+}
+
+void XJSONWriter::ChopFullName() {
+    const std::size_t keep = kq::json::ChoppedLength(fFullName);
+    if (keep == std::string_view::npos) {
+        SetRootFullName({});
+    } else {
+        KeepNameOwner(keep);
+        fFullName.resize(keep);
+    }
+}
+
+void XJSONWriter::WriteLineBreak() {
+    FWriter.Write("\r\n");
+    for (std::size_t i = 1; i < FStack.Size(); ++i) FWriter.Write(FIndent);
+}
+
+void XJSONWriter::BeforeName() {
+    switch (PeekScope()) {
+        case jscNonEmptyObject:
+            FWriter.Write(',');
+            break;
+        case jscEmptyObject:
+            break;
+        default:
+            Raise<ECannotWriteName>();
+    }
+    NewLine();
+    FStack.ReplaceTop(jscDanglingName);
+}
+
+// This and StartValue are taken into each token's write: one call less per token.
+[[gnu::always_inline]] inline char* XJSONWriter::WriteNameText(char* out) {
+    const std::size_t size = FDeferredName.size();
+    char* const text = out;
+    out = kq::json::WriteEscaped(out, FDeferredName);
+    // The name stays at hand for CurrentFullName: most names need no escape and can be found in
+    // the text itself.
+    FLastNameInText = static_cast<std::size_t>(out - text) == size;
+    if (FLastNameInText) {
+        FLastNameAt = FWriter.Offset(text);
+        FLastNameSize = size;
+    } else {
+        FLastName.assign(FDeferredName);
+    }
+    return out;
+}
+
+void XJSONWriter::WriteDeferredName() {
+    BeforeName();
+    char* out = FWriter.Room(kq::json::kEscapedGrowth * FDeferredName.size() + 2);
+    *out++ = '"';
+    out = WriteNameText(out);
+    *out++ = '"';
+    FWriter.Commit(out);
+    FDeferredName.clear();
+}
+
+[[gnu::always_inline]] inline char* XJSONWriter::StartValue(bool container, std::size_t room) {
+    if (FDeferredName.empty()) {
+        BeforeValue(container);
+        return FWriter.Room(room);
+    }
+    if (!FIndent.empty()) {
+        WriteDeferredName();
+        WriteColon();
+        return FWriter.Room(room);
+    }
+    // Compact text: the comma, the name and the colon in one go, as BeforeName, the name and
+    // BeforeValue at jscDanglingName would write them.
+    bool comma = false;
+    switch (PeekScope()) {
+        case jscNonEmptyObject:
+            comma = true;
+            break;
+        case jscEmptyObject:
+            break;
+        default:
+            Raise<ECannotWriteName>();
+    }
+    char* out = FWriter.Room(kq::json::kEscapedGrowth * FDeferredName.size() + 4 + room);
+    if (comma) *out++ = ',';
+    *out++ = '"';
+    out = WriteNameText(out);
+    *out++ = '"';
+    *out++ = ':';
+    FStack.ReplaceTop(jscNonEmptyObject);
+    FDeferredName.clear();
+    FWriter.Commit(out);
+    return out;
+}
+
+void XJSONWriter::WriteColon() {
+    if (FIndent.empty()) {
+        FWriter.Write(':');
+    } else {
+        FWriter.Write(": ");
+    }
+    FStack.ReplaceTop(jscNonEmptyObject);
+}
+
+void XJSONWriter::BeforeValue(bool container) {
+    switch (PeekScope()) {
+        case jscEmptyDocument:
+            if (!container) Raise<EObjectOrArrayExpected>();
+            FStack.ReplaceTop(jscNonEmptyDocument);
+            break;
+        case jscEmptyArray:
+            FStack.ReplaceTop(jscNonEmptyArray);
+            NewLine();
+            break;
+        case jscNonEmptyArray:
+            FWriter.Write(',');
+            NewLine();
+            break;
+        case jscDanglingName:
+            WriteColon();
+            break;
+        case jscNonEmptyDocument:
+            Raise<EMultipleRootNotAllowed>();
+        case jscEmptyObject:
+        case jscNonEmptyObject:
+            Raise<EInvalidNesting>();
+    }
+}
+
+void XJSONWriter::OpenItem(XJSONScope scope, char bracket) {
+    char* const out = StartValue(true, 1);
+    if (!FStack.Push(scope)) Raise<ETooManyDepthLevels>();
+    *out = bracket;
+    FWriter.Commit(out + 1);
+}
+
+void XJSONWriter::RaiseCloseError(XJSONScope emptyScope, XJSONScope nonEmptyScope) const {
+    const XJSONScope top = PeekScope();
+    if (top != emptyScope && top != nonEmptyScope) Raise<EInvalidNesting>();
+    Raise<EMissingValue>();
+}
+
+XJSONWriter& XJSONWriter::WriteBeginObject() {
+    if (!FDeferredName.empty()) {
+        fFullName.push_back('.');
+        fFullName.append(FDeferredName);
+    } else if (!fObjName.empty() || std::string_view(fFullName) != "root") {
+        SetRootFullName(fObjName);
+    }
+    OpenItem(jscEmptyObject, '{');
+    return *this;
+}
+
+
+XJSONWriter& XJSONWriter::WriteBeginArray() {
+    OpenItem(jscEmptyArray, '[');
+    return *this;
+}
+
+
+void XJSONWriter::RaiseNameError(std::string_view name) const {
+    if (name.empty()) Raise<EEmptyName>();
+    if (!FDeferredName.empty()) Raise<EMissingValue>();
+    Raise<EEmptyJson>();
+}
+
+XJSONWriter& XJSONWriter::WriteString(std::string_view value) {
+    char* out = StartValue(false, kq::json::kEscapedGrowth * value.size() + 2);
+    *out++ = '"';
+    out = kq::json::WriteEscaped(out, value);
+    *out++ = '"';
+    FWriter.Commit(out);
+    return *this;
+}
+
+XJSONWriter& XJSONWriter::WriteRawString(std::string_view value) {
+    char* out = StartValue(false, value.size() + 2);
+    *out++ = '"';
+    std::memcpy(out, value.data(), value.size());
+    out += value.size();
+    *out++ = '"';
+    FWriter.Commit(out);
+    return *this;
+}
+
+XJSONWriter& XJSONWriter::WriteBoolean(bool value) {
+    char* const out = StartValue(false, 5);
+    std::memcpy(out, value ? "true" : "false", 5);
+    FWriter.Commit(out + (value ? 4 : 5));
+    return *this;
+}
+
+XJSONWriter& XJSONWriter::WriteNull() {
+    char* const out = StartValue(false, 4);
+    std::memcpy(out, "null", 4);
+    FWriter.Commit(out + 4);
+    return *this;
+}
+
+XJSONWriter& XJSONWriter::WriteDouble(double value) {
+    FWriter.Commit(kq::json::WriteDouble(StartValue(false, kq::json::kMaxDoubleText), value));
+    return *this;
+}
+
+XJSONWriter& XJSONWriter::WriteInteger(std::int64_t value) {
+    FWriter.Commit(kq::json::WriteInteger(StartValue(false, kq::json::kMaxIntegerText), value));
+    return *this;
+}
+
+XJSONWriter& XJSONWriter::Close() {
+    if (FStack.Size() != 1 || FStack.Top() != jscNonEmptyDocument) Raise<EInvalidNesting>();
+    FClosed = true;
+    return *this;
+}
+
+void XJSONWriter::SetIndentLength(int length) {
+    // Indented text also has a blank after each colon.
+    if (length > 0) {
+        FIndent.assign(static_cast<std::size_t>(length), ' ');
+    } else {
+        FIndent.clear();
+    }
+}

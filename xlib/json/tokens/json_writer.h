@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "xlib/json/tokens/json_error.h"
+#include "xlib/json/tokens/json_scope.h"
+#include "xlib/json/tokens/json_stream_writer.h"
+
+// Writes compact, pure-ASCII JSON one token at a time and keeps the dotted full name ("root",
+// root.a, root.a.b) of the object being written. The text reaches the target when the writer is
+// destroyed. Every operation throws one of the nested errors on misuse and returns the writer.
+class XJSONWriter {
+public:
+    class ECannotWriteName : public XJSONError {
+    public:
+        ECannotWriteName() : XJSONError("Cannot write name in current Json scope") {}
+    };
+    class EMultipleRootNotAllowed : public XJSONError {
+    public:
+        EMultipleRootNotAllowed() : XJSONError("Multiple root values not allowed") {}
+    };
+    class EObjectOrArrayExpected : public XJSONError {
+    public:
+        EObjectOrArrayExpected() : XJSONError("Object or array expected as top-level value") {}
+    };
+    class EInvalidNesting : public XJSONError {
+    public:
+        EInvalidNesting()
+            : XJSONError("Invalid nesting. Not all arrays/objects were properly closed.") {}
+    };
+    class EMissingValue : public XJSONError {
+    public:
+        EMissingValue() : XJSONError("Json value missing") {}
+    };
+    class ETooManyDepthLevels : public XJSONError {
+    public:
+        ETooManyDepthLevels() : XJSONError("Maximum level of nested structured reached.") {}
+    };
+    class EEmptyJson : public XJSONError {
+    public:
+        EEmptyJson() : XJSONError("Json is still empty. Cannot perform operation.") {}
+    };
+    class EEmptyName : public XJSONError {
+    public:
+        EEmptyName() : XJSONError("Cannot write empty name") {}
+    };
+
+    // The text is appended to `target` (or written to `target` at its position) on destruction.
+    explicit XJSONWriter(std::string& target);
+    explicit XJSONWriter(std::ostream& target);
+    XJSONWriter(const XJSONWriter&) = delete;
+    XJSONWriter& operator=(const XJSONWriter&) = delete;
+
+    XJSONWriter& WriteBeginObject();
+    // The closes are kept here, like WriteName, so that callers take them in.
+    XJSONWriter& WriteEndObject() {
+        // The name goes up a level even when the close is refused. Objects in arrays are mostly
+        // named "root", and so is what holds them after the cut.
+        if (std::string_view(fFullName) != "root") ChopFullName();
+        CloseItem(jscEmptyObject, jscNonEmptyObject, '}');
+        return *this;
+    }
+    XJSONWriter& WriteBeginArray();
+    XJSONWriter& WriteEndArray() {
+        CloseItem(jscEmptyArray, jscNonEmptyArray, ']');
+        return *this;
+    }
+    // Names the next value; nothing is written until that value is. Kept here so that callers
+    // writing many members take it in: it only notes the name.
+    XJSONWriter& WriteName(std::string_view name) {
+        if (name.empty() || !FDeferredName.empty() || FStack.Empty()) RaiseNameError(name);
+        FDeferredName.append(name);  // empty here; an assign trips GCC 12's -Wrestrict at -O3
+        FLastNameOwner = fFullName.size();
+        FLastNameOwnerKept = false;
+        FCurrentFullNameDue = true;
+        return *this;
+    }
+    XJSONWriter& WriteString(std::string_view value);
+    // Between quotes, without escaping.
+    XJSONWriter& WriteRawString(std::string_view value);
+    XJSONWriter& WriteBoolean(bool value);
+    XJSONWriter& WriteNull();
+    XJSONWriter& WriteDouble(double value);
+    XJSONWriter& WriteInteger(std::int64_t value);
+    // Checks that exactly one complete root value has been written.
+    XJSONWriter& Close();
+
+    int IndentLength() const { return static_cast<int>(FIndent.size()); }
+    // n > 0: indent by n blanks per level and ": " between name and value; else compact output.
+    void SetIndentLength(int length);
+    // Full name of the member most recently named: the object's full name as it stood then, a
+    // dot and the member's name. Put together only when asked for; the writer's own changes to
+    // fFullName in between are allowed for.
+    const std::string& CurrentFullName() const;
+
+    // Read and set directly by the property writer.
+    std::string FDeferredName;  // pending member name
+    std::string fFullName;      // full name of the object being written
+    std::string fObjName;       // name of an object that is an array element, e.g. files.Item0
+
+private:
+    // Raises the error a WriteName of `name` meets.
+    [[noreturn, gnu::cold]] void RaiseNameError(std::string_view name) const;
+    void SetRootFullName(std::string_view objName);
+    void ChopFullName();
+    void KeepNameOwner(std::size_t keep);
+    void WriteDeferredName();
+    void BeforeName();
+    void BeforeValue(bool container);
+    char* WriteNameText(char* out);
+    // Writes what goes before a value: the pending name with its comma and colon, or the comma
+    // between array items, raising the nesting errors first; returns where the value goes, with
+    // room for `room` bytes.
+    char* StartValue(bool container, std::size_t room);
+    void WriteColon();
+    void OpenItem(XJSONScope scope, char bracket);
+    void CloseItem(XJSONScope emptyScope, XJSONScope nonEmptyScope, char bracket) {
+        const XJSONScope top = FStack.Top();
+        if (FStack.Empty() || (top != emptyScope && top != nonEmptyScope) ||
+            !FDeferredName.empty()) {
+            RaiseCloseError(emptyScope, nonEmptyScope);
+        }
+        FStack.Pop();
+        if (top == nonEmptyScope) NewLine();
+        FWriter.Write(bracket);
+    }
+    // Raises the error a close between `emptyScope` and `nonEmptyScope` meets.
+    [[noreturn, gnu::cold]] void RaiseCloseError(XJSONScope emptyScope,
+                                                 XJSONScope nonEmptyScope) const;
+    void NewLine() {
+        if (!FIndent.empty()) WriteLineBreak();
+    }
+    void WriteLineBreak();
+    XJSONScope PeekScope() const;
+
+    XJSONStreamWriter FWriter;
+    kq::json::ScopeStack FStack;
+    std::string FIndent;
+    // The member most recently named, once it is written: where it stands in the text when it
+    // went out as it is, else a copy.
+    bool FLastNameInText = false;
+    std::size_t FLastNameAt = 0;
+    std::size_t FLastNameSize = 0;
+    std::string FLastName;
+    std::size_t FLastNameOwner = 0;  // length of fFullName then
+    mutable std::string FCurrentFullName;
+    mutable bool FCurrentFullNameDue = false;  // FCurrentFullName is not built yet
+    bool FLastNameOwnerKept = false;           // FCurrentFullName holds fFullName as it was
+    bool FClosed = false;
+};

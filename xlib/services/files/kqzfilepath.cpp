@@ -1,0 +1,3 @@
+#include "xlib/services/files/kqzfilepath.h"
+
+KQzFilePath::KQzFilePath() = default;

@@ -1,3 +1,0 @@
-#include "xlib/services/kqzfilepath.h"
-
-KQzFilePath::KQzFilePath() = default;

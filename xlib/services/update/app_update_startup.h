@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "xlib/core/txthread.h"
+#include "xlib/services/update/txappupdate.h"
+
+// The program's self-update thread, made by an explicit start-up call and stopped by the
+// ordered shutdown.
+
+namespace kq::services {
+
+// The environment variable that names the update file service; set (even empty), it takes the
+// place of the settings' "Server".
+inline constexpr const char* kUpdateServiceVariable = "KQ3_UPDATE_SERVICE";
+
+// The update service for these settings: KQ3_UPDATE_SERVICE when set, else the settings'
+// "Server", blanks around it removed. A value that is not an http:// or https:// URI with a
+// host is refused: the answer is empty (no checks) and `problem` says why.
+std::string updateServiceUri(const txAppUpdateCFG& cfg, std::string& problem);
+
+}  // namespace kq::services
+
+// Makes the update thread (suspended) as xAppUpdate for the program xApp describes, with the
+// update service of updateServiceUri, CheckOnStartup and AutoRestart on; when no settings file
+// was read its check interval becomes `aCheckInterval` (milliseconds; the start-up passes
+// 900000, 15 minutes). Starts it when `doStart`. Answers it. Needs startAppMan first.
+txAppUpdate* InitAppUpdate(int aCheckInterval, bool doStart);
+// The same for a given host (tests).
+txAppUpdate* InitAppUpdate(int aCheckInterval, bool doStart, kq::services::AppUpdateHost host);
+// The update thread; null before InitAppUpdate and after stopAppUpdate.
+txAppUpdate* xAppUpdate();
+// On the UI thread: stops the update thread (a wait is cut short, a download in flight is
+// abandoned) and frees it, serving its hand-overs meanwhile. False when it did not end within
+// `timeout`; it is then left running and xAppUpdate still names it.
+bool stopAppUpdate(std::chrono::milliseconds timeout = txthread::kFreeTimeout);

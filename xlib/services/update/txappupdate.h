@@ -1,0 +1,205 @@
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/reflection/tdatetime.h"
+#include "xlib/core/txthread.h"
+#include "xlib/services/files/kqzfile.h"
+#include "xlib/services/files/txfs.h"
+#include "xlib/services/update/txappupdatecfg.h"
+
+namespace kq::services {
+
+// What the update thread needs from the program around it, given once when it is made.
+struct AppUpdateHost {
+    // The running executable's full path, taken once at start-up: after a swap the process's
+    // own link (/proc/self/exe) names the moved-aside file, the path the new build.
+    std::string exePath;
+    // The program's own arguments, passed on by a restart when the settings say CopyParams.
+    std::vector<std::string> arguments;
+    // Runs on the UI thread: starts the executable again with this argument vector and ends
+    // the application; false when the start failed (the program then keeps running).
+    std::function<bool(const std::vector<std::string>& arguments)> restart;
+    // Local wall-clock time now; TDateTime::now when empty.
+    std::function<TDateTime()> clock;
+    // Renames a file for the swap; rename(2) when empty (tests make a step fail). False with
+    // `error` set on failure.
+    std::function<bool(const std::string& from, const std::string& to, std::string& error)>
+        renameFile;
+    // The wait between two passes, cut short by a requested check and by the stop.
+    std::chrono::milliseconds passWait{1000};
+};
+
+}  // namespace kq::services
+
+// The self-update: a thread that keeps the program's executable in step with the build on the
+// update file service. Once a second it looks whether a check was requested or the check
+// interval has passed; a check fetches the server's record of the executable
+// (ServerEXE: "\xApps\<name without extension>\<name>" under the service's active root) and,
+// when the server's write time is later than the running file's, downloads the build beside
+// the executable (DLTempFile), moves the running file aside (AppTempFile), renames the new one
+// into place, records the update in the settings and restarts the program on the UI thread.
+//
+// Made suspended by InitAppUpdate (xlib/services/update/app_update_startup.h) and started there; an
+// empty Server means no checks at all. The state below is shared with the UI thread under one
+// lock, held only for a read or a write. Log lines of the checks go to the UI thread through the
+// hand-over service (directly when it does not take them, e.g. while the program ends). Stop it
+// with kq::core::freeServing: the stop cuts the wait short and abandons a download in flight,
+// whose work file is removed.
+class txAppUpdate : public txthread {
+    Q_OBJECT
+    Q_PROPERTY(std::string Server READ Server WRITE setServer)
+    Q_PROPERTY(std::string ServerPath READ ServerPath WRITE setServerPath)
+    Q_PROPERTY(std::string AppExe READ AppExe)
+    Q_PROPERTY(std::string AppPath READ AppPath)
+    Q_PROPERTY(std::string AppFullFN READ AppFullFN)
+    Q_PROPERTY(std::string ServerEXE READ ServerEXE WRITE setServerEXE)
+    Q_PROPERTY(bool Connected READ Connected)
+    Q_PROPERTY(bool NeedsUpdate READ NeedsUpdate WRITE setNeedsUpdate)
+    Q_PROPERTY(std::string AppTempFile READ AppTempFile)
+    Q_PROPERTY(std::string DLTempFile READ DLTempFile)
+    Q_PROPERTY(std::string error READ error WRITE setError)
+    Q_PROPERTY(bool AutoRestart READ AutoRestart WRITE setAutoRestart)
+    Q_PROPERTY(int CheckInterval READ CheckInterval WRITE setCheckInterval)
+    Q_PROPERTY(bool CheckOnStartup READ CheckOnStartup WRITE setCheckOnStartup)
+    Q_PROPERTY(TDateTime lastCheck READ lastCheck WRITE setlastCheck)
+    Q_PROPERTY(bool UpdateRequested READ UpdateRequested WRITE setUpdateRequested)
+    Q_PROPERTY(bool cancelled READ cancelled WRITE setcancelled)
+    Q_PROPERTY(txAppUpdateCFG* cfg READ cfg)
+    Q_PROPERTY(bool LogEnable READ LogEnable WRITE setLogEnable)
+    Q_PROPERTY(int CheckCount READ CheckCount)
+    Q_PROPERTY(std::string LastResult READ LastResult WRITE setLastResult)
+
+public:
+    static constexpr const char* kDefaultServerPath = "\\xApps\\";
+    static constexpr int kConnectTimeoutMs = 800;
+
+    // Suspended, with the settings file read (GotCFG) and LogEnable on.
+    explicit txAppUpdate(kq::services::AppUpdateHost host);
+    ~txAppUpdate() override;
+
+    std::string Server() const;
+    void setServer(const std::string& value);
+    // "\xApps\" until set; a value not ending in "\" gets one.
+    std::string ServerPath() const;
+    void setServerPath(const std::string& value);
+    std::string AppExe() const;     // the executable's file name
+    std::string AppPath() const;    // its folder
+    std::string AppFullFN() const;  // AppPath and AppExe joined
+    // The set value, else ServerPath + AppExe without its extension + "\" + AppExe.
+    std::string ServerEXE() const;
+    void setServerEXE(const std::string& value);
+    bool Connected() const;
+    bool NeedsUpdate() const;
+    // Setting true calls onNeedsUpdate (when assigned) on the calling thread.
+    void setNeedsUpdate(bool value);
+    std::string AppTempFile() const;  // AppFullFN with the extension ".temp.exe"
+    std::string DLTempFile() const;   // AppFullFN with the extension ".temp.dl"
+    std::string error() const;
+    // A text that is not empty also goes to onError (when assigned) on the UI thread.
+    void setError(const std::string& value);
+    bool AutoRestart() const;
+    void setAutoRestart(bool value);
+    int CheckInterval() const;  // milliseconds between timed checks; 0: none
+    void setCheckInterval(int value);
+    bool CheckOnStartup() const;  // carried; the first timed check runs at once anyway
+    void setCheckOnStartup(bool value);
+    TDateTime lastCheck() const;  // when the last check started; 0 before the first
+    void setlastCheck(TDateTime value);
+    bool UpdateRequested() const;
+    void setUpdateRequested(bool value);
+    bool cancelled() const;  // the last update was refused; stops timed checks until cleared
+    void setcancelled(bool value);
+    txAppUpdateCFG* cfg() const { return cfg_.get(); }
+    bool LogEnable() const;
+    void setLogEnable(bool value);
+    int CheckCount() const;
+    std::string LastResult() const;
+    void setLastResult(const std::string& value);
+
+    bool GotCFG() const { return gotCFG_; }              // the settings file was read when made
+    txFS* fs() const { return fs_.get(); }               // update thread only
+    kqzFile* EXEFile() const { return exeFile_.get(); }  // update thread only
+
+    // Asks for a check at the thread's next pass, which comes at once.
+    void RequestUpdate();
+
+    // One pass of the thread: a requested check, else a timed check when one is due. Answers
+    // true after a requested check (the thread then goes on without waiting). With an empty
+    // Server nothing is checked; a request is answered in LastResult.
+    bool Pass();
+    // One check; the thread passes false. True when an update was applied. `force` downloads
+    // even when the running build is not older.
+    bool DoUpdate(bool force);
+    // The steps of a check; each answers false (with error set) when it fails.
+    bool GetEXE();
+    bool GetUpdateFile();
+    bool ApplyUpdateFile();
+    // Restarts the program on the UI thread with RestartArguments; false when that did not
+    // happen (the program keeps running).
+    bool AppRestart();
+    // The program's arguments (when cfg says CopyParams), then RestartParams and TempParam
+    // split into items, empty items dropped.
+    std::vector<std::string> RestartArguments() const;
+    // Makes a new file-service client for Server; Connected once it is ready.
+    void init();
+    // Removes the file at `path`; true when none is there afterwards.
+    bool Del(const std::string& path);
+
+    std::function<void(const std::string& aError)> onError;  // on the UI thread
+    std::function<void()> onReady;                           // on the UI thread
+    std::function<void(bool& CanUpdate)> onCanUpdate;        // on the UI thread
+    std::function<void(bool& CanUpdate)> onNeedsUpdate;      // on the update thread
+
+protected:
+    void Execute() override;
+    void Wake() override;
+
+private:
+    bool stopping() const { return Terminated() || kill(); }
+    TDateTime now() const;
+    bool takeRequest();
+    bool timedCheckDue();
+    void waitForNextPass();
+    // A log line of the checks, through the UI thread; dropped while LogEnable is off.
+    void doLog(const std::string& line, bool isError = false);
+    bool fail(const std::string& text);
+    bool renameFile(const std::string& from, const std::string& to, std::string& reason);
+    // Fills the work file from the server record; failures go to the record's Error (the
+    // transfer) or to its counterpart's error (this machine).
+    void download(kqzFile& file);
+    void fsError(int code, const std::string& aMsg, QObject* object);
+    void fsReady(QObject* sender);
+
+    const kq::services::AppUpdateHost host_;
+    std::unique_ptr<txAppUpdateCFG> cfg_;
+    bool gotCFG_ = false;
+    std::unique_ptr<txFS> fs_;
+    std::unique_ptr<kqzFile> exeFile_;
+
+    mutable std::mutex mutex_;  // guards the members below
+    std::condition_variable wake_;
+    std::string server_;
+    std::string serverPath_ = kDefaultServerPath;
+    std::string serverExe_;
+    bool connected_ = false;
+    bool needsUpdate_ = false;
+    std::string error_;
+    bool autoRestart_ = false;
+    int checkInterval_ = 0;
+    bool checkOnStartup_ = false;
+    TDateTime lastCheck_;
+    bool updateRequested_ = false;
+    bool cancelled_ = false;
+    bool logEnable_ = true;
+    int checkCount_ = 0;
+    std::string lastResult_;
+};

@@ -1,0 +1,158 @@
+#include "xlib/services/update/txappupdatecfg.h"
+
+#include "xlib/services/identity/app_process.h"
+#include "xlib/services/update/txappupdate.h"
+#include "zorv/client/tlogtest.h"
+
+txAppUpdateCFG::txAppUpdateCFG() : lastVersion_(std::make_unique<txSavedVerInfo>()) {}
+
+txAppUpdateCFG::~txAppUpdateCFG() = default;
+
+bool txAppUpdateCFG::Enabled() const {
+    std::lock_guard lock(mutex_);
+    return enabled_;
+}
+
+void txAppUpdateCFG::setEnabled(bool value) {
+    std::lock_guard lock(mutex_);
+    enabled_ = value;
+}
+
+bool txAppUpdateCFG::Auto() const {
+    std::lock_guard lock(mutex_);
+    return auto_;
+}
+
+void txAppUpdateCFG::setAuto(bool value) {
+    std::lock_guard lock(mutex_);
+    auto_ = value;
+}
+
+bool txAppUpdateCFG::WasUpdated() const {
+    std::lock_guard lock(mutex_);
+    return wasUpdated_;
+}
+
+void txAppUpdateCFG::setWasUpdated(bool value) {
+    std::lock_guard lock(mutex_);
+    wasUpdated_ = value;
+}
+
+std::string txAppUpdateCFG::RestartParams() const {
+    std::lock_guard lock(mutex_);
+    return restartParams_;
+}
+
+void txAppUpdateCFG::setRestartParams(const std::string& value) {
+    std::lock_guard lock(mutex_);
+    restartParams_ = value;
+}
+
+bool txAppUpdateCFG::LogEnable() const {
+    std::lock_guard lock(mutex_);
+    return logEnable_;
+}
+
+void txAppUpdateCFG::setLogEnable(bool value) {
+    txAppUpdate* thread = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        logEnable_ = value;
+        thread = au_;
+    }
+    if (thread) thread->setLogEnable(value);
+}
+
+int txAppUpdateCFG::CheckInterval() const {
+    std::lock_guard lock(mutex_);
+    return checkInterval_;
+}
+
+void txAppUpdateCFG::setCheckInterval(int value) {
+    txAppUpdate* thread = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        checkInterval_ = value;
+        thread = au_;
+    }
+    if (thread) thread->setCheckInterval(value);
+}
+
+bool txAppUpdateCFG::CopyParams() const {
+    std::lock_guard lock(mutex_);
+    return copyParams_;
+}
+
+void txAppUpdateCFG::setCopyParams(bool value) {
+    std::lock_guard lock(mutex_);
+    copyParams_ = value;
+}
+
+std::string txAppUpdateCFG::Server() const {
+    std::lock_guard lock(mutex_);
+    return server_;
+}
+
+void txAppUpdateCFG::setServer(const std::string& value) {
+    std::lock_guard lock(mutex_);
+    server_ = value;
+}
+
+TDateTime txAppUpdateCFG::LastCheck() const {
+    txAppUpdate* thread = AU();
+    return thread ? thread->lastCheck() : TDateTime{};
+}
+
+std::string txAppUpdateCFG::LastResult() const {
+    txAppUpdate* thread = AU();
+    return thread ? thread->LastResult() : std::string("Not connected to uppdate object");
+}
+
+std::string txAppUpdateCFG::Error() const {
+    txAppUpdate* thread = AU();
+    return thread ? thread->error() : std::string("Not connected to update object");
+}
+
+std::string txAppUpdateCFG::TempParam() const {
+    std::lock_guard lock(mutex_);
+    return tempParam_;
+}
+
+void txAppUpdateCFG::setTempParam(const std::string& value) {
+    std::lock_guard lock(mutex_);
+    tempParam_ = value;
+}
+
+txVerInfo& txAppUpdateCFG::ThisVersion() {
+    std::lock_guard lock(mutex_);
+    if (!thisVersion_) {
+        thisVersion_ =
+            std::make_unique<txVerInfo>(kq::services::currentProcess(0, nullptr).exePath);
+    }
+    return *thisVersion_;
+}
+
+void txAppUpdateCFG::setThisVersion(std::unique_ptr<txVerInfo> version) {
+    std::lock_guard lock(mutex_);
+    thisVersion_ = std::move(version);
+}
+
+txAppUpdate* txAppUpdateCFG::AU() const {
+    std::lock_guard lock(mutex_);
+    return au_;
+}
+
+void txAppUpdateCFG::setAU(txAppUpdate* thread) {
+    std::lock_guard lock(mutex_);
+    au_ = thread;
+}
+
+bool txAppUpdateCFG::SetUpdated() {
+    setWasUpdated(true);
+    return SaveLast();
+}
+
+bool txAppUpdateCFG::SaveLast() {
+    lastVersion_->AssignFrom(ThisVersion());
+    return Save();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/reflection/tdatetime.h"
+#include "xlib/services/update/txverinfo.h"
+#include "xlib/settings/tao.h"
+
+class txAppUpdate;
+
+// The settings of the self-update, kept in CFG/(txAppUpdateCFG).json beside the executable, and
+// the record of the last applied update. The update thread and the UI thread both use it, so
+// every member goes through one lock.
+//
+// "Server" is the URI of the update file service (e.g. "https://files.example.net:90/api");
+// empty, the program never checks for updates. The environment variable KQ3_UPDATE_SERVICE,
+// when set, takes its place (see kq::services::updateServiceUri).
+//
+// CheckInterval and LogEnable also set the update thread's values when they are written (the
+// file is read through the same setters); the constructor's defaults stay in this object only.
+// LastCheck, LastResult and Error show the update thread's state; they are written to the file
+// and ignored when it is read.
+class txAppUpdateCFG : public TAO {
+    Q_OBJECT
+    Q_PROPERTY(bool Enabled READ Enabled WRITE setEnabled)
+    Q_PROPERTY(bool Auto READ Auto WRITE setAuto)
+    Q_PROPERTY(bool WasUpdated READ WasUpdated WRITE setWasUpdated)
+    Q_PROPERTY(txSavedVerInfo* LastVersion READ LastVersion)
+    Q_PROPERTY(std::string RestartParams READ RestartParams WRITE setRestartParams)
+    Q_PROPERTY(bool LogEnable READ LogEnable WRITE setLogEnable)
+    Q_PROPERTY(int CheckInterval READ CheckInterval WRITE setCheckInterval)
+    Q_PROPERTY(TDateTime LastCheck READ LastCheck)
+    Q_PROPERTY(std::string LastResult READ LastResult)
+    Q_PROPERTY(bool CopyParams READ CopyParams WRITE setCopyParams)
+    Q_PROPERTY(std::string Error READ Error)
+    Q_PROPERTY(std::string Server READ Server WRITE setServer)
+
+public:
+    static constexpr int kDefaultCheckInterval = 60000;  // milliseconds
+    static constexpr const char* kDefaultRestartParams = "sleep --sleepms=1000 nosplash=1";
+
+    txAppUpdateCFG();
+    ~txAppUpdateCFG() override;
+
+    bool Enabled() const;  // stored and shown; the update thread does not consult it
+    void setEnabled(bool value);
+    bool Auto() const;  // stored and shown; the update thread does not consult it
+    void setAuto(bool value);
+    bool WasUpdated() const;
+    void setWasUpdated(bool value);
+    // The build that ran when the last update was applied; owned by this object.
+    txSavedVerInfo* LastVersion() const { return lastVersion_.get(); }
+    std::string RestartParams() const;
+    void setRestartParams(const std::string& value);
+    bool LogEnable() const;
+    void setLogEnable(bool value);
+    int CheckInterval() const;
+    void setCheckInterval(int value);
+    bool CopyParams() const;  // the restart passes the program's own arguments on
+    void setCopyParams(bool value);
+    std::string Server() const;
+    void setServer(const std::string& value);
+
+    // The update thread's state; fixed texts (and 0) without one.
+    TDateTime LastCheck() const;
+    std::string LastResult() const;
+    std::string Error() const;
+
+    // An extra restart argument for the next restart only; not stored.
+    std::string TempParam() const;
+    void setTempParam(const std::string& value);
+
+    // The version of the running build. The update thread makes it when it starts for the
+    // program's path; without one it is made on first use for this process's executable.
+    txVerInfo& ThisVersion();
+    void setThisVersion(std::unique_ptr<txVerInfo> version);
+
+    // The update thread this object belongs to; set by the thread's constructor.
+    txAppUpdate* AU() const;
+    void setAU(txAppUpdate* thread);
+
+    // WasUpdated := true, LastVersion := a snapshot of ThisVersion, then Save. Answers Save's.
+    bool SetUpdated();
+    // The snapshot and the save without touching WasUpdated.
+    bool SaveLast();
+
+private:
+    mutable std::mutex mutex_;
+    bool enabled_ = true;
+    bool auto_ = true;
+    bool wasUpdated_ = false;
+    std::unique_ptr<txSavedVerInfo> lastVersion_;
+    std::string restartParams_ = kDefaultRestartParams;
+    bool logEnable_ = true;
+    int checkInterval_ = kDefaultCheckInterval;
+    bool copyParams_ = true;
+    std::string server_;
+    std::string tempParam_;
+    std::unique_ptr<txVerInfo> thisVersion_;
+    txAppUpdate* au_ = nullptr;
+};

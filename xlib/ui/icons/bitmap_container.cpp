@@ -1,0 +1,102 @@
+#include "xlib/ui/icons/bitmap_container.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "xlib/ui/controls/alpha_color.h"
+
+namespace kq::ui {
+
+namespace {
+
+// An icon file larger than this is not a picture the store means to draw.
+constexpr qint64 kMaxPictureFileBytes = 4 * 1024 * 1024;
+
+}  // namespace
+
+void BitmapContainer::add(const QString& name) {
+    items_[name] = Item{};
+}
+
+bool BitmapContainer::setSvg(const QString& name, const QByteArray& svg) {
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) return false;
+    items_[name] = Item{svg, {}};
+    return true;
+}
+
+bool BitmapContainer::setImage(const QString& name, const QImage& image) {
+    if (image.isNull()) return false;
+    items_[name] = Item{{}, image};
+    return true;
+}
+
+bool BitmapContainer::loadFile(const QString& name, const QString& file) {
+    QFile in(file);
+    if (QFileInfo(file).size() > kMaxPictureFileBytes || !in.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) return setSvg(name, bytes);
+    return setImage(name, QImage::fromData(bytes));
+}
+
+bool BitmapContainer::hasPicture(const QString& name) const {
+    const auto it = items_.find(name);
+    return it != items_.end() && (!it->second.svg.isEmpty() || !it->second.image.isNull());
+}
+
+QPixmap BitmapContainer::picture(const QString& name, QSize size, TAlphaColor color) const {
+    if (!hasPicture(name)) return {};
+    const Item& item = items_.at(name);
+    return item.svg.isEmpty() ? imagePicture(item.image, size, color)
+                              : svgPicture(item.svg, size, color);
+}
+
+namespace {
+
+template <class Draw>
+QPixmap drawn(QSize size, TAlphaColor color, Draw draw) {
+    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        draw(p);
+        if (color != 0) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(canvas.rect(), ToQColor(color));
+        }
+    }
+    return QPixmap::fromImage(canvas);
+}
+
+}  // namespace
+
+QPixmap svgPicture(const QByteArray& svg, QSize size, TAlphaColor color) {
+    if (svg.isEmpty() || size.isEmpty()) return {};
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) return {};
+    return drawn(size, color, [&](QPainter& p) {
+        QSizeF box =
+            renderer.defaultSize().isEmpty() ? QSizeF(size) : QSizeF(renderer.defaultSize());
+        box.scale(QSizeF(size), Qt::KeepAspectRatio);
+        const QPointF at((size.width() - box.width()) / 2, (size.height() - box.height()) / 2);
+        renderer.render(&p, QRectF(at, box));
+    });
+}
+
+QPixmap imagePicture(const QImage& image, QSize size, TAlphaColor color) {
+    if (image.isNull() || size.isEmpty()) return {};
+    return drawn(size, color, [&](QPainter& p) {
+        const QImage scaled = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        p.drawImage(
+            QPointF((size.width() - scaled.width()) / 2.0, (size.height() - scaled.height()) / 2.0),
+            scaled);
+    });
+}
+
+}  // namespace kq::ui

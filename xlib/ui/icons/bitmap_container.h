@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <map>
+
+#include "xlib/ui/controls/kit_types.h"
+
+namespace kq::ui {
+
+// SVG text or a bitmap drawn into `size` with its aspect ratio kept and centred; a colour other
+// than 0 replaces every colour of the drawing, its alpha kept. Null when there is nothing to draw.
+QPixmap svgPicture(const QByteArray& svg, QSize size, TAlphaColor color = 0);
+QPixmap imagePicture(const QImage& image, QSize size, TAlphaColor color = 0);
+
+// Named pictures for controls that draw icons by name (the inspector draws column icons by an
+// icon's `bn`). An item holds an SVG drawing or a bitmap; it is rendered at the size asked for.
+// Belongs to the UI thread.
+class BitmapContainer {
+public:
+    // Adds an empty item, or empties the item of that name.
+    void add(const QString& name);
+    bool contains(const QString& name) const { return items_.count(name) != 0; }
+    int count() const { return static_cast<int>(items_.size()); }
+
+    // The item's picture: SVG text (checked readable) or a bitmap; false when it is not one.
+    bool setSvg(const QString& name, const QByteArray& svg);
+    bool setImage(const QString& name, const QImage& image);
+    bool loadFile(const QString& name, const QString& file);
+
+    // True when the item has a picture.
+    bool hasPicture(const QString& name) const;
+    // The item drawn as svgPicture / imagePicture draw; null for an item without a picture.
+    QPixmap picture(const QString& name, QSize size, TAlphaColor color = 0) const;
+
+private:
+    struct Item {
+        QByteArray svg;
+        QImage image;
+    };
+    std::map<QString, Item> items_;
+};
+
+}  // namespace kq::ui

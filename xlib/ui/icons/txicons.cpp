@@ -1,0 +1,641 @@
+#include "xlib/ui/icons/txicons.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSvgRenderer>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "xlib/core/file_replace.h"
+#include "xlib/services/files/fs_text.h"
+#include "xlib/services/files/fs_time.h"
+#include "xlib/services/files/icon_url.h"
+#include "xlib/settings/exe_folder.h"
+#include "xlib/ui/icons/builtin_icons.h"
+#include "xlib/ui/icons/icon_paths.h"
+#include "zorv/client/tlogtest.h"
+
+namespace fs = std::filesystem;
+using kq::services::lowerAscii;
+using kq::services::replaceAll;
+using kq::services::replaceFirstNoCase;
+using kq::ui::extensionOf;
+using kq::ui::lastDashToDot;
+using kq::ui::withoutSchemes;
+
+bool xIconsDisableDL = false;
+
+namespace {
+
+constexpr const char* kServerIconsRoot = "d:\\libx\\icons";
+
+// The parts joined with "/", empty parts left out.
+std::string joinLocal(std::initializer_list<std::string> parts) {
+    std::string path;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        path = path.empty() ? part : CombinePaths(path, part, "/");
+    }
+    return path;
+}
+
+// Throws unless every part of `relative` names a file or folder below the one it is joined to.
+void checkStaysInside(const std::string& relative) {
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const auto end = relative.find('/', start);
+        const std::string part =
+            relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "." || part == "..") {
+            throw std::runtime_error("the path " + relative + " leads out of the icon cache");
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(path), ec);
+}
+
+}  // namespace
+
+// ---- txIcon -----------------------------------------------------------------------------------
+
+txIcon::txIcon() = default;
+txIcon::~txIcon() = default;
+
+bool txIcon::isSVG() const {
+    return qzFile && extensionOf(qzFile->FullFN) == ".svg";
+}
+
+bool txIcon::isLottie() const {
+    return qzFile && extensionOf(qzFile->FullFN) == ".json";
+}
+
+std::string txIcon::AppName() const {
+    return icons ? icons->urltoAppName(url) : std::string();
+}
+
+// ---- txIcons: construction and the set --------------------------------------------------------
+
+txIcons::txIcons() : files_(std::make_unique<kqzFileList>()) {
+    tlogtest& log = zorvOf(*this);
+    const kq::services::IconServerSettings server = kq::services::iconServerSettings();
+    Connection()->xdclient().settings().tls.caFile = server.caFile;
+    dl.hdown.tls.caFile = server.caFile;
+    dl.hdown.maxBodyBytes = kMaxIconBytes;
+
+    localFolder = joinLocal({kq::settings::executableFolder().toStdString(), "xicons"});
+    std::error_code ec;
+    fs::create_directories(localFolder, ec);
+    if (ec) {
+        log.error("localFolder " + localFolder, ec.message());
+    } else {
+        log.Send("localFolder", localFolder, xNormal);
+    }
+
+    // The icon server's file service, kept for Load and SetRootPath; nothing is sent yet.
+    const std::string uri = kq::services::iconServiceUri();
+    if (!uri.empty()) {
+        noAutoInit = true;
+        SetURI(uri);
+        noAutoInit = false;
+    }
+}
+
+txIcons::~txIcons() = default;
+
+std::unique_ptr<txIcons> txIcons::create(bool) {
+    auto icons = std::make_unique<txIcons>();
+    icons->Options()->AutoCreateLookup = true;
+    return icons;
+}
+
+std::unique_ptr<txIcons> txIcons::CreateAndLoadAll(const std::string& aURI,
+                                                   const std::string& aRootPath) {
+    auto icons = std::make_unique<txIcons>();
+    icons->doLoadAll = true;
+    icons->SetRootPath(aRootPath);
+    icons->SetURI(aURI);
+    return icons;
+}
+
+void txIcons::SetRoot(bool, const std::string& aRoot) {
+    SetRootPath(aRoot);
+}
+
+void txIcons::SetRootPath(const std::string& aSet) {
+    tlogtest& log = zorvOf(*this);
+    rootURL_.clear();
+    rootHost_.clear();
+    if (const std::string problem = kq::ui::setNameProblem(aSet); !problem.empty()) {
+        log.error("SetRootPath", aSet + ": " + problem);
+        rootPath_.clear();
+        hasSet_ = false;
+        return;
+    }
+    rootPath_ = aSet;
+    hasSet_ = true;
+    const std::string host = kq::services::iconServerHost();
+    if (!host.empty()) {
+        if (const std::string problem = kq::ui::hostProblem(host); !problem.empty()) {
+            log.error("SetRootPath", "icon server " + host + ": " + problem);
+        } else {
+            rootURL_ = xpi(aSet);
+            const std::string rest = withoutSchemes(rootURL_);
+            rootHost_ = lowerAscii(rest.substr(0, rest.find('/')));
+        }
+    }
+    log.Send("URI", URI(), xNormal);
+    log.Send("RootPath", rootPath_, xNormal);
+    log.Send("RootURL", rootURL_, xNormal);
+    if (!URI().empty()) SetURI(URI());
+}
+
+std::string txIcons::RootDir() const {
+    return rootPath_.empty() ? std::string(kServerIconsRoot)
+                             : std::string(kServerIconsRoot) + "\\" + rootPath_;
+}
+
+void txIcons::Load(const std::string& aURI, const std::string& aRootPath, bool loadAll) {
+    doLoadAll = loadAll;
+    SetRootPath(aRootPath);
+    SetURI(aURI);
+}
+
+// ---- connection and listing -------------------------------------------------------------------
+
+void txIcons::init() {
+    tlogtest& log = zorvOf(*this);
+    const std::string uri = URI();
+    if (const auto reason = kq::ui::iconServiceUnreachable(uri)) {
+        // It did not answer earlier in this run: no second wait for it.
+        SetError(*reason);
+        log.error("Icons cannot connect to server", *reason);
+        return;
+    }
+    txFS::init();
+    if (!error().empty()) {
+        kq::ui::markIconServiceUnreachable(uri, error());
+        log.error("Icons cannot connect to server", error());
+        return;
+    }
+    GetList();
+}
+
+void txIcons::GetList() {
+    try {
+        AddClientInfo("xIcons - " + rootPath_);
+        std::unique_ptr<kqzFileList> listing = GetItems(RootDir(), "*.*", true, true, true, false);
+        if (listing) {
+            files_ = std::move(listing);
+            relink();
+        }
+        if (doLoadAll) GetAllIcons();
+        doLoadAll = false;
+    } catch (const std::exception& e) {
+        zorvOf(*this).error("txIcons.getlist", e.what());
+    }
+}
+
+void txIcons::relink() {
+    for (auto& [name, icon] : icons_) icon->qzFile = files_->lookup(icon->ServerFN);
+}
+
+// ---- icons --------------------------------------------------------------------------------------
+
+txIcon* txIcons::GetIcon(const std::string& aName, const TBitmapLoadedProc& aLoaded) {
+    tlogtest& log = zorvOf(*this);
+    log.Send("GetIcon", aName, xNormal);
+    const std::string n = lowerAscii(aName);
+    if (const auto found = icons_.find(n); found != icons_.end()) return found->second.get();
+    try {
+        if (const std::string problem = kq::ui::iconNameProblem(n); !problem.empty()) {
+            throw std::runtime_error(problem);
+        }
+        if (!hasSet_) throw std::runtime_error("the store has no icon set");
+        if (icons_.size() >= kMaxIcons) {
+            throw std::runtime_error("the store holds its limit of " + std::to_string(kMaxIcons) +
+                                     " icons");
+        }
+        auto made = std::make_unique<txIcon>();
+        made->key = n;
+        made->url = hasServer() ? NametoURL(n) : std::string();
+        made->icons = this;
+        made->fn = URLtoFN(n);
+        made->name = fntobn(made->fn, false);
+        made->ServerFN = URLtoServerFN(n);
+        made->qzFile = files_->lookup(made->ServerFN);
+        txIcon& icon = *made;
+        icons_.emplace(n, std::move(made));
+
+        if (DLTextMode && icon.isSVG()) {
+            log.Send("DLTextMode", icon.name, xNormal);
+            const std::string text = DownloadText(*icon.qzFile);
+            if (text.size() <= kMaxIconBytes &&
+                QSvgRenderer(QByteArray::fromStdString(text)).isValid()) {
+                icon.SVG = QByteArray::fromStdString(text);
+            } else {
+                log.error("DLTextMode", icon.ServerFN + " is not an SVG drawing");
+            }
+        }
+        if (EnableDL && !xIconsDisableDL) DoDownload(icon);
+        if (EnableLottie) doLottie(icon);
+        if (EnableBC && !icon.isLottie()) doBC(icon, aLoaded);
+        if (EnableSVG && !icon.isLottie()) doSVG(icon);
+        if (EnableFMXImgList) doImgList(icon);
+        return &icon;
+    } catch (const std::exception& e) {
+        log.error("Could not get icon", n);
+        log.Send("Could not get icon " + n, e.what(), xNormal);
+        return nullptr;
+    }
+}
+
+bool txIcons::GotIcon(const std::string& aName) const {
+    return icons_.count(lowerAscii(aName)) != 0;
+}
+
+int txIcons::GetAllIcons(const std::string& aExt) {
+    const std::string wanted = lowerAscii(aExt);
+    // Collected first: GetIcon may not touch the listing, but a callback might.
+    std::vector<std::string> names;
+    for (kqzFile* file : *files_->files()) {
+        if (!file || file->IsDir) continue;
+        const std::string e = extensionOf(file->FullFN);
+        const bool match = wanted.empty() ? (e == ".png" || e == ".svg") : e == wanted;
+        if (match) names.push_back(ServerFNtoName(file->FullFN));
+    }
+    int count = 0;
+    for (const std::string& name : names) {
+        if (GetIcon(name)) ++count;
+    }
+    return count;
+}
+
+// ---- name and path rules ----------------------------------------------------------------------
+
+std::string txIcons::NametoURL(const std::string& n) const {
+    if (!hasSet_) throw std::runtime_error("the store has no icon set");
+    if (rootURL_.empty()) throw std::runtime_error("the store has no icon server");
+    const std::string path = replaceAll(lastDashToDot(n), '-', '/');
+    return rootURL_.back() == '/' ? rootURL_ + path : rootURL_ + "/" + path;
+}
+
+std::string txIcons::URLtoFN(const std::string& aText) const {
+    std::string relative;
+    if (isURL(aText)) {
+        std::string rest = replaceAll(withoutSchemes(aText), '\\', '/');
+        rest = replaceFirstNoCase(rest, rootHost_, "");
+        relative = joinLocal({rootHost_, rest});
+    } else {
+        const std::string path = replaceAll(replaceAll(lastDashToDot(aText), '\\', '/'), '-', '/');
+        relative = joinLocal({rootHost_, rootPath_, path});
+    }
+    checkStaysInside(relative);
+    return joinLocal({localFolder, relative});
+}
+
+std::string txIcons::URLtoServerFN(const std::string& n) const {
+    std::string path = lastDashToDot(withoutSchemes(n));
+    path = replaceAll(replaceAll(path, '/', '\\'), '-', '\\');
+    return CombinePaths(RootDir(), path, "\\");
+}
+
+std::string txIcons::ServerFNtoName(const std::string& aServerFN) const {
+    const std::string rest = replaceFirstNoCase(aServerFN, RootDir() + "\\", "");
+    return replaceAll(replaceAll(rest, '\\', '-'), '.', '-');
+}
+
+std::string txIcons::fntobn(const std::string& aFn, bool local) const {
+    std::string text;
+    if (local) {
+        const auto slash = aFn.find_last_of("/\\");
+        const std::string folder =
+            slash == std::string::npos ? std::string() : aFn.substr(0, slash);
+        const std::string file = slash == std::string::npos ? aFn : aFn.substr(slash + 1);
+        text = GetFolderLastBit(folder) + "-" + file;
+    } else {
+        text = replaceFirstNoCase(aFn, localFolder, "");
+    }
+    return replaceAll(replaceAll(replaceAll(text, '/', '-'), '\\', '-'), '.', '-');
+}
+
+std::string txIcons::Nametobn(const std::string& aText) {
+    return replaceAll(replaceAll(withoutSchemes(aText), '/', '-'), '.', '-');
+}
+
+std::string txIcons::urltoAppName(const std::string& aURL) const {
+    std::string text =
+        replaceAll(replaceAll(replaceFirstNoCase(aURL, rootURL_, ""), '/', '-'), '.', '-');
+    if (!text.empty() && text.front() == '-') text.erase(0, 1);
+    return text;
+}
+
+bool txIcons::isURL(const std::string& aText) {
+    const std::string lower = lowerAscii(aText);
+    return lower.find("http://") != std::string::npos ||
+           lower.find("https://") != std::string::npos;
+}
+
+std::string txIcons::ext(const std::string& aPath) {
+    return extensionOf(aPath);
+}
+
+bool txIcons::isBitmap(const std::string& aPath) {
+    const std::string e = extensionOf(aPath);
+    return e == ".bmp" || e == ".png" || e == ".jpg";
+}
+
+int txIcons::PosLast(const std::string& aText, const std::string& part) {
+    if (part.empty()) return 0;
+    const auto at = aText.rfind(part);
+    return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+std::string txIcons::delR(const std::string& aPath) {
+    if (!aPath.empty() && (aPath.back() == '\\' || aPath.back() == '/')) {
+        return aPath.substr(0, aPath.size() - 1);
+    }
+    return aPath;
+}
+
+std::string txIcons::GetFolderLastBit(const std::string& aFolder) {
+    const std::string folder = delR(aFolder);
+    const auto at = folder.find_last_of("/\\");
+    return at == std::string::npos ? aFolder : folder.substr(at + 1);
+}
+
+// ---- loading steps ------------------------------------------------------------------------------
+
+void txIcons::DoDownload(txIcon& icon) {
+    if (icon.DidDownload || !EnableDL || !hasServer()) return;
+    if (useFS) {
+        DownloadIconFS(icon);
+    } else {
+        DownloadIcon(icon);
+    }
+}
+
+bool txIcons::cacheIsCurrent(const txIcon& icon) const {
+    if (!isRegularFile(icon.fn)) return false;
+    // Without a listing record nothing tells whether the server has a newer file: the cached
+    // one serves.
+    if (!icon.qzFile || icon.qzFile->IsDir) return true;
+    std::error_code ec;
+    const auto size = fs::file_size(fs::path(icon.fn), ec);
+    if (ec || size != static_cast<std::uintmax_t>(icon.qzFile->Size)) return false;
+    const auto written = kq::services::fileWriteTime(fs::path(icon.fn));
+    return written &&
+           kq::services::dayMs(*written) >= kq::services::dayMs(icon.qzFile->svWriteTime);
+}
+
+void txIcons::DownloadIcon(txIcon& icon) {
+    tlogtest& log = zorvOf(*this);
+    try {
+        icon.fn = URLtoFN(icon.url);
+        log.Send("DownloadIcon", icon.url, xNormal);
+        const std::string url = isURL(icon.url) ? icon.url : bntoURL(icon.url);
+        if (kq::ui::iconHostUnreachable(rootHost_)) {
+            icon.DidDownload = false;
+            log.Send("DownloadIcon not tried: no answer earlier from", rootHost_, xNormal);
+            return;
+        }
+        if (cacheIsCurrent(icon)) {
+            icon.DidDownload = true;
+            log.Send("DownloadIcon cached", icon.fn, xNormal);
+            return;
+        }
+        std::string body;
+        const int status = dl.get(url, body);
+        if (status < 0) {
+            log.error("DownloadIcon", url);
+            icon.DidDownload = false;
+            kq::ui::markIconHostUnreachable(rootHost_);
+            return;
+        }
+        icon.DidDownload = true;
+        if (status == 200) keepDownload(icon, body);
+    } catch (const std::exception& e) {
+        log.error("DownloadIcon Exception", e.what());
+        icon.DidDownload = false;
+    }
+}
+
+void txIcons::keepDownload(txIcon& icon, const std::string& body) {
+    const QByteArray bytes = QByteArray::fromStdString(body);
+    const std::string e = extensionOf(icon.fn);
+    std::string problem;
+    if (e == ".svg") {
+        if (!QSvgRenderer(bytes).isValid()) problem = "is not an SVG drawing";
+    } else if (isBitmap(icon.fn)) {
+        if (QImage::fromData(bytes).isNull()) problem = "is not a picture";
+    } else if (e == ".json") {
+        QJsonParseError error{};
+        QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError) problem = "is not JSON";
+    }
+    if (!problem.empty()) {
+        zorvOf(*this).error("DownloadIcon", icon.url + " " + problem + "; the cached file stays");
+        return;
+    }
+    const fs::path target(icon.fn);
+    fs::create_directories(target.parent_path());
+    kq::core::TempFile temp(target);
+    if (!temp.write(body)) throw std::runtime_error(temp.error());
+    // The server's time: the next run finds the cached file current and asks for nothing.
+    if (icon.qzFile && !temp.setWriteTime(kq::services::toSystemTime(icon.qzFile->svWriteTime))) {
+        throw std::runtime_error(temp.error());
+    }
+    if (!temp.commit()) throw std::runtime_error(temp.error());
+    zorvOf(*this).Send("DownloadIcon saved", icon.fn, xNormal);
+}
+
+void txIcons::DownloadIconFS(txIcon& icon) {
+    tlogtest& log = zorvOf(*this);
+    try {
+        icon.fn = URLtoFN(icon.url);
+        if (!icon.qzFile) throw std::runtime_error("the set listing has no " + icon.ServerFN);
+        kqzFile* done = icon.qzFile->download(icon.fn, true);
+        if (!done || !done->Error.empty()) {
+            icon.DidDownload = false;
+            return;
+        }
+        icon.DidDownload = true;
+        log.Send(done->dlskipped ? "Skipped file FS" : "Downloaded file FS", icon.fn, xNormal);
+    } catch (const std::exception& e) {
+        log.error("txIcons.DownloadIconFS", e.what());
+    }
+}
+
+void txIcons::doLottie(txIcon& icon) {
+    if (!EnableLottie || !icon.qzFile || extensionOf(icon.qzFile->FullFN) != ".json") return;
+    tlogtest& log = zorvOf(*this);
+    log.Send("Doing lottie", icon.fn, xNormal);
+    QByteArray bytes;
+    if (LoadBytesFromFile(bytes, icon.fn)) icon.Lottie = bytes;
+    log.Send("DOne Lottie", icon.fn, xNormal);
+}
+
+void txIcons::doBC(txIcon& icon, const TBitmapLoadedProc& aLoaded) {
+    tlogtest& log = zorvOf(*this);
+    log.Send("doing bc", icon.url, xNormal);
+    const QString item = QString::fromStdString(icon.name);
+    bc.add(item);
+    const bool loaded =
+        isRegularFile(icon.fn) && bc.loadFile(item, QString::fromStdString(icon.fn));
+    if (!loaded) {
+        // No usable file: the library's own drawing of the name, when it has one.
+        const QByteArray builtIn = kq::ui::builtInIconSvg(icon.key);
+        if (!builtIn.isEmpty()) bc.setSvg(item, builtIn);
+    }
+    icon.bn = icon.name;
+    log.Send("done bc", icon.url, xNormal);
+    if (aLoaded) aLoaded(icon);
+}
+
+void txIcons::doSVG(txIcon& icon) {
+    if (!EnableSVG) return;
+    tlogtest& log = zorvOf(*this);
+    log.Send("Doing SVG", icon.fn, xNormal);
+    if (icon.SVG.isEmpty() && isRegularFile(icon.fn) && extensionOf(icon.fn) == ".svg") {
+        QByteArray bytes;
+        if (LoadBytesFromFile(bytes, icon.fn) && QSvgRenderer(bytes).isValid()) {
+            icon.SVG = bytes;
+            icon.BuiltIn = false;
+        } else {
+            log.error("Doing SVG", icon.fn + " is not an SVG drawing");
+        }
+    }
+    if (icon.SVG.isEmpty()) {
+        icon.SVG = kq::ui::builtInIconSvg(icon.key);
+        icon.BuiltIn = !icon.SVG.isEmpty();
+    }
+    log.Send("Done svg", icon.fn, xNormal);
+}
+
+void txIcons::doImgList(txIcon& icon) {
+    if (!isBitmap(icon.fn)) return;
+    icon.imgList = ImgListAdd(icon.fn);
+    if (icon.imgList < 0) throw std::runtime_error(icon.fn + " cannot be added to the image list");
+    const QImage& picture = ImgList->at(static_cast<std::size_t>(icon.imgList));
+    icon.width = picture.width();
+    icon.height = picture.height();
+}
+
+void txIcons::CreateFMXImgList() {
+    if (!ImgList) ImgList = std::make_unique<std::vector<QImage>>();
+}
+
+int txIcons::ImgListAdd(const std::string& aPath) {
+    try {
+        CreateFMXImgList();
+        QByteArray bytes;
+        if (!LoadBytesFromFile(bytes, aPath)) return -1;
+        const QImage picture = QImage::fromData(bytes);
+        if (picture.width() == 0 || picture.height() == 0) return -1;
+        ImgList->push_back(picture);
+        return static_cast<int>(ImgList->size()) - 1;
+    } catch (const std::exception& e) {
+        zorvOf(*this).error("txIconsDL.ImgListAdd(", e.what());
+        return -1;
+    }
+}
+
+bool txIcons::LoadBytesFromFile(QByteArray& bytes, const std::string& aPath) {
+    std::error_code ec;
+    const auto size = fs::file_size(fs::path(aPath), ec);
+    if (ec || size > kMaxIconBytes) return false;
+    std::ifstream in(aPath, std::ios::binary);
+    if (!in) return false;
+    QByteArray read(static_cast<qsizetype>(size), '\0');
+    if (!in.read(read.data(), static_cast<std::streamsize>(size))) return false;
+    bytes = read;
+    return true;
+}
+
+// ---- the process's "xlib" store and the unreachable servers -------------------------------------
+
+namespace {
+
+std::unique_ptr<txIcons>& xlibSlot() {
+    static std::unique_ptr<txIcons> store;
+    return store;
+}
+
+struct Unreachable {
+    std::mutex mutex;
+    std::map<std::string, std::string> services;  // URI -> the reason
+    std::set<std::string> hosts;
+};
+
+Unreachable& unreachable() {
+    static Unreachable u;
+    return u;
+}
+
+}  // namespace
+
+txIcons* xlIcons() {
+    std::unique_ptr<txIcons>& store = xlibSlot();
+    if (store) return store.get();
+    try {
+        auto made = std::make_unique<txIcons>();
+        made->SetRootPath("xlib");
+        const std::string uri = kq::services::iconServiceUri();
+        if (!uri.empty()) made->SetURI(uri);
+        store = std::move(made);
+    } catch (const std::exception& e) {
+        zorv().error("xlIcons", e.what());
+    }
+    return store.get();
+}
+
+namespace kq::ui {
+
+void freeXlIcons() {
+    xlibSlot().reset();
+}
+
+std::optional<std::string> iconServiceUnreachable(const std::string& serviceUri) {
+    Unreachable& u = unreachable();
+    std::lock_guard lock(u.mutex);
+    const auto found = u.services.find(lowerAscii(serviceUri));
+    if (found == u.services.end()) return std::nullopt;
+    return found->second;
+}
+
+void markIconServiceUnreachable(const std::string& serviceUri, const std::string& reason) {
+    Unreachable& u = unreachable();
+    std::lock_guard lock(u.mutex);
+    u.services[lowerAscii(serviceUri)] = reason;
+}
+
+bool iconHostUnreachable(const std::string& host) {
+    Unreachable& u = unreachable();
+    std::lock_guard lock(u.mutex);
+    return u.hosts.count(lowerAscii(host)) != 0;
+}
+
+void markIconHostUnreachable(const std::string& host) {
+    Unreachable& u = unreachable();
+    std::lock_guard lock(u.mutex);
+    u.hosts.insert(lowerAscii(host));
+}
+
+void forgetUnreachableIconServers() {
+    Unreachable& u = unreachable();
+    std::lock_guard lock(u.mutex);
+    u.services.clear();
+    u.hosts.clear();
+}
+
+}  // namespace kq::ui

@@ -1,0 +1,268 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xlib/services/files/kqzfile.h"
+#include "xlib/services/files/kqzfilelist.h"
+#include "xlib/services/files/txfs.h"
+#include "xlib/services/identity/tdl.h"
+#include "xlib/ui/controls/icon_picture.h"
+#include "xlib/ui/icons/bitmap_container.h"
+
+class txIcons;
+class txIcon;
+
+// Called by GetIcon once the icon's picture is in the bitmap container.
+using TBitmapLoadedProc = std::function<void(txIcon& icon)>;
+
+// One icon of a set: where it lives on the icon server and in the cache, and the forms it was
+// loaded into. Made and owned by its store; a record once made is answered again for its name.
+class txIcon : public QObject, public kq::ui::IconPicture {
+    Q_OBJECT
+    Q_PROPERTY(std::string key MEMBER key)
+    Q_PROPERTY(std::string name MEMBER name)
+    Q_PROPERTY(std::string bn MEMBER bn)
+    Q_PROPERTY(std::string url MEMBER url)
+    Q_PROPERTY(std::string fn MEMBER fn)
+    Q_PROPERTY(std::string ServerFN MEMBER ServerFN)
+    Q_PROPERTY(bool DidDownload MEMBER DidDownload)
+    Q_PROPERTY(bool BuiltIn MEMBER BuiltIn)
+    Q_PROPERTY(bool isSVG READ isSVG)
+    Q_PROPERTY(bool isLottie READ isLottie)
+    Q_PROPERTY(std::string AppName READ AppName)
+    Q_PROPERTY(int imgList MEMBER imgList)
+    Q_PROPERTY(int width MEMBER width)
+    Q_PROPERTY(int height MEMBER height)
+    Q_PROPERTY(int cxSmall MEMBER cxSmall)
+    Q_PROPERTY(int cxMedium MEMBER cxMedium)
+    Q_PROPERTY(int cxLarge MEMBER cxLarge)
+    Q_PROPERTY(std::string DataString MEMBER DataString)
+
+public:
+    txIcon();
+    ~txIcon() override;
+
+    // The listing record's path ends in ".svg" / ".json" (letter case ignored); false without a
+    // record.
+    bool isSVG() const;
+    bool isLottie() const;
+    // The URL without the set's base URL, "/" and "." made "-", a leading "-" dropped.
+    std::string AppName() const;
+
+    std::string key;           // the lower-case icon name the store knows it by
+    std::string name;          // its item name in the bitmap container, made from the cache path
+    std::string bn;            // `name`, once the bitmap container has the item
+    std::string url;           // https://<host>/icons/<set>/<path>; empty without an icon server
+    std::string fn;            // the cache file ("/" separated)
+    std::string ServerFN;      // the path on the file server ("\" separated)
+    bool DidDownload = false;  // the server answered (any status) or the cache was current
+    bool BuiltIn = false;      // SVG is the library's own drawing, not the server's
+    QByteArray Lottie;         // the bytes of a Lottie animation
+    int imgList = -1;          // index in the store's ImgList
+    int width = 0;
+    int height = 0;
+    int cxSmall = 0, cxMedium = 0, cxLarge = 0;  // carried for callers
+    QObject* DataObject = nullptr;               // carried for callers
+    std::string DataString;                      // carried for callers
+
+    kqzFile* qzFile = nullptr;  // the set listing's record of ServerFN, or null
+    txIcons* icons = nullptr;   // the store it belongs to
+};
+
+// The icon store: turns icon names such as "expandwhite-svg" into icon records. It lists one
+// icon set on the icon server through the server's file service, fetches each icon it is asked
+// for over HTTPS from https://<host>/icons/<set>/... into the cache folder "xicons" beside the
+// executable (xicons/<host>/icons/<set>/...), and loads it into a bitmap container item and,
+// for SVG files, the SVG text the control kit draws.
+//
+//     txIcons icons;                       // the settings' server, nothing contacted yet
+//     icons.onReady = ...;                 // after each connection and listing
+//     icons.Load(icons.URI(), "txfstv", false);
+//     txIcon* expand = icons.GetIcon("expandwhite-svg");
+//
+// The icon server is a setting (kq::services::iconServerSettings): without a host nothing is
+// listed or downloaded, and icons come from the cache or the built-in drawings. An icon is
+// downloaded at most once per store and run, and not at all while the cached file is as new as
+// the listing says the server's is; a download is checked (an SVG must be a readable drawing)
+// and written whole, or the cached file stays as it was. A server that cannot be reached costs
+// its time-outs once per run: the store remembers it (for every store of the process) and asks
+// it nothing more, logging "Icons cannot connect to server".
+//
+// Every call runs on the calling thread, which must be the UI thread: listings and downloads are
+// synchronous and bounded by their time-outs (100 ms per phase for the file service, 2000 ms for
+// the downloads).
+class txIcons : public txFS {
+    Q_OBJECT
+    Q_PROPERTY(std::string RootPath READ RootPath WRITE SetRootPath)
+    Q_PROPERTY(std::string RootURL READ RootURL)
+    Q_PROPERTY(std::string RootHost READ RootHost)
+    Q_PROPERTY(std::string RootDir READ RootDir WRITE setRootDir)
+    Q_PROPERTY(std::string localFolder MEMBER localFolder)
+    Q_PROPERTY(bool EnableDL MEMBER EnableDL)
+    Q_PROPERTY(bool EnableBC MEMBER EnableBC)
+    Q_PROPERTY(bool EnableSVG MEMBER EnableSVG)
+    Q_PROPERTY(bool EnableLottie MEMBER EnableLottie)
+    Q_PROPERTY(bool EnableFMXImgList MEMBER EnableFMXImgList)
+    Q_PROPERTY(bool useFS MEMBER useFS)
+    Q_PROPERTY(bool DLTextMode MEMBER DLTextMode)
+    Q_PROPERTY(bool EnableCX MEMBER EnableCX)
+    Q_PROPERTY(bool doLoadAll MEMBER doLoadAll)
+
+public:
+    static constexpr std::size_t kMaxIcons = 4096;               // records of one store
+    static constexpr std::size_t kMaxIconBytes = 1024u * 1024u;  // one icon file
+
+    // The cache folder is made; the file-service URI is set to the settings' one without
+    // connecting; nothing is sent.
+    txIcons();
+    ~txIcons() override;
+
+    // A store with the file-service option AutoCreateLookup set; the flag is not used.
+    static std::unique_ptr<txIcons> create(bool);
+    // A store that loads every icon of the set once the URI is applied.
+    static std::unique_ptr<txIcons> CreateAndLoadAll(const std::string& aURI,
+                                                     const std::string& aRootPath);
+    // SetRootPath; the flag is not used.
+    void SetRoot(bool, const std::string& aRoot);
+
+    // The set. Setting it derives RootURL and RootHost, and reconnects when a URI is set. A set
+    // name that could leave the cache folder is refused (logged): the store then has no set,
+    // and every GetIcon fails.
+    const std::string& RootPath() const { return rootPath_; }
+    void SetRootPath(const std::string& aSet);
+    // "https://" + host + "/icons/" + set; empty without an icon server.
+    const std::string& RootURL() const { return rootURL_; }
+    // The server's host in lower case, which also names its cache folder; empty without one.
+    const std::string& RootHost() const { return rootHost_; }
+    // The set's folder on the file server: "d:\libx\icons\" + set ("d:\libx\icons" without a
+    // set). It replaces the file-service client's carried RootDir: a written value is kept
+    // there and never read.
+    std::string RootDir() const;
+    void setRootDir(const std::string& value) { txFS::RootDir = value; }
+
+    // doLoadAll := loadAll; SetRootPath; SetURI.
+    void Load(const std::string& aURI, const std::string& aRootPath, bool loadAll);
+
+    // The file-service client's init, then the listing; "Icons cannot connect to server" when
+    // the service does not answer (or did not before in this run).
+    void init() override;
+    // Lists the set (recursively, folders and files); with doLoadAll, loads every listed
+    // ".png" and ".svg" icon. A failure is logged ("txIcons.getlist") and the old listing stays.
+    void GetList();
+
+    // The record of the name (letter case ignored), made and loaded on the first request: the
+    // download (unless switched off), the Lottie bytes, the bitmap container item and the SVG
+    // text, in that order. Null when the name is refused or a step fails ("Could not get icon");
+    // a record made before the failure stays and is answered next time.
+    txIcon* GetIcon(const std::string& aName, const TBitmapLoadedProc& aLoaded = {});
+    // The store already has a record of the name.
+    bool GotIcon(const std::string& aName) const;
+    // GetIcon for every listed file with the extension (letter case ignored), or with ".png" or
+    // ".svg" when it is empty; answers how many gave a record.
+    int GetAllIcons(const std::string& aExt = {});
+
+    // Name and path rules. Names are lower-case icon names; local paths use "/".
+    std::string NametoURL(const std::string& n) const;  // throws without a set or server
+    std::string bntoURL(const std::string& n) const { return NametoURL(n); }
+    // A name: the name-derived cache path localFolder/host/set/a/b/c.svg. A URL: the
+    // URL-derived one, localFolder/host/icons/set/a/b/c.svg.
+    std::string URLtoFN(const std::string& aText) const;
+    std::string URLtoServerFN(const std::string& n) const;
+    std::string ServerFNtoName(const std::string& aServerFN) const;
+    // The cache path below localFolder with "/" and "." made "-"; with `local`, the path's
+    // last folder name, "-" and its file name, made the same way.
+    std::string fntobn(const std::string& aFn, bool local) const;
+    static std::string Nametobn(const std::string& aText);
+    std::string urltoAppName(const std::string& aURL) const;
+    static bool isURL(const std::string& aText);
+    static std::string ext(const std::string& aPath);
+    static bool isBitmap(const std::string& aPath);
+    // 1-based position of the last occurrence of `part`, 0 when there is none.
+    static int PosLast(const std::string& aText, const std::string& part);
+    static std::string GetFolderLastBit(const std::string& aFolder);
+    static std::string delR(const std::string& aPath);
+
+    // Loading steps of GetIcon.
+    void DoDownload(txIcon& icon);
+    void DownloadIcon(txIcon& icon);
+    void DownloadIconFS(txIcon& icon);
+    void doLottie(txIcon& icon);
+    void doBC(txIcon& icon, const TBitmapLoadedProc& aLoaded);
+    void doSVG(txIcon& icon);
+    void doImgList(txIcon& icon);
+    // Adds the picture of the file to ImgList; its index, or -1.
+    int ImgListAdd(const std::string& aPath);
+    void CreateFMXImgList();
+    // The whole file (at most kMaxIconBytes); false when it cannot be read.
+    static bool LoadBytesFromFile(QByteArray& bytes, const std::string& aPath);
+
+    // The icons made so far, by lower-case name.
+    const std::map<std::string, std::unique_ptr<txIcon>>& Icons() const { return icons_; }
+    // The set's listing; empty until a listing succeeds.
+    kqzFileList& FIles() const { return *files_; }
+
+    std::string localFolder;  // the cache root: <executable folder>/xicons
+    kq::ui::BitmapContainer bc;
+    std::unique_ptr<std::vector<QImage>> ImgList;  // made on first need
+    std::map<std::string, QByteArray> Lotties;     // carried; not filled
+    tDL dl;
+
+    bool EnableDL = true;
+    bool EnableBC = true;
+    bool EnableSVG = true;
+    bool EnableLottie = true;
+    bool EnableFMXImgList = false;
+    bool useFS = false;
+    bool DLTextMode = false;
+    bool EnableCX = false;  // carried
+    bool doLoadAll = false;
+
+private:
+    bool hasServer() const { return !rootHost_.empty(); }
+    // The cached file is there and as new as the listing says the server's file is.
+    bool cacheIsCurrent(const txIcon& icon) const;
+    // Checks a downloaded body and puts it in place of the cached file.
+    void keepDownload(txIcon& icon, const std::string& body);
+    // After a new listing, every record takes its record from it.
+    void relink();
+
+    std::string rootPath_;
+    std::string rootURL_;
+    std::string rootHost_;
+    bool hasSet_ = false;
+    std::unique_ptr<kqzFileList> files_;
+    std::map<std::string, std::unique_ptr<txIcon>> icons_;
+};
+
+// When true, no store downloads. Default false. UI thread.
+extern bool xIconsDisableDL;
+
+// The process's store of the set "xlib", made on the first call (null when that failed); the
+// information registry asks it for class icons. UI thread only.
+txIcons* xlIcons();
+
+namespace kq::ui {
+
+// Frees the "xlib" store; the next xlIcons() makes a new one. For the end of the program and
+// for tests.
+void freeXlIcons();
+
+// Servers that did not answer in this run, so no store waits for them again: file-service URIs
+// whose connection failed and icon hosts whose downloads failed to arrive. Any thread.
+std::optional<std::string> iconServiceUnreachable(const std::string& serviceUri);
+void markIconServiceUnreachable(const std::string& serviceUri, const std::string& reason);
+bool iconHostUnreachable(const std::string& host);
+void markIconHostUnreachable(const std::string& host);
+// Forgets them all (a test that starts its server again).
+void forgetUnreachableIconServers();
+
+}  // namespace kq::ui

@@ -1,0 +1,355 @@
+#include "xlib/ui/update/app_update_form.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+#include <cmath>
+
+#include "xlib/services/update/app_update_startup.h"
+#include "xlib/services/update/txappupdate.h"
+#include "xlib/ui/controls/font.h"
+#include "xlib/ui/inspector/ix_types.h"
+#include "xlib/ui/inspector/txix.h"
+#include "xlib/ui/update/txappupdateui.h"
+#include "zorv/client/tlogtest.h"
+
+namespace {
+
+constexpr QSize kClientSize(712, 622);
+constexpr int kPageMargin = 12;
+constexpr QSize kCheckSize(164, 22);
+constexpr QPoint kCheckAt(536, 8);
+constexpr int kStatusSide = 25;
+constexpr int kStatusTop = 4;
+constexpr int kSettingsGap = 30;
+constexpr int kTableHeader = 32;
+constexpr int kVersionStart = 500;
+
+QColor argb(kq::ui::TAlphaColor c) {
+    return QColor::fromRgba(c);
+}
+
+// The heading font of the status and settings tables.
+void headingFont(txix& x, kq::ui::TAlphaColor color) {
+    txFont* f = x.topFont();
+    f->SetFamily(QStringLiteral("Microsoft YaHei UI"));
+    f->SetSize(11);
+    f->SetStyle(kq::ui::TFontStyle::fsBold);
+    f->SetColor(color);
+}
+
+void headerFontsBlack(txix& x) {
+    for (int i = 0; i < 2; ++i) {
+        if (txColumn* c = x.col(i)) c->headerFontColor = argb(0xFF000000u);
+    }
+}
+
+}  // namespace
+
+tLoadingAnimation::tLoadingAnimation(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    timer_.setInterval(kFrameMs);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+}
+
+void tLoadingAnimation::start() {
+    ++starts_;
+    frame_ = 0;
+    timer_.start();
+    update();
+}
+
+void tLoadingAnimation::step() {
+    if (++frame_ >= kFrames - 1) {
+        frame_ = kFrames - 1;
+        timer_.stop();  // no loop: the last frame stays
+    }
+    update();
+}
+
+void tLoadingAnimation::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Four squares in a two-by-two grid; each frame fills a little more of the sequence.
+    const qreal cell = std::min(width(), height()) / 2.0;
+    const qreal pad = cell * 0.15;
+    const qreal progress = qreal(frame_) / (kFrames - 1);
+    static constexpr int kOrder[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        const qreal lit = std::clamp(progress * 4 - i, 0.0, 1.0);
+        QColor c(0x46, 0x82, 0xB4);
+        c.setAlphaF(float(0.25 + 0.75 * lit));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(kOrder[i][0] * cell + pad, kOrder[i][1] * cell + pad,
+                                 cell - 2 * pad, cell - 2 * pad),
+                          2, 2);
+    }
+}
+
+TAppUpdateFormVCL::TAppUpdateFormVCL(txAppUpdateUI& ui, QWidget* centreOn)
+    : QWidget(nullptr), ui_(ui) {
+    setWindowTitle(QStringLiteral("Version Information"));
+    resize(kClientSize);
+    if (centreOn) {
+        const QRect outer = centreOn->frameGeometry();
+        move(outer.center() - rect().center());
+    }
+
+    pc = new QTabWidget(this);
+    pc->setGeometry(
+        rect().marginsRemoved(QMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin)));
+
+    pVer = new QWidget;
+    sbVer = new QScrollArea(pVer);
+    sbVer->setFrameShape(QFrame::NoFrame);
+    sbVerContent = new QWidget;
+    sbVer->setWidget(sbVerContent);
+    pc->addTab(pVer, QStringLiteral("Version Info"));
+
+    pRN = new QWidget;
+    pc->addTab(pRN, QStringLiteral("Release Notes"));
+
+    pCFG = new QWidget;
+    sbcfg = new QScrollArea(pCFG);
+    sbcfg->setFrameShape(QFrame::NoFrame);
+    sbcfgContent = new QWidget;
+    sbcfg->setWidget(sbcfgContent);
+    pc->addTab(pCFG, QStringLiteral("AUto Update"));
+    skReload = new tLoadingAnimation(sbcfgContent);
+    skReload->hide();
+
+    // Over the tab row, kept at the top right.
+    bChecknow = new QPushButton(QStringLiteral("Check for new version now"), this);
+    bChecknow->resize(kCheckSize);
+    connect(bChecknow, &QPushButton::clicked, this, &TAppUpdateFormVCL::bChecknowClick);
+
+    ShowTimer = new QTimer(this);
+    ShowTimer->setInterval(100);
+    ShowTimer->setSingleShot(true);
+    connect(ShowTimer, &QTimer::timeout, this, &TAppUpdateFormVCL::ShowTimerTimer);
+    SizeTimer = new QTimer(this);
+    SizeTimer->setInterval(300);
+    SizeTimer->setSingleShot(true);
+    connect(SizeTimer, &QTimer::timeout, this, &TAppUpdateFormVCL::SizeTimerTimer);
+    auTimer = new QTimer(this);
+    auTimer->setInterval(kStatusRefreshMs);
+    connect(auTimer, &QTimer::timeout, this, &TAppUpdateFormVCL::auTimerTimer);
+
+    connect(pc, &QTabWidget::currentChanged, this, &TAppUpdateFormVCL::pcChange);
+    bChecknow->raise();
+}
+
+TAppUpdateFormVCL::~TAppUpdateFormVCL() = default;
+
+void TAppUpdateFormVCL::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    pc->setGeometry(
+        rect().marginsRemoved(QMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin)));
+    sbVer->setGeometry(pVer->rect());
+    sbcfg->setGeometry(pCFG->rect());
+    bChecknow->move(width() - (kClientSize.width() - kCheckAt.x()), kCheckAt.y());
+    placeStatus();
+}
+
+void TAppUpdateFormVCL::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TAppUpdateFormVCL::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    pc->setVisible(true);
+}
+
+bool TAppUpdateFormVCL::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && (watched == info || watched == cfg)) placeStatus();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TAppUpdateFormVCL::FormShow() {
+    ++Tag;
+    if (Tag != 1) return;
+    CreateUI();
+    ShowTimer->start();
+}
+
+void TAppUpdateFormVCL::CreateUI() {
+    using namespace kq::ui::ix;
+    setUpdatesEnabled(false);
+    pc->setCurrentWidget(pVer);
+    const txIXStyle style = ui_.DarkMode() ? Dark : Light;
+
+    cfg = new txix(sbcfgContent);
+    cfg->APplyDefaultStyle();
+    cfg->SetBGStyle(bgSingleColor);
+    cfg->setBGColor(ui_.BGColor);
+    cfg->SetLineColor(ui_.BGColor);
+    cfg->SelLineColor = 0xFF0000FFu;
+    cfg->SelNodeColor = ui_.BGColor;
+    cfg->onAfterAutoSize = [](txix*) {};
+    cfg->SetColTextLeft(QStringLiteral("Settings"));
+    cfg->SetColTextRight(QString());
+    headingFont(*cfg, ui_.HeadingColor);
+    cfg->TextColor = ui_.TextColor();
+    cfg->setBorderVisible(true);
+    cfg->SetIXType(ixEdit);
+    cfg->SetFixedHeight(65);
+    // The update's record and the switch that nothing consults are not settings to edit.
+    for (const char* path : {"AOG", "LastVersion", "WasUpdated", "LastResult", "LastCheck", "Error",
+                             "WasUpdated", "Enabled"})
+        cfg->ap(QString::fromLatin1(path));
+    cfg->setIXStyle(style);
+    cfg->SetFontSize(14);
+
+    info = new txix(sbcfgContent);
+    info->SetIXType(ixInfo);
+    info->APplyDefaultStyle();
+    info->SetBGStyle(bgSingleColor);
+    info->setBGColor(ui_.BGColor);
+    info->SetLineColor(ui_.BGColor);
+    info->SelLineColor = ui_.BGColor;
+    info->TextColor = ui_.TextColor();
+    info->SetNoSelectStyle(true);
+    info->onAfterAutoSize = [](txix*) {};
+    info->SetColTextLeft(QStringLiteral("Status"));
+    info->SetColTextRight(QString());
+    headingFont(*info, ui_.HeadingColor);
+    info->setBorderVisible(true);
+    info->SelNodeColor = ui_.BGColor;
+    info->SetFontSize(14);
+    info->ShowChanges = true;
+    // The status only: the settings are in cfg, the service's address among them.
+    for (const char* path : {"Auto", "RestartParams", "LogEnable", "CheckInterval", "LastVersion",
+                             "AOG", "RestartParams", "Server"})
+        info->ap(QString::fromLatin1(path));
+    info->setIXStyle(style);
+
+    for (txix* x : {info, cfg}) {
+        x->EnableColAutoWidth = true;
+        x->SetFixedHeight(kTableHeader);
+        x->setHeaderSize(kTableHeader);
+        x->SetEnableAutoHeight(true);
+        headerFontsBlack(*x);
+        x->installEventFilter(this);
+    }
+    cfg->SelTextColor = 0xFF000000u;
+    // The animation sits in the status table's header, as high as the header allows.
+    skReload->setParent(info);
+    const int side = kTableHeader - 4;
+    skReload->setGeometry(info->width() - side - 2, 2, side, side);
+    skReload->show();
+    skReload->raise();
+    placeStatus();
+
+    ThisVer = new txix(sbVerContent);
+    OldVer = new txix(sbVerContent);
+    for (txix* x : {ThisVer, OldVer}) {
+        x->resize(kVersionStart, kVersionStart);
+        x->SetIXType(ixInfo);
+    }
+    OldVer->SetNoLHS(true);
+    for (txix* x : {ThisVer, OldVer}) {
+        x->APplyDefaultStyle();
+        x->EnableColAutoWidth = true;
+        x->SetEnableAutoHeight(true);
+        x->SetEnableAutoWidth(true);
+        x->onAfterAutoSize = [](txix*) {};
+    }
+    ThisVer->move(0, 0);
+    OldVer->move(100, 0);
+    for (const char* path : {"About", "VersionInfoAvailable", "AOG", "Tag", "FilePath"})
+        ThisVer->ap(QString::fromLatin1(path));
+    OldVer->setExList(ThisVer->exList());
+    // The snapshot's own "is set" flag has no row in the running version: hidden, so that the
+    // two tables' rows stand side by side.
+    OldVer->ap(QStringLiteral("isSet"));
+    // Made while the window is open: children made after a show are shown by hand.
+    for (txix* x : {info, cfg, ThisVer, OldVer}) x->show();
+    styleVersionTable(*ThisVer);
+    styleVersionTable(*OldVer);
+    ThisVer->SetColTextRight(QStringLiteral("This version     "));
+    OldVer->SetColTextRight(QStringLiteral("Previous version     "));
+    setUpdatesEnabled(true);
+}
+
+void TAppUpdateFormVCL::styleVersionTable(txix& x) {
+    x.SetLineColor(ui_.TextColor());
+    x.SetFontSize(12);
+    x.FullWidth = false;
+    x.setHeaderSize(kTableHeader);
+    x.cwExtra = 70;
+    x.SetColTextLeft(QStringLiteral(" "));
+    x.setIXStyle(ui_.DarkMode() ? kq::ui::ix::Dark : kq::ui::ix::Light);
+    headerFontsBlack(x);
+}
+
+void TAppUpdateFormVCL::placeStatus() {
+    if (!info || !cfg) return;
+    const int w = std::max(0, sbcfg->viewport()->width() - 2 * kStatusSide);
+    info->setGeometry(kStatusSide, kStatusTop, w, info->height());
+    cfg->setGeometry(kStatusSide, info->y() + info->height() + kSettingsGap, w, cfg->height());
+    skReload->move(info->width() - skReload->width() - 2, 2);
+    sbcfgContent->resize(sbcfg->viewport()->width(), cfg->y() + cfg->height() + kStatusTop);
+}
+
+void TAppUpdateFormVCL::ShowTimerTimer() {
+    pc->setCurrentWidget(pVer);
+    txAppUpdate* engine = xAppUpdate();
+    if (!engine) {
+        zorvOf(*this).error("ShowTimer", QStringLiteral("xAppUpdate not assigned"));
+        return;
+    }
+    txAppUpdateCFG* settings = engine->cfg();
+    ThisVer->setaObject(&settings->ThisVersion());
+    OldVer->setaObject(settings->LastVersion());
+    ThisVer->doColAutoWidth(200);
+    OldVer->doColAutoWidth(200);
+    pc->setCurrentWidget(pCFG);
+    cfg->setaObject(settings);
+    info->setaObject(settings);
+    pc->setCurrentWidget(pVer);
+    SizeTimer->start();
+}
+
+void TAppUpdateFormVCL::SizeTimerTimer() {
+    if (!ThisVer || !OldVer) return;
+    // Columns, width and height follow the texts as painted now (a paint measures them).
+    for (txix* x : {ThisVer, OldVer}) {
+        x->viewport()->grab();
+        x->doAutoSize(-1);
+    }
+    ThisVer->move(0, 0);
+    OldVer->move(ThisVer->width(), 0);
+    sbVerContent->resize(ThisVer->width() + OldVer->width(),
+                         std::max(ThisVer->height(), OldVer->height()));
+    const int left = sbVerContent->mapTo(this, QPoint(0, 0)).x();
+    const int top = ThisVer->mapTo(this, QPoint(0, 0)).y();
+    const int w = ThisVer->width() + OldVer->width() + 2 * left;
+    const int h = top + ThisVer->GetNodeHeights() + ThisVer->headerSize() + kPageMargin + 10;
+    resize(w, h);
+}
+
+void TAppUpdateFormVCL::pcChange() {
+    if (pc->currentWidget() == pCFG) {
+        auTimer->start();
+        if (info) info->doColAutoWidth(0);
+        if (cfg) cfg->doColAutoWidth(0);
+    } else {
+        auTimer->stop();
+    }
+}
+
+void TAppUpdateFormVCL::auTimerTimer() {
+    if (info) info->UpdateValues();
+    skReload->start();
+}
+
+void TAppUpdateFormVCL::bChecknowClick() {
+    if (txAppUpdate* engine = xAppUpdate()) {
+        engine->RequestUpdate();
+    } else {
+        zorvOf(*this).error("bChecknow", QStringLiteral("xAppUpdate not assigned"));
+    }
+}
