@@ -15,7 +15,7 @@
 #include <vector>
 #include <zmq.hpp>
 
-#include "platform/zmq/client_framing.h"
+#include "platform/framing/client_framing.h"
 #include "platform/zmq/socket_events.h"
 #include "zorv/transport/outgoing_queue.h"
 #include "zorv/transport/tx_log_transport.h"
