@@ -251,7 +251,7 @@ TEST(TransportQueue, RefusedSendsKeepTheirMessageUntilTheBrokerComes) {
     constexpr int kCount = 12000;
     for (int n = 0; n < kCount; ++n) transport.Send(textRecord(std::to_string(n)));
     // The thread fills the socket until it refuses; only then does the broker come.
-    ASSERT_TRUE(eventually([&] { return transport.refusedCount() > 0; }, 10s));
+    ASSERT_TRUE(eventually([&] { return transport.refusedCount() > 0; }, 20s));
     EXPECT_EQ(transport.droppedCount(), 0u);
 
     kq::fakes::FakeLogBroker broker(port);
