@@ -79,7 +79,8 @@ endif()
 if(offenders)
   list(LENGTH offenders count)
   list(JOIN offenders "\n" text)
-  message(FATAL_ERROR "zmq_links: ${count} link steps link libzmq without a reason to (allowed: "
-                      "what is in KQ_ZMQ_USERS of cmake/check_zmq_links.cmake, or links it):\n${text}")
+  message(FATAL_ERROR "zmq_links: ${count} link steps link libzmq without a reason to (allowed: a "
+                      "target named in KQ_ZMQ_USERS of cmake/check_zmq_links.cmake, or one that "
+                      "links a library named there):\n${text}")
 endif()
 message(STATUS "zmq_links: ${users} of ${steps} link steps link libzmq, all of them allowed")
