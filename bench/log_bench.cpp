@@ -13,7 +13,7 @@
 
 #include "fakes/fake_log_broker.h"
 #include "log_bench_sample.h"
-#include "platform/zmq/client_framing.h"
+#include "platform/framing/client_framing.h"
 #include "zorv/client/log_environment.h"
 #include "zorv/client/zorvlog.h"
 #include "zorv/transport/log_transport_startup.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <zmq.hpp>
 
-#include "platform/zmq/client_framing.h"
+#include "platform/framing/client_framing.h"
 
 namespace kq::zmq {
 

@@ -14,7 +14,7 @@
 #include <zmq.hpp>
 
 #include "fakes/fake_log_broker_wire.h"
-#include "platform/zmq/client_framing.h"
+#include "platform/framing/client_framing.h"
 #include "platform/zmq/multipart.h"
 #include "zorv/wire/log_command_request.h"
 #include "zorv/wire/log_data_format.h"

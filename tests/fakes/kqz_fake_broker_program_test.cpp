@@ -13,7 +13,7 @@
 #include <string>
 #include <zmq.hpp>
 
-#include "platform/zmq/client_framing.h"
+#include "platform/framing/client_framing.h"
 #include "platform/zmq/multipart.h"
 #include "zorv/wire/tx_log_message_protocol.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/zmq/client_framing.h"
+#include "platform/framing/client_framing.h"
 #include "zorv/client/log_environment.h"
 #include "zorv/wire/tx_live_watches.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 #include <zmq.hpp>
 
-#include "platform/zmq/client_framing.h"
+#include "platform/framing/client_framing.h"
 #include "platform/zmq/socket_events.h"
 #include "zorv/transport/outgoing_queue.h"
 #include "zorv/transport/tx_log_transport.h"
@@ -73,6 +73,7 @@ struct TxLogTransport::Impl {
     // Set by the protocol thread before it waits with nothing to send, after which it looks at
     // the queue once more; a caller that queued a record and finds it set wakes the thread.
     std::atomic<bool> asleep{false};
+    std::atomic<uint64_t> refused{0};  // sends the full socket refused (refusedCount)
 
     // Protocol thread only --------------------------------------------------------------------
     void run();

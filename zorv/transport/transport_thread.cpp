@@ -286,8 +286,10 @@ bool TxLogTransport::Impl::sendQueued() {
                 backlog.pop_front();
             }
         }
-        if (kq::zmq::sendMultipart(*socket, *head, true) == kq::zmq::SendResult::WouldBlock)
+        if (kq::zmq::sendMultipart(*socket, *head, true) == kq::zmq::SendResult::WouldBlock) {
+            refused.fetch_add(1, std::memory_order_relaxed);
             return false;
+        }
         if (sentPayloads.size() < kq::logtransport::OutgoingQueue::kMaxSpares &&
             head->size() > kq::zmq::kClientPayloadFrame)
             sentPayloads.push_back(std::move((*head)[kq::zmq::kClientPayloadFrame]));

@@ -182,6 +182,10 @@ uint64_t TxLogTransport::droppedCount() const {
     return impl_->queue.dropped();
 }
 
+uint64_t TxLogTransport::refusedCount() const {
+    return impl_->refused.load(std::memory_order_relaxed);
+}
+
 void TxLogTransport::setOnDiagnostic(DiagnosticHook hook) {
     std::lock_guard lock(impl_->mutex);
     impl_->onDiagnostic = std::move(hook);

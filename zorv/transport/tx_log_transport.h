@@ -59,6 +59,8 @@ public:
     const std::string& AppName() const;
     uint32_t ProcessId() const;
     uint64_t droppedCount() const;  // records dropped because the queue was full
+    // Sends the full socket refused; a refused message waits for room and goes out first.
+    uint64_t refusedCount() const;
 
     // Called on the protocol thread; set it before records flow.
     void setOnDiagnostic(DiagnosticHook hook);

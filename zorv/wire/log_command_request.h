@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/zmq/client_framing.h"
+#include "platform/framing/client_framing.h"
 #include "zorv/wire/tx_log_command_protocol.h"
 
 namespace kq::logwire {

@@ -250,7 +250,9 @@ TEST(TransportQueue, RefusedSendsKeepTheirMessageUntilTheBrokerComes) {
     // More than the socket's high-water mark of 10000, so sends are refused for a while.
     constexpr int kCount = 12000;
     for (int n = 0; n < kCount; ++n) transport.Send(textRecord(std::to_string(n)));
-    std::this_thread::sleep_for(100ms);  // let the thread fill the socket and be refused
+    // The thread fills the socket until it refuses; only then does the broker come.
+    ASSERT_TRUE(eventually([&] { return transport.refusedCount() > 0; }, 20s));
+    EXPECT_EQ(transport.droppedCount(), 0u);
 
     kq::fakes::FakeLogBroker broker(port);
     ASSERT_TRUE(broker.waitForCount(kCount, 20s)) << broker.records().size() << " records";

@@ -1,4 +1,4 @@
-#include "platform/zmq/client_framing.h"
+#include "platform/framing/client_framing.h"
 
 #include <utility>
 
