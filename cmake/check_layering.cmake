@@ -124,8 +124,8 @@ function(kq_verdict kind dir hkind hdir out)
         kq_reached_through("${dir}" "${hdir}" via)
         if(via)
           string(MAKE_C_IDENTIFIER "${via}" vid)
-          set(why "${target} does not link ${htarget} directly, only through the links of "
-                  "${KQ_TARGET_${vid}}; name it in ${dir}/CMakeLists.txt")
+          string(CONCAT why "${target} does not link ${htarget} directly, only through the links of "
+                       "${KQ_TARGET_${vid}} (name it in ${dir}/CMakeLists.txt)")
         else()
           set(why "${target} does not link ${htarget}")
         endif()
