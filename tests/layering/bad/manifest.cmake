@@ -1,7 +1,7 @@
 # A tree with one of each fault the layering check knows; written by hand in the format of
-# cmake/Layering.cmake. Each of core, side, top and top/nested links only the folder before it
-# (core links base PRIVATE, which side must not ride on); other is linked by none. The fakes
-# link base.
+# cmake/Layering.cmake. Direct links: core links base (PRIVATE, which side
+# must not ride on), side links core, top side, top/nested top; other is linked by none. The
+# fakes link base.
 set(KQ_ROOT "${CMAKE_CURRENT_LIST_DIR}")
 set(KQ_SOURCE_DIRS "base;core;other;side;top;top/nested")
 set(KQ_TARGET_base "base")
