@@ -76,8 +76,9 @@ function(_kq_root_sources target out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-function(kq_add_layering_test)
-  set(manifest "${CMAKE_BINARY_DIR}/kq_layering_manifest.cmake")
+# Writes the manifest of the current project to `manifest`: KQ_SOURCE_DIRS, each folder's
+# library, and tests/<folder> and tests/fakes where they exist.
+function(kq_write_layering_manifest manifest)
   set(text "# Written by cmake/Layering.cmake at configure time; read by cmake/check_layering.cmake.\n")
   string(APPEND text "set(KQ_ROOT \"${PROJECT_SOURCE_DIR}\")\n")
   string(APPEND text "set(KQ_SOURCE_DIRS \"${KQ_SOURCE_DIRS}\")\n")
@@ -102,19 +103,30 @@ function(kq_add_layering_test)
     endif()
     string(APPEND text "set(KQ_TEST_LINKS_${id} \"${test_links}\")\n")
   endforeach()
-  get_property(fake_targets DIRECTORY "${PROJECT_SOURCE_DIR}/tests/fakes"
-               PROPERTY BUILDSYSTEM_TARGETS)
-  _kq_linked_folders(fake_links ${fake_targets})
+  set(fake_links "")
+  if(EXISTS "${PROJECT_SOURCE_DIR}/tests/fakes/CMakeLists.txt")
+    get_property(fake_targets DIRECTORY "${PROJECT_SOURCE_DIR}/tests/fakes"
+                 PROPERTY BUILDSYSTEM_TARGETS)
+    _kq_linked_folders(fake_links ${fake_targets})
+  endif()
   string(APPEND text "set(KQ_FAKES_LINKS \"${fake_links}\")\n")
   file(WRITE "${manifest}" "${text}")
+endfunction()
 
+function(kq_add_layering_test)
+  set(manifest "${CMAKE_BINARY_DIR}/kq_layering_manifest.cmake")
+  kq_write_layering_manifest("${manifest}")
   add_test(NAME layering
            COMMAND ${CMAKE_COMMAND} -DKQ_MANIFEST=${manifest}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_layering.cmake)
   # The check on fixtures with known faults: it must fail on them with exactly the expected
-  # messages, and pass on a clean one.
+  # messages, and pass on a clean one. One fixture is a tiny project whose manifest this file
+  # writes, so the links read from the targets are tested too.
   add_test(NAME layering_selftest
            COMMAND ${CMAKE_COMMAND} -DKQ_CHECK=${PROJECT_SOURCE_DIR}/cmake/check_layering.cmake
                    -DKQ_FIXTURES=${PROJECT_SOURCE_DIR}/tests/layering
+                   -DKQ_WORK=${CMAKE_BINARY_DIR}/layering_selftest
+                   "-DKQ_GENERATOR=${CMAKE_GENERATOR}"
+                   -DKQ_CXX=${CMAKE_CXX_COMPILER}
                    -P ${PROJECT_SOURCE_DIR}/tests/layering/selftest.cmake)
 endfunction()
