@@ -1,15 +1,25 @@
 # cmake -DKQ_MANIFEST=<build>/kq_layering_manifest.cmake -P cmake/check_layering.cmake
 #
-# Fails when a source file or header includes a project header it may not use:
+# Fails when a source file, header or .inl includes a project header it may not use:
 #   - a library folder's file: only its own folder's headers and those of folders before it in
-#     KQ_SOURCE_DIRS whose library its library links (directly or through its links); never
-#     test code;
+#     KQ_SOURCE_DIRS whose library its library links directly (PUBLIC or PRIVATE); never test
+#     code or the fakes. What a linked library links in turn does not count: it may drop it;
 #   - a file of tests/<folder>: the same, where the test programs of tests/<folder> count as
-#     linking too; also the fakes (tests/fakes) and the test helpers of the folders it may use;
-#   - a file of tests/fakes: the headers of the libraries the fakes link.
-# Only `#include "..."` lines are read, resolved as the compiler does: beside the including file
-# first, then from the repository root, then from tests/. Anything else (Qt, the standard
-# library, generated files) is not a project header and is not checked.
+#     linking too (directly); also the fakes (tests/fakes) and the test helpers of the folders
+#     it may use;
+#   - a file of tests/fakes: the headers of the libraries the fakes link directly.
+# Both `#include "..."` and `#include <...>` lines are read. A quoted one resolves as the
+# compiler does: beside the including file first, then from the repository root, then from
+# tests/; an angle one from the root, then from tests/. Anything else (Qt, the standard library,
+# generated files) is not a project header and is not checked.
+# Also fails when a header or .inl of a library folder, in any of its subfolders, is not listed
+# in the sources of its library.
+#
+# The manifest (written by cmake/Layering.cmake, or by hand for the fixtures of tests/layering)
+# sets KQ_ROOT, KQ_SOURCE_DIRS and, for each folder (as a C identifier), KQ_TARGET_<id>,
+# KQ_LINKS_<id> (folders linked directly), KQ_SOURCES_<id> (paths below the root) and
+# KQ_TEST_LINKS_<id>; and KQ_FAKES_LINKS. Only the folders of KQ_SOURCE_DIRS, their tests/
+# twins and tests/fakes are scanned.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT KQ_MANIFEST OR NOT EXISTS "${KQ_MANIFEST}")
@@ -56,6 +66,36 @@ function(kq_owner rel out_kind out_dir)
   set(${out_dir} "${best}" PARENT_SCOPE)
 endfunction()
 
+# The folder through whose links `dir` reaches `hdir` when it does not link it directly (the
+# first library on the way), or empty. Only for a clearer message: such a reach is not allowed.
+function(kq_reached_through dir hdir out)
+  string(MAKE_C_IDENTIFIER "${dir}" id)
+  set(seen "${dir}")
+  set(queue "")
+  foreach(first IN LISTS KQ_LINKS_${id})
+    list(APPEND queue "${first}|${first}")
+  endforeach()
+  while(queue)
+    list(POP_FRONT queue entry)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 via)
+    list(GET parts 1 at)
+    if(at IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${at}")
+    if(at STREQUAL hdir)
+      set(${out} "${via}" PARENT_SCOPE)
+      return()
+    endif()
+    string(MAKE_C_IDENTIFIER "${at}" aid)
+    foreach(next IN LISTS KQ_LINKS_${aid})
+      list(APPEND queue "${via}|${next}")
+    endforeach()
+  endwhile()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
 # Why the file (kind, folder) may not include a header of (header kind, header folder); empty
 # when it may.
 function(kq_verdict kind dir hkind hdir out)
@@ -67,7 +107,7 @@ function(kq_verdict kind dir hkind hdir out)
   if(kind STREQUAL "fakes")
     if(hkind STREQUAL "lib" OR hkind STREQUAL "test")
       if(NOT hdir IN_LIST KQ_FAKES_LINKS)
-        set(why "the fakes (tests/fakes) do not link ${htarget}")
+        set(why "the fakes (tests/fakes) do not link ${htarget} directly")
       endif()
     endif()
   elseif(hkind STREQUAL "fakes")
@@ -81,28 +121,39 @@ function(kq_verdict kind dir hkind hdir out)
       set(why "${hdir} comes after ${dir} in KQ_SOURCE_DIRS (an upward include)")
     elseif(kind STREQUAL "lib")
       if(NOT hdir IN_LIST KQ_LINKS_${id})
-        set(why "${target} does not link ${htarget}, directly or through its links")
+        kq_reached_through("${dir}" "${hdir}" via)
+        if(via)
+          string(MAKE_C_IDENTIFIER "${via}" vid)
+          string(CONCAT why "${target} does not link ${htarget} directly, only through the links of "
+                       "${KQ_TARGET_${vid}} (name it in ${dir}/CMakeLists.txt)")
+        else()
+          set(why "${target} does not link ${htarget}")
+        endif()
       endif()
     else()
       if(NOT hdir IN_LIST KQ_LINKS_${id} AND NOT hdir IN_LIST KQ_TEST_LINKS_${id})
-        set(why "neither ${target} nor the test programs of tests/${dir} link ${htarget}")
+        set(why "neither ${target} nor the test programs of tests/${dir} link ${htarget} directly")
       endif()
     endif()
   endif()
   set(${out} "${why}" PARENT_SCOPE)
 endfunction()
 
-set(files "")
-foreach(root IN LISTS KQ_SOURCE_DIRS)
-  foreach(base "${root}" "tests/${root}")
-    file(GLOB_RECURSE found RELATIVE "${KQ_ROOT}" "${KQ_ROOT}/${base}/*.h" "${KQ_ROOT}/${base}/*.hpp"
-         "${KQ_ROOT}/${base}/*.cpp" "${KQ_ROOT}/${base}/*.cc")
-    list(APPEND files ${found})
-  endforeach()
+# Only these parts of the tree are scanned; anything else under the root (the fixtures of
+# tests/layering, bench/, build trees) is not project code for this check.
+set(tops tests/fakes)
+foreach(dir IN LISTS KQ_SOURCE_DIRS)
+  list(APPEND tops "${dir}" "tests/${dir}")
 endforeach()
-file(GLOB_RECURSE found RELATIVE "${KQ_ROOT}" "${KQ_ROOT}/tests/fakes/*.h"
-     "${KQ_ROOT}/tests/fakes/*.hpp" "${KQ_ROOT}/tests/fakes/*.cpp" "${KQ_ROOT}/tests/fakes/*.cc")
-list(APPEND files ${found})
+set(files "")
+foreach(top IN LISTS tops)
+  set(globs "")
+  foreach(pattern *.h *.hpp *.inl *.cpp *.cc)
+    list(APPEND globs "${KQ_ROOT}/${top}/${pattern}")
+  endforeach()
+  file(GLOB_RECURSE found RELATIVE "${KQ_ROOT}" ${globs})
+  list(APPEND files ${found})
+endforeach()
 list(REMOVE_DUPLICATES files)
 list(SORT files)
 
@@ -116,19 +167,33 @@ foreach(rel IN LISTS files)
   endif()
   math(EXPR checked "${checked} + 1")
   get_filename_component(fdir "${rel}" DIRECTORY)
-  file(STRINGS "${KQ_ROOT}/${rel}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  file(STRINGS "${KQ_ROOT}/${rel}" lines
+       REGEX "^[ \t]*#[ \t]*include[ \t]*(\"[^\"]+\"|<[^>]+>)")
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "\"([^\"]+)\"")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(inc "${CMAKE_MATCH_1}")
+      set(shown "\"${inc}\"")
+      set(bases "${fdir}" "" "tests")
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+      set(inc "${CMAKE_MATCH_1}")
+      set(shown "<${inc}>")
+      set(bases "" "tests")
+    else()
       continue()
     endif()
-    set(inc "${CMAKE_MATCH_1}")
-    if(EXISTS "${KQ_ROOT}/${fdir}/${inc}")
-      cmake_path(SET header NORMALIZE "${fdir}/${inc}")
-    elseif(EXISTS "${KQ_ROOT}/${inc}")
-      cmake_path(SET header NORMALIZE "${inc}")
-    elseif(EXISTS "${KQ_ROOT}/tests/${inc}")
-      cmake_path(SET header NORMALIZE "tests/${inc}")
-    else()
+    set(header "")
+    foreach(base IN LISTS bases)
+      if(base STREQUAL "")
+        set(candidate "${inc}")
+      else()
+        set(candidate "${base}/${inc}")
+      endif()
+      if(EXISTS "${KQ_ROOT}/${candidate}" AND NOT IS_DIRECTORY "${KQ_ROOT}/${candidate}")
+        cmake_path(SET header NORMALIZE "${candidate}")
+        break()
+      endif()
+    endforeach()
+    if(header STREQUAL "")
       continue()
     endif()
     math(EXPR includes "${includes} + 1")
@@ -144,7 +209,6 @@ foreach(rel IN LISTS files)
       string(REGEX MATCHALL "\n" newlines "${before}")
       list(LENGTH newlines lineNumber)
       math(EXPR lineNumber "${lineNumber} + 1")
-      set(shown "\"${inc}\"")
       if(NOT header STREQUAL inc)
         string(APPEND shown " (${header})")
       endif()
@@ -154,27 +218,38 @@ foreach(rel IN LISTS files)
   endforeach()
 endforeach()
 
-# Every header of a library folder is listed in its library, so moc, IDEs and this check see
-# the same files.
+# Every header and .inl of a library folder, subfolders included, is listed in its library, so
+# moc, IDEs and this check see the same files. A subfolder that is a library folder of its own
+# (app/device below app) answers for its files.
 set(unlisted 0)
 foreach(dir IN LISTS KQ_SOURCE_DIRS)
   string(MAKE_C_IDENTIFIER "${dir}" id)
-  file(GLOB headers RELATIVE "${KQ_ROOT}/${dir}" "${KQ_ROOT}/${dir}/*.h")
+  file(GLOB_RECURSE headers RELATIVE "${KQ_ROOT}"
+       "${KQ_ROOT}/${dir}/*.h" "${KQ_ROOT}/${dir}/*.hpp" "${KQ_ROOT}/${dir}/*.inl")
+  list(SORT headers)
   foreach(header IN LISTS headers)
+    kq_owner("${header}" hkind hdir)
+    if(NOT hdir STREQUAL dir)
+      continue()
+    endif()
     if(NOT header IN_LIST KQ_SOURCES_${id})
-      message("layering: ${dir}/${header} is not listed in the sources of ${KQ_TARGET_${id}}")
+      message("layering: ${header} is not listed in the sources of ${KQ_TARGET_${id}}")
       math(EXPR unlisted "${unlisted} + 1")
     endif()
   endforeach()
 endforeach()
-if(unlisted GREATER 0)
-  message(FATAL_ERROR "layering: ${unlisted} header(s) not listed in their library")
-endif()
 
 string(REPLACE ";" " " order "${KQ_SOURCE_DIRS}")
+set(faults "")
 if(failures GREATER 0)
-  message(FATAL_ERROR "layering: ${failures} include(s) break the build order or the links "
-                      "(order: ${order})")
+  list(APPEND faults "${failures} include(s) break the build order or the links (order: ${order})")
+endif()
+if(unlisted GREATER 0)
+  list(APPEND faults "${unlisted} header(s) not listed in their library")
+endif()
+if(faults)
+  list(JOIN faults "; " faults)
+  message(FATAL_ERROR "layering: ${faults}")
 endif()
 message("layering: ${checked} files, ${includes} project includes checked against the build "
-        "order (${order}) and the links: all allowed")
+        "order (${order}) and the direct links: all allowed")

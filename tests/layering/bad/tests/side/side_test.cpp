@@ -1,0 +1,3 @@
+#include "core/core_fixture.h"
+#include "side/side.h"
+#include "base/base.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "top/top.h"
+#include "top/detail/listed.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "side/side.h"

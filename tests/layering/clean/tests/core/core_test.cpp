@@ -1,0 +1,3 @@
+#include <fakes/fake_peer.h>
+#include "core/core.h"
+#include "base/base.h"

@@ -1,0 +1,2 @@
+#include "core/nested/nested.h"
+#include <core/core.h>

@@ -1,0 +1,3 @@
+#include "side/side.h"
+#include "core/core.h"
+#include "base/base.h"
