@@ -25,6 +25,7 @@
 #include "fakes/fake_log_broker.h"
 #include "fakes/fake_log_broker_wire.h"
 #include "fakes/fake_switch_device.h"
+#include "platform/text/ascii_text.h"
 
 namespace {
 
@@ -57,11 +58,6 @@ std::optional<std::string> findInPath(const std::string& name) {
         if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
     }
     return std::nullopt;
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-    return s;
 }
 
 class SettingsUnderX : public ::testing::Test {
@@ -170,7 +166,7 @@ protected:
     std::string window(const std::string& caption) {
         const auto ids = xdo({"search", "--sync", "--onlyvisible", "--name", "^" + caption + "$"});
         if (!ids) return {};
-        return trimmed(ids->substr(0, ids->find('\n')));
+        return std::string(kq::text::trimEnd(ids->substr(0, ids->find('\n')), "\n\r "));
     }
 
     int windowWidth(const std::string& id) {

@@ -1,6 +1,6 @@
 #include "xlib/ui/inspector_icons.h"
 
-#include "xlib/services/fs_text.h"
+#include "platform/text/ascii_text.h"
 #include "xlib/ui/bitmap_container.h"
 #include "xlib/ui/builtin_icons.h"
 #include "xlib/ui/txicons.h"
@@ -25,7 +25,7 @@ InspectorIconNames inspectorIconsReady(txIcons& store) {
 }
 
 QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size, TAlphaColor color) {
-    const std::string key = kq::services::lowerAscii(name);
+    const std::string key = kq::text::lowerAscii(name);
     if (store) {
         const auto found = store->Icons().find(key);
         if (found != store->Icons().end()) {
