@@ -6,7 +6,10 @@
 #     test code;
 #   - a file of tests/<folder>: the same, where the test programs of tests/<folder> count as
 #     linking too; also the fakes (tests/fakes) and the test helpers of the folders it may use;
-#   - a file of tests/fakes: the headers of the libraries the fakes link.
+#   - a file of tests/fakes: the headers of the libraries the fakes link;
+#   - tests/support is the test code all test folders share: any test file may include it, and
+#     it may include library and test headers (the test that includes it links what they need);
+#     library code and the fakes never include it.
 # Only `#include "..."` lines are read, resolved as the compiler does: beside the including file
 # first, then from the repository root, then from tests/. Anything else (Qt, the standard
 # library, generated files) is not a project header and is not checked.
@@ -30,6 +33,11 @@ endforeach()
 function(kq_owner rel out_kind out_dir)
   if(rel MATCHES "^tests/fakes/")
     set(${out_kind} fakes PARENT_SCOPE)
+    set(${out_dir} "" PARENT_SCOPE)
+    return()
+  endif()
+  if(rel MATCHES "^tests/support/")
+    set(${out_kind} support PARENT_SCOPE)
     set(${out_dir} "" PARENT_SCOPE)
     return()
   endif()
@@ -64,7 +72,17 @@ function(kq_verdict kind dir hkind hdir out)
   string(MAKE_C_IDENTIFIER "${hdir}" hid)
   set(target "${KQ_TARGET_${id}}")
   set(htarget "${KQ_TARGET_${hid}}")
-  if(kind STREQUAL "fakes")
+  if(hkind STREQUAL "support")
+    if(kind STREQUAL "lib")
+      set(why "library code must not include the shared test code (tests/support)")
+    elseif(kind STREQUAL "fakes")
+      set(why "the fakes do not use the shared test code (tests/support)")
+    endif()
+  elseif(kind STREQUAL "support")
+    if(hkind STREQUAL "fakes")
+      set(why "the shared test code (tests/support) does not include the fakes")
+    endif()
+  elseif(kind STREQUAL "fakes")
     if(hkind STREQUAL "lib" OR hkind STREQUAL "test")
       if(NOT hdir IN_LIST KQ_FAKES_LINKS)
         set(why "the fakes (tests/fakes) do not link ${htarget}")
@@ -100,9 +118,12 @@ foreach(root IN LISTS KQ_SOURCE_DIRS)
     list(APPEND files ${found})
   endforeach()
 endforeach()
-file(GLOB_RECURSE found RELATIVE "${KQ_ROOT}" "${KQ_ROOT}/tests/fakes/*.h"
-     "${KQ_ROOT}/tests/fakes/*.hpp" "${KQ_ROOT}/tests/fakes/*.cpp" "${KQ_ROOT}/tests/fakes/*.cc")
-list(APPEND files ${found})
+foreach(shared IN ITEMS fakes support)
+  file(GLOB_RECURSE found RELATIVE "${KQ_ROOT}" "${KQ_ROOT}/tests/${shared}/*.h"
+       "${KQ_ROOT}/tests/${shared}/*.hpp" "${KQ_ROOT}/tests/${shared}/*.cpp"
+       "${KQ_ROOT}/tests/${shared}/*.cc")
+  list(APPEND files ${found})
+endforeach()
 list(REMOVE_DUPLICATES files)
 list(SORT files)
 

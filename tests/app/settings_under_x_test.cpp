@@ -26,6 +26,7 @@
 #include "fakes/fake_log_broker_wire.h"
 #include "fakes/fake_switch_device.h"
 #include "platform/text/ascii_text.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ protected:
              {"KQ3_LOG_BROKER", "127.0.0.1:" + std::to_string(broker_->port())}},
             dir_.string(), (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string()));
         const fs::path session = dir_ / "x-session.txt";
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(session); }, kStartBound)) << errors();
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(session); }, kStartBound, 50ms)) << errors();
         std::ifstream in(session);
         std::getline(in, display_);
         std::getline(in, xauthority_);
@@ -134,16 +135,6 @@ protected:
     }
 
     std::string errors() const { return readFile((dir_ / "stderr.txt").string()); }
-
-    template <class Pred>
-    static bool waitUntil(Pred done, std::chrono::milliseconds bound) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(50ms);
-        }
-        return true;
-    }
 
     // Runs xdotool on the program's display; its output, or nothing when it failed.
     std::optional<std::string> xdo(const std::vector<std::string>& args) {
@@ -250,7 +241,7 @@ TEST_F(SettingsUnderX, GearPortEnterOkMovesThePanelToTheSecondDevice) {
     const std::string expected =
         R"({"AOG":"","EnablePolling":true,"host":"127.0.0.1","name":"","PollMS":500,"port":)" +
         std::to_string(second_.port()) + "}";
-    EXPECT_TRUE(waitUntil([&] { return settingsFile() == expected; }, kStepBound))
+    EXPECT_TRUE(waitUntil([&] { return settingsFile() == expected; }, kStepBound, 50ms))
         << settingsFile();
     EXPECT_TRUE(titleShown("KQZ second switch (02:00:00:00:4b:5b)"));
     const auto asked = second_.log().entries();

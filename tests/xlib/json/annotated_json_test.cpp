@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/json/json_error.h"
 #include "xlib/json/json_print.h"
 

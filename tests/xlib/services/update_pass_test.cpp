@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "update_fixture.h"
-#include "xlib/core/wait_until.h"
+#include "support/wait_until.h"
 #include "xlib/services/app_update_startup.h"
 
 namespace kq::updatetest {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "update_fixture.h"
-#include "xlib/core/wait_until.h"
+#include "support/wait_until.h"
 #include "xlib/services/txappman.h"
 #include "xlib/services/txparams.h"
 

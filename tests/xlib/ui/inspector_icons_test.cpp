@@ -16,7 +16,7 @@
 #include "fakes/fake_file_service.h"
 #include "icon_fixture.h"
 #include "platform/text/ascii_text.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/ui/inspector_icons.h"
 #include "xlib/ui/txicons.h"
 #include "xlib/ui/txix.h"

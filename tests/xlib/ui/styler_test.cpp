@@ -10,7 +10,7 @@
 
 #include "fakes/temp_folder.h"
 #include "kit_fixture.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/ui/button.h"
 #include "xlib/ui/txstyler.h"
 

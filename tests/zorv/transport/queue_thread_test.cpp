@@ -129,7 +129,7 @@ TEST(TransportStop, StopWakesTheSleepingThreadWithRecordsHeldOrQueued) {
             ASSERT_TRUE(first);
             if (c.broker == Broker::Disconnected) {
                 broker.sendControl(first->identity, 3);
-                ASSERT_TRUE(eventually(
+                ASSERT_TRUE(waitUntil(
                     [&] { return transport->state() == TZMQState::Disconnected; }, 5s));
             }
         }
@@ -313,7 +313,7 @@ TEST(TransportQueue, LoggingWhileStoppingNeverCrashes) {
     stopLogTransport(50ms);
     stopped.store(true);
     // ...and every thread logs on after it.
-    const bool allLoggedOn = eventually([&] { return loggedAfterStop.load() == kThreads; }, 5s);
+    const bool allLoggedOn = waitUntil([&] { return loggedAfterStop.load() == kThreads; }, 5s);
     done.store(true);
     for (auto& thread : threads) thread.join();
     EXPECT_TRUE(allBusy);
