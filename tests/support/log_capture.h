@@ -35,10 +35,12 @@ public:
             if (r.logClass == logClass && r.text == text && r.level == level) return true;
         return false;
     }
-    bool hasText(const std::string& text) const {
-        for (const LogRecord& r : records())
-            if (r.text == text) return true;
-        return false;
+    bool hasText(const std::string& text) const { return count(text) > 0; }
+    // How many records have exactly this text.
+    int count(const std::string& text) const {
+        int n = 0;
+        for (const LogRecord& r : records()) n += r.text == text ? 1 : 0;
+        return n;
     }
     // Records of one logger at one level whose text begins with `prefix`.
     std::vector<LogRecord> find(const std::string& logClass, TxLogLevel level,
