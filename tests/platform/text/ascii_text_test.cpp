@@ -46,7 +46,7 @@ TEST(AsciiCase, CompareEqualsStartsEnds) {
         {"ABC", "ab", 1, 1, false, true, false},
         {"xBC", "bc", 1, 1, false, false, true},
         {"_", "a", -1, 1, false, false, false},  // '_' lies between 'Z' and 'a'
-        {"[", "A", 1, 1, false, false, false},
+        {"{", "A", 1, 1, false, false, false},
         {"\xC4", "\xE4", -1, -1, false, false, false},  // no folding above 127
         {"\xE4", "a", 1, 1, false, false, false},       // bytes compare unsigned
     };
