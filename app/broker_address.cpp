@@ -3,16 +3,11 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/text/ascii_text.h"
+
 namespace kq::app {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 std::optional<int> portNumber(std::string_view text) {
     int port = 0;
@@ -25,7 +20,7 @@ std::optional<int> portNumber(std::string_view text) {
 }  // namespace
 
 std::optional<BrokerAddress> parseBrokerAddress(std::string_view text) {
-    text = trimmed(text);
+    text = kq::text::trim(text, " \t");
     BrokerAddress address;
     if (text.empty()) return address;
     if (text.find_first_of(" \t") != std::string_view::npos) return std::nullopt;

@@ -7,7 +7,10 @@
 #   - a file of tests/<folder>: the same, where the test programs of tests/<folder> count as
 #     linking too (directly); also the fakes (tests/fakes) and the test helpers of the folders
 #     it may use;
-#   - a file of tests/fakes: the headers of the libraries the fakes link directly.
+#   - a file of tests/fakes: the headers of the libraries the fakes link directly;
+#   - tests/support is the test code all test folders share: any test file may include it, and
+#     it may include library and test headers (the test that includes it links what they need);
+#     library code and the fakes never include it.
 # Both `#include "..."` and `#include <...>` lines are read. A quoted one resolves as the
 # compiler does: beside the including file first, then from the repository root, then from
 # tests/; an angle one from the root, then from tests/. Anything else (Qt, the standard library,
@@ -35,11 +38,16 @@ foreach(dir IN LISTS KQ_SOURCE_DIRS)
 endforeach()
 
 # The part of the tree a path (relative to the root) belongs to: kind "lib" (a library folder),
-# "test" (tests/<folder>), "fakes" or "none", and the folder for the first two. The longest
+# "test" (tests/<folder>), "fakes", "support" or "none", and the folder for the first two. The longest
 # folder wins, so app/device/x.h is app/device's, not app's.
 function(kq_owner rel out_kind out_dir)
   if(rel MATCHES "^tests/fakes/")
     set(${out_kind} fakes PARENT_SCOPE)
+    set(${out_dir} "" PARENT_SCOPE)
+    return()
+  endif()
+  if(rel MATCHES "^tests/support/")
+    set(${out_kind} support PARENT_SCOPE)
     set(${out_dir} "" PARENT_SCOPE)
     return()
   endif()
@@ -104,7 +112,17 @@ function(kq_verdict kind dir hkind hdir out)
   string(MAKE_C_IDENTIFIER "${hdir}" hid)
   set(target "${KQ_TARGET_${id}}")
   set(htarget "${KQ_TARGET_${hid}}")
-  if(kind STREQUAL "fakes")
+  if(hkind STREQUAL "support")
+    if(kind STREQUAL "lib")
+      set(why "library code must not include the shared test code (tests/support)")
+    elseif(kind STREQUAL "fakes")
+      set(why "the fakes do not use the shared test code (tests/support)")
+    endif()
+  elseif(kind STREQUAL "support")
+    if(hkind STREQUAL "fakes")
+      set(why "the shared test code (tests/support) does not include the fakes")
+    endif()
+  elseif(kind STREQUAL "fakes")
     if(hkind STREQUAL "lib" OR hkind STREQUAL "test")
       if(NOT hdir IN_LIST KQ_FAKES_LINKS)
         set(why "the fakes (tests/fakes) do not link ${htarget} directly")
@@ -141,7 +159,7 @@ endfunction()
 
 # Only these parts of the tree are scanned; anything else under the root (the fixtures of
 # tests/layering, bench/, build trees) is not project code for this check.
-set(tops tests/fakes)
+set(tops tests/fakes tests/support)
 foreach(dir IN LISTS KQ_SOURCE_DIRS)
   list(APPEND tops "${dir}" "tests/${dir}")
 endforeach()

@@ -14,6 +14,7 @@
 #include "platform/http/curl_easy.h"
 #include "platform/http/curl_multi.h"
 #include "platform/http/curl_slist.h"
+#include "platform/text/ascii_text.h"
 
 namespace kq::http {
 
@@ -68,23 +69,12 @@ long statusOf(std::string_view statusLine) {
     return status;
 }
 
-std::string_view trimLineEnd(std::string_view s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // Called once per header line, status lines included; a new status line (redirect, 100
 // Continue) starts a new header set so only the final reply's fields remain.
 size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept try {
     auto* t = static_cast<Transfer*>(user);
     t->moved();
-    const std::string_view line = trimLineEnd(std::string_view(data, size * count));
+    const std::string_view line = kq::text::trimEnd(std::string_view(data, size * count), "\r\n");
     if (line.substr(0, 5) == "HTTP/") {
         t->response.headers.clear();
         t->response.reason.clear();
@@ -94,8 +84,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept try 
         const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
         if (second != std::string_view::npos) t->response.reason = line.substr(second + 1);
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        t->response.headers.emplace_back(std::string(trimBlanks(line.substr(0, colon))),
-                                         std::string(trimBlanks(line.substr(colon + 1))));
+        t->response.headers.emplace_back(std::string(kq::text::trim(line.substr(0, colon), " \t")),
+                                         std::string(kq::text::trim(line.substr(colon + 1), " \t")));
     }
     return size * count;
 } catch (...) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/reflection/property_access.h"
+#include "platform/text/ascii_text.h"
 
 namespace kq::refl {
 
@@ -27,10 +28,6 @@ const QMetaObject* declaringClassOf(const QMetaObject* cls, int index) {
     return cls;
 }
 
-unsigned char foldAscii(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? c - 32 : c;
-}
-
 }  // namespace
 
 int compareNames(std::string_view a, std::string_view b) {
@@ -47,17 +44,6 @@ int compareNames(std::string_view a, std::string_view b) {
         if (d != 0) return d;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (foldAscii(static_cast<unsigned char>(a[i])) !=
-            foldAscii(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::optional<std::string> classAttribute(const QMetaObject& cls, std::string_view key) {
@@ -108,14 +94,14 @@ ClassProperties::ClassProperties(const QMetaObject& cls) : cls_(&cls) {
 
 const Property* ClassProperties::find(std::string_view name) const {
     for (const Property& p : all_) {
-        if (sameNameIgnoringCase(p.name(), name)) return &p;
+        if (kq::text::equalsNoCase(p.name(), name)) return &p;
     }
     return nullptr;
 }
 
 const Property* ClassProperties::findPublished(std::string_view name) const {
     for (const Property* p : published_) {
-        if (sameNameIgnoringCase(p->name(), name)) return p;
+        if (kq::text::equalsNoCase(p->name(), name)) return p;
     }
     return nullptr;
 }

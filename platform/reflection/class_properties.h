@@ -47,8 +47,6 @@ const ClassProperties& propertiesOf(const QObject& object);
 // case, digits before letters, "_" after "Z"), a shorter name before a longer one it begins.
 // Names with other bytes are compared whole, case-folded by Unicode. <0, 0 or >0.
 int compareNames(std::string_view a, std::string_view b);
-// Equal when ASCII letters are compared without case (other bytes exactly).
-bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // A class attribute: Q_CLASSINFO("<key>", "<value>") in the class or an ancestor.
 std::optional<std::string> classAttribute(const QMetaObject& cls, std::string_view key);

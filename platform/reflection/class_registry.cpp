@@ -8,6 +8,7 @@
 #include "platform/reflection/talphacolor.h"
 #include "platform/reflection/tdatetime.h"
 #include "platform/reflection/tmethod.h"
+#include "platform/text/ascii_text.h"
 
 namespace kq::refl {
 
@@ -63,7 +64,7 @@ void ClassRegistry::add(const QMetaObject& cls, Factory factory) {
 
 const ClassRegistry::Entry* ClassRegistry::findLocked(std::string_view name) const {
     for (const Entry& e : entries_) {
-        if (sameNameIgnoringCase(e.name, name)) return &e;
+        if (kq::text::equalsNoCase(e.name, name)) return &e;
     }
     return nullptr;
 }

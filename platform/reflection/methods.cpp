@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/text/ascii_text.h"
 
 namespace kq::refl {
 
@@ -25,7 +26,7 @@ bool isPublished(const QMetaMethod& m) {
 std::optional<QMetaMethod> findPublished(const QMetaObject& cls, std::string_view name) {
     for (int i = cls.methodCount() - 1; i >= 0; --i) {
         const QMetaMethod m = cls.method(i);
-        if (isPublished(m) && sameNameIgnoringCase(m.name().toStdString(), name)) return m;
+        if (isPublished(m) && kq::text::equalsNoCase(m.name().toStdString(), name)) return m;
     }
     return std::nullopt;
 }

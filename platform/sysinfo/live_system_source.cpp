@@ -33,8 +33,8 @@ auto orEmpty(Read read) noexcept -> decltype(read()) {
 }
 
 std::string dmiField(const char* name) {
-    return std::string(
-        detail::trim(readFileText(std::filesystem::path("/sys/class/dmi/id") / name)));
+    return std::string(kq::text::trim(
+        readFileText(std::filesystem::path("/sys/class/dmi/id") / name), detail::kBlanks));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/text/ascii_text.h"
+
 namespace kq::sysinfo {
 
 std::vector<std::string> ipv4Addresses(const NetworkInfo& network) {
@@ -43,7 +45,7 @@ std::string macTextFromLinux(const std::string& address) {
         } else {
             if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
             if (c != '0') allZero = false;
-            text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            text += kq::text::upperAscii(c);
         }
     }
     return allZero ? std::string() : text;

@@ -17,7 +17,7 @@ namespace kq::sysinfo {
 namespace {
 
 std::string fileLine(const std::filesystem::path& path) {
-    return std::string(detail::trim(readFileText(path)));
+    return std::string(kq::text::trim(readFileText(path), detail::kBlanks));
 }
 
 std::int64_t fileNumber(const std::filesystem::path& path, std::int64_t fallback) {

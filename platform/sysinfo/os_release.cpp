@@ -49,7 +49,7 @@ std::string valueOf(const std::map<std::string, std::string>& pairs, const char*
 std::map<std::string, std::string> parseOsRelease(std::string_view text) {
     std::map<std::string, std::string> pairs;
     for (auto line : detail::splitLines(text)) {
-        line = detail::trim(line);
+        line = kq::text::trim(line, detail::kBlanks);
         if (line.empty() || line.front() == '#') continue;
         const auto eq = line.find('=');
         if (eq == 0 || eq == std::string_view::npos) continue;

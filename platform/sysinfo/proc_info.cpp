@@ -10,8 +10,8 @@ namespace {
 bool splitField(std::string_view line, std::string_view& key, std::string_view& value) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return false;
-    key = detail::trim(line.substr(0, colon));
-    value = detail::trim(line.substr(colon + 1));
+    key = kq::text::trim(line.substr(0, colon), detail::kBlanks);
+    value = kq::text::trim(line.substr(colon + 1), detail::kBlanks);
     return true;
 }
 

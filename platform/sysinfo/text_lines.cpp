@@ -6,7 +6,7 @@ namespace kq::sysinfo::detail {
 
 namespace {
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v';
+    return kBlanks.find(c) != std::string_view::npos;
 }
 }  // namespace
 
@@ -31,12 +31,6 @@ std::vector<std::string_view> splitWords(std::string_view line) {
         if (i > start) words.push_back(line.substr(start, i - start));
     }
     return words;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 std::optional<std::uint64_t> parseHex(std::string_view text) {

@@ -8,11 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/ascii_text.h"
+
 namespace kq::sysinfo::detail {
+
+// The blanks of system files (kq::text::trim with these).
+inline constexpr std::string_view kBlanks = " \t\r\n\v";
 
 std::vector<std::string_view> splitLines(std::string_view text);
 std::vector<std::string_view> splitWords(std::string_view line);
-std::string_view trim(std::string_view text);
 
 // Whole-text numbers only: "12x" and "" give nothing.
 std::optional<std::uint64_t> parseHex(std::string_view text);

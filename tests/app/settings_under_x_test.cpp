@@ -25,6 +25,8 @@
 #include "fakes/fake_log_broker.h"
 #include "fakes/fake_log_broker_wire.h"
 #include "fakes/fake_switch_device.h"
+#include "platform/text/ascii_text.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -57,11 +59,6 @@ std::optional<std::string> findInPath(const std::string& name) {
         if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
     }
     return std::nullopt;
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-    return s;
 }
 
 class SettingsUnderX : public ::testing::Test {
@@ -130,7 +127,7 @@ protected:
              {"KQ3_LOG_BROKER", "127.0.0.1:" + std::to_string(broker_->port())}},
             dir_.string(), (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string()));
         const fs::path session = dir_ / "x-session.txt";
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(session); }, kStartBound)) << errors();
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(session); }, kStartBound, 50ms)) << errors();
         std::ifstream in(session);
         std::getline(in, display_);
         std::getline(in, xauthority_);
@@ -138,16 +135,6 @@ protected:
     }
 
     std::string errors() const { return readFile((dir_ / "stderr.txt").string()); }
-
-    template <class Pred>
-    static bool waitUntil(Pred done, std::chrono::milliseconds bound) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(50ms);
-        }
-        return true;
-    }
 
     // Runs xdotool on the program's display; its output, or nothing when it failed.
     std::optional<std::string> xdo(const std::vector<std::string>& args) {
@@ -170,7 +157,7 @@ protected:
     std::string window(const std::string& caption) {
         const auto ids = xdo({"search", "--sync", "--onlyvisible", "--name", "^" + caption + "$"});
         if (!ids) return {};
-        return trimmed(ids->substr(0, ids->find('\n')));
+        return std::string(kq::text::trimEnd(ids->substr(0, ids->find('\n')), "\n\r "));
     }
 
     int windowWidth(const std::string& id) {
@@ -254,7 +241,7 @@ TEST_F(SettingsUnderX, GearPortEnterOkMovesThePanelToTheSecondDevice) {
     const std::string expected =
         R"({"AOG":"","EnablePolling":true,"host":"127.0.0.1","name":"","PollMS":500,"port":)" +
         std::to_string(second_.port()) + "}";
-    EXPECT_TRUE(waitUntil([&] { return settingsFile() == expected; }, kStepBound))
+    EXPECT_TRUE(waitUntil([&] { return settingsFile() == expected; }, kStepBound, 50ms))
         << settingsFile();
     EXPECT_TRUE(titleShown("KQZ second switch (02:00:00:00:4b:5b)"));
     const auto asked = second_.log().entries();

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/text/ascii_text.h"
+
 namespace kq::core {
 namespace {
 
@@ -110,7 +112,7 @@ TempFile::TempFile(std::filesystem::path target) : target_(std::move(target)) {
         code = errno;
     }
     if (fd_ < 0) {
-        error_ = describe("cannot create a temporary file beside", target_, std::strerror(code));
+        error_ = describe("cannot create a temporary file beside", target_, kq::text::ErrorText(code));
         tempPath_.clear();
         return;
     }
@@ -128,7 +130,7 @@ TempFile::~TempFile() {
 }
 
 bool TempFile::fail(std::string_view what, const std::filesystem::path& path, int code) {
-    error_ = describe(what, path, std::strerror(code));
+    error_ = describe(what, path, kq::text::ErrorText(code));
     discard();
     return false;
 }

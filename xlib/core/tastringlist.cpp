@@ -3,20 +3,14 @@
 #include <QString>
 #include <charconv>
 
-namespace {
-
-bool IsBlank(char c) {
-    return c > 0 && c <= ' ';
-}
-
-}  // namespace
+#include "platform/text/ascii_text.h"
 
 taStringlist::taStringlist(std::string_view s) {
     constexpr char kDelimiter = ',';
     constexpr char kQuote = '"';
     std::size_t i = 0;
     const auto skipBlanks = [&] {
-        while (i < s.size() && IsBlank(s[i])) ++i;
+        while (i < s.size() && kq::text::isBlankOrControl(s[i])) ++i;
     };
     skipBlanks();
     while (i < s.size() && s[i] != '\0') {

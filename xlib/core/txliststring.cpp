@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/text/ascii_text.h"
+
 std::string TXListString::cs(const std::string& s) const {
     if (!fcasesensitive) return s;
-    std::string lower = s;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
+    return kq::text::lowerAscii(s);
 }
 
 int TXListString::Indexof(const std::string& s) const {

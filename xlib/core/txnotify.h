@@ -1,33 +1,30 @@
 #pragma once
 
-#include <mutex>
 #include <vector>
 
 #include "xlib/core/txnotify_event.h"
+#include "zorv/client/notify_list.h"
 
 class QObject;
 
-// A list of notify handlers with an owner. Notify calls every handler in order; a failing handler
-// is logged and the others still run. Safe to use from several threads: Notify calls a snapshot
-// of the list outside the lock, so a handler may add or remove handlers; a handler removed while
-// another thread notifies may still receive that one call.
-class txNotify {
+// A list of notify handlers with an owner: the logging client's list keyed by the handler
+// itself, so an equal handler is refused and removed by value. Notify calls every handler in
+// order; a failing handler is logged and the others still run. Safe to use from several threads:
+// Notify calls a snapshot of the list outside the lock, so a handler may add or remove handlers;
+// a handler removed while another thread notifies may still receive that one call.
+class txNotify : private kq::log::BasicNotifyList<txNotifyEvent, txNotifyEvent> {
 public:
-    explicit txNotify(QObject* aowner = nullptr) : Owner(aowner) {}
+    explicit txNotify(QObject* aowner = nullptr) : BasicNotifyList(aowner) {}
 
     // Appends the handler unless an equal one is listed; an unassigned handler is ignored.
-    void Add(const txNotifyEvent& aProc);
-    // Removes the equal handler when listed; an unassigned handler is ignored.
-    void Remove(const txNotifyEvent& aProc);
-    void reset();
+    void Add(const txNotifyEvent& aProc) { BasicNotifyList::Add(aProc, aProc); }
+    // Removes the equal handler when listed; an unassigned one is never listed.
+    void Remove(const txNotifyEvent& aProc) { BasicNotifyList::Remove(aProc); }
+    using BasicNotifyList::reset;
     // Calls every handler with aOwner as Sender, or with Owner when aOwner is empty.
-    void Notify(QObject* aOwner = nullptr);
+    void Notify(QObject* aOwner = nullptr) { BasicNotifyList::Notify(aOwner); }
 
-    std::vector<txNotifyEvent> Subs() const;
+    std::vector<txNotifyEvent> Subs() const { return handlers(); }
 
-    QObject* const Owner;  // not owned
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<txNotifyEvent> subs_;
+    using BasicNotifyList::Owner;
 };

@@ -4,17 +4,11 @@
 #include <QStringList>
 #include <string_view>
 
+#include "platform/text/ascii_text.h"
 #include "xlib/loginfo/tloginfo.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
-
-std::string_view trimmed(std::string_view line) {
-    const auto first = line.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = line.find_last_not_of(" \t\r");
-    return line.substr(first, last - first + 1);
-}
 
 // The text after `key` up to `stops` (or the end), from its first place in `block`.
 std::string after(const std::string& block, std::string_view key, std::string_view stops) {
@@ -40,7 +34,7 @@ std::unique_ptr<taObjectList<tLogNetCard>> tLogInfo::ParseIFConfig(const std::st
         const auto eol = rest.find('\n');
         const std::string_view raw = rest.substr(0, eol);
         rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
-        const std::string_view line = trimmed(raw);
+        const std::string_view line = kq::text::trim(raw, " \t\r");
         const bool continues = !raw.empty() && (raw.front() == '\t' || raw.front() == ' ');
         if (continues && !blocks.empty()) {
             blocks.back() += '\n';

@@ -2,24 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "platform/text/ascii_text.h"
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
-int compareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(lower(a[i]));
-        const auto y = static_cast<unsigned char>(lower(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
+using kq::text::compareNoCase;
 
 std::vector<std::string>::const_iterator NoCaseStringList::lowerBound(std::string_view text) const {
     return std::lower_bound(

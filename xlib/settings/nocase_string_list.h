@@ -29,6 +29,3 @@ private:
     std::vector<std::string> items_;
     char delimiter_ = ',';
 };
-
-// <0, 0, >0 comparing ASCII letters without case, then by length.
-int compareNoCase(std::string_view a, std::string_view b);

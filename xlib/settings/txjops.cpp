@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/text/ascii_text.h"
 #include "xlib/json/properties/x_persistence.h"
 #include "xlib/settings/persistence_run.h"
 #include "xlib/settings/txj_file_saver.h"
@@ -129,7 +130,7 @@ std::string tXJOps::LoadFromJson(QObject* aaObject, const std::string& json, std
 
 std::string tXJOps::checkProp(std::string_view path) {
     static constexpr std::string_view root = "root.";
-    const bool rooted = path.size() >= root.size() && compareNoCase(path.substr(0, 5), root) == 0;
+    const bool rooted = kq::text::startsWithNoCase(path, root);
     return rooted ? std::string(path) : std::string(root) + std::string(path);
 }
 

@@ -1,12 +1,9 @@
 #include "xlib/settings/txstr.h"
 
+#include "platform/text/ascii_text.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
-
-bool isBlank(char c) {
-    return c > 0 && c <= ' ';
-}
 
 std::string quoted(const std::string& item, char delim) {
     if (item.find_first_of(std::string(" \"") + delim) == std::string::npos) return item;
@@ -25,7 +22,7 @@ std::vector<std::string> txStr::sep(std::string_view s, char delim) {
     std::size_t p = 0;
     const std::size_t n = s.size();
     auto skipBlanks = [&] {
-        while (p < n && isBlank(s[p])) ++p;
+        while (p < n && kq::text::isBlankOrControl(s[p])) ++p;
     };
     skipBlanks();
     while (p < n) {
@@ -45,7 +42,7 @@ std::vector<std::string> txStr::sep(std::string_view s, char delim) {
                 part += s[p++];
             }
         } else {
-            while (p < n && !isBlank(s[p]) && s[p] != delim) part += s[p++];
+            while (p < n && !kq::text::isBlankOrControl(s[p]) && s[p] != delim) part += s[p++];
         }
         parts.push_back(std::move(part));
         skipBlanks();

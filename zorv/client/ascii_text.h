@@ -7,13 +7,6 @@
 // Small texts the logging client builds often, without the locale.
 namespace kq::log {
 
-// `s` with the ASCII letters in lower case; other bytes stay.
-inline std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // A whole number in decimal digits.
 inline std::string decimal(std::int64_t v) {
     char buf[24];

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/text/ascii_text.h"
+
 namespace {
 
 bool isInteger(const LogValue& v) {
@@ -51,10 +53,7 @@ std::uint64_t unsignedOf(const LogValue& v) {
 std::string digitsOf(std::uint64_t v, int base) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v, base);
-    std::string s(buf, r.ptr);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-    return s;
+    return kq::text::upperAscii(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
 std::string zeroPad(std::string digits, int precision) {

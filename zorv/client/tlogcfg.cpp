@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/text/ascii_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
@@ -59,10 +60,7 @@ void tLogClassCFG::setOwnerClass(const std::string& name) {
 }
 
 std::string tLogClassCFG::OwnerClassLC() const {
-    std::string lower = OwnerClass();
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
+    return kq::text::lowerAscii(OwnerClass());
 }
 
 std::int64_t tLogClassCFG::ErrorCOunt() const {

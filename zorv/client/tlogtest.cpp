@@ -10,13 +10,14 @@
 #include <memory>
 #include <set>
 
+#include "platform/text/ascii_text.h"
 #include "zorv/client/ascii_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/twatch.h"
 #include "zorv/client/zorvlog.h"
 
-using kq::log::lowerAscii;
+using kq::text::lowerAscii;
 using kq::log::decimal;
 
 namespace {

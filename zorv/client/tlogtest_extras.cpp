@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "zorv/client/ascii_text.h"
+#include "platform/text/ascii_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
 
-using kq::log::lowerAscii;
+using kq::text::lowerAscii;
 
 namespace {
 

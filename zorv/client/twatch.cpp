@@ -9,12 +9,13 @@
 #include <type_traits>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/text/ascii_text.h"
 #include "zorv/client/ascii_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/log_value.h"
 #include "zorv/client/tlogtest.h"
 
-using kq::log::lowerAscii;
+using kq::text::lowerAscii;
 using kq::log::decimal;
 
 namespace {

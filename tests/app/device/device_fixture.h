@@ -12,9 +12,9 @@
 #include "app/device/kqz.h"
 #include "fakes/fake_switch_device.h"
 #include "platform/http/curl_suite.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/core/queued_ui_handover.h"
-#include "xlib/core/wait_until.h"
+#include "support/wait_until.h"
 
 // Failure messages show texts, not their bytes.
 inline void PrintTo(const QString& text, std::ostream* os) {

@@ -20,7 +20,7 @@
 #include "app/device/kqz_device.h"
 #include "fakes/http_echo_server.h"
 #include "platform/http/curl_suite.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

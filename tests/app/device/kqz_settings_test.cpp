@@ -9,7 +9,7 @@
 #include "app/device/kqz_globals.h"
 #include "platform/reflection/class_properties.h"
 #include "platform/reflection/class_registry.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/settings/exe_folder.h"
 #include "xlib/settings/xj.h"
 

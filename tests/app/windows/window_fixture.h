@@ -18,6 +18,7 @@
 #include "app/windows/main_window.h"
 #include "fakes/fake_switch_device.h"
 #include "platform/http/curl_global.h"
+#include "support/wait_until.h"
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/ui_handover.h"
 
@@ -65,13 +66,10 @@ protected:
     // Runs the UI thread's events until `done` holds or `bound` passes.
     template <class Pred>
     static bool PumpUntil(Pred done, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+        return waitUntil(done, bound, [] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        });
     }
 
     // A left click in the middle of the widget, as the pointer makes it.

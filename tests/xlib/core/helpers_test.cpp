@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/xlib/core/helper_test_classes.h"
-#include "tests/xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/core/tartti.h"
 #include "xlib/core/tastringlist.h"
 #include "xlib/core/txliststring.h"

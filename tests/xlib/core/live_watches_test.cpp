@@ -13,7 +13,7 @@
 
 #include "fakes/fake_log_broker.h"
 #include "fakes/fake_log_broker_wire.h"
-#include "wait_until.h"
+#include "support/wait_until.h"
 #include "xlib/core/loop_thread.h"
 #include "xlib/core/thread_manager.h"
 #include "zorv/client/log_environment.h"

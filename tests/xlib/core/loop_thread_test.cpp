@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "platform/reflection/class_properties.h"
-#include "wait_until.h"
+#include "support/wait_until.h"
 #include "xlib/core/thread_manager.h"
 
 using namespace std::chrono_literals;

@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <mutex>
 
-#include "log_capture.h"
-#include "wait_until.h"
+#include "support/log_capture.h"
+#include "support/wait_until.h"
 #include "xlib/core/loop_thread.h"
 
 using namespace std::chrono_literals;

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "log_capture.h"
-#include "wait_until.h"
+#include "support/log_capture.h"
+#include "support/wait_until.h"
 #include "xlib/core/loop_thread.h"
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/queued_ui_handover.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/settings/exe_folder.h"
 #include "zorv/client/tlogcfg.h"
 

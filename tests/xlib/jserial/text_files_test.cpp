@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/xlib/jserial/jserial_fixture.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "fakes/fake_switch_device.h"
 #include "platform/http/curl_global.h"
 #include "tests/xlib/jserial/jserial_fixture.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/reflection/class_registry.h"
-#include "tests/xlib/settings/log_capture.h"
+#include "support/log_capture.h"
 #include "tests/xlib/settings/settings_fixtures.h"
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj.h"

@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "tests/xlib/settings/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/settings/exe_folder.h"
 
 // Points the executable folder at a fresh temporary folder and captures the log records.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "support/wait_until.h"
 #include "tests/zorv/client/capture_sink.h"
 #include "tests/zorv/client/watched_sample.h"
 #include "zorv/client/log_environment.h"
@@ -19,15 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 bool hasLine(const QStringList& lines, const QString& prefix) {
     for (const auto& line : lines)
@@ -78,7 +70,7 @@ TEST_F(WatchThread, RunsPassesWhileEnabledAndHandsEachUpdateToTheUi) {
     EXPECT_FALSE(watch.Started());
     watch.setenabled(true);
     EXPECT_TRUE(watch.Started());
-    ASSERT_TRUE(eventually([&] { return updates >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return updates >= 2; }));
     EXPECT_EQ(sender.load(), &watch);
     EXPECT_GE(handedOver.load(), 2);
     EXPECT_TRUE(watch.allvalues().contains("Pump.level=3"));
@@ -104,7 +96,7 @@ TEST_F(WatchThread, WithoutAUiTheUpdateRunsOnTheWatchThread) {
         ++updates;
     });
     watch.setenabled(true);
-    ASSERT_TRUE(eventually([&] { return updates >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return updates >= 1; }));
     EXPECT_TRUE(onWatchThread.load());
     // Destroyed while running: the destructor ends the loop and waits for it.
 }
@@ -125,7 +117,7 @@ TEST_F(WatchThread, LiveWatchesComeFromSubscribedEnabledLoggersOnceTheThreadRuns
     EXPECT_TRUE(kq::log::collectLiveWatches().empty()) << "the watch thread has not started";
 
     watch->setenabled(true);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto lines = watch->allvalues();
         return lines.contains("Pump.level=3") && hasLine(lines, "TMsgWatch.count=");
     }));

@@ -69,7 +69,7 @@ TEST_F(ConnectedTransport, BrokerChangeMovesTheConnectionAndAnnouncesIt) {
 TEST_F(ConnectedTransport, BrokerDisconnectReconnectsAfterTheShortPause) {
     const auto start = std::chrono::steady_clock::now();
     broker.sendControl(identity, 3);
-    ASSERT_TRUE(eventually([&] { return transport->state() != TZMQState::Connected; }, 2s));
+    ASSERT_TRUE(waitUntil([&] { return transport->state() != TZMQState::Connected; }, 2s));
     zorvLog::SendText("after", TxLogLevel::Error, "", "tKQZ");
     auto after =
         broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "after"; }, 2s);
@@ -111,7 +111,7 @@ TEST(TransportReconnect, BrokerThatRestartsGetsLaterRecordsWithoutAWarning) {
 TEST_F(ConnectedTransport, FacadeDisconnectClosesAndTheNextRecordConnectsAgain) {
     zorvLog::SendText("before", TxLogLevel::Error, "", "tKQZ");
     zorvLog::Disconnect();
-    ASSERT_TRUE(eventually([&] { return transport->state() == TZMQState::Idle; }, 2s));
+    ASSERT_TRUE(waitUntil([&] { return transport->state() == TZMQState::Idle; }, 2s));
     zorvLog::SendText("again", TxLogLevel::Error, "", "tKQZ");
     EXPECT_EQ(transport->state(), TZMQState::Connected);  // the caller waited for it
     auto again =

@@ -129,7 +129,7 @@ TEST(TransportStop, StopWakesTheSleepingThreadWithRecordsHeldOrQueued) {
             ASSERT_TRUE(first);
             if (c.broker == Broker::Disconnected) {
                 broker.sendControl(first->identity, 3);
-                ASSERT_TRUE(eventually(
+                ASSERT_TRUE(waitUntil(
                     [&] { return transport->state() == TZMQState::Disconnected; }, 5s));
             }
         }
@@ -251,7 +251,7 @@ TEST(TransportQueue, RefusedSendsKeepTheirMessageUntilTheBrokerComes) {
     constexpr int kCount = 12000;
     for (int n = 0; n < kCount; ++n) transport.Send(textRecord(std::to_string(n)));
     // The thread fills the socket until it refuses; only then does the broker come.
-    ASSERT_TRUE(eventually([&] { return transport.refusedCount() > 0; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return transport.refusedCount() > 0; }, 20s));
     EXPECT_EQ(transport.droppedCount(), 0u);
 
     kq::fakes::FakeLogBroker broker(port);
@@ -315,7 +315,7 @@ TEST(TransportQueue, LoggingWhileStoppingNeverCrashes) {
     stopLogTransport(50ms);
     stopped.store(true);
     // ...and every thread logs on after it.
-    const bool allLoggedOn = eventually([&] { return loggedAfterStop.load() == kThreads; }, 5s);
+    const bool allLoggedOn = waitUntil([&] { return loggedAfterStop.load() == kThreads; }, 5s);
     done.store(true);
     for (auto& thread : threads) thread.join();
     EXPECT_TRUE(allBusy);

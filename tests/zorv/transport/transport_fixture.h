@@ -11,22 +11,13 @@
 #include <vector>
 
 #include "fakes/fake_log_broker.h"
+#include "support/wait_until.h"
 #include "tests/zorv/client/only_transport.h"
 #include "zorv/client/log_environment.h"
 #include "zorv/client/zorvlog.h"
 #include "zorv/transport/log_transport_startup.h"
 
 using namespace std::chrono_literals;
-
-// Polls `condition` until it holds or `timeout` passes.
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // A port nobody listens on: a broker binds it, then goes away.
 inline uint16_t freePort() {

@@ -3,21 +3,14 @@
 #include <algorithm>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/text/ascii_text.h"
 #include "xlib/json/tokens/json_error.h"
 
 namespace kq::json::paths {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool inList(std::string_view path, const std::vector<std::string>& list) {
     return std::any_of(list.begin(), list.end(), [&](const std::string& entry) {
-        return kq::refl::sameNameIgnoringCase(entry, path);
+        return kq::text::equalsNoCase(entry, path);
     });
 }
 
@@ -25,7 +18,8 @@ std::vector<std::string> wildPrefixes(const std::vector<std::string>& list) {
     std::vector<std::string> prefixes;
     for (const std::string& entry : list) {
         if (entry.empty()) throw XJSONError("Empty entry in the property path list");
-        if (entry.back() == '*') prefixes.push_back(lower(entry.substr(0, entry.size() - 1)));
+        if (entry.back() == '*')
+            prefixes.push_back(kq::text::lowerAscii(entry.substr(0, entry.size() - 1)));
     }
     std::sort(prefixes.begin(), prefixes.end());
     prefixes.erase(std::unique(prefixes.begin(), prefixes.end()), prefixes.end());
@@ -33,7 +27,7 @@ std::vector<std::string> wildPrefixes(const std::vector<std::string>& list) {
 }
 
 bool startsWithAny(std::string_view path, const std::vector<std::string>& prefixes) {
-    const std::string low = lower(path);
+    const std::string low = kq::text::lowerAscii(path);
     return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
         return low.compare(0, prefix.size(), prefix) == 0;
     });

@@ -7,7 +7,6 @@
 // Path-list rules shared by the property writer and reader.
 namespace kq::json::paths {
 
-std::string lower(std::string_view text);
 // The path equals an entry, ASCII letters compared without case.
 bool inList(std::string_view path, const std::vector<std::string>& list);
 // Lower-cased prefixes of the entries that end in "*", sorted, without duplicates. Throws

@@ -9,6 +9,7 @@
 #include "platform/reflection/class_properties.h"
 #include "platform/reflection/class_registry.h"
 #include "platform/reflection/object_list.h"
+#include "platform/text/ascii_text.h"
 #include "xlib/core/file_replace.h"
 #include "xlib/json/properties/x_paths.h"
 #include "xlib/json/properties/x_reader.h"
@@ -211,8 +212,7 @@ const char* FirstNamed(const QMetaObject& cls, std::initializer_list<std::string
 }
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
-    const std::string lowText = kq::json::paths::lower(text);
-    return lowText.find(kq::json::paths::lower(word)) != std::string::npos;
+    return kq::text::findNoCase(text, word) != std::string_view::npos;
 }
 
 }  // namespace

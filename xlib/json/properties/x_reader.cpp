@@ -15,6 +15,7 @@
 #include "platform/reflection/plain_list.h"
 #include "platform/reflection/value_lists.h"
 #include "platform/reflection/xbitmap.h"
+#include "platform/text/ascii_text.h"
 #include "xlib/json/properties/x_paths.h"
 #include "xlib/json/properties/x_persistence_io.h"
 #include "zorv/client/tlogtest.h"
@@ -201,7 +202,7 @@ std::vector<std::unique_ptr<QObject>> XReader::ReadArray(const std::string& name
     std::vector<std::unique_ptr<QObject>> objects;
     FReader->ReadBeginObject();
     while (FReader->HasNext()) {
-        if (!kq::refl::sameNameIgnoringCase(FReader->ReadName(), name)) {
+        if (!kq::text::equalsNoCase(FReader->ReadName(), name)) {
             FReader->SkipValue();
             continue;
         }
@@ -456,8 +457,7 @@ XReader::SavedNames& XReader::SaveNames() {
 }
 
 void XReader::ReadFontUnit(QObject& obj, const kq::refl::Property& p) {
-    if (FReader->Peek() != jstoName ||
-        !kq::refl::sameNameIgnoringCase(FReader->PeekName(), "IsFMX"))
+    if (FReader->Peek() != jstoName || !kq::text::equalsNoCase(FReader->PeekName(), "IsFMX"))
         return;
     FReader->ReadName();
     if (FReader->ReadBoolean() || !p.isWritable()) return;

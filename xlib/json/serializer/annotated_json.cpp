@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "platform/text/ascii_text.h"
 #include "xlib/json/serializer/json_print.h"
 #include "xlib/json/tokens/json_error.h"
 #include "zorv/client/tlogtest.h"
@@ -14,13 +15,6 @@ namespace {
 
 std::string StoreKey(const std::string& field, const std::string& kind) {
     return "$" + field + "-" + kind;
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 std::string WithoutQuotes(std::string_view text) {
@@ -385,9 +379,9 @@ void tAJO::processObject(TAJInfo* root, JValue& object, bool noinfo) {
         if (kind == "dtype") {
             tAJC* converter = GetAJC(text);
             if (!converter) continue;
-            const std::string wanted = Lower(WithoutQuotes(field));
+            const std::string wanted = kq::text::lowerAscii(WithoutQuotes(field));
             for (std::size_t k = 0; k < object.size(); ++k) {
-                if (Lower(WithoutQuotes(object.nameAt(k))) != wanted) continue;
+                if (kq::text::lowerAscii(WithoutQuotes(object.nameAt(k))) != wanted) continue;
                 if (std::optional<JValue> converted = converter->Convert(object.at(k)))
                     object.at(k) = std::move(*converted);
                 break;

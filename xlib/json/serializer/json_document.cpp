@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/text/ascii_text.h"
 #include "xlib/json/tokens/json_number.h"
 
 namespace kq::json {
@@ -85,20 +86,7 @@ const JValue* JValue::find(std::string_view name) const {
     return nullptr;
 }
 
-namespace {
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string JValue::scalarText() const {
     switch (kind_) {
@@ -118,7 +106,7 @@ std::string JValue::scalarText() const {
 
 const JValue* JValue::findIgnoringCase(std::string_view name) const {
     for (std::size_t i = 0; i < names_.size(); ++i)
-        if (SameIgnoringAsciiCase(names_[i], name)) return &items_[i];
+        if (kq::text::equalsNoCase(names_[i], name)) return &items_[i];
     return nullptr;
 }
 

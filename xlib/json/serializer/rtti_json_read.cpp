@@ -10,6 +10,7 @@
 #include "platform/reflection/class_properties.h"
 #include "platform/reflection/class_registry.h"
 #include "platform/reflection/object_list.h"
+#include "platform/text/ascii_text.h"
 #include "xlib/core/txliststring.h"
 #include "xlib/json/serializer/iso_date_time.h"
 #include "xlib/json/serializer/json_print.h"
@@ -48,15 +49,6 @@ std::string Dequote(const std::string& text) {
         out.push_back(text[i]);
     }
     return out;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto up = [](char c) {
-                   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-               };
-               return up(x) == up(y);
-           });
 }
 
 // The type name in the read error: the names the file's readers know the kinds by.
@@ -102,11 +94,7 @@ std::int64_t IntegerOf(const std::string& text) {
 // Names of a set, comma-separated, square brackets optional.
 std::int64_t SetOf(const kq::refl::EnumInfo& info, const std::string& text) {
     std::string_view rest = text;
-    auto trim = [](std::string_view s) {
-        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-        return s;
-    };
+    auto trim = [](std::string_view s) { return kq::text::trim(s, " "); };
     rest = trim(rest);
     if (rest.starts_with('[') && rest.ends_with(']')) rest = rest.substr(1, rest.size() - 2);
     std::int64_t mask = 0;
@@ -116,7 +104,7 @@ std::int64_t SetOf(const kq::refl::EnumInfo& info, const std::string& text) {
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         const auto& entries = info.entries();
         const auto at = std::find_if(entries.begin(), entries.end(), [&](const auto& e) {
-            return EqualsIgnoringAsciiCase(e.name, name);
+            return kq::text::equalsNoCase(e.name, name);
         });
         if (at == entries.end())
             throw ConvertFailure{Quoted(std::string(name)) + " is not an element of " +
@@ -316,8 +304,8 @@ std::optional<Value> TRTTIJson::DeserializeType(const QObject& object, const Pro
                 return Value(static_cast<char16_t>(s.at(0).unicode()));
             }
             case PropertyKind::Boolean: {
-                if (EqualsIgnoringAsciiCase(text, "true")) return Value(true);
-                if (EqualsIgnoringAsciiCase(text, "false")) return Value(false);
+                if (kq::text::equalsNoCase(text, "true")) return Value(true);
+                if (kq::text::equalsNoCase(text, "false")) return Value(false);
                 double number = 0;
                 if (kq::json::ParseDouble(text, number)) return Value(number != 0);
                 throw ConvertFailure{Quoted(text) + " is not a valid boolean value"};
@@ -332,7 +320,7 @@ std::optional<Value> TRTTIJson::DeserializeType(const QObject& object, const Pro
                 }
                 if (info)
                     for (const auto& e : info->entries())
-                        if (EqualsIgnoringAsciiCase(e.name, text)) return Value(e.value);
+                        if (kq::text::equalsNoCase(e.name, text)) return Value(e.value);
                 throw ConvertFailure{Quoted(text) + " is not a value of " +
                                      (info ? info->name() : p.typeName())};
             }
@@ -340,7 +328,7 @@ std::optional<Value> TRTTIJson::DeserializeType(const QObject& object, const Pro
                 if (!p.enumInfo()) return std::nullopt;
                 return Value(SetOf(*p.enumInfo(), text));
             case PropertyKind::DateTime: {
-                if (EqualsIgnoringAsciiCase(text, "null")) return std::nullopt;
+                if (kq::text::equalsNoCase(text, "null")) return std::nullopt;
                 std::string error;
                 const auto v = kq::json::IsoToDateTime(text, error);
                 if (!v) throw ConvertFailure{error};

@@ -4,6 +4,7 @@
 
 #include "platform/reflection/class_properties.h"
 #include "platform/reflection/object_list.h"
+#include "platform/text/ascii_text.h"
 #include "xlib/json/serializer/json_print.h"
 
 using kq::json::JValue;
@@ -53,18 +54,10 @@ bool TRTTIJson::LevelAdmits(const Property& p) const {
     return p.isPublished() || p.name() == "List";
 }
 
-namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool TRTTIJson::IsAllowedProperty(const QObject& object, const std::string& name) const {
-    const std::string lower = Lower(name);
+    const std::string lower = kq::text::lowerAscii(name);
     if (IsGenericList(object))
         return lower != "capacity" && lower != "count" && lower != "ownsobjects";
     return lower != "refcount";

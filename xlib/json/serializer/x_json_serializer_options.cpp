@@ -2,25 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/text/ascii_text.h"
 #include "xlib/core/tartti.h"
 #include "zorv/client/tlogtest.h"
 
 namespace kq::json {
 namespace {
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// <0, 0, >0 with ASCII letters compared without case.
+// Letters fold to upper case: the order the names have always been kept and listed in.
 int CompareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(Upper(a[i]));
-        const auto y = static_cast<unsigned char>(Upper(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return kq::text::compareNoCase(a, b, kq::text::Fold::Upper);
 }
 
 }  // namespace

@@ -7,17 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text/ascii_text.h"
+
 namespace kq::json {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-    auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-    };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
+// The blanks a number text may have around it: the reader's, form feed included.
+constexpr std::string_view kBlanks = " \t\r\n\f";
 
 // Sign handling for from_chars, which takes "-" but not "+".
 std::string_view DropPlus(std::string_view text) {
@@ -217,7 +213,7 @@ void AppendInteger(std::string& out, std::int64_t value) {
 }
 
 bool ParseInt64(std::string_view text, std::int64_t& value) {
-    text = DropPlus(Trim(text));
+    text = DropPlus(kq::text::trim(text, kBlanks));
     if (text.empty()) return false;
     std::int64_t v = 0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -227,7 +223,7 @@ bool ParseInt64(std::string_view text, std::int64_t& value) {
 }
 
 bool ParseDouble(std::string_view text, double& value) {
-    text = DropPlus(Trim(text));
+    text = DropPlus(kq::text::trim(text, kBlanks));
     if (text.empty()) return false;
     // from_chars also knows "inf", "nan" and friends, which are no numbers here.
     bool digit = false;
@@ -247,7 +243,7 @@ bool ParseDouble(std::string_view text, double& value) {
 }
 
 bool IsIntegerText(std::string_view text) {
-    text = Trim(text);
+    text = kq::text::trim(text, kBlanks);
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
     if (text.empty()) return false;
     for (const char c : text) {

@@ -1,5 +1,6 @@
 #include "xlib/services/files/fs_paths.h"
 
+#include "platform/text/ascii_text.h"
 #include "xlib/services/files/fs_text.h"
 
 namespace kq::services {
@@ -15,12 +16,12 @@ std::optional<std::string> localPathUnder(std::string_view serverPath, std::stri
     const std::string path = replaceAll(serverPath, '/', '\\');
     if (root.size() <= 1 || local.size() <= 1) return std::nullopt;
     std::string_view rest;
-    if (startsWithNoCase(path, root)) {
+    if (kq::text::startsWithNoCase(path, root)) {
         rest = std::string_view(path).substr(root.size());
-    } else if (!equalsNoCase(withTrailing(path, '\\'), root)) {
+    } else if (!kq::text::equalsNoCase(withTrailing(path, '\\'), root)) {
         return std::nullopt;
     }
-    const std::string lowered = lowerAscii(rest);
+    const std::string lowered = kq::text::lowerAscii(rest);
     std::string_view parts(lowered);
     bool first = true;
     while (!parts.empty()) {

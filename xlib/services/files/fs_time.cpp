@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text/ascii_text.h"
+
 namespace kq::services {
 
 namespace {
@@ -232,7 +234,7 @@ bool setFileWriteTime(const std::filesystem::path& file, TDateTime value, std::s
     times[1].tv_sec = static_cast<time_t>(floorDiv(ms, 1000));
     times[1].tv_nsec = static_cast<long>((ms - floorDiv(ms, 1000) * 1000) * 1'000'000);
     if (::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0) return true;
-    error = "cannot set the time of " + file.string() + ": " + std::strerror(errno);
+    error = "cannot set the time of " + file.string() + ": " + kq::text::ErrorText(errno);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/text/ascii_text.h"
 #include "xlib/services/files/fs_paths.h"
 #include "xlib/services/files/fs_text.h"
 #include "xlib/services/files/fs_time.h"
@@ -160,7 +161,7 @@ void kqzFile::Strip(std::vector<std::string>& alist, const std::string& RemoveRo
     alist.clear();
     std::string s = FullFN;
     if (!RemoveRoot.empty()) {
-        s = kq::services::replaceFirstNoCase(s, RemoveRoot, "");
+        s = kq::text::replaceFirstNoCase(s, RemoveRoot, "");
         if (!s.empty() && s.front() == '\\') s.erase(s.begin());
     }
     std::size_t levelStart = 0;

@@ -1,6 +1,6 @@
 #include "xlib/services/files/kqzfilelist.h"
 
-#include "xlib/services/files/fs_text.h"
+#include "platform/text/ascii_text.h"
 #include "zorv/client/tlogtest.h"
 
 kqzFileList::kqzFileList() : files_(std::make_unique<taObjectList<kqzFile>>()) {}
@@ -10,7 +10,7 @@ kqzFileList::~kqzFileList() = default;
 void kqzFileList::UpdateLookup() {
     for (kqzFile* file : *files_) {
         if (!file) continue;
-        std::string key = kq::services::lowerAscii(file->FullFN);
+        std::string key = kq::text::lowerAscii(file->FullFN);
         if (!key.empty() && key.back() == '\\') key.pop_back();
         if (!key.empty() && key.back() == '/') key.pop_back();
         file->owner = this;
@@ -25,7 +25,7 @@ void kqzFileList::UpdateLookup() {
 
 kqzFile* kqzFileList::lookup(const std::string& aFullPath) const {
     if (aFullPath.empty()) return nullptr;
-    std::string key = kq::services::lowerAscii(aFullPath);
+    std::string key = kq::text::lowerAscii(aFullPath);
     if (key.back() == '\\') key.pop_back();
     const auto it = fFileLookup.find(key);
     return it == fFileLookup.end() ? nullptr : it->second;

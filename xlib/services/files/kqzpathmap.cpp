@@ -3,6 +3,7 @@
 #include <exception>
 #include <fstream>
 
+#include "platform/text/ascii_text.h"
 #include "xlib/core/file_replace.h"
 #include "xlib/services/files/fs_text.h"
 
@@ -13,7 +14,7 @@ constexpr std::streamoff kMaxFileBytes = 1024 * 1024;  // a path map file is a f
 }  // namespace
 
 using kq::services::replaceAll;
-using kq::services::replaceFirstNoCase;
+using kq::text::replaceFirstNoCase;
 
 kqzPathMapItem::kqzPathMapItem(const std::string& aURLPath) {
     if (!aURLPath.empty()) SetFromString(aURLPath);

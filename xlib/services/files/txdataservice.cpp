@@ -4,7 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "xlib/services/files/fs_text.h"
+#include "platform/text/ascii_text.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -113,9 +113,9 @@ void txDataService::ParseURI(const std::string& aURI) {
         uriPath_ = parts.path;
         uriQuery_ = parts.query;
         uriPort_ = parts.port;
-        uriSSL_ = kq::services::lowerAscii(uriHost_).find("https://") != std::string::npos;
-        uriHost_ = kq::services::replaceFirstNoCase(uriHost_, "https://", "");
-        uriHost_ = kq::services::replaceFirstNoCase(uriHost_, "http://", "");
+        uriSSL_ = kq::text::lowerAscii(uriHost_).find("https://") != std::string::npos;
+        uriHost_ = kq::text::replaceFirstNoCase(uriHost_, "https://", "");
+        uriHost_ = kq::text::replaceFirstNoCase(uriHost_, "http://", "");
     } catch (const std::exception& e) {
         zorvOf(*this).error("parseURI", e.what());
     }

@@ -1,6 +1,6 @@
 #include "xlib/services/files/txfsinfo.h"
 
-#include "xlib/services/files/fs_text.h"
+#include "platform/text/ascii_text.h"
 #include "xlib/services/identity/txinfoman.h"
 
 txfsServerInfo::txfsServerInfo() {
@@ -75,7 +75,7 @@ txFSInfo::txFSInfo() = default;
 txfsServerInfo& txFSInfo::GetServer(const std::string& aURI) {
     std::lock_guard lock(mutex_);
     for (txfsServerInfo* server : servers_) {
-        if (kq::services::equalsNoCase(server->Server(), aURI)) return *server;
+        if (kq::text::equalsNoCase(server->Server(), aURI)) return *server;
     }
     // Filled in before it is registered, so a reader of the registry never meets it empty.
     auto made = std::make_unique<txfsServerInfo>();

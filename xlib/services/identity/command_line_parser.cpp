@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/text/ascii_text.h"
 
 namespace kq::services {
 
@@ -31,7 +32,7 @@ std::string parameterName(const kq::refl::Property& p) {
 const kq::refl::Property* findNamed(const kq::refl::ClassProperties& props, std::string_view name) {
     for (const kq::refl::Property* p : props.published()) {
         if (positionOf(*p)) continue;
-        if (kq::refl::sameNameIgnoringCase(parameterName(*p), name)) return p;
+        if (kq::text::equalsNoCase(parameterName(*p), name)) return p;
     }
     return nullptr;
 }
@@ -90,8 +91,8 @@ CommandLineResult parseCommandLine(QObject& target, const std::vector<std::strin
         // The help switch also answers to the usual one-dash form: -h, -help.
         const std::string_view helpName =
             item.size() > 1 && item[0] == '-' && item[1] != '-' ? name.substr(1) : name;
-        if (kq::refl::sameNameIgnoringCase(helpName, kHelpName) ||
-            kq::refl::sameNameIgnoringCase(helpName, kHelpAlias)) {
+        if (kq::text::equalsNoCase(helpName, kHelpName) ||
+            kq::text::equalsNoCase(helpName, kHelpAlias)) {
             result.help = true;
             continue;
         }

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/text/ascii_text.h"
+
 extern char** environ;
 
 namespace kq::services {
@@ -12,7 +14,7 @@ namespace kq::services {
 namespace {
 
 std::string errorText(const char* what, int code) {
-    return std::string(what) + ": " + std::strerror(code);
+    return std::string(what) + ": " + kq::text::ErrorText(code);
 }
 
 // Owns the spawn attributes and file actions for one start.

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/text/ascii_text.h"
 #include "xlib/core/ui_handover.h"
-#include "xlib/services/files/fs_text.h"
 #include "xlib/services/identity/app_services.h"
 #include "zorv/client/tlogtest.h"
 
@@ -12,16 +12,9 @@ namespace {
 
 std::atomic<txAppUpdate*> gUpdate{nullptr};
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // http:// or https:// followed by at least one character of a host.
 bool isServiceUri(const std::string& uri) {
-    const std::string lower = kq::services::lowerAscii(uri);
+    const std::string lower = kq::text::lowerAscii(uri);
     for (const char* scheme : {"http://", "https://"}) {
         const std::string prefix(scheme);
         if (lower.rfind(prefix, 0) == 0) {
@@ -39,7 +32,7 @@ namespace kq::services {
 std::string updateServiceUri(const txAppUpdateCFG& cfg, std::string& problem) {
     problem.clear();
     const char* variable = std::getenv(kUpdateServiceVariable);
-    const std::string uri = trimmed(variable ? std::string(variable) : cfg.Server());
+    const std::string uri(kq::text::trim(variable ? std::string(variable) : cfg.Server()));
     if (uri.empty() || isServiceUri(uri)) return uri;
     problem = std::string(variable ? kUpdateServiceVariable : "The setting \"Server\"") + " (" +
               uri + ") is not an http:// or https:// URI; the program does not check for updates";

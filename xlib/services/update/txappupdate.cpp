@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 
+#include "platform/text/ascii_text.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/identity/app_process.h"
@@ -427,7 +428,7 @@ bool txAppUpdate::GetEXE() {
 
 bool txAppUpdate::Del(const std::string& path) {
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
-    zorvOf(*this).error("Del", path + ": " + std::strerror(errno));
+    zorvOf(*this).error("Del", path + ": " + kq::text::ErrorText(errno));
     return false;
 }
 
@@ -535,7 +536,7 @@ void txAppUpdate::download(kqzFile& file) {
 bool txAppUpdate::renameFile(const std::string& from, const std::string& to, std::string& reason) {
     if (host_.renameFile) return host_.renameFile(from, to, reason);
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    reason = std::strerror(errno);
+    reason = kq::text::ErrorText(errno);
     return false;
 }
 

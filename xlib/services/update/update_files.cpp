@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/text/ascii_text.h"
 #include "xlib/services/files/fs_time.h"
 
 namespace kq::services {
@@ -36,7 +37,7 @@ UpdateWorkFile::~UpdateWorkFile() {
 }
 
 bool UpdateWorkFile::fail(const std::string& what, int code) {
-    error_ = what + " " + path_ + ": " + std::strerror(code);
+    error_ = what + " " + path_ + ": " + kq::text::ErrorText(code);
     discard();
     return false;
 }

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QString>
 
-#include "xlib/services/files/fs_text.h"
+#include "platform/text/ascii_text.h"
 #include "xlib/ui/icons/icon_paths.h"
 
 // A static library drops an unreferenced resource unless it is registered by hand.
@@ -14,7 +14,7 @@ static void InitIconsResource() {
 namespace kq::ui {
 
 QByteArray builtInIconSvg(std::string_view name) {
-    const std::string lower = kq::services::lowerAscii(name);
+    const std::string lower = kq::text::lowerAscii(name);
     if (!iconNameProblem(lower).empty() || !lower.ends_with("-svg")) return {};
     InitIconsResource();
     QFile file(QStringLiteral(":/kq/icons/") + QString::fromStdString(lastDashToDot(lower)));

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "xlib/services/files/fs_text.h"
+#include "platform/text/ascii_text.h"
 
-using kq::services::lowerAscii;
-using kq::services::replaceFirstNoCase;
+using kq::text::lowerAscii;
+using kq::text::replaceFirstNoCase;
 
 std::string NormalizePathDelim(std::string_view path, std::string_view delimiter) {
     std::string out;

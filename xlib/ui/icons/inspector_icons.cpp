@@ -1,6 +1,6 @@
 #include "xlib/ui/icons/inspector_icons.h"
 
-#include "xlib/services/files/fs_text.h"
+#include "platform/text/ascii_text.h"
 #include "xlib/ui/icons/bitmap_container.h"
 #include "xlib/ui/icons/builtin_icons.h"
 #include "xlib/ui/icons/txicons.h"
@@ -25,7 +25,7 @@ InspectorIconNames inspectorIconsReady(txIcons& store) {
 }
 
 QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size, TAlphaColor color) {
-    const std::string key = kq::services::lowerAscii(name);
+    const std::string key = kq::text::lowerAscii(name);
     if (store) {
         const auto found = store->Icons().find(key);
         if (found != store->Icons().end()) {

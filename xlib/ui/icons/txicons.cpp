@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/text/ascii_text.h"
 #include "xlib/core/file_replace.h"
 #include "xlib/services/files/fs_text.h"
 #include "xlib/services/files/fs_time.h"
@@ -22,9 +23,9 @@
 #include "zorv/client/tlogtest.h"
 
 namespace fs = std::filesystem;
-using kq::services::lowerAscii;
+using kq::text::lowerAscii;
 using kq::services::replaceAll;
-using kq::services::replaceFirstNoCase;
+using kq::text::replaceFirstNoCase;
 using kq::ui::extensionOf;
 using kq::ui::lastDashToDot;
 using kq::ui::withoutSchemes;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/text/ascii_text.h"
+
 namespace kq::ui {
 
 using kq::refl::PropertyKind;
@@ -16,27 +18,8 @@ using kq::refl::Value;
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        const auto fx = (x >= 'A' && x <= 'Z') ? x + 32 : x;
-        const auto fy = (y >= 'A' && y <= 'Z') ? y + 32 : y;
-        if (fx != fy) return false;
-    }
-    return true;
-}
+using kq::text::equalsNoCase;
+using kq::text::trim;
 
 std::string quoted(std::string_view s) {
     std::string q = "\"";
@@ -135,7 +118,7 @@ ixParsed parseColor(std::string_view s) {
 ixParsed parseEnum(const kq::refl::EnumInfo* info, std::string_view s) {
     if (info) {
         for (const auto& e : info->entries()) {
-            if (equalNoCase(e.name, s)) return ixParsed{Value{e.value}, {}};
+            if (equalsNoCase(e.name, s)) return ixParsed{Value{e.value}, {}};
         }
     }
     return refused("not one of the names of " + (info ? info->name() : std::string("it")));
@@ -144,16 +127,16 @@ ixParsed parseEnum(const kq::refl::EnumInfo* info, std::string_view s) {
 ixParsed parseSet(const kq::refl::EnumInfo* info, std::string_view s) {
     if (!s.empty() && s.front() == '[') {
         if (s.back() != ']') return refused("a set ends with ]");
-        s = trimmed(s.substr(1, s.size() - 2));
+        s = trim(s.substr(1, s.size() - 2));
     }
     std::int64_t mask = 0;
     while (!s.empty()) {
         const std::size_t comma = s.find(',');
-        const std::string_view name = trimmed(s.substr(0, comma));
+        const std::string_view name = trim(s.substr(0, comma));
         bool found = false;
         if (info) {
             for (const auto& e : info->entries()) {
-                if (equalNoCase(e.name, name)) {
+                if (equalsNoCase(e.name, name)) {
                     mask |= e.value;
                     found = true;
                     break;
@@ -247,7 +230,7 @@ std::string ixValueText(const kq::refl::Property& p, const Value& value) {
 }
 
 ixParsed ixParseValue(const kq::refl::Property& p, std::string_view text) {
-    const std::string_view s = trimmed(text);
+    const std::string_view s = trim(text);
     switch (p.kind()) {
         case PropertyKind::Integer:
         case PropertyKind::Int64:
@@ -266,8 +249,8 @@ ixParsed ixParseValue(const kq::refl::Property& p, std::string_view text) {
             return ixParsed{Value{static_cast<char16_t>(q.front().unicode())}, {}};
         }
         case PropertyKind::Boolean:
-            if (equalNoCase(s, "true")) return ixParsed{Value{true}, {}};
-            if (equalNoCase(s, "false")) return ixParsed{Value{false}, {}};
+            if (equalsNoCase(s, "true")) return ixParsed{Value{true}, {}};
+            if (equalsNoCase(s, "false")) return ixParsed{Value{false}, {}};
             return refused("not True or False");
         case PropertyKind::Enumeration:
             return parseEnum(p.enumInfo(), s);

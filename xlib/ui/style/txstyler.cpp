@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/text/ascii_text.h"
 #include "xlib/core/ui_handover.h"
-#include "xlib/services/files/fs_text.h"
 #include "xlib/settings/exe_folder.h"
 #include "xlib/ui/controls/button_colors.h"
 #include "zorv/client/tlogtest.h"
@@ -191,7 +191,7 @@ void tStyles::LoadStyles() {
         const fs::path& path = it->path();
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
-        if (kq::services::lowerAscii(path.extension().string()) != ".style") continue;
+        if (kq::text::lowerAscii(path.extension().string()) != ".style") continue;
         if (path.string().find("_touch") != std::string::npos) continue;
         files.push_back(path);
         if (files.size() >= kMaxStyles) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/json/serializer/json_print.h"
 #include "xlib/json/tokens/json_error.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "serial_test_classes.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/json/serializer/x_json_serializer_options.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "fakes/temp_folder.h"
 #include "platform/http/curl_suite.h"
 #include "platform/rest/file_service.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/services/files/txdataservice.h"
 #include "zorv/client/log_environment.h"
 #include "zorv/client/tlogtest.h"

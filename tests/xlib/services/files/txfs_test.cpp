@@ -11,7 +11,7 @@
 #include "fakes/fake_file_service.h"
 #include "fakes/temp_folder.h"
 #include "platform/http/curl_suite.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/files/txfsinfo.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "xlib/core/log_capture.h"
-#include "xlib/core/wait_until.h"
+#include "support/log_capture.h"
+#include "support/wait_until.h"
 #include "xlib/services/identity/app_services.h"
 #include "xlib/services/identity/txappman.h"
 #include "xlib/services/identity/txinfoman.h"

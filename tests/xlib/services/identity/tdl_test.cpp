@@ -14,7 +14,7 @@
 #include "platform/http/curl_suite.h"
 #include "platform/http/http_server.h"
 #include "scripted_tcp_server.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -15,7 +15,7 @@
 #include "fakes/fake_file_service.h"
 #include "fakes/temp_folder.h"
 #include "platform/http/curl_suite.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/core/queued_ui_handover.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/services/files/fs_time.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wait_until.h"
 #include "update_fixture.h"
-#include "xlib/core/wait_until.h"
 #include "xlib/services/update/app_update_startup.h"
 
 namespace kq::updatetest {

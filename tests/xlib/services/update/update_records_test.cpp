@@ -9,7 +9,7 @@
 
 #include "fakes/temp_folder.h"
 #include "platform/sysinfo/kq_version.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/update/txappupdatecfg.h"
 #include "xlib/services/update/txverinfo.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wait_until.h"
 #include "update_fixture.h"
-#include "xlib/core/wait_until.h"
 #include "xlib/services/identity/txappman.h"
 #include "xlib/services/identity/txparams.h"
 

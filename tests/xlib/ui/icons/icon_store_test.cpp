@@ -9,7 +9,7 @@
 
 #include "fakes/fake_file_service.h"
 #include "icon_fixture.h"
-#include "xlib/core/log_capture.h"
+#include "support/log_capture.h"
 #include "xlib/ui/icons/inspector_icons.h"
 #include "xlib/ui/icons/txicons.h"
 

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "fakes/fake_file_service.h"
+#include "platform/text/ascii_text.h"
+#include "support/log_capture.h"
 #include "tests/xlib/ui/icons/icon_fixture.h"
-#include "xlib/core/log_capture.h"
 #include "xlib/ui/icons/txicons.h"
 #include "xlib/ui/inspector/txix.h"
 
@@ -96,8 +97,7 @@ TEST_F(InspectorIcons, TheFirstOpenFetchesEachIconOfTheSetOnceAndTheNextOneNothi
     std::vector<std::string> expectedGets;
     std::set<std::string> expectedFiles;
     for (std::string file : kAskedFiles) {
-        std::transform(file.begin(), file.end(), file.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        file = kq::text::lowerAscii(file);
         expectedGets.push_back("GET /icons/txfstv/" + file);
         expectedFiles.insert(host_ + "/icons/txfstv/" + file);
     }

@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "support/log_capture.h"
 #include "tests/xlib/ui/controls/kit_fixture.h"
-#include "tests/zorv/client/capture_sink.h"
-#include "tests/zorv/client/only_transport.h"
 #include "xlib/ui/inspector/ix_clock.h"
 #include "xlib/ui/inspector/ix_markup.h"
 #include "xlib/ui/inspector/txix.h"
@@ -18,31 +17,7 @@
 #include "zorv/client/zorvlog.h"
 
 // Keeps every log record while it lives, normal-level lines included.
-class IxLog {
-public:
-    IxLog() : sink_(std::make_shared<CaptureSink>()) {
-        startLoggingClient();
-        zorvLog::SetLogLevel(TxLogLevel::Info);
-        logConfig().setEnabled(true);
-        installOnlyTransport(sink_);
-    }
-    ~IxLog() { installOnlyTransport(nullptr); }
-
-    bool hasText(const std::string& text) const {
-        for (const LogRecord& r : sink_->records()) {
-            if (r.text == text) return true;
-        }
-        return false;
-    }
-    int count(const std::string& text) const {
-        int n = 0;
-        for (const LogRecord& r : sink_->records()) n += r.text == text ? 1 : 0;
-        return n;
-    }
-
-private:
-    std::shared_ptr<CaptureSink> sink_;
-};
+using IxLog = LogCapture;
 
 class IxTest : public KitTest {
 protected:

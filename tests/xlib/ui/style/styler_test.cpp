@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fakes/temp_folder.h"
+#include "support/log_capture.h"
 #include "tests/xlib/ui/controls/kit_fixture.h"
-#include "xlib/core/log_capture.h"
 #include "xlib/ui/controls/button.h"
 #include "xlib/ui/style/txstyler.h"
 

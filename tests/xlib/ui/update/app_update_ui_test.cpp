@@ -2,7 +2,6 @@
 // made as the start-up makes it; the checks go to the fake file service.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTabWidget>
 #include <chrono>
 #include <memory>
@@ -11,8 +10,9 @@
 #include "fakes/fake_file_service.h"
 #include "fakes/temp_folder.h"
 #include "platform/http/curl_global.h"
+#include "support/log_capture.h"
+#include "support/wait_until.h"
 #include "tests/xlib/ui/controls/kit_fixture.h"
-#include "xlib/core/log_capture.h"
 #include "xlib/core/queued_ui_handover.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/services/update/app_update_startup.h"
@@ -94,13 +94,10 @@ protected:
     // Serves events and hand-overs until `done` or 10 s.
     template <class F>
     bool waitFor(F&& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 10000) {
+        return waitUntil(done, std::chrono::seconds(10), [this] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             ui_.serve();
-        }
-        return done();
+        });
     }
 
     // The version window after its first show and the binding that follows it.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,26 +9,44 @@
 #include "zorv/client/log_environment.h"
 #include "zorv/client/log_level.h"
 #include "zorv/client/tlogcfg.h"
+#include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
 
-// Keeps every record the loggers hand to the transport while it lives.
+// Starts the logging client and installs a transport that keeps every record, with the floor
+// lowered so normal-level lines arrive too and logging enabled; restores a silent transport
+// when it goes.
 class LogCapture {
 public:
     LogCapture() : sink_(std::make_shared<CaptureSink>()) {
-        installOnlyTransport(sink_);
+        startLoggingClient();
         zorvLog::SetLogLevel(TxLogLevel::Info);
+        installOnlyTransport(sink_);
         logConfig().setEnabled(true);
     }
     ~LogCapture() { kq::log::installLogEnvironment({}); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<LogRecord> records() const { return sink_->records(); }
     void clear() { sink_->clear(); }
 
+    bool has(const std::string& logClass, const std::string& text, int level) const {
+        for (const LogRecord& r : records())
+            if (r.logClass == logClass && r.text == text && r.level == level) return true;
+        return false;
+    }
+    bool hasText(const std::string& text) const { return count(text) > 0; }
+    // How many records have exactly this text.
+    int count(const std::string& text) const {
+        int n = 0;
+        for (const LogRecord& r : records()) n += r.text == text ? 1 : 0;
+        return n;
+    }
     // Records of one logger at one level whose text begins with `prefix`.
     std::vector<LogRecord> find(const std::string& logClass, TxLogLevel level,
                                 const std::string& prefix) const {
         std::vector<LogRecord> found;
-        for (const LogRecord& r : sink_->records()) {
+        for (const LogRecord& r : records()) {
             if (r.logClass == logClass && r.level == static_cast<int>(level) &&
                 r.text.rfind(prefix, 0) == 0) {
                 found.push_back(r);
