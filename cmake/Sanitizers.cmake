@@ -8,4 +8,8 @@ endif()
 if(KQ_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # Every program (tests, fakes, the panel) carries the options of cmake/tsan_default_options.cpp.
+  add_library(kq_tsan_options STATIC cmake/tsan_default_options.cpp)
+  add_link_options(-Wl,--undefined=__tsan_default_options)
+  link_libraries(kq_tsan_options)
 endif()
