@@ -7,9 +7,9 @@ set(KQ_TEST_WARNINGS ${KQ_PRODUCT_WARNINGS})
 list(REMOVE_ITEM KQ_TEST_WARNINGS -Wshadow)
 # Table rows name only the fields they set; GCC 12 warns on designated initializers that leave
 # the others to their defaults, and at -O3 takes those defaulted strings for uninitialised.
-list(APPEND KQ_TEST_WARNINGS -Wno-missing-field-initializers)
+# Clang does not warn on designated initializers, so it keeps both checks.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND KQ_TEST_WARNINGS -Wno-maybe-uninitialized)
+  list(APPEND KQ_TEST_WARNINGS -Wno-missing-field-initializers -Wno-maybe-uninitialized)
 endif()
 
 # Adds the warning set to every compiled target made in `dir` and the folders below it.

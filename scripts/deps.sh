@@ -12,6 +12,9 @@ KQ_PACKAGES=(
 # Only the benchmarks (cmake -DKQ_BENCH=ON) use these: the JSON parsers they compare against.
 KQ_BENCH_PACKAGES=(rapidjson-dev libsimdjson-dev)
 
+# Only scripts/test uses these: the second compiler its warnings build runs (clang 14 on Debian 12).
+KQ_TEST_PACKAGES=(clang)
+
 # Installs those of the named Debian packages that are missing.
 kq_install_packages() {
   local missing=()
@@ -35,6 +38,11 @@ kq_install_deps() {
 # Called by a script that configures with -DKQ_BENCH=ON, after kq_install_deps.
 kq_install_bench_deps() {
   kq_install_packages "${KQ_BENCH_PACKAGES[@]}"
+}
+
+# Called by scripts/test, after kq_install_deps.
+kq_install_test_deps() {
+  kq_install_packages "${KQ_TEST_PACKAGES[@]}"
 }
 
 # Build jobs: KQ_JOBS when set (a machine shared with other builds), else one per core.

@@ -82,8 +82,8 @@ double bitsToDouble(uint64_t bits) {
 uint32_t murmurOfFrames(const std::vector<std::string>& frames) {
     std::string all;
     for (const auto& f : frames) all += f;
-    const uint32_t m = 0x5BD1E995;
-    auto mmix = [m](uint32_t& h, uint32_t k) {
+    constexpr uint32_t m = 0x5BD1E995;
+    auto mmix = [](uint32_t& h, uint32_t k) {
         k *= m;
         k ^= k >> 24;
         k *= m;

@@ -26,6 +26,8 @@ public:
         setFlags(kFlags);
     }
 
+    // The item's per-column data stays reachable beside the side data below.
+    using QTreeWidgetItem::data;
     // The node's side data, made with the node and ending with it.
     txNodeData& data() { return data_; }
     const txNodeData& data() const { return data_; }
