@@ -129,4 +129,9 @@ function(kq_add_layering_test)
                    "-DKQ_GENERATOR=${CMAKE_GENERATOR}"
                    -DKQ_CXX=${CMAKE_CXX_COMPILER}
                    -P ${PROJECT_SOURCE_DIR}/tests/layering/selftest.cmake)
+  # CTest "map_names" (cmake/check_map_names.cmake): every reflected class and literal logger
+  # name of the library folders is named in docs/map.md. It reads the same manifest.
+  add_test(NAME map_names
+           COMMAND ${CMAKE_COMMAND} -DKQ_MANIFEST=${manifest}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_map_names.cmake)
 endfunction()
