@@ -10,7 +10,6 @@
 #include "xlib/services/files/fs_paths.h"
 #include "xlib/services/files/fs_text.h"
 #include "xlib/services/files/fs_time.h"
-#include "xlib/services/files/kqzfilelist.h"
 
 namespace {
 
@@ -145,10 +144,6 @@ TDateTime kqzFile::Checktime() const {
 kqzLocalFile& kqzFile::local() {
     if (!local_) local_ = std::make_unique<kqzLocalFile>(this);
     return *local_;
-}
-
-kqzFile* kqzFile::parentItem() const {
-    return owner ? owner->lookup(Parent) : nullptr;
 }
 
 void kqzFile::AddChild(kqzFile* aFile) {

@@ -23,6 +23,12 @@ void kqzFileList::UpdateLookup() {
     }
 }
 
+// The record's link to its listing is a bare pointer: the lookup through it lives here, with the
+// index it reads.
+kqzFile* kqzFile::parentItem() const {
+    return owner ? owner->lookup(Parent) : nullptr;
+}
+
 kqzFile* kqzFileList::lookup(const std::string& aFullPath) const {
     if (aFullPath.empty()) return nullptr;
     std::string key = kq::text::lowerAscii(aFullPath);

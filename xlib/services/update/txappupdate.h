@@ -54,7 +54,7 @@ struct AppUpdateHost {
 // hand-over service (directly when it does not take them, e.g. while the program ends). Stop it
 // with kq::core::freeServing: the stop cuts the wait short and abandons a download in flight,
 // whose work file is removed.
-class txAppUpdate : public txthread {
+class txAppUpdate : public txthread, public kq::services::AppUpdateLink {
     Q_OBJECT
     Q_PROPERTY(std::string Server READ Server WRITE setServer)
     Q_PROPERTY(std::string ServerPath READ ServerPath WRITE setServerPath)
@@ -103,26 +103,27 @@ public:
     void setNeedsUpdate(bool value);
     std::string AppTempFile() const;  // AppFullFN with the extension ".temp.exe"
     std::string DLTempFile() const;   // AppFullFN with the extension ".temp.dl"
-    std::string error() const;
+    std::string error() const override;
     // A text that is not empty also goes to onError (when assigned) on the UI thread.
     void setError(const std::string& value);
     bool AutoRestart() const;
     void setAutoRestart(bool value);
     int CheckInterval() const;  // milliseconds between timed checks; 0: none
-    void setCheckInterval(int value);
+    void setCheckInterval(int value) override;
     bool CheckOnStartup() const;  // carried; the first timed check runs at once anyway
     void setCheckOnStartup(bool value);
-    TDateTime lastCheck() const;  // when the last check started; 0 before the first
+    TDateTime lastCheck() const override;  // when the last check started; 0 before the first
     void setlastCheck(TDateTime value);
     bool UpdateRequested() const;
     void setUpdateRequested(bool value);
     bool cancelled() const;  // the last update was refused; stops timed checks until cleared
     void setcancelled(bool value);
     txAppUpdateCFG* cfg() const { return cfg_.get(); }
+    txAppUpdate* updateThread() override { return this; }
     bool LogEnable() const;
-    void setLogEnable(bool value);
+    void setLogEnable(bool value) override;
     int CheckCount() const;
-    std::string LastResult() const;
+    std::string LastResult() const override;
     void setLastResult(const std::string& value);
 
     bool GotCFG() const { return gotCFG_; }              // the settings file was read when made

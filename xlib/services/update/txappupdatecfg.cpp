@@ -1,7 +1,6 @@
 #include "xlib/services/update/txappupdatecfg.h"
 
 #include "xlib/services/identity/app_process.h"
-#include "xlib/services/update/txappupdate.h"
 #include "zorv/client/tlogtest.h"
 
 txAppUpdateCFG::txAppUpdateCFG() : lastVersion_(std::make_unique<txSavedVerInfo>()) {}
@@ -54,7 +53,7 @@ bool txAppUpdateCFG::LogEnable() const {
 }
 
 void txAppUpdateCFG::setLogEnable(bool value) {
-    txAppUpdate* thread = nullptr;
+    kq::services::AppUpdateLink* thread = nullptr;
     {
         std::lock_guard lock(mutex_);
         logEnable_ = value;
@@ -69,7 +68,7 @@ int txAppUpdateCFG::CheckInterval() const {
 }
 
 void txAppUpdateCFG::setCheckInterval(int value) {
-    txAppUpdate* thread = nullptr;
+    kq::services::AppUpdateLink* thread = nullptr;
     {
         std::lock_guard lock(mutex_);
         checkInterval_ = value;
@@ -99,17 +98,17 @@ void txAppUpdateCFG::setServer(const std::string& value) {
 }
 
 TDateTime txAppUpdateCFG::LastCheck() const {
-    txAppUpdate* thread = AU();
+    kq::services::AppUpdateLink* thread = link();
     return thread ? thread->lastCheck() : TDateTime{};
 }
 
 std::string txAppUpdateCFG::LastResult() const {
-    txAppUpdate* thread = AU();
+    kq::services::AppUpdateLink* thread = link();
     return thread ? thread->LastResult() : std::string("Not connected to uppdate object");
 }
 
 std::string txAppUpdateCFG::Error() const {
-    txAppUpdate* thread = AU();
+    kq::services::AppUpdateLink* thread = link();
     return thread ? thread->error() : std::string("Not connected to update object");
 }
 
@@ -138,11 +137,16 @@ void txAppUpdateCFG::setThisVersion(std::unique_ptr<txVerInfo> version) {
 }
 
 txAppUpdate* txAppUpdateCFG::AU() const {
+    kq::services::AppUpdateLink* thread = link();
+    return thread ? thread->updateThread() : nullptr;
+}
+
+kq::services::AppUpdateLink* txAppUpdateCFG::link() const {
     std::lock_guard lock(mutex_);
     return au_;
 }
 
-void txAppUpdateCFG::setAU(txAppUpdate* thread) {
+void txAppUpdateCFG::setAU(kq::services::AppUpdateLink* thread) {
     std::lock_guard lock(mutex_);
     au_ = thread;
 }

@@ -11,6 +11,25 @@
 
 class txAppUpdate;
 
+namespace kq::services {
+
+// The part of the update thread that its settings reach: the state they show and the two values
+// they pass on when written. The thread provides it, so the settings need not know its class.
+class AppUpdateLink {
+public:
+    virtual txAppUpdate* updateThread() = 0;
+    virtual TDateTime lastCheck() const = 0;
+    virtual std::string LastResult() const = 0;
+    virtual std::string error() const = 0;
+    virtual void setLogEnable(bool value) = 0;
+    virtual void setCheckInterval(int value) = 0;
+
+protected:
+    ~AppUpdateLink() = default;
+};
+
+}  // namespace kq::services
+
 // The settings of the self-update, kept in CFG/(txAppUpdateCFG).json beside the executable, and
 // the record of the last applied update. The update thread and the UI thread both use it, so
 // every member goes through one lock.
@@ -80,7 +99,7 @@ public:
 
     // The update thread this object belongs to; set by the thread's constructor.
     txAppUpdate* AU() const;
-    void setAU(txAppUpdate* thread);
+    void setAU(kq::services::AppUpdateLink* thread);
 
     // WasUpdated := true, LastVersion := a snapshot of ThisVersion, then Save. Answers Save's.
     bool SetUpdated();
@@ -88,6 +107,8 @@ public:
     bool SaveLast();
 
 private:
+    kq::services::AppUpdateLink* link() const;
+
     mutable std::mutex mutex_;
     bool enabled_ = true;
     bool auto_ = true;
@@ -100,5 +121,5 @@ private:
     std::string server_;
     std::string tempParam_;
     std::unique_ptr<txVerInfo> thisVersion_;
-    txAppUpdate* au_ = nullptr;
+    kq::services::AppUpdateLink* au_ = nullptr;
 };

@@ -32,6 +32,16 @@ public:
     virtual std::unique_ptr<txTimer> newTimer(std::function<void()> fire) = 0;
 };
 
+// A tree that keeps the time of what it shows (the inspector does): its nodes' side data asks it
+// for the time of a change.
+class txClockSource {
+public:
+    virtual txClock& clock() const = 0;
+
+protected:
+    ~txClockSource() = default;
+};
+
 // Wall-clock time and Qt timers; one for the process.
 txClock& systemClock();
 

@@ -8,8 +8,6 @@
 #include <string>
 
 #include "xlib/ui/inspector/ix_clock.h"
-#include "xlib/ui/inspector/ix_node.h"
-#include "xlib/ui/inspector/txix.h"
 
 int txTreeItemData::ColCount() const {
     const QTreeWidget* tree = tv();
@@ -57,7 +55,7 @@ QTreeWidget* txNodeData::tv() const {
 }
 
 const txClock& txNodeData::clock() const {
-    if (const auto* ix = qobject_cast<const txix*>(tv())) return ix->clock();
+    if (const auto* source = dynamic_cast<const txClockSource*>(tv())) return source->clock();
     return systemClock();
 }
 

@@ -1,6 +1,7 @@
 // The inspector as a control: construction and defaults, columns, look setters, the frame and
 // the expanders. Reading is in txix_model.cpp, sizing in txix_sizing.cpp, presets, menu and
-// editing in txix_edit.cpp.
+// editing in txix_edit.cpp, the cells' delegate in txix_delegate.cpp and the column header in
+// txix_header.cpp.
 
 #include "xlib/ui/inspector/txix.h"
 
@@ -15,8 +16,6 @@
 
 #include "xlib/ui/controls/font.h"
 #include "xlib/ui/icons/txicons.h"
-#include "xlib/ui/inspector/ix_delegate.h"
-#include "xlib/ui/inspector/ix_header.h"
 #include "xlib/ui/inspector/ix_markup.h"
 #include "zorv/client/tlogtest.h"
 

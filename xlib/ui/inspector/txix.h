@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QFont>
+#include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
+#include <QRectF>
 #include <QRgb>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -18,7 +21,7 @@
 #include "xlib/ui/controls/kit_types.h"
 #include "xlib/ui/icons/inspector_icons.h"
 #include "xlib/ui/inspector/ix_clock.h"
-#include "xlib/ui/inspector/ix_node.h"
+#include "xlib/ui/inspector/ix_node_data.h"
 #include "xlib/ui/inspector/ix_types.h"
 
 class QMenu;
@@ -55,7 +58,7 @@ class txIcons;
 //
 // The inspector drops a bound object that is destroyed. Handlers assigned to its events may
 // throw: the exception is logged and the inspector goes on. UI thread only.
-class txix : public QTreeWidget {
+class txix : public QTreeWidget, public txClockSource {
     Q_OBJECT
     Q_PROPERTY(QStringList exList READ exList WRITE setExList)
     Q_PROPERTY(QStringList incList READ incList WRITE setIncList)
@@ -142,7 +145,7 @@ public:
     explicit txix(QWidget* parent = nullptr, txClock* clock = nullptr);
     ~txix() override;
 
-    txClock& clock() const { return *clock_; }
+    txClock& clock() const override { return *clock_; }
 
     // ---- The bound object and the tree read from it -------------------------------------
 
@@ -633,4 +636,59 @@ private:
     QPoint pressPos_;
     txNode* pressNode_ = nullptr;
     int pressColumn_ = -1;
+};
+
+// The inspector's one delegate: draws a node's cell (fill, bottom line, text in the inspector's
+// mark-up), measures the painted text for the column sizing, answers the node heights and makes
+// the in-place editors by property kind.
+class txixDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit txixDelegate(txix* ix);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    // The inspector writes accepted values itself (txix::commitData); nothing goes to the model.
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+    // Where the text of a cell is drawn (and measured from): the cell less a small left margin,
+    // and for a colour value less the swatch in front of it.
+    static QRectF textRect(const QRect& cell, bool swatch);
+    // The text of an editor: edit box, memo or combo box.
+    static QString editorText(const QWidget* editor);
+    static void setEditorText(QWidget* editor, const QString& text);
+
+    // Left margin of cell texts.
+    static constexpr int kTextMargin = 4;
+
+private:
+    txNode* nodeOf(const QModelIndex& index) const;
+
+    txix* ix_;
+};
+
+// The inspector's column header: each column's header is drawn from its own fill and font, the
+// text (in the inspector's mark-up) after the optional header icon, left-aligned and centred
+// vertically.
+class txixHeader : public QHeaderView {
+    Q_OBJECT
+
+public:
+    explicit txixHeader(txix* ix);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    QSize sizeHint() const override;
+
+private:
+    txix* ix_;
 };

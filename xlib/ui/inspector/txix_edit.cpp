@@ -11,7 +11,6 @@
 
 #include "platform/reflection/property.h"
 #include "xlib/ui/controls/font.h"
-#include "xlib/ui/inspector/ix_delegate.h"
 #include "xlib/ui/inspector/ix_markup.h"
 #include "xlib/ui/inspector/ix_value_text.h"
 #include "xlib/ui/inspector/txix.h"

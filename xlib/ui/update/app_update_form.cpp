@@ -11,7 +11,6 @@
 #include "xlib/ui/controls/font.h"
 #include "xlib/ui/inspector/ix_types.h"
 #include "xlib/ui/inspector/txix.h"
-#include "xlib/ui/update/txappupdateui.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -88,8 +87,9 @@ void tLoadingAnimation::paintEvent(QPaintEvent*) {
     }
 }
 
-TAppUpdateFormVCL::TAppUpdateFormVCL(txAppUpdateUI& ui, QWidget* centreOn)
-    : QWidget(nullptr), ui_(ui) {
+TAppUpdateFormVCL::TAppUpdateFormVCL(std::function<kq::ui::AppUpdateFormLook()> look,
+                                     QWidget* centreOn)
+    : QWidget(nullptr), look_(std::move(look)) {
     setWindowTitle(QStringLiteral("Version Information"));
     resize(kClientSize);
     if (centreOn) {
@@ -179,20 +179,21 @@ void TAppUpdateFormVCL::CreateUI() {
     using namespace kq::ui::ix;
     setUpdatesEnabled(false);
     pc->setCurrentWidget(pVer);
-    const txIXStyle style = ui_.DarkMode() ? Dark : Light;
+    const kq::ui::AppUpdateFormLook look = look_();
+    const txIXStyle style = look.dark ? Dark : Light;
 
     cfg = new txix(sbcfgContent);
     cfg->APplyDefaultStyle();
     cfg->SetBGStyle(bgSingleColor);
-    cfg->setBGColor(ui_.BGColor);
-    cfg->SetLineColor(ui_.BGColor);
+    cfg->setBGColor(look.background);
+    cfg->SetLineColor(look.background);
     cfg->SelLineColor = 0xFF0000FFu;
-    cfg->SelNodeColor = ui_.BGColor;
+    cfg->SelNodeColor = look.background;
     cfg->onAfterAutoSize = [](txix*) {};
     cfg->SetColTextLeft(QStringLiteral("Settings"));
     cfg->SetColTextRight(QString());
-    headingFont(*cfg, ui_.HeadingColor);
-    cfg->TextColor = ui_.TextColor();
+    headingFont(*cfg, look.heading);
+    cfg->TextColor = look.text;
     cfg->setBorderVisible(true);
     cfg->SetIXType(ixEdit);
     cfg->SetFixedHeight(65);
@@ -207,17 +208,17 @@ void TAppUpdateFormVCL::CreateUI() {
     info->SetIXType(ixInfo);
     info->APplyDefaultStyle();
     info->SetBGStyle(bgSingleColor);
-    info->setBGColor(ui_.BGColor);
-    info->SetLineColor(ui_.BGColor);
-    info->SelLineColor = ui_.BGColor;
-    info->TextColor = ui_.TextColor();
+    info->setBGColor(look.background);
+    info->SetLineColor(look.background);
+    info->SelLineColor = look.background;
+    info->TextColor = look.text;
     info->SetNoSelectStyle(true);
     info->onAfterAutoSize = [](txix*) {};
     info->SetColTextLeft(QStringLiteral("Status"));
     info->SetColTextRight(QString());
-    headingFont(*info, ui_.HeadingColor);
+    headingFont(*info, look.heading);
     info->setBorderVisible(true);
-    info->SelNodeColor = ui_.BGColor;
+    info->SelNodeColor = look.background;
     info->SetFontSize(14);
     info->ShowChanges = true;
     // The status only: the settings are in cfg, the service's address among them.
@@ -267,21 +268,21 @@ void TAppUpdateFormVCL::CreateUI() {
     OldVer->ap(QStringLiteral("isSet"));
     // Made while the window is open: children made after a show are shown by hand.
     for (txix* x : {info, cfg, ThisVer, OldVer}) x->show();
-    styleVersionTable(*ThisVer);
-    styleVersionTable(*OldVer);
+    styleVersionTable(*ThisVer, look);
+    styleVersionTable(*OldVer, look);
     ThisVer->SetColTextRight(QStringLiteral("This version     "));
     OldVer->SetColTextRight(QStringLiteral("Previous version     "));
     setUpdatesEnabled(true);
 }
 
-void TAppUpdateFormVCL::styleVersionTable(txix& x) {
-    x.SetLineColor(ui_.TextColor());
+void TAppUpdateFormVCL::styleVersionTable(txix& x, const kq::ui::AppUpdateFormLook& look) {
+    x.SetLineColor(look.text);
     x.SetFontSize(12);
     x.FullWidth = false;
     x.setHeaderSize(kTableHeader);
     x.cwExtra = 70;
     x.SetColTextLeft(QStringLiteral(" "));
-    x.setIXStyle(ui_.DarkMode() ? kq::ui::ix::Dark : kq::ui::ix::Light);
+    x.setIXStyle(look.dark ? kq::ui::ix::Dark : kq::ui::ix::Light);
     headerFontsBlack(x);
 }
 

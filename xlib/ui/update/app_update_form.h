@@ -5,9 +5,24 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+
+#include "xlib/ui/controls/kit_types.h"
 
 class txix;
-class txAppUpdateUI;
+
+namespace kq::ui {
+
+// The colours the version window takes from the update button's controller when it builds its
+// inspectors.
+struct AppUpdateFormLook {
+    bool dark = false;
+    TAlphaColor background = 0;
+    TAlphaColor heading = 0;
+    TAlphaColor text = 0;
+};
+
+}  // namespace kq::ui
 
 // A small loading animation: four squares that fill one after another, 31 frames at about 30
 // frames a second, played once per start.
@@ -50,8 +65,10 @@ class TAppUpdateFormVCL : public QWidget {
 public:
     static constexpr int kStatusRefreshMs = 4000;
 
-    // `ui` must outlive the window; the window is centred on `centreOn` when given.
-    explicit TAppUpdateFormVCL(txAppUpdateUI& ui, QWidget* centreOn = nullptr);
+    // `look` is asked when the inspectors are made; the window is centred on `centreOn` when
+    // given.
+    explicit TAppUpdateFormVCL(std::function<kq::ui::AppUpdateFormLook()> look,
+                               QWidget* centreOn = nullptr);
     ~TAppUpdateFormVCL() override;
 
     // Counts the shows in Tag; the first builds the inspectors and starts ShowTimer.
@@ -97,7 +114,7 @@ protected:
 private:
     // info on top of the auto-update tab, cfg 30 below it, the animation in info's top right.
     void placeStatus();
-    void styleVersionTable(txix& x);
+    void styleVersionTable(txix& x, const kq::ui::AppUpdateFormLook& look);
 
-    txAppUpdateUI& ui_;
+    std::function<kq::ui::AppUpdateFormLook()> look_;
 };

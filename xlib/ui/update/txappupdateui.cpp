@@ -110,7 +110,13 @@ void txAppUpdateUI::btnClick() {
 }
 
 void txAppUpdateUI::showForm() {
-    if (!form_) form_ = new TAppUpdateFormVCL(*this, btn_ ? btn_->window() : nullptr);
+    if (!form_) {
+        // Asked when the window builds its inspectors; this object frees the window first.
+        auto look = [this] {
+            return kq::ui::AppUpdateFormLook{DarkMode(), BGColor, HeadingColor, TextColor()};
+        };
+        form_ = new TAppUpdateFormVCL(look, btn_ ? btn_->window() : nullptr);
+    }
     form_->show();
     form_->raise();
     form_->activateWindow();

@@ -12,7 +12,7 @@
 #include "ix_fixtures.h"
 #include "platform/reflection/class_registry.h"
 #include "xlib/ui/controls/font.h"
-#include "xlib/ui/inspector/ix_delegate.h"
+#include "xlib/ui/inspector/txix.h"
 
 namespace {
 

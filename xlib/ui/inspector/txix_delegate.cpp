@@ -1,4 +1,4 @@
-#include "xlib/ui/inspector/ix_delegate.h"
+// The inspector's delegate: the drawing, measuring and in-place editors of its cells.
 
 #include <QAction>
 #include <QComboBox>
@@ -11,7 +11,7 @@
 
 #include "platform/reflection/property.h"
 #include "xlib/ui/inspector/ix_markup.h"
-#include "xlib/ui/inspector/ix_node.h"
+#include "xlib/ui/inspector/ix_node_data.h"
 #include "xlib/ui/inspector/ix_value_text.h"
 #include "xlib/ui/inspector/txix.h"
 

@@ -1,4 +1,4 @@
-#include "xlib/ui/inspector/ix_header.h"
+// The inspector's column header.
 
 #include <QPainter>
 
