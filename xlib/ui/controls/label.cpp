@@ -13,7 +13,10 @@
 
 namespace {
 
-const QString kNewLine = QStringLiteral("\r\n");
+// A function, not a global QString: nothing of it is destroyed at exit.
+QString newLine() {
+    return QStringLiteral("\r\n");
+}
 
 // A wave under [x0, x1] at height y, for the wavy decoration.
 QPainterPath WavePath(qreal x0, qreal x1, qreal y, qreal amplitude) {
@@ -70,7 +73,7 @@ void txlabel::SetxText(const QString& s) {
 }
 
 void txlabel::AddNL(const QString& s) {
-    SetxText(getxText() + kNewLine + s);
+    SetxText(getxText() + newLine() + s);
 }
 
 void txlabel::AddWord(const QString& s, kq::ui::txFontWeight) {
@@ -79,7 +82,7 @@ void txlabel::AddWord(const QString& s, kq::ui::txFontWeight) {
 }
 
 void txlabel::AddWordNL(const QString& s, kq::ui::txFontWeight weight) {
-    AddWord(kNewLine + s, weight);
+    AddWord(newLine() + s, weight);
 }
 
 void txlabel::SetWord(int i, const QString& s) {
