@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/no_destructor.h"
 #include "xlib/ui/controls/alpha_color.h"
 #include "zorv/client/tlogtest.h"
 
@@ -119,8 +120,8 @@ QFont txlabel::DrawFont() const {
 }
 
 QStringList txlabel::Lines() const {
-    static const QRegularExpression kBreak(QStringLiteral("\r\n|\r|\n"));
-    return getxText().split(kBreak);
+    static const kq::NoDestructor<QRegularExpression> kBreak(QStringLiteral("\r\n|\r|\n"));
+    return getxText().split(*kBreak);
 }
 
 QSize txlabel::TextSize() const {
