@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/text/no_destructor.h"
 #include "zorv/client/tlogtest.h"
 
 struct THttpRequest::JsonViews {
@@ -14,8 +15,8 @@ struct THttpRequest::JsonViews {
 namespace {
 
 const nlohmann::json& nullJson() {
-    static const nlohmann::json empty;  // created on first use; a null value
-    return empty;
+    static const kq::NoDestructor<nlohmann::json> empty;  // a null value
+    return *empty;
 }
 
 // The reply parsed, or null when it is not JSON.

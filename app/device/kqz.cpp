@@ -1,6 +1,7 @@
 #include "app/device/kqz.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/device/kqz_globals.h"
 #include "xlib/core/ui_handover.h"
@@ -97,11 +98,11 @@ QString tKQZ::StateReplyProblem(const QString& reply) {
         return prefix + " (" + QString::number(reply.size()) +
                " characters, a device has at most " + QString::number(kMaxUnits) + " units)";
     }
-    static const QString markup = QStringLiteral("<>{}[]\"");
+    constexpr std::u16string_view markup = u"<>{}[]\"";
     for (qsizetype i = 0; i < reply.size(); ++i) {
         const char16_t c = reply[i].unicode();
         const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-        const bool printable = c > 0x20 && c < 0x7F && !markup.contains(QChar(c));
+        const bool printable = c > 0x20 && c < 0x7F && markup.find(c) == std::u16string_view::npos;
         if (blank || printable) continue;
         const QString shown = c > 0x20 && c < 0x7F
                                   ? "'" + QString(QChar(c)) + "'"

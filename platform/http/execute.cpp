@@ -15,6 +15,7 @@
 #include "platform/http/curl_multi.h"
 #include "platform/http/curl_slist.h"
 #include "platform/text/ascii_text.h"
+#include "platform/text/no_destructor.h"
 
 namespace kq::http {
 
@@ -201,8 +202,8 @@ private:
 };
 
 TrustStoreCache& trustStores() {
-    static TrustStoreCache cache;
-    return cache;
+    static kq::NoDestructor<TrustStoreCache> cache;
+    return *cache;
 }
 
 // The store for a request's CA file, or for the bundle curl would read by default.

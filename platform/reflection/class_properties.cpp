@@ -10,6 +10,7 @@
 
 #include "platform/reflection/property_access.h"
 #include "platform/text/ascii_text.h"
+#include "platform/text/no_destructor.h"
 
 namespace kq::refl {
 
@@ -108,9 +109,9 @@ const Property* ClassProperties::findPublished(std::string_view name) const {
 
 const ClassProperties& propertiesOf(const QMetaObject& cls) {
     static std::mutex mutex;
-    static std::map<const QMetaObject*, std::unique_ptr<ClassProperties>> cache;
+    static kq::NoDestructor<std::map<const QMetaObject*, std::unique_ptr<ClassProperties>>> cache;
     std::lock_guard lock(mutex);
-    std::unique_ptr<ClassProperties>& entry = cache[&cls];
+    std::unique_ptr<ClassProperties>& entry = (*cache)[&cls];
     if (!entry) entry = std::make_unique<ClassProperties>(cls);
     return *entry;
 }

@@ -9,6 +9,7 @@
 #include "platform/reflection/tdatetime.h"
 #include "platform/reflection/tmethod.h"
 #include "platform/text/ascii_text.h"
+#include "platform/text/no_destructor.h"
 
 namespace kq::refl {
 
@@ -102,8 +103,8 @@ CreateResult ClassRegistry::create(std::string_view name, const QMetaObject* bas
 }
 
 ClassRegistry& classRegistry() {
-    static ClassRegistry registry;
-    return registry;
+    static kq::NoDestructor<ClassRegistry> registry;
+    return *registry;
 }
 
 }  // namespace kq::refl

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/text/no_destructor.h"
+
 namespace kq::sysinfo {
 namespace {
 
@@ -11,7 +13,7 @@ struct Installed {
 };
 
 Installed& installed() {
-    static Installed* state = new Installed;  // outlives every thread that may read at exit
+    static kq::NoDestructor<Installed> state;  // outlives every thread that may read at exit
     return *state;
 }
 

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "platform/reflection/class_properties.h"
+#include "platform/text/no_destructor.h"
 #include "zorv/client/log_value.h"
 #include "zorv/client/tlogtest.h"
 
@@ -113,6 +114,6 @@ std::string TaRTTI::GetPropVal(const QObject* aobject, std::string_view aPropnam
 }
 
 TaRTTI& aRTTI() {
-    static TaRTTI* helper = new TaRTTI;
+    static kq::NoDestructor<TaRTTI> helper;
     return *helper;
 }

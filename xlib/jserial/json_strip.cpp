@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "platform/regex/pcre2_pattern.h"
+#include "platform/text/no_destructor.h"
 
 namespace kq::jserial {
 namespace {
@@ -14,8 +15,9 @@ static_assert(kStripPattern.size() == 23);
 constexpr std::uint32_t kHeapLimitKiB = 128u * 1024u;
 
 const kq::regex::Pattern& StripPattern() {
-    static const kq::regex::Pattern pattern(kStripPattern, {.utf = true, .anyNewline = true});
-    return pattern;
+    static const kq::NoDestructor<kq::regex::Pattern> pattern(
+        kStripPattern, kq::regex::PatternOptions{.utf = true, .anyNewline = true});
+    return *pattern;
 }
 
 bool IsUtf8(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text/no_destructor.h"
 #include "xlib/jserial/json_strip.h"
 #include "xlib/jserial/text_files.h"
 #include "xlib/services/identity/tdl.h"
@@ -121,6 +122,6 @@ bool TJSerial::downloadfile(const std::string& aURL, const std::string& afn) {
 }
 
 TJSerial& GSZ() {
-    static TJSerial* instance = new TJSerial;
+    static kq::NoDestructor<TJSerial> instance;
     return *instance;
 }

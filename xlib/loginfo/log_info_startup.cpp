@@ -5,6 +5,7 @@
 
 #include "platform/reflection/class_registry.h"
 #include "platform/sysinfo/live_system_source.h"
+#include "platform/text/no_destructor.h"
 #include "xlib/loginfo/tloginfo.h"
 
 namespace kq::loginfo {
@@ -16,7 +17,7 @@ struct Installed {
 };
 
 Installed& installed() {
-    static Installed* state = new Installed;  // outlives every thread that may log at exit
+    static kq::NoDestructor<Installed> state;  // outlives every thread that may log at exit
     return *state;
 }
 

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <mutex>
 
+#include "platform/text/no_destructor.h"
+
 namespace kq::settings {
 namespace {
 
@@ -14,8 +16,8 @@ std::mutex& folderMutex() {
 }
 
 QString& folderOverride() {
-    static QString folder;
-    return folder;
+    static kq::NoDestructor<QString> folder;
+    return *folder;
 }
 
 // Without an application object Qt cannot name the executable; Linux still can.

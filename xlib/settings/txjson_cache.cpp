@@ -1,5 +1,7 @@
 #include "xlib/settings/txjson_cache.h"
 
+#include "platform/text/no_destructor.h"
+
 TXjSON::TXjSON() = default;
 TXjSON::~TXjSON() = default;
 
@@ -47,6 +49,6 @@ void TXjSON::forget(const QObject* object) {
 }
 
 TXjSON& xJson() {
-    static TXjSON cache;
-    return cache;
+    static kq::NoDestructor<TXjSON> cache;
+    return *cache;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/text/no_destructor.h"
 #include "zorv/client/tlogtest.h"
 
 std::atomic<bool> xJsonLog{true};
@@ -12,8 +13,13 @@ std::atomic<bool> xJsonExComps{true};
 
 namespace {
 
-std::mutex gGlobalsMutex;
-std::unique_ptr<tXJGlobalSettings> gGlobals;
+std::mutex gGlobalsMutex;  // guards the slot
+
+// Filled by startJsonLayer, emptied by stopJsonLayer; the slot itself is never destroyed.
+std::unique_ptr<tXJGlobalSettings>& globalsSlot() {
+    static kq::NoDestructor<std::unique_ptr<tXJGlobalSettings>> slot;
+    return *slot;
+}
 
 }  // namespace
 
@@ -48,17 +54,17 @@ void tXJGlobalSettings::setExComps(bool value) {
 
 void startJsonLayer() {
     std::lock_guard lock(gGlobalsMutex);
-    if (gGlobals) return;
+    if (globalsSlot()) return;
     xJsonLog.store(false);
-    gGlobals = std::make_unique<tXJGlobalSettings>();
+    globalsSlot() = std::make_unique<tXJGlobalSettings>();
 }
 
 void stopJsonLayer() {
     std::lock_guard lock(gGlobalsMutex);
-    gGlobals.reset();
+    globalsSlot().reset();
 }
 
 tXJGlobalSettings* xjGlobals() {
     std::lock_guard lock(gGlobalsMutex);
-    return gGlobals.get();
+    return globalsSlot().get();
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/text/no_destructor.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/log_record.h"
 
@@ -22,7 +23,7 @@ struct Installed {
 
 // Made on first use and never freed: late log calls from any thread at exit still find it.
 Installed& installed() {
-    static Installed* state = new Installed;
+    static kq::NoDestructor<Installed> state;
     return *state;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/text/no_destructor.h"
 #include "zorv/client/zorvlog.h"
 
 void TxLiveWatchesMessage::Add(std::string_view name, std::string_view value, TxWatchAlign align) {
@@ -101,11 +102,11 @@ struct Subscriptions {
 
 // Made on first use and never freed: a request late at exit still finds them.
 Subscriptions<LiveWatchesHandler>& liveWatches() {
-    static auto* s = new Subscriptions<LiveWatchesHandler>;
+    static kq::NoDestructor<Subscriptions<LiveWatchesHandler>> s;
     return *s;
 }
 Subscriptions<GetInstancesHandler>& getInstances() {
-    static auto* s = new Subscriptions<GetInstancesHandler>;
+    static kq::NoDestructor<Subscriptions<GetInstancesHandler>> s;
     return *s;
 }
 

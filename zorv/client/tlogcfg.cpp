@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/text/ascii_text.h"
+#include "platform/text/no_destructor.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
@@ -11,8 +12,8 @@
 namespace {
 
 std::atomic<bool>& disableFlag() {
-    static std::atomic<bool>* flag = new std::atomic<bool>(false);
-    return *flag;
+    static std::atomic<bool> flag{false};  // trivially destructible: a plain static
+    return flag;
 }
 
 struct StoreHolder {
@@ -24,7 +25,7 @@ struct StoreHolder {
 };
 
 StoreHolder& holder() {
-    static StoreHolder* h = new StoreHolder;
+    static kq::NoDestructor<StoreHolder> h;
     return *h;
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/text/ascii_text.h"
+#include "platform/text/no_destructor.h"
 #include "zorv/client/ascii_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogcfg.h"
@@ -35,13 +36,38 @@ struct LoggerRegistry {
     std::set<std::string> perObjectClasses;  // lower-cased
     std::map<const QObject*, std::unique_ptr<tlogtest>> perObject;
     std::unique_ptr<tlogtest> master;
+    // The logger made last; the viewer's text commands go to it (see routeCommandsToNewest).
+    std::atomic<tlogtest*> newest{nullptr};
 
+    // The first use also hooks the registry into the facade, once: a logger's construction
+    // changes nothing outside the registry.
     static LoggerRegistry& get() {
-        static LoggerRegistry* r = new LoggerRegistry;
-        return *r;
+        static LoggerRegistry& r = []() -> LoggerRegistry& {
+            static kq::NoDestructor<LoggerRegistry> made;
+            routeCommandsToNewest(*made);
+            return *made;
+        }();
+        return r;
     }
 
-    static tlogtest* make() { return new tlogtest; }
+    // When a record first reaches a transport, the logger made last before it handles the
+    // viewer's text commands on that transport.
+    static void routeCommandsToNewest(LoggerRegistry& registry) {
+        zorvLog::setOnLoggerCreate([&registry](LogTransportSink*) {
+            tlogtest* logger = registry.newest.load();
+            if (!logger) return;
+            zorvLog::setOnJx7Cmd([logger](const std::string& command, std::string& reply) {
+                logger->jx7CmdIn(command, reply);
+            });
+        });
+    }
+
+    // Under `mutex`.
+    tlogtest* make() {
+        auto* logger = new tlogtest;
+        newest.store(logger);
+        return logger;
+    }
 
     tlogtest& byName(std::string_view name) {
         tLogCFG& store = logConfig();  // created and loaded before our lock: the loader may log
@@ -96,13 +122,7 @@ struct LoggerRegistry {
     }
 };
 
-tlogtest::tlogtest() : QObject(nullptr), Dev_{"KQ-DEV01", "KQ-BUILD01", "192.168.10.20"} {
-    // The logger made last before the transport starts handles the viewer's text commands.
-    zorvLog::setOnLoggerCreate([this](LogTransportSink*) {
-        zorvLog::setOnJx7Cmd(
-            [this](const std::string& command, std::string& reply) { jx7CmdIn(command, reply); });
-    });
-}
+tlogtest::tlogtest() : QObject(nullptr), Dev_{"KQ-DEV01", "KQ-BUILD01", "192.168.10.20"} {}
 
 std::string tlogtest::bind(const std::string& name, tLogCFG& store) {
     {

@@ -10,6 +10,7 @@
 
 #include "platform/reflection/class_properties.h"
 #include "platform/text/ascii_text.h"
+#include "platform/text/no_destructor.h"
 #include "zorv/client/ascii_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/log_value.h"
@@ -430,9 +431,9 @@ TWatch& makeWatchThread() {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     if (TWatch* watch = watchThread()) return *watch;
-    auto* watch = new TWatch;  // never freed: loggers on any thread may count into it
+    static kq::NoDestructor<TWatch> watch;  // loggers on any thread may count into it
     watch->setmsgwatch(std::make_unique<TMsgWatch>());
-    processWatch().store(watch, std::memory_order_release);
+    processWatch().store(&*watch, std::memory_order_release);
     return *watch;
 }
 

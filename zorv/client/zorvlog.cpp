@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/protobuf/zlib_codec.h"
+#include "platform/text/no_destructor.h"
 #include "zorv/client/comma_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/log_format.h"
@@ -60,7 +61,7 @@ struct FacadeState {
 };
 
 FacadeState& state() {
-    static FacadeState* s = new FacadeState;
+    static kq::NoDestructor<FacadeState> s;
     return *s;
 }
 

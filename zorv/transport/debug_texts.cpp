@@ -4,6 +4,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/text/no_destructor.h"
+
 namespace {
 
 struct DebugTexts {
@@ -14,7 +16,7 @@ struct DebugTexts {
 
 // Made on first use and never freed: records queued late at exit still find it.
 DebugTexts& debugTexts() {
-    static auto* texts = new DebugTexts;
+    static kq::NoDestructor<DebugTexts> texts;
     return *texts;
 }
 

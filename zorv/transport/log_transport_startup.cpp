@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/text/no_destructor.h"
+
 namespace {
 
 struct Started {
@@ -13,7 +15,7 @@ struct Started {
 
 // Created on first use and never freed: a late stop at exit still finds it.
 Started& started() {
-    static Started* holder = new Started;
+    static kq::NoDestructor<Started> holder;
     return *holder;
 }
 

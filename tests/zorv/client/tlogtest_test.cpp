@@ -521,4 +521,17 @@ TEST_F(LoggerTest, PublishedPropertiesInOrderWithoutQtOnes) {
     EXPECT_EQ(std::get<std::vector<std::string>>(props.find("Dev")->read(logger)).size(), 3u);
 }
 
+// Making a logger changes nothing outside the registry: a transport-creation hook set by someone
+// else stays in place. Last in the file, since it takes the registry's hook out.
+TEST_F(LoggerTest, MakingALoggerLeavesTheFacadeHooksAlone) {
+    zorvCFG("MadeBeforeTheHook");
+    int creations = 0;
+    zorvLog::setOnLoggerCreate([&](LogTransportSink*) { ++creations; });
+    zorvCFG("MadeAfterTheHook");
+    install();  // a fresh transport: the next record "creates" it
+    zorvLog::SendText("first", TxLogLevel::Error, "", "C");
+    EXPECT_EQ(creations, 1);
+    zorvLog::setOnLoggerCreate({});
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/text/ascii_text.h"
+#include "platform/text/no_destructor.h"
 #include "xlib/json/serializer/json_print.h"
 #include "xlib/json/tokens/json_error.h"
 #include "zorv/client/tlogtest.h"
@@ -257,7 +258,7 @@ std::string TAJInfo::JSONUnescape(std::string_view text, std::string_view lineBr
 // ---- tAJC
 
 std::map<std::string, tAJC*>& ajcList() {
-    static auto* list = new std::map<std::string, tAJC*>();
+    static kq::NoDestructor<std::map<std::string, tAJC*>> list;
     return *list;
 }
 
@@ -286,7 +287,7 @@ std::optional<JValue> tAJC::Convert(const JValue&) {
 // ---- tAJO
 
 tAJO& aJ() {
-    static auto* processor = new tAJO();
+    static kq::NoDestructor<tAJO> processor;
     return *processor;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/text/no_destructor.h"
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/files/kqzfile.h"
 #include "xlib/services/files/kqzfilelist.h"
@@ -141,12 +142,13 @@ bool isAnnotation(std::string_view name) {
 template <class R, std::size_t N>
 const std::unordered_map<std::string_view, const Member<R>*>& indexOf(
     const Member<R> (&members)[N]) {
-    static const auto index = [&members] {
-        std::unordered_map<std::string_view, const Member<R>*> byName;
-        for (const Member<R>& member : members) byName.emplace(member.wireName, &member);
-        return byName;
-    }();
-    return index;
+    static const kq::NoDestructor<std::unordered_map<std::string_view, const Member<R>*>> index(
+        [&members] {
+            std::unordered_map<std::string_view, const Member<R>*> byName;
+            for (const Member<R>& member : members) byName.emplace(member.wireName, &member);
+            return byName;
+        }());
+    return *index;
 }
 
 template <class R, std::size_t N>

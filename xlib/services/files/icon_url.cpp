@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/text/no_destructor.h"
+
 namespace kq::services {
 
 namespace {
@@ -12,8 +14,8 @@ struct IconServerSlot {
 };
 
 IconServerSlot& slot() {
-    static IconServerSlot s;
-    return s;
+    static kq::NoDestructor<IconServerSlot> s;
+    return *s;
 }
 
 // "host:port" -> "host"; "[::1]:8443" -> "[::1]".

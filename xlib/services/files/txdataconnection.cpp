@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/rest/rest_error.h"
+#include "platform/text/no_destructor.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -15,8 +16,8 @@ struct HeaderGlobals {
 };
 
 HeaderGlobals& headerGlobals() {
-    static HeaderGlobals globals;
-    return globals;
+    static kq::NoDestructor<HeaderGlobals> globals;
+    return *globals;
 }
 
 }  // namespace

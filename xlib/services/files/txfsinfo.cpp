@@ -1,6 +1,7 @@
 #include "xlib/services/files/txfsinfo.h"
 
 #include "platform/text/ascii_text.h"
+#include "platform/text/no_destructor.h"
 #include "xlib/services/identity/txinfoman.h"
 
 txfsServerInfo::txfsServerInfo() {
@@ -109,6 +110,6 @@ int txFSInfo::count() const {
 }
 
 txFSInfo& xfsInfo() {
-    static txFSInfo registry;
-    return registry;
+    static kq::NoDestructor<txFSInfo> registry;
+    return *registry;
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/text/no_destructor.h"
 #include "xlib/services/identity/txinfoman.h"
 
 namespace {
@@ -17,8 +18,8 @@ struct AppServices {
 };
 
 AppServices& services() {
-    static AppServices s;
-    return s;
+    static kq::NoDestructor<AppServices> s;
+    return *s;
 }
 
 [[noreturn]] void notStarted(const char* what) {

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/text/no_destructor.h"
+
 namespace kq::services {
 
 namespace {
@@ -12,8 +14,8 @@ struct IconHookSlot {
 };
 
 IconHookSlot& slot() {
-    static IconHookSlot s;
-    return s;
+    static kq::NoDestructor<IconHookSlot> s;
+    return *s;
 }
 
 InfoIconHooks currentHooks() {

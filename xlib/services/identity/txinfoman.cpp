@@ -1,5 +1,7 @@
 #include "xlib/services/identity/txinfoman.h"
 
+#include "platform/text/no_destructor.h"
+
 txInfoMan::txInfoMan() = default;
 txInfoMan::~txInfoMan() = default;
 
@@ -34,8 +36,8 @@ struct RegistrySlot {
 };
 
 RegistrySlot& registrySlot() {
-    static RegistrySlot s;
-    return s;
+    static kq::NoDestructor<RegistrySlot> s;
+    return *s;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/text/no_destructor.h"
 #include "zorv/client/tlogtest.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -88,6 +89,6 @@ int txControlLookup::DeadCount() const {
 }
 
 txControlLookup& xLookup() {
-    static txControlLookup lookup;
-    return lookup;
+    static kq::NoDestructor<txControlLookup> lookup;
+    return *lookup;
 }

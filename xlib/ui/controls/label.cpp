@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/no_destructor.h"
 #include "xlib/ui/controls/alpha_color.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
 
-const QString kNewLine = QStringLiteral("\r\n");
+// A function, not a global QString: nothing of it is destroyed at exit.
+QString newLine() {
+    return QStringLiteral("\r\n");
+}
 
 // A wave under [x0, x1] at height y, for the wavy decoration.
 QPainterPath WavePath(qreal x0, qreal x1, qreal y, qreal amplitude) {
@@ -70,7 +74,7 @@ void txlabel::SetxText(const QString& s) {
 }
 
 void txlabel::AddNL(const QString& s) {
-    SetxText(getxText() + kNewLine + s);
+    SetxText(getxText() + newLine() + s);
 }
 
 void txlabel::AddWord(const QString& s, kq::ui::txFontWeight) {
@@ -79,7 +83,7 @@ void txlabel::AddWord(const QString& s, kq::ui::txFontWeight) {
 }
 
 void txlabel::AddWordNL(const QString& s, kq::ui::txFontWeight weight) {
-    AddWord(kNewLine + s, weight);
+    AddWord(newLine() + s, weight);
 }
 
 void txlabel::SetWord(int i, const QString& s) {
@@ -116,8 +120,8 @@ QFont txlabel::DrawFont() const {
 }
 
 QStringList txlabel::Lines() const {
-    static const QRegularExpression kBreak(QStringLiteral("\r\n|\r|\n"));
-    return getxText().split(kBreak);
+    static const kq::NoDestructor<QRegularExpression> kBreak(QStringLiteral("\r\n|\r|\n"));
+    return getxText().split(*kBreak);
 }
 
 QSize txlabel::TextSize() const {

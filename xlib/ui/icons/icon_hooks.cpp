@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/reflection/class_registry.h"
+#include "platform/text/no_destructor.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/services/identity/txinfo.h"
 #include "xlib/ui/icons/txicons.h"
@@ -23,8 +24,8 @@ struct KnownIcons {
 };
 
 KnownIcons& known() {
-    static KnownIcons k;
-    return k;
+    static kq::NoDestructor<KnownIcons> k;
+    return *k;
 }
 
 bool onUiThread() {

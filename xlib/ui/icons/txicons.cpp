@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/text/ascii_text.h"
+#include "platform/text/no_destructor.h"
 #include "xlib/core/file_replace.h"
 #include "xlib/services/files/fs_text.h"
 #include "xlib/services/files/fs_time.h"
@@ -568,8 +569,8 @@ bool txIcons::LoadBytesFromFile(QByteArray& bytes, const std::string& aPath) {
 namespace {
 
 std::unique_ptr<txIcons>& xlibSlot() {
-    static std::unique_ptr<txIcons> store;
-    return store;
+    static kq::NoDestructor<std::unique_ptr<txIcons>> store;
+    return *store;
 }
 
 struct Unreachable {
@@ -579,8 +580,8 @@ struct Unreachable {
 };
 
 Unreachable& unreachable() {
-    static Unreachable u;
-    return u;
+    static kq::NoDestructor<Unreachable> u;
+    return *u;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/text/no_destructor.h"
+
 namespace {
 
 class QtTimer : public txTimer {
@@ -38,8 +40,8 @@ constexpr double kMsPerDay = 86'400'000.0;
 }  // namespace
 
 txClock& systemClock() {
-    static SystemClock clock;
-    return clock;
+    static kq::NoDestructor<SystemClock> clock;
+    return *clock;
 }
 
 class txManualClock::Timer : public txTimer {

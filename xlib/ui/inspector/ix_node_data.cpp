@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/text/no_destructor.h"
 #include "xlib/ui/inspector/ix_clock.h"
 
 int txTreeItemData::ColCount() const {
@@ -127,7 +128,7 @@ void txNodeMan::ResetCW() {
 }
 
 txNodeMan& NodeMan() {
-    static txNodeMan* store = new txNodeMan;  // lives to the end of the process
+    static kq::NoDestructor<txNodeMan> store;  // lives to the end of the process
     return *store;
 }
 

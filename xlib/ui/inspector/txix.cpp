@@ -14,6 +14,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/text/no_destructor.h"
 #include "xlib/ui/controls/font.h"
 #include "xlib/ui/icons/txicons.h"
 #include "xlib/ui/inspector/ix_markup.h"
@@ -28,8 +29,8 @@ constexpr int kLevelIndent = 12;
 
 // Empty: the inspector's icon glyphs.
 txix::ExpanderPainter& defaultExpanderPainter() {
-    static txix::ExpanderPainter painter;
-    return painter;
+    static kq::NoDestructor<txix::ExpanderPainter> painter;
+    return *painter;
 }
 
 QFont fontOf(const txFont& f, const QFont& base) {

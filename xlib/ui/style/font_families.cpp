@@ -5,24 +5,28 @@
 #include <QGuiApplication>
 #include <map>
 
+#include "platform/text/no_destructor.h"
+
 namespace kq::ui {
 
 namespace {
 
-const QStringList kCjkSans = {"Microsoft YaHei",     "Noto Sans CJK SC", "Source Han Sans SC",
-                              "WenQuanYi Micro Hei", "Noto Sans",        "DejaVu Sans"};
-const QStringList kUiSans = {"Noto Sans", "Cantarell", "Ubuntu", "Liberation Sans", "DejaVu Sans"};
-
 const std::map<QString, QStringList>& standIns() {
-    static const std::map<QString, QStringList> table = {
-        {"microsoft yahei ui", kCjkSans},
-        {"microsoft yahei", kCjkSans},
-        {"segoe ui", kUiSans},
-        {"tahoma", kUiSans},
-        {"arial", {"Liberation Sans", "Arimo", "DejaVu Sans"}},
-        {"consolas", {"Liberation Mono", "DejaVu Sans Mono"}},
-    };
-    return table;
+    static const kq::NoDestructor<std::map<QString, QStringList>> table([] {
+        const QStringList cjkSans = {"Microsoft YaHei",     "Noto Sans CJK SC", "Source Han Sans SC",
+                                     "WenQuanYi Micro Hei", "Noto Sans",        "DejaVu Sans"};
+        const QStringList uiSans = {"Noto Sans", "Cantarell", "Ubuntu", "Liberation Sans",
+                                    "DejaVu Sans"};
+        return std::map<QString, QStringList>{
+            {"microsoft yahei ui", cjkSans},
+            {"microsoft yahei", cjkSans},
+            {"segoe ui", uiSans},
+            {"tahoma", uiSans},
+            {"arial", {"Liberation Sans", "Arimo", "DejaVu Sans"}},
+            {"consolas", {"Liberation Mono", "DejaVu Sans Mono"}},
+        };
+    }());
+    return *table;
 }
 
 }  // namespace

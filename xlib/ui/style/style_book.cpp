@@ -3,13 +3,18 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <set>
+#include <span>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+
+#include "platform/text/no_destructor.h"
 
 namespace kq::ui {
 
@@ -17,25 +22,32 @@ namespace {
 
 using nlohmann::json;
 
-const std::set<std::string> kFillRoles = {
+// Constant tables: trivially destructible, so nothing of them runs at exit.
+using Names = std::span<const std::string_view>;
+constexpr std::string_view kFillRoles[] = {
     "background", "alternateBackground",  "defaultButton", "edit", "header",
     "selection",  "alternativeSelection", "focus",         "line"};
-const std::set<std::string> kStrokeRoles = {"background", "alternativeBackground", "defaultButton",
-                                            "edit", "header"};
-const std::set<std::string> kFontRoles = {"text", "editText"};
-const std::set<std::string> kButtonFillStates = {"normal", "hot", "pressed"};
-const std::set<std::string> kButtonTextStates = {"normal", "hot", "pressed", "focused"};
+constexpr std::string_view kStrokeRoles[] = {"background", "alternativeBackground",
+                                             "defaultButton", "edit", "header"};
+constexpr std::string_view kFontRoles[] = {"text", "editText"};
+constexpr std::string_view kButtonFillStates[] = {"normal", "hot", "pressed"};
+constexpr std::string_view kButtonTextStates[] = {"normal", "hot", "pressed", "focused"};
 
 // A style document that does not follow the format; the text says where.
 struct StyleError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void onlyKeys(const json& object, const std::set<std::string>& allowed, const std::string& where) {
+void onlyKeys(const json& object, Names allowed, const std::string& where) {
     if (!object.is_object()) throw StyleError(where + " is not an object");
     for (const auto& [key, value] : object.items()) {
-        if (allowed.count(key) == 0) throw StyleError(where + "." + key + " is not a known member");
+        if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
+            throw StyleError(where + "." + key + " is not a known member");
     }
+}
+void onlyKeys(const json& object, std::initializer_list<std::string_view> allowed,
+              const std::string& where) {
+    onlyKeys(object, Names(allowed.begin(), allowed.size()), where);
 }
 
 TAlphaColor colorOf(const json& value, const std::string& where) {
@@ -65,7 +77,7 @@ StyleBrush brushOf(const json& value, const std::string& where) {
     return brush;
 }
 
-void readBrushes(const json& object, const std::set<std::string>& roles, const std::string& where,
+void readBrushes(const json& object, Names roles, const std::string& where,
                  std::map<std::string, StyleBrush>& into) {
     onlyKeys(object, roles, where);
     for (const auto& [role, value] : object.items())
@@ -139,8 +151,8 @@ StyleBook bookOf(const json& document) {
 }
 
 std::unique_ptr<StyleBook>& activeSlot() {
-    static std::unique_ptr<StyleBook> active;
-    return active;
+    static kq::NoDestructor<std::unique_ptr<StyleBook>> active;
+    return *active;
 }
 
 TAlphaColor rgba(const QColor& color) {

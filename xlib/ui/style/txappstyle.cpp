@@ -1,5 +1,6 @@
 #include "xlib/ui/style/txappstyle.h"
 
+#include "platform/text/no_destructor.h"
 #include "xlib/ui/style/font_families.h"
 #include "zorv/client/tlogtest.h"
 
@@ -48,6 +49,6 @@ void txAppStyle::SetDefaults() {
 }
 
 txAppStyle& AppStyle() {
-    static txAppStyle* style = new txAppStyle;  // lives until the process ends
+    static kq::NoDestructor<txAppStyle> style;  // lives until the process ends
     return *style;
 }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/text/ascii_text.h"
+#include "platform/text/no_destructor.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/settings/exe_folder.h"
 #include "xlib/ui/controls/button_colors.h"
@@ -616,12 +617,12 @@ bool txStyler::GetStyleHotText(TAlphaColor& colour, StyleRef style) {
 // ---- globals -------------------------------------------------------------------------------
 
 txStyler& xStyler() {
-    static txStyler* styler = [] {
-        auto* made = new txStyler;  // lives until the process ends
+    static txStyler& styler = []() -> txStyler& {
+        static kq::NoDestructor<txStyler> made;
         made->StyleServicesEnabled = true;
-        return made;
+        return *made;
     }();
-    return *styler;
+    return styler;
 }
 
 namespace {
@@ -643,10 +644,11 @@ bool styleButtonFromCurrentStyle(kq::ui::ButtonColors& colors) {
 }  // namespace
 
 tStyles& xStyles() {
-    static tStyles* list = [] {
+    static tStyles& list = []() -> tStyles& {
         // Only this list makes a style current, so the kit asks it from the moment it exists.
         kq::ui::setButtonStyler(&styleButtonFromCurrentStyle);
-        return new tStyles;  // lives until the process ends
+        static kq::NoDestructor<tStyles> made;
+        return *made;
     }();
-    return *list;
+    return list;
 }
