@@ -7,7 +7,7 @@
 // the ordered shutdown in app/startup.cpp, never by a destructor at exit. Constants that are
 // trivially destructible (constexpr tables, atomics, plain pointers) stay plain statics.
 // LeakSanitizer reads the storage as a root, so what it holds is not reported as a leak.
-// See docs/lifetimes.md for the list.
+// docs/map.md ("Process-wide objects") lists them.
 
 #include <new>
 #include <type_traits>
