@@ -6,7 +6,7 @@
 #include "zorv/client/tlogtest.h"
 
 namespace {
-constexpr kq::ui::TAlphaColor kLabelColor = 0xFFF0F3F6u;  // light, on the dark unit picture
+constexpr kq::ui::ArgbValue kLabelColor = 0xFFF0F3F6u;  // light, on the dark unit picture
 }
 
 tSWB::tSWB(TMF& owner) {

@@ -26,7 +26,7 @@ void txFont::SetStyle(kq::ui::TFontStyles style) {
     Changed();
 }
 
-void txFont::SetColor(kq::ui::TAlphaColor c) {
+void txFont::SetColor(kq::ui::ArgbValue c) {
     color_ = c;
     vclColor_ = kq::ui::AlphaColorToColor(c);
 }

@@ -23,7 +23,7 @@ void tximage::setIcon(const kq::ui::IconPicture* icon) {
     setIcon(icon ? icon->SVG : QByteArray());
 }
 
-void tximage::SetIconColor(kq::ui::TAlphaColor c) {
+void tximage::SetIconColor(kq::ui::ArgbValue c) {
     iconColor_ = c;
     update();
 }

@@ -57,7 +57,7 @@ void txlabel::SetBold(bool b) {
     TextChanged();
 }
 
-void txlabel::SetFontColor(kq::ui::TAlphaColor c) {
+void txlabel::SetFontColor(kq::ui::ArgbValue c) {
     fontColor_ = c;
     textColor_ = c;
     update();

@@ -256,7 +256,7 @@ void txix::SetBGStyle(txBGStyle value) {
     update();
 }
 
-void txix::setBGColor(kq::ui::TAlphaColor value) {
+void txix::setBGColor(kq::ui::ArgbValue value) {
     bgColor_ = value;
     nodeFillColor_ = value;
     for (int i = 0; i < 2 && i < colCount(); ++i) {
@@ -266,13 +266,13 @@ void txix::setBGColor(kq::ui::TAlphaColor value) {
     SetBGStyle(bgStyle_);
 }
 
-void txix::SetLineColor(kq::ui::TAlphaColor value) {
+void txix::SetLineColor(kq::ui::ArgbValue value) {
     lineColor_ = value;
     nodeStrokeColor_ = value;
     viewport()->update();
 }
 
-void txix::SetBorderColor(kq::ui::TAlphaColor value) {
+void txix::SetBorderColor(kq::ui::ArgbValue value) {
     borderColor_ = value;
     strokeColor_ = value;
     update();

@@ -26,12 +26,12 @@ constexpr int kSettingsGap = 30;
 constexpr int kTableHeader = 32;
 constexpr int kVersionStart = 500;
 
-QColor argb(kq::ui::TAlphaColor c) {
+QColor argb(kq::ui::ArgbValue c) {
     return QColor::fromRgba(c);
 }
 
 // The heading font of the status and settings tables.
-void headingFont(txix& x, kq::ui::TAlphaColor color) {
+void headingFont(txix& x, kq::ui::ArgbValue color) {
     txFont* f = x.topFont();
     f->SetFamily(QStringLiteral("Microsoft YaHei UI"));
     f->SetSize(11);

@@ -131,12 +131,12 @@ void txAppUpdateUI::SetDarkMode(bool value) {
     }
 }
 
-void txAppUpdateUI::setHotColor(kq::ui::TAlphaColor value) {
+void txAppUpdateUI::setHotColor(kq::ui::ArgbValue value) {
     hotColor_ = value;
     if (btn_) btn_->Fill()->Hot()->SetColor(value);
 }
 
-void txAppUpdateUI::SetTextColor(kq::ui::TAlphaColor value) {
+void txAppUpdateUI::SetTextColor(kq::ui::ArgbValue value) {
     textColor_ = value;
     if (btn_) btn_->lbl->SetFontColor(value);
 }

@@ -33,7 +33,7 @@ const std::string kRunningBuild = std::string(
                                       4) +
                                   " the build running now";
 
-constexpr kq::ui::TAlphaColor kSkyBlue = 0xFF87CEEBu;
+constexpr kq::ui::ArgbValue kSkyBlue = 0xFF87CEEBu;
 
 class AppUpdateUiTest : public KitTest {
 protected:
