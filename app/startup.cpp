@@ -35,6 +35,13 @@
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
 
+using kq::logtransport::restartLogTransport;
+using kq::logtransport::startLogTransport;
+using kq::logtransport::stopLogTransport;
+using kq::log::logConfig;
+using kq::log::startLoggingClient;
+using kq::log::stopLoggingClient;
+
 namespace kq::app {
 
 namespace {

@@ -139,7 +139,7 @@ void tHTTPCore::RequestPut(THttpRequest& request, const QString& token) {
     kq::http::Request client =
         clientWithHeaders({"Authorization: Bearer " + token}, request.Cancel);
     // The log shows the header list, never the token itself.
-    zorvOf(*this).Send("headers", std::vector<std::string>{"Authorization: Bearer ***"});
+    kq::log::zorvOf(*this).Send("headers", std::vector<std::string>{"Authorization: Bearer ***"});
     client.method = "PUT";
     client.url = request.URL().toStdString();
     setJsonBody(client, request);
@@ -161,7 +161,7 @@ void tHTTPCore::RequestPostQS(THttpRequest& request) {
     if (!clientCharset.isEmpty()) {
         encoder.emplace(clientCharset.toLatin1().constData());
         if (!encoder->isValid()) {
-            zorvOf(*this).warn("RequestPostQS",
+            kq::log::zorvOf(*this).warn("RequestPostQS",
                                "unknown charset " + clientCharset + "; the fields go as UTF-8");
             encoder.reset();
         } else if (!type.contains(QStringLiteral("charset="), Qt::CaseInsensitive)) {

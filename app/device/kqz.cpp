@@ -7,6 +7,8 @@
 #include "xlib/settings/xj.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 tKQZ::tKQZ(Construct c, tKQZCFG* settings) : TXLoopThread(c, true), settings_(settings) {
     if (!settings_) settings_ = CFG;
     if (!settings_) {

@@ -9,7 +9,7 @@ bool tKQZCFG::Load() {
     const bool loaded = TAO::Load();
     const int read = port();
     if (read < kMinPort || read > kMaxPort) {
-        zorvOf(*this).error("port", QString::number(read) + " is not a TCP port (1..65535); " +
+        kq::log::zorvOf(*this).error("port", QString::number(read) + " is not a TCP port (1..65535); " +
                                         QString::number(before) + " is kept");
         setport(before);
     }
@@ -54,7 +54,7 @@ int tKQZCFG::PollMS() const {
 }
 void tKQZCFG::setPollMS(int value) {
     if (value < 0) {
-        zorvOf(*this).warn("PollMS", QString::number(value) + " is negative; the default " +
+        kq::log::zorvOf(*this).warn("PollMS", QString::number(value) + " is negative; the default " +
                                          QString::number(kDefaultPollMS) + " is used");
         value = kDefaultPollMS;
     }

@@ -63,7 +63,7 @@ tToolbarButton* tSWB::MakePositionButton(const tToolbarButton& model, const QStr
 
 void tSWB::SetSel(int value) {
     sel_ = value;
-    zorvOf(*this).Send("Sel", value, xNormal);
+    kq::log::zorvOf(*this).Send("Sel", value, xNormal);
     b1->SetDown(value == 1);
     b2->SetDown(value == 2);
     // The fill of the normal look stays off whatever the position.

@@ -299,8 +299,8 @@ void tXJOps::LogBefore(std::string_view op) {
     if (!log.Enabled()) return;
     log.Send("START OPERATION " + std::string(op), xNormal);
     log.Send("mode", std::string(modeName(mode)), xNormal);
-    std::vector<LogValue> paths(props.begin(), props.end());
-    log.Send("Props", LogValue::array(std::move(paths), kq::log::UString), xNormal);
+    std::vector<kq::log::LogValue> paths(props.begin(), props.end());
+    log.Send("Props", kq::log::LogValue::array(std::move(paths), kq::log::UString), xNormal);
 }
 
 void tXJOps::LogAfter(std::string_view op) {

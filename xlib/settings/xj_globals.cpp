@@ -28,7 +28,7 @@ void tXJGlobalSettings::setlog(bool value) {
     flog = value;
     xJsonLog.store(value);
     for (const char* name : JSONLoggerNames) zorvCFG(name).setEnabled(value);
-    zorvOf(*this).Send("GlobalSEttings.setlog", value, xNormal);
+    kq::log::zorvOf(*this).Send("GlobalSEttings.setlog", value, xNormal);
 }
 
 void tXJGlobalSettings::setlogonlyExcluded(bool value) {

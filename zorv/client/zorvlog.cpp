@@ -14,6 +14,15 @@
 #include "zorv/client/object_dump.h"
 #include "zorv/client/tlogcfg.h"
 
+using kq::log::CommaText;
+using kq::log::FormatUS;
+using kq::log::LogBytes;
+using kq::log::LogRecord;
+using kq::log::LogTransportSink;
+using kq::log::LogValue;
+using kq::log::kMaxZorvMem;
+using kq::log::logConfigIfCreated;
+
 namespace {
 
 // Which transport a record reached or was handed the broker: the environment install it came

@@ -75,7 +75,7 @@ TEST(JsonGlobalsTest, TracingLogsEachOperationOnTheOperationsLogger) {
     const std::string json = xj(&cfg, true);
     EXPECT_TRUE(xjtoObject(json, &cfg, true));
     std::vector<std::string> texts;
-    for (const LogRecord& r : capture.records()) {
+    for (const kq::log::LogRecord& r : capture.records()) {
         if (r.logClass == "tXJOps") texts.push_back(r.text.substr(0, r.text.find(" (")));
     }
     const std::vector<std::string> expected = {

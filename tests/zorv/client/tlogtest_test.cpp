@@ -19,6 +19,12 @@
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/zorvlog.h"
 
+using kq::log::LogBytes;
+using kq::log::LogRecord;
+using kq::log::LogValue;
+using kq::log::logConfig;
+using kq::log::zorvOf;
+
 namespace {
 
 class LoggerTest : public testing::Test {

@@ -13,6 +13,12 @@
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
 
+using kq::log::FormatUS;
+using kq::log::LogRecord;
+using kq::log::LogTransportSink;
+using kq::log::LogValue;
+using kq::log::kMaxZorvMem;
+
 namespace {
 
 struct FacadeCase {

@@ -9,6 +9,10 @@
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/transport/tx_log_transport.h"
 
+using kq::logtransport::logTransport;
+using kq::logtransport::stopLogTransport;
+using kq::log::LogRecord;
+
 namespace {
 
 using kq::fakes::FakeLogRecord;

@@ -86,7 +86,7 @@ TEST(TxLogMessageView, EncodesIntoAReusedBufferAsFresh) {
         m.DataFormat = c.dataFormat;
         m.Data = c.data;
         m.MessageData = c.messageData;
-        const TxLogMessageView view{.MessageText = m.MessageText,
+        const kq::logwire::TxLogMessageView view{.MessageText = m.MessageText,
                                     .Level = m.Level,
                                     .ProcessId = m.ProcessId,
                                     .ThreadId = m.ThreadId,

@@ -4,7 +4,7 @@
 #include "zorv/client/tlogtest.h"
 
 txFont::txFont(QObject* parent) : QObject(parent), family_(QFont().family()) {
-    zorvOf(*this).Send("txfont.create");
+    kq::log::zorvOf(*this).Send("txfont.create");
     SetColor(0xFF000000u);
 }
 

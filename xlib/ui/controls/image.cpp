@@ -13,7 +13,7 @@ tximage::tximage(QWidget* parent) : QWidget(parent) {
 void tximage::setIcon(const QByteArray& svg) {
     if (iconRecord_ && iconRecord_->SVG != svg) iconRecord_ = nullptr;
     icon_ = svg;
-    zorvOf(*this).Send("SVGtext", QString::fromUtf8(svg), xNormal);
+    kq::log::zorvOf(*this).Send("SVGtext", QString::fromUtf8(svg), xNormal);
     renderer_.load(svg);
     update();
 }

@@ -43,10 +43,10 @@ void txlabel::FontChanged() {
     weight_ = style.testFlag(kq::ui::TFontStyle::fsBold) ? kq::ui::Bold : kq::ui::Regular;
     size_ = font_->Size();
     wavy_ = style.testFlag(kq::ui::TFontStyle::fsItalic);
-    if (wavy_) zorvOf(*this).Send("wavy");
+    if (wavy_) kq::log::zorvOf(*this).Send("wavy");
     // Follows the style both ways, so dropping underline from the font drops the line too.
     underlined_ = style.testFlag(kq::ui::TFontStyle::fsUnderline);
-    if (underlined_) zorvOf(*this).Send("Underline");
+    if (underlined_) kq::log::zorvOf(*this).Send("Underline");
     textColor_ = font_->color();
     TextChanged();
 }

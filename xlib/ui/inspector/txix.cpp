@@ -59,7 +59,7 @@ txix::~txix() {
 }
 
 tlogtest& txix::log() const {
-    if (!log_) log_ = &zorvOf(*this);
+    if (!log_) log_ = &kq::log::zorvOf(*this);
     return *log_;
 }
 

@@ -17,6 +17,8 @@
 #include "xlib/ui/controls/button_colors.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 namespace fs = std::filesystem;
 using kq::ui::StyleBrush;
 using kq::ui::ArgbValue;

@@ -298,7 +298,7 @@ void TAppUpdateFormVCL::ShowTimerTimer() {
     pc->setCurrentWidget(pVer);
     txAppUpdate* engine = xAppUpdate();
     if (!engine) {
-        zorvOf(*this).error("ShowTimer", QStringLiteral("xAppUpdate not assigned"));
+        kq::log::zorvOf(*this).error("ShowTimer", QStringLiteral("xAppUpdate not assigned"));
         return;
     }
     txAppUpdateCFG* settings = engine->cfg();
@@ -350,6 +350,6 @@ void TAppUpdateFormVCL::bChecknowClick() {
     if (txAppUpdate* engine = xAppUpdate()) {
         engine->RequestUpdate();
     } else {
-        zorvOf(*this).error("bChecknow", QStringLiteral("xAppUpdate not assigned"));
+        kq::log::zorvOf(*this).error("bChecknow", QStringLiteral("xAppUpdate not assigned"));
     }
 }

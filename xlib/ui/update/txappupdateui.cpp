@@ -52,7 +52,7 @@ txButton* txAppUpdateUI::createButton(QWidget* aParent) {
     if (xAppUpdate()) {
         IntUpdateNeeded();
     } else {
-        zorvOf(*this).Send(std::string("xAppUpdate not assigned"), xNormal);
+        kq::log::zorvOf(*this).Send(std::string("xAppUpdate not assigned"), xNormal);
         b->hide();
     }
     return b;
@@ -83,7 +83,7 @@ void txAppUpdateUI::IntUpdateNeeded() {
 }
 
 void txAppUpdateUI::btnClick() {
-    zorvOf(*this).Send(std::string("btn click"), xNormal);
+    kq::log::zorvOf(*this).Send(std::string("btn click"), xNormal);
     txAppUpdate* engine = xAppUpdate();
     switch (tag_) {
         case kUpdateAvailable:

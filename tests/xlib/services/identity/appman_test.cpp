@@ -171,7 +171,7 @@ TEST_F(Restart, FailedStartKeepsTheApplicationRunning) {
         EXPECT_FALSE(app.AppRestart({"sleep"}));
         EXPECT_EQ(quits, 0);
         bool logged = false;
-        for (const LogRecord& r : log.records())
+        for (const kq::log::LogRecord& r : log.records())
             logged |= r.logClass == "txAppMan" && r.text.rfind("AppRestart = ", 0) == 0 &&
                       r.level == static_cast<int>(TxLogLevel::Error);
         EXPECT_TRUE(logged);

@@ -172,7 +172,7 @@ TEST_F(InspectorIcons, AStoppedServerStillLetsTheInspectorOpen) {
     EXPECT_GT(expanderPixels(*ix), 5);                      // the built-in glyph
     EXPECT_TRUE(cachedFiles().empty());
     const auto records = capture.records();
-    const bool said = std::any_of(records.begin(), records.end(), [](const LogRecord& r) {
+    const bool said = std::any_of(records.begin(), records.end(), [](const kq::log::LogRecord& r) {
         return r.logClass == "txIcons" && r.text.rfind("Icons cannot connect to server", 0) == 0;
     });
     EXPECT_TRUE(said);

@@ -48,7 +48,7 @@ constexpr const char* kDark = R"({
 std::size_t count(const LogCapture& capture, const std::string& logClass, TxLogLevel level,
                   const std::string& prefix) {
     std::size_t n = 0;
-    for (const LogRecord& r : capture.records()) {
+    for (const kq::log::LogRecord& r : capture.records()) {
         n += r.logClass == logClass && r.level == static_cast<int>(level) &&
              r.text.rfind(prefix, 0) == 0;
     }
