@@ -35,6 +35,16 @@
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
 
+using kq::services::startAppInfo;
+using kq::services::startAppMan;
+using kq::services::startAppParams;
+using kq::services::startInfoRegistry;
+using kq::services::stopAppServices;
+using kq::services::stopAppUpdate;
+using kq::services::stopInfoRegistry;
+using kq::settings::registerSettingsClasses;
+using kq::settings::startJsonLayer;
+using kq::settings::stopJsonLayer;
 using kq::logtransport::restartLogTransport;
 using kq::logtransport::startLogTransport;
 using kq::logtransport::stopLogTransport;

@@ -175,7 +175,7 @@ txix* TCFGForm::CreateIX(QObject* aobject) {
 
 bool TCFGForm::HasRefusedValue() const {
     if (!ix) return false;
-    for (txNode* node : ix->allNodes()) {
+    for (kq::ui::txNode* node : ix->allNodes()) {
         if (!node->data().refusedReason.isEmpty()) return true;
     }
     return false;

@@ -27,7 +27,7 @@ tXJGlobalSettings::tXJGlobalSettings() {
 void tXJGlobalSettings::setlog(bool value) {
     flog = value;
     xJsonLog.store(value);
-    for (const char* name : JSONLoggerNames) zorvCFG(name).setEnabled(value);
+    for (const char* name : kq::settings::JSONLoggerNames) zorvCFG(name).setEnabled(value);
     kq::log::zorvOf(*this).Send("GlobalSEttings.setlog", value, xNormal);
 }
 
@@ -46,14 +46,14 @@ void tXJGlobalSettings::setExComps(bool value) {
     xJsonExComps.store(value);
 }
 
-void startJsonLayer() {
+void kq::settings::startJsonLayer() {
     std::lock_guard lock(gGlobalsMutex);
     if (gGlobals) return;
     xJsonLog.store(false);
     gGlobals = std::make_unique<tXJGlobalSettings>();
 }
 
-void stopJsonLayer() {
+void kq::settings::stopJsonLayer() {
     std::lock_guard lock(gGlobalsMutex);
     gGlobals.reset();
 }

@@ -73,7 +73,7 @@ TEST(BrokerInfo, SecondRecordFromMasterDescribesThisMachine) {
     kq::fakes::FakeLogBroker broker;
     // The start-up's order: the JSON layer switches its tracing loggers off first, so the
     // facts written as JSON add no records of their own between "connected" and the info text.
-    startJsonLayer();
+    kq::settings::startJsonLayer();
     kq::log::startLoggingClient();
     installLogInfo(nullptr, kq::logtransport::startLogTransport());
 
@@ -110,7 +110,7 @@ TEST(BrokerInfo, SecondRecordFromMasterDescribesThisMachine) {
     kq::logtransport::stopLogTransport();
     removeLogInfo();
     kq::log::stopLoggingClient();
-    stopJsonLayer();
+    kq::settings::stopJsonLayer();
     EXPECT_TRUE(broker.violations().empty());
 }
 

@@ -8,6 +8,11 @@
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::settings::JSONLoggerNames;
+using kq::settings::registerSettingsClasses;
+using kq::settings::startJsonLayer;
+using kq::settings::stopJsonLayer;
+
 namespace {
 
 bool allJsonLoggersAre(bool on) {

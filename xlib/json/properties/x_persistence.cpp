@@ -15,6 +15,8 @@
 #include "xlib/json/properties/x_reader.h"
 #include "xlib/json/properties/x_writer.h"
 
+using kq::json::XJSONError;
+
 void XPersistence::dolog(const std::string& text) {
     if (Flog) logtext.push_back(text);
 }

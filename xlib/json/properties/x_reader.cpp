@@ -20,6 +20,8 @@
 #include "xlib/json/properties/x_persistence_io.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::json::EConvertError;
+
 namespace {
 
 // The type kind as the trace names it.

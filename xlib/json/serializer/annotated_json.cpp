@@ -9,6 +9,9 @@
 #include "xlib/json/tokens/json_error.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::json::EAJOEscapeError;
+using kq::json::EConvertError;
+using kq::json::XJSONError;
 using kq::json::JValue;
 
 namespace {

@@ -27,7 +27,7 @@ AppServices& services() {
 
 }  // namespace
 
-std::string startAppParams(int argc, const char* const* argv) {
+std::string kq::services::startAppParams(int argc, const char* const* argv) {
     AppServices& s = services();
     std::lock_guard lock(s.mutex);
     s.process = kq::services::currentProcess(argc, argv);
@@ -36,13 +36,13 @@ std::string startAppParams(int argc, const char* const* argv) {
     return parsed.ok ? std::string() : parsed.error;
 }
 
-void startAppInfo() {
+void kq::services::startAppInfo() {
     AppServices& s = services();
     std::lock_guard lock(s.mutex);
     s.info = &xInfo().create<txAppInfo>(s.process);
 }
 
-void startAppMan(txAppMan::QuitHook quit) {
+void kq::services::startAppMan(txAppMan::QuitHook quit) {
     AppServices& s = services();
     std::lock_guard lock(s.mutex);
     if (!s.params) notStarted("xParams");
@@ -50,7 +50,7 @@ void startAppMan(txAppMan::QuitHook quit) {
     s.app->setQuitHook(std::move(quit));
 }
 
-void stopAppServices() {
+void kq::services::stopAppServices() {
     AppServices& s = services();
     std::lock_guard lock(s.mutex);
     s.app.reset();

@@ -69,7 +69,7 @@ txAppUpdate* xAppUpdate() {
     return gUpdate.load();
 }
 
-bool stopAppUpdate(std::chrono::milliseconds timeout) {
+bool kq::services::stopAppUpdate(std::chrono::milliseconds timeout) {
     txAppUpdate* thread = gUpdate.load();
     if (!thread) return true;
     if (!kq::core::freeServing(thread, timeout)) return false;

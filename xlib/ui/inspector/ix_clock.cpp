@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace kq::ui {
+
 namespace {
 
 class QtTimer : public txTimer {
@@ -107,3 +109,5 @@ int txManualClock::pending() const {
     return static_cast<int>(
         std::count_if(timers_.begin(), timers_.end(), [](const Timer* t) { return t->active_; }));
 }
+
+}  // namespace kq::ui

@@ -4,7 +4,10 @@
 #include <QStyledItemDelegate>
 
 class txix;
+
+namespace kq::ui {
 class txNode;
+}  // namespace kq::ui
 
 // The inspector's one delegate: draws a node's cell (fill, bottom line, text in the inspector's
 // mark-up), measures the painted text for the column sizing, answers the node heights and makes
@@ -39,7 +42,7 @@ public:
     static constexpr int kTextMargin = 4;
 
 private:
-    txNode* nodeOf(const QModelIndex& index) const;
+    kq::ui::txNode* nodeOf(const QModelIndex& index) const;
 
     txix* ix_;
 };

@@ -15,6 +15,8 @@
 
 class QTreeWidget;
 
+namespace kq::ui {
+
 class txNode : public QTreeWidgetItem {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 16;
@@ -78,3 +80,5 @@ private:
     QString name_;
     txColData data_;
 };
+
+}  // namespace kq::ui

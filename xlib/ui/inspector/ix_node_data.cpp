@@ -11,6 +11,11 @@
 #include "xlib/ui/inspector/ix_node.h"
 #include "xlib/ui/inspector/txix.h"
 
+using kq::ui::systemClock;
+using kq::ui::txClock;
+using kq::ui::txColumn;
+using kq::ui::txNode;
+
 int txTreeItemData::ColCount() const {
     const QTreeWidget* tree = tv();
     return tree ? tree->columnCount() : 0;

@@ -20,6 +20,10 @@
 #include "xlib/ui/inspector/ix_markup.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::ui::systemClock;
+using kq::ui::txClock;
+using kq::ui::txColumn;
+using kq::ui::txNode;
 using namespace kq::ui::ix;
 
 namespace {

@@ -117,6 +117,12 @@ class txix : public QTreeWidget {
     Q_PROPERTY(bool EnableMenu READ EnableMenu WRITE SetEnableMenu)
 
 public:
+    // The tree's parts, kq::ui's, by their short names in the members below.
+    using txNode = kq::ui::txNode;
+    using txColumn = kq::ui::txColumn;
+    using txClock = kq::ui::txClock;
+    using txTimer = kq::ui::txTimer;
+
     // Events: plain handlers, called only when assigned.
     using NodeEvent = std::function<void(txix* sender, txNode* node)>;
     using ObjectEvent = std::function<void(txix* sender, QObject* object)>;

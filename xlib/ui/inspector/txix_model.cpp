@@ -14,6 +14,7 @@
 #include "xlib/ui/inspector/txix.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::ui::txNode;
 using kq::refl::PropertyKind;
 using namespace kq::ui::ix;
 

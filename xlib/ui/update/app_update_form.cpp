@@ -14,6 +14,9 @@
 #include "xlib/ui/update/txappupdateui.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::ui::tLoadingAnimation;
+using kq::ui::txColumn;
+
 namespace {
 
 constexpr QSize kClientSize(712, 622);

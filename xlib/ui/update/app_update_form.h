@@ -9,6 +9,8 @@
 class txix;
 class txAppUpdateUI;
 
+namespace kq::ui {
+
 // A small loading animation: four squares that fill one after another, 31 frames at about 30
 // frames a second, played once per start.
 class tLoadingAnimation : public QWidget {
@@ -35,6 +37,8 @@ private:
     int frame_ = 0;
     int starts_ = 0;
 };
+
+}  // namespace kq::ui
 
 // The version window "Version Information": the running build beside the one that ran before
 // the last applied update, the self-update's settings and its live status, and a button that
@@ -76,7 +80,7 @@ public:
     QWidget* pCFG;
     QScrollArea* sbcfg;
     QWidget* sbcfgContent;
-    tLoadingAnimation* skReload;
+    kq::ui::tLoadingAnimation* skReload;
     QPushButton* bChecknow;
     QTimer* ShowTimer;
     QTimer* SizeTimer;

@@ -13,6 +13,10 @@
 #include "xlib/json/serializer/json_print.h"
 #include "xlib/json/tokens/json_error.h"
 
+using kq::json::EAJOEscapeError;
+using kq::json::EConvertError;
+using kq::json::XJSONError;
+
 namespace {
 
 using kq::json::JValue;

@@ -20,6 +20,13 @@
 #include "xlib/services/identity/txinfoman.h"
 #include "xlib/services/identity/txparams.h"
 
+using kq::services::startAppInfo;
+using kq::services::startAppMan;
+using kq::services::startAppParams;
+using kq::services::startInfoRegistry;
+using kq::services::stopAppServices;
+using kq::services::stopInfoRegistry;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

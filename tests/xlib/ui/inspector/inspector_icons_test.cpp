@@ -73,7 +73,7 @@ protected:
 
     // Dark pixels in the expander area of the node "Part" (its bottom line left out).
     static int expanderPixels(txix& ix) {
-        txNode* part = ix.nodeAt(0);
+        kq::ui::txNode* part = ix.nodeAt(0);
         EXPECT_NE(part, nullptr);
         if (!part) return 0;
         const QRect row = ix.visualItemRect(part);
