@@ -11,6 +11,9 @@
 #include "xlib/core/file_replace.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::device::EHttpCancelled;
+using kq::device::EHttpFailure;
+
 namespace {
 
 // The reply body as text, decoded from the charset the reply names (UTF-8 when none or unknown).

@@ -22,6 +22,9 @@
 #include "platform/http/curl_suite.h"
 #include "support/log_capture.h"
 
+using kq::device::EHttpCancelled;
+using kq::device::EHttpFailure;
+
 namespace {
 
 using namespace std::chrono_literals;
