@@ -164,8 +164,8 @@ void tHTTPCore::RequestPostQS(THttpRequest& request) {
     if (!clientCharset.isEmpty()) {
         encoder.emplace(clientCharset.toLatin1().constData());
         if (!encoder->isValid()) {
-            kq::log::zorvOf(*this).warn("RequestPostQS",
-                               "unknown charset " + clientCharset + "; the fields go as UTF-8");
+            kq::log::zorvOf(*this).warn(
+                "RequestPostQS", "unknown charset " + clientCharset + "; the fields go as UTF-8");
             encoder.reset();
         } else if (!type.contains(QStringLiteral("charset="), Qt::CaseInsensitive)) {
             type += QStringLiteral("; charset=") + clientCharset;

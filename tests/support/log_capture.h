@@ -44,7 +44,7 @@ public:
     }
     // Records of one logger at one level whose text begins with `prefix`.
     std::vector<kq::log::LogRecord> find(const std::string& logClass, TxLogLevel level,
-                                const std::string& prefix) const {
+                                         const std::string& prefix) const {
         std::vector<kq::log::LogRecord> found;
         for (const kq::log::LogRecord& r : records()) {
             if (r.logClass == logClass && r.level == static_cast<int>(level) &&

@@ -100,7 +100,8 @@ std::string scientific(double v, int digits) {
 
 }  // namespace
 
-bool kq::log::FormatUS(std::string_view format, const std::vector<LogValue>& args, std::string& out) {
+bool kq::log::FormatUS(std::string_view format, const std::vector<LogValue>& args,
+                       std::string& out) {
     out.clear();
     std::size_t next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {

@@ -101,7 +101,8 @@ private:
 // bracketed; with includeType the type name follows in braces.
 std::string VariantToStr(const kq::log::LogValue& value, bool IncludeType = false);
 // Arrays of one or two dimensions; a delimiter of '\0' means the en-US list separator ','.
-std::string VarArrayToStr(const kq::log::LogValue& value, char delimiter = '\0', char LineDelimiter = '\r');
+std::string VarArrayToStr(const kq::log::LogValue& value, char delimiter = '\0',
+                          char LineDelimiter = '\r');
 std::string VarTypeToString(int varType);
 
 // Shared text forms (fixed, locale-free).

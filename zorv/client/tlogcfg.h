@@ -31,7 +31,7 @@ public:
     QByteArray msgData() const;
 
     std::string Msg;         // the record's text
-    kq::log::LogBytes MsgData;        // the record's message data
+    kq::log::LogBytes MsgData;  // the record's message data
     TDateTime TimeStamp;     // when it was kept
     int Level = 0;           // record level (3: Error)
     std::string ownerclass;  // the record's log class

@@ -17,12 +17,13 @@
 #include "zorv/client/twatch.h"
 #include "zorv/client/zorvlog.h"
 
+using kq::log::decimal;
 using kq::log::LevelWord;
 using kq::log::LogBytes;
+using kq::log::logConfig;
 using kq::log::LogRecord;
 using kq::log::LogTransportSink;
 using kq::log::LogValue;
-using kq::log::logConfig;
 using kq::log::makeWatchThread;
 using kq::log::stopWatchThread;
 using kq::log::toRecordLevel;
@@ -30,7 +31,6 @@ using kq::log::watchThread;
 using kq::log::zorvDisabled;
 using kq::log::zorvOf;
 using kq::text::lowerAscii;
-using kq::log::decimal;
 
 namespace {
 
@@ -505,7 +505,8 @@ tlogtest& zorvCFG(std::string_view name) {
 
 tlogtest& kq::log::zorvOf(const QObject& object) {
     std::string className = object.metaObject()->className();
-    if (tlogtest* logger = kq::log::LoggerRegistry::get().forObject(object, className)) return *logger;
+    if (tlogtest* logger = kq::log::LoggerRegistry::get().forObject(object, className))
+        return *logger;
     return zorvCFG(className);
 }
 

@@ -67,13 +67,14 @@ class tlogtest : public QObject {
 
 public:
     // Events (plain members, not published).
-    using LogSentEvent =
-        std::function<void(const std::string& message, const std::string& levelWord,
-                           const std::string& service, int dataFormat, const kq::log::LogBytes& data)>;
+    using LogSentEvent = std::function<void(
+        const std::string& message, const std::string& levelWord, const std::string& service,
+        int dataFormat, const kq::log::LogBytes& data)>;
     using LogSentSimpleEvent =
         std::function<void(const std::string& message, const std::string& levelWord)>;
     using EHEvent = std::function<void(const QObject* sender, const std::exception& e)>;
-    using AppLogEvent = std::function<void(const kq::log::LogValue& value, const std::string& levelWord)>;
+    using AppLogEvent =
+        std::function<void(const kq::log::LogValue& value, const std::string& levelWord)>;
     using NotifyEvent = kq::log::NotifyEvent;
     using WatchesEvent = std::function<void(const QStringList& lines)>;
 

@@ -20,8 +20,8 @@
 #include "zorv/client/zorvlog.h"
 
 using kq::log::LevelWord;
-using kq::log::LogValue;
 using kq::log::loggingStopped;
+using kq::log::LogValue;
 using kq::log::toRecordLevel;
 using kq::text::lowerAscii;
 

@@ -16,12 +16,12 @@
 
 using kq::log::CommaText;
 using kq::log::FormatUS;
+using kq::log::kMaxZorvMem;
 using kq::log::LogBytes;
+using kq::log::logConfigIfCreated;
 using kq::log::LogRecord;
 using kq::log::LogTransportSink;
 using kq::log::LogValue;
-using kq::log::kMaxZorvMem;
-using kq::log::logConfigIfCreated;
 
 namespace {
 

@@ -49,55 +49,62 @@ public:
     static bool HasTransport();  // true once a record created the transport
 
     // The core: builds the record and hands it on; does not test the floor.
-    static kq::log::LogRecord Send(const std::string& message, TxLogLevel level, const std::string& service,
-                          int dataFormat, kq::log::LogBytes data, const std::string& logClass,
-                          kq::log::LogBytes messageData = {});
-    static kq::log::LogRecord Send(const std::string& message, int level, const std::string& service,
-                          int dataFormat, kq::log::LogBytes data, const std::string& logClass,
-                          kq::log::LogBytes messageData = {});
+    static kq::log::LogRecord Send(const std::string& message, TxLogLevel level,
+                                   const std::string& service, int dataFormat,
+                                   kq::log::LogBytes data, const std::string& logClass,
+                                   kq::log::LogBytes messageData = {});
+    static kq::log::LogRecord Send(const std::string& message, int level,
+                                   const std::string& service, int dataFormat,
+                                   kq::log::LogBytes data, const std::string& logClass,
+                                   kq::log::LogBytes messageData = {});
 
     // The forms below return an empty record when `level` is below the floor.
     static kq::log::LogRecord SendText(const std::string& message, TxLogLevel level,
-                              const std::string& service, const std::string& logClass);
+                                       const std::string& service, const std::string& logClass);
     static kq::log::LogRecord SendBytes(const std::string& message, TxLogLevel level,
-                               const std::string& service, kq::log::LogBytes bytes,
-                               const std::string& logClass);
+                                        const std::string& service, kq::log::LogBytes bytes,
+                                        const std::string& logClass);
     // Empty also when the object is missing; data is the compressed object dump.
     static kq::log::LogRecord SendObject(const std::string& message, TxLogLevel level,
-                                const std::string& service, const QObject* object,
-                                const std::string& logClass, int nestingLimit = 5);
+                                         const std::string& service, const QObject* object,
+                                         const std::string& logClass, int nestingLimit = 5);
     // Empty also when the list is missing; data is the UTF-8 comma text.
     static kq::log::LogRecord SendList(const std::string& message, TxLogLevel level,
-                              const std::string& service, const std::vector<std::string>* list,
-                              const std::string& logClass);
+                                       const std::string& service,
+                                       const std::vector<std::string>* list,
+                                       const std::string& logClass);
     // Text = message + " = " + the value (decimal; "True"/"False"; '.' as decimal separator).
-    static kq::log::LogRecord SendInteger(const std::string& message, long long value, TxLogLevel level,
-                                 const std::string& service, const std::string& logClass);
+    static kq::log::LogRecord SendInteger(const std::string& message, long long value,
+                                          TxLogLevel level, const std::string& service,
+                                          const std::string& logClass);
     static kq::log::LogRecord SendBoolean(const std::string& message, bool value, TxLogLevel level,
-                                 const std::string& service, const std::string& logClass);
+                                          const std::string& service, const std::string& logClass);
     static kq::log::LogRecord SendDouble(const std::string& message, double value, TxLogLevel level,
-                                const std::string& service, const std::string& logClass);
+                                         const std::string& service, const std::string& logClass);
     // Text = `format` filled with `args` (FormatUS); a format that does not fit its arguments
     // is sent as given rather than lost.
-    static kq::log::LogRecord SendFormat(const std::string& format, const std::vector<kq::log::LogValue>& args,
-                                TxLogLevel level, const std::string& service,
-                                const std::string& logClass);
+    static kq::log::LogRecord SendFormat(const std::string& format,
+                                         const std::vector<kq::log::LogValue>& args,
+                                         TxLogLevel level, const std::string& service,
+                                         const std::string& logClass);
     // Data format 2 with a copy of `size` bytes at `address`; empty also when the address is
     // missing or the size is 0 or less.
-    static kq::log::LogRecord SendMemory(const std::string& message, const void* address, long long size,
-                                TxLogLevel level, const std::string& service,
-                                const std::string& logClass);
+    static kq::log::LogRecord SendMemory(const std::string& message, const void* address,
+                                         long long size, TxLogLevel level,
+                                         const std::string& service, const std::string& logClass);
 
     // Method entry (level 4) and exit (level 5) records, sent whatever the floor, data format
     // 0, no log class. The text is the method name; with an object, its class name + "." + the
     // method name, or, for an object that has a name (objectName), class name + "(" + name +
     // ")." + the method name.
-    static kq::log::LogRecord EnterMethod(const std::string& methodName, const std::string& service = {});
+    static kq::log::LogRecord EnterMethod(const std::string& methodName,
+                                          const std::string& service = {});
     static kq::log::LogRecord EnterMethod(const QObject* object, const std::string& methodName,
-                                 const std::string& service = {});
-    static kq::log::LogRecord ExitMethod(const std::string& methodName, const std::string& service = {});
+                                          const std::string& service = {});
+    static kq::log::LogRecord ExitMethod(const std::string& methodName,
+                                         const std::string& service = {});
     static kq::log::LogRecord ExitMethod(const QObject* object, const std::string& methodName,
-                                const std::string& service = {});
+                                         const std::string& service = {});
     static constexpr int kEnterMethodLevel = 4;
     static constexpr int kExitMethodLevel = 5;
 

@@ -19,7 +19,8 @@ Started& started() {
 
 }  // namespace
 
-std::shared_ptr<TxLogTransport> kq::logtransport::startLogTransport(TxLogTransport::Options options) {
+std::shared_ptr<TxLogTransport> kq::logtransport::startLogTransport(
+    TxLogTransport::Options options) {
     auto transport = std::make_shared<TxLogTransport>(options);
     std::shared_ptr<TxLogTransport> previous;
     {

@@ -54,16 +54,16 @@ std::string TxLogTransport::Impl::encode(std::string_view text, int level, int d
                                          std::string_view messageData,
                                          std::string buffer) const {
     const kq::logwire::TxLogMessageView record{.MessageText = text,
-                                  .Level = level,
-                                  .ProcessId = pid,
-                                  .ThreadId = kq::logtransport::currentThreadId(),
-                                  .AppName = appName,
-                                  .TimeStamp = kq::logtransport::localNowDays(),
-                                  .DataFormat = dataFormat,
-                                  .Data = data,
-                                  .LogClass = logClass,
-                                  .ClientID = clientId,
-                                  .MessageData = messageData};
+                                               .Level = level,
+                                               .ProcessId = pid,
+                                               .ThreadId = kq::logtransport::currentThreadId(),
+                                               .AppName = appName,
+                                               .TimeStamp = kq::logtransport::localNowDays(),
+                                               .DataFormat = dataFormat,
+                                               .Data = data,
+                                               .LogClass = logClass,
+                                               .ClientID = clientId,
+                                               .MessageData = messageData};
     return record.encode(std::move(buffer));
 }
 

@@ -11,16 +11,16 @@
 
 std::string TxLogMessageProtocol::encode() const {
     const kq::logwire::TxLogMessageView view{.MessageText = MessageText,
-                                .Level = Level,
-                                .ProcessId = ProcessId,
-                                .ThreadId = ThreadId,
-                                .AppName = AppName,
-                                .TimeStamp = TimeStamp,
-                                .DataFormat = DataFormat,
-                                .Data = Data,
-                                .LogClass = LogClass,
-                                .ClientID = ClientID,
-                                .MessageData = MessageData};
+                                             .Level = Level,
+                                             .ProcessId = ProcessId,
+                                             .ThreadId = ThreadId,
+                                             .AppName = AppName,
+                                             .TimeStamp = TimeStamp,
+                                             .DataFormat = DataFormat,
+                                             .Data = Data,
+                                             .LogClass = LogClass,
+                                             .ClientID = ClientID,
+                                             .MessageData = MessageData};
     return view.encode();
 }
 

@@ -20,9 +20,9 @@
 #include "zorv/client/zorvlog.h"
 
 using kq::log::LogBytes;
+using kq::log::logConfig;
 using kq::log::LogRecord;
 using kq::log::LogValue;
-using kq::log::logConfig;
 using kq::log::zorvOf;
 
 namespace {

@@ -14,10 +14,10 @@
 #include "zorv/client/zorvlog.h"
 
 using kq::log::FormatUS;
+using kq::log::kMaxZorvMem;
 using kq::log::LogRecord;
 using kq::log::LogTransportSink;
 using kq::log::LogValue;
-using kq::log::kMaxZorvMem;
 
 namespace {
 

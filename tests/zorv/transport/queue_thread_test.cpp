@@ -9,9 +9,9 @@
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/transport/tx_log_transport.h"
 
+using kq::log::LogRecord;
 using kq::logtransport::logTransport;
 using kq::logtransport::stopLogTransport;
-using kq::log::LogRecord;
 
 namespace {
 

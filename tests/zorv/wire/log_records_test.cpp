@@ -87,16 +87,16 @@ TEST(TxLogMessageView, EncodesIntoAReusedBufferAsFresh) {
         m.Data = c.data;
         m.MessageData = c.messageData;
         const kq::logwire::TxLogMessageView view{.MessageText = m.MessageText,
-                                    .Level = m.Level,
-                                    .ProcessId = m.ProcessId,
-                                    .ThreadId = m.ThreadId,
-                                    .AppName = m.AppName,
-                                    .TimeStamp = m.TimeStamp,
-                                    .DataFormat = m.DataFormat,
-                                    .Data = m.Data,
-                                    .LogClass = m.LogClass,
-                                    .ClientID = m.ClientID,
-                                    .MessageData = m.MessageData};
+                                                 .Level = m.Level,
+                                                 .ProcessId = m.ProcessId,
+                                                 .ThreadId = m.ThreadId,
+                                                 .AppName = m.AppName,
+                                                 .TimeStamp = m.TimeStamp,
+                                                 .DataFormat = m.DataFormat,
+                                                 .Data = m.Data,
+                                                 .LogClass = m.LogClass,
+                                                 .ClientID = m.ClientID,
+                                                 .MessageData = m.MessageData};
         const auto fresh = view.encode();
         reused = view.encode(std::move(reused));
         EXPECT_EQ(reused, fresh) << c.text.size();

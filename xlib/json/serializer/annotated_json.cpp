@@ -11,8 +11,8 @@
 
 using kq::json::EAJOEscapeError;
 using kq::json::EConvertError;
-using kq::json::XJSONError;
 using kq::json::JValue;
+using kq::json::XJSONError;
 
 namespace {
 

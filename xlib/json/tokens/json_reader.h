@@ -51,7 +51,7 @@ public:
     public:
         explicit EInvalidStateException(XJSONState expected)
             : kq::json::XJSONError("Invalid Json parser state. Expected state: " +
-                         std::to_string(static_cast<int>(expected)) + " "),
+                                   std::to_string(static_cast<int>(expected)) + " "),
               Expected(expected) {}
         XJSONState Expected;
     };
@@ -81,11 +81,13 @@ public:
     };
     class EObjectOrArrayExpected : public kq::json::XJSONError {
     public:
-        EObjectOrArrayExpected() : kq::json::XJSONError("Object or array expected as top-level value") {}
+        EObjectOrArrayExpected()
+            : kq::json::XJSONError("Object or array expected as top-level value") {}
     };
     class ETooManyDepthLevels : public kq::json::XJSONError {
     public:
-        ETooManyDepthLevels() : kq::json::XJSONError("Maximum level of nested structured reached.") {}
+        ETooManyDepthLevels()
+            : kq::json::XJSONError("Maximum level of nested structured reached.") {}
     };
     using EEndOfInputReached = XJSONStreamReader::EEndOfInputReached;
 

@@ -25,12 +25,14 @@ public:
     };
     class EObjectOrArrayExpected : public kq::json::XJSONError {
     public:
-        EObjectOrArrayExpected() : kq::json::XJSONError("Object or array expected as top-level value") {}
+        EObjectOrArrayExpected()
+            : kq::json::XJSONError("Object or array expected as top-level value") {}
     };
     class EInvalidNesting : public kq::json::XJSONError {
     public:
         EInvalidNesting()
-            : kq::json::XJSONError("Invalid nesting. Not all arrays/objects were properly closed.") {}
+            : kq::json::XJSONError(
+                  "Invalid nesting. Not all arrays/objects were properly closed.") {}
     };
     class EMissingValue : public kq::json::XJSONError {
     public:
@@ -38,7 +40,8 @@ public:
     };
     class ETooManyDepthLevels : public kq::json::XJSONError {
     public:
-        ETooManyDepthLevels() : kq::json::XJSONError("Maximum level of nested structured reached.") {}
+        ETooManyDepthLevels()
+            : kq::json::XJSONError("Maximum level of nested structured reached.") {}
     };
     class EEmptyJson : public kq::json::XJSONError {
     public:

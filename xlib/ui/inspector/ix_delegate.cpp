@@ -15,8 +15,8 @@
 #include "xlib/ui/inspector/ix_value_text.h"
 #include "xlib/ui/inspector/txix.h"
 
-using kq::ui::txNode;
 using kq::refl::PropertyKind;
+using kq::ui::txNode;
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "xlib/ui/inspector/txix.h"
 #include "zorv/client/tlogtest.h"
 
-using kq::ui::txNode;
 using kq::refl::PropertyKind;
+using kq::ui::txNode;
 using namespace kq::ui::ix;
 
 namespace {

@@ -16,7 +16,7 @@ namespace kq::ui {
 struct StyleBrush {
     TBrushKind kind = TBrushKind::Solid;
     ArgbValue color = 0;
-    ArgbValue color2 = 0;  // the second colour of a gradient
+    ArgbValue color2 = 0;    // the second colour of a gradient
     QImage picture;          // a Bitmap brush's picture
 };
 
@@ -46,7 +46,7 @@ struct StyleBook {
     std::map<std::string, StyleBrush> strokes;   // by role
     std::map<std::string, StyleFontRole> fonts;  // "text", "editText"
     std::optional<ButtonTextColors> buttonText;  // the button style's caption colours
-    std::map<std::string, ArgbValue> button;   // the button's fill by state: normal, hot, pressed
+    std::map<std::string, ArgbValue> button;     // the button's fill by state: normal, hot, pressed
 
     const StyleBrush* fill(std::string_view role) const;
     const StyleBrush* stroke(std::string_view role) const;

@@ -24,7 +24,8 @@ void txAppStyle::allFonts(const QString& family, float size) {
         installed = kq::ui::installedFamily(family);
         if (installed != family) {
             kq::log::zorvOf(*this).Send("font family " + family.toStdString(),
-                               "not installed, " + installed.toStdString() + " instead", xNormal);
+                                        "not installed, " + installed.toStdString() + " instead",
+                                        xNormal);
         }
     }
     for (const auto& font : fonts_) {

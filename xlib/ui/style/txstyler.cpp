@@ -20,8 +20,8 @@
 using kq::log::zorvOf;
 
 namespace fs = std::filesystem;
-using kq::ui::StyleBrush;
 using kq::ui::ArgbValue;
+using kq::ui::StyleBrush;
 
 namespace kq::ui {
 
@@ -477,9 +477,9 @@ ArgbValue txStyler::brushColor(const StyleBrush* brush, txStyleDetail& detail) {
     return kq::ui::ParseBrush(*brush, detail.Color2);
 }
 
-#define KQ_BRUSH_READER(reader, table, role)                              \
-    ArgbValue txStyler::reader(StyleRef style, txStyleDetail& detail) { \
-        return brushColor(style ? style->table(role) : nullptr, detail);  \
+#define KQ_BRUSH_READER(reader, table, role)                             \
+    ArgbValue txStyler::reader(StyleRef style, txStyleDetail& detail) {  \
+        return brushColor(style ? style->table(role) : nullptr, detail); \
     }
 
 KQ_BRUSH_READER(xGetStyleBackgroundFill, fill, "background")
@@ -562,7 +562,7 @@ StyleBrush txStyler::xGetStyleButtonBrush(const tStyleInfo& info, txColor key) {
 }
 
 ArgbValue txStyler::xGetStyleButtonColor(const tStyleInfo& info, txColor key,
-                                           txStyleDetail& detail) {
+                                         txStyleDetail& detail) {
     detail.Status = txStyleStatus::Checked;
     return kq::ui::ParseBrush(xGetStyleButtonBrush(info, key), Color2);
 }
@@ -578,10 +578,10 @@ bool txStyler::readerText(ArgbValue found, ArgbValue& colour) {
     return colour != 0;
 }
 
-#define KQ_COLOR_READER(reader, table, role, second)             \
-    bool txStyler::reader(ArgbValue& colour, StyleRef style) { \
-        if (!StyleServicesEnabled || !style) return false;       \
-        return readerColor(style->table(role), second, colour);  \
+#define KQ_COLOR_READER(reader, table, role, second)            \
+    bool txStyler::reader(ArgbValue& colour, StyleRef style) {  \
+        if (!StyleServicesEnabled || !style) return false;      \
+        return readerColor(style->table(role), second, colour); \
     }
 
 KQ_COLOR_READER(GetStyleBackgroundFillColor, fill, "background", false)

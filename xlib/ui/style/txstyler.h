@@ -192,13 +192,13 @@ public:
     // A button caption colour by state (sfButtonTextNormal, ...Pressed, ...Hot, ...Focused):
     // Checked with the colour when the style has button caption colours, else NotFound and 0.
     kq::ui::ArgbValue xGetStyleButtonTextColor(StyleRef style, TxStyleFont key,
-                                                 txStyleDetail& detail);
+                                               txStyleDetail& detail);
     // A bitmap brush holding the entry's button picture of the key (normal; hot for hot and
     // focused; pressed for down); other keys give a brush without picture.
     static kq::ui::StyleBrush xGetStyleButtonBrush(const tStyleInfo& info, txColor key);
     // Status Checked and the colour of that picture (0 without one).
     kq::ui::ArgbValue xGetStyleButtonColor(const tStyleInfo& info, txColor key,
-                                             txStyleDetail& detail);
+                                           txStyleDetail& detail);
 
     // Colour readers: false at once while StyleServicesEnabled is off; else the colour of the
     // style's brush (or text colour) for the role, written to `colour`, and true when it is not
