@@ -16,7 +16,7 @@ struct AppServices {
     txAppInfo* info = nullptr;  // owned by the information registry
 };
 
-AppServices& services() {
+AppServices& appServices() {
     static AppServices s;
     return s;
 }
@@ -28,7 +28,7 @@ AppServices& services() {
 }  // namespace
 
 std::string kq::services::startAppParams(int argc, const char* const* argv) {
-    AppServices& s = services();
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     s.process = kq::services::currentProcess(argc, argv);
     s.params = std::make_unique<txParams>();
@@ -37,13 +37,13 @@ std::string kq::services::startAppParams(int argc, const char* const* argv) {
 }
 
 void kq::services::startAppInfo() {
-    AppServices& s = services();
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     s.info = &xInfo().create<txAppInfo>(s.process);
 }
 
 void kq::services::startAppMan(txAppMan::QuitHook quit) {
-    AppServices& s = services();
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     if (!s.params) notStarted("xParams");
     s.app = std::make_unique<txAppMan>(*s.params, s.process);
@@ -51,7 +51,7 @@ void kq::services::startAppMan(txAppMan::QuitHook quit) {
 }
 
 void kq::services::stopAppServices() {
-    AppServices& s = services();
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     s.app.reset();
     s.params.reset();
@@ -59,21 +59,21 @@ void kq::services::stopAppServices() {
 }
 
 const txParams& xParams() {
-    AppServices& s = services();
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     if (!s.params) notStarted("xParams");
     return *s.params;
 }
 
 txAppMan& xApp() {
-    AppServices& s = services();
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     if (!s.app) notStarted("xApp");
     return *s.app;
 }
 
 txAppInfo& xAppInfo() {
-    AppServices& s = services();
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     if (!s.info) notStarted("xAppInfo");
     return *s.info;
