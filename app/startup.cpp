@@ -35,6 +35,23 @@
 #include "zorv/client/tlogtest.h"
 #include "zorv/transport/log_transport_startup.h"
 
+using kq::log::logConfig;
+using kq::log::startLoggingClient;
+using kq::log::stopLoggingClient;
+using kq::logtransport::restartLogTransport;
+using kq::logtransport::startLogTransport;
+using kq::logtransport::stopLogTransport;
+using kq::services::startAppInfo;
+using kq::services::startAppMan;
+using kq::services::startAppParams;
+using kq::services::startInfoRegistry;
+using kq::services::stopAppServices;
+using kq::services::stopAppUpdate;
+using kq::services::stopInfoRegistry;
+using kq::settings::registerSettingsClasses;
+using kq::settings::startJsonLayer;
+using kq::settings::stopJsonLayer;
+
 namespace kq::app {
 
 namespace {

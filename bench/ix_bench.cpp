@@ -19,6 +19,9 @@
 #include "xlib/ui/inspector/txix.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::ui::txManualClock;
+using kq::ui::txNode;
+
 namespace {
 
 constexpr int kWidth = 800;

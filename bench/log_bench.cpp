@@ -19,6 +19,9 @@
 #include "zorv/transport/log_transport_startup.h"
 #include "zorv/wire/tx_log_message_protocol.h"
 
+using kq::logtransport::startLogTransport;
+using kq::logtransport::stopLogTransport;
+
 namespace {
 
 using namespace std::chrono_literals;

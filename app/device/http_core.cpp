@@ -11,6 +11,9 @@
 #include "xlib/core/file_replace.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::device::EHttpCancelled;
+using kq::device::EHttpFailure;
+
 namespace {
 
 // The reply body as text, decoded from the charset the reply names (UTF-8 when none or unknown).
@@ -139,7 +142,7 @@ void tHTTPCore::RequestPut(THttpRequest& request, const QString& token) {
     kq::http::Request client =
         clientWithHeaders({"Authorization: Bearer " + token}, request.Cancel);
     // The log shows the header list, never the token itself.
-    zorvOf(*this).Send("headers", std::vector<std::string>{"Authorization: Bearer ***"});
+    kq::log::zorvOf(*this).Send("headers", std::vector<std::string>{"Authorization: Bearer ***"});
     client.method = "PUT";
     client.url = request.URL().toStdString();
     setJsonBody(client, request);
@@ -161,8 +164,8 @@ void tHTTPCore::RequestPostQS(THttpRequest& request) {
     if (!clientCharset.isEmpty()) {
         encoder.emplace(clientCharset.toLatin1().constData());
         if (!encoder->isValid()) {
-            zorvOf(*this).warn("RequestPostQS",
-                               "unknown charset " + clientCharset + "; the fields go as UTF-8");
+            kq::log::zorvOf(*this).warn(
+                "RequestPostQS", "unknown charset " + clientCharset + "; the fields go as UTF-8");
             encoder.reset();
         } else if (!type.contains(QStringLiteral("charset="), Qt::CaseInsensitive)) {
             type += QStringLiteral("; charset=") + clientCharset;

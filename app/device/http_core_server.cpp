@@ -7,6 +7,8 @@
 #include "platform/http/http_server.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 namespace {
 
 // Bodies are logged by size and a short head only: they may be large or hold secrets.

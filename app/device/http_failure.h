@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace kq::device {
+
 // A request of the HTTP core that did not end with a 2xx reply: a failed connection, a time-out,
 // a TLS failure, a reply cut short or a status outside 2xx. rCode is the status of the reply that
 // arrived, 0 when none did.
@@ -22,3 +24,5 @@ class EHttpCancelled : public EHttpFailure {
 public:
     explicit EHttpCancelled(const std::string& message) : EHttpFailure(0, message) {}
 };
+
+}  // namespace kq::device

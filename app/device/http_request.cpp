@@ -77,7 +77,7 @@ void THttpRequest::Add(const QString& aname, int anInteger) {
 }
 
 QString THttpRequest::MakeQS() {
-    zorvOf(*this).Send("MakeQS", QueryItems.join('\n'), xNormal);
+    kq::log::zorvOf(*this).Send("MakeQS", QueryItems.join('\n'), xNormal);
     if (QueryItems.isEmpty()) return FQueryString;
     return QueryString();
 }

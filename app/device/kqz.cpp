@@ -8,6 +8,8 @@
 #include "xlib/settings/xj.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 tKQZ::tKQZ(Construct c, tKQZCFG* settings) : TXLoopThread(c, true), settings_(settings) {
     if (!settings_) settings_ = CFG;
     if (!settings_) {
@@ -58,9 +60,9 @@ bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
             const std::uint64_t n = ++replySeq_;
             if (seq) *seq = n;
             return true;
-        } catch (const EHttpCancelled&) {
+        } catch (const kq::device::EHttpCancelled&) {
             cancelled = true;
-        } catch (const EHttpFailure& e) {
+        } catch (const kq::device::EHttpFailure& e) {
             failure = e.what();
         } catch (const std::exception& e) {
             failure = e.what();  // e.g. a reply that could not be read

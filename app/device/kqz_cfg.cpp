@@ -9,8 +9,9 @@ bool tKQZCFG::Load() {
     const bool loaded = TAO::Load();
     const int read = port();
     if (read < kMinPort || read > kMaxPort) {
-        zorvOf(*this).error("port", QString::number(read) + " is not a TCP port (1..65535); " +
-                                        QString::number(before) + " is kept");
+        kq::log::zorvOf(*this).error("port", QString::number(read) +
+                                                 " is not a TCP port (1..65535); " +
+                                                 QString::number(before) + " is kept");
         setport(before);
     }
     return loaded;
@@ -54,8 +55,9 @@ int tKQZCFG::PollMS() const {
 }
 void tKQZCFG::setPollMS(int value) {
     if (value < 0) {
-        zorvOf(*this).warn("PollMS", QString::number(value) + " is negative; the default " +
-                                         QString::number(kDefaultPollMS) + " is used");
+        kq::log::zorvOf(*this).warn("PollMS", QString::number(value) +
+                                                  " is negative; the default " +
+                                                  QString::number(kDefaultPollMS) + " is used");
         value = kDefaultPollMS;
     }
     std::lock_guard lock(mutex_);

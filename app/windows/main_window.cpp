@@ -17,6 +17,8 @@
 #include "xlib/ui/update/txappupdateui.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 TMF* MF = nullptr;
 
 namespace {

@@ -112,7 +112,7 @@ void TCFGForm::FormShow() {
 
 void TCFGForm::init() {
     if (!CFG) {
-        zorvOf(*this).error("init", QStringLiteral("no device settings"));
+        kq::log::zorvOf(*this).error("init", QStringLiteral("no device settings"));
         return;
     }
     ix = CreateIX(CFG);
@@ -175,7 +175,7 @@ txix* TCFGForm::CreateIX(QObject* aobject) {
 
 bool TCFGForm::HasRefusedValue() const {
     if (!ix) return false;
-    for (txNode* node : ix->allNodes()) {
+    for (kq::ui::txNode* node : ix->allNodes()) {
         if (!node->data().refusedReason.isEmpty()) return true;
     }
     return false;
@@ -186,7 +186,7 @@ void TCFGForm::bOKClick() {
     if (ix) ix->StopEditing(true);
     if (HasRefusedValue()) {
         // The refusal stays in view; nothing is saved or restarted until it is edited away.
-        zorvOf(*this).warn("OK", QStringLiteral("a value was refused; nothing saved"));
+        kq::log::zorvOf(*this).warn("OK", QStringLiteral("a value was refused; nothing saved"));
         return;
     }
     if (CFG) CFG->Save();  // a failure is logged by Save; the connection restarts anyway

@@ -6,7 +6,7 @@
 #include "zorv/client/tlogtest.h"
 
 namespace {
-constexpr kq::ui::TAlphaColor kLabelColor = 0xFFF0F3F6u;  // light, on the dark unit picture
+constexpr kq::ui::ArgbValue kLabelColor = 0xFFF0F3F6u;  // light, on the dark unit picture
 }
 
 tSWB::tSWB(TMF& owner) {
@@ -63,7 +63,7 @@ tToolbarButton* tSWB::MakePositionButton(const tToolbarButton& model, const QStr
 
 void tSWB::SetSel(int value) {
     sel_ = value;
-    zorvOf(*this).Send("Sel", value, xNormal);
+    kq::log::zorvOf(*this).Send("Sel", value, xNormal);
     b1->SetDown(value == 1);
     b2->SetDown(value == 2);
     // The fill of the normal look stays off whatever the position.

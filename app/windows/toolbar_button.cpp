@@ -50,12 +50,12 @@ void tToolbarButton::SetBold(bool on) {
     update();
 }
 
-void tToolbarButton::SetFontColor(kq::ui::TAlphaColor c) {
+void tToolbarButton::SetFontColor(kq::ui::ArgbValue c) {
     fontColor_ = c;
     update();
 }
 
-void tToolbarButton::SetDownFontColor(kq::ui::TAlphaColor c) {
+void tToolbarButton::SetDownFontColor(kq::ui::ArgbValue c) {
     downFontColor_ = c;
     update();
 }

@@ -40,10 +40,10 @@ public:
     void SetFontSize(float size);
     bool Bold() const { return bold_; }
     void SetBold(bool on);
-    kq::ui::TAlphaColor FontColor() const { return fontColor_; }
-    void SetFontColor(kq::ui::TAlphaColor c);
-    kq::ui::TAlphaColor DownFontColor() const { return downFontColor_; }
-    void SetDownFontColor(kq::ui::TAlphaColor c);
+    kq::ui::ArgbValue FontColor() const { return fontColor_; }
+    void SetFontColor(kq::ui::ArgbValue c);
+    kq::ui::ArgbValue DownFontColor() const { return downFontColor_; }
+    void SetDownFontColor(kq::ui::ArgbValue c);
 
     // Where the bitmap and the caption are painted (local coordinates); empty when not shown.
     QRectF BitmapRect() const;
@@ -64,6 +64,6 @@ private:
     BitmapPlace bitmapPosition_ = bpTop;
     float fontSize_ = 12;
     bool bold_ = false;
-    kq::ui::TAlphaColor fontColor_ = 0xFF000000u;
-    kq::ui::TAlphaColor downFontColor_ = 0xFF000000u;
+    kq::ui::ArgbValue fontColor_ = 0xFF000000u;
+    kq::ui::ArgbValue downFontColor_ = 0xFF000000u;
 };

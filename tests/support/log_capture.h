@@ -18,20 +18,20 @@
 class LogCapture {
 public:
     LogCapture() : sink_(std::make_shared<CaptureSink>()) {
-        startLoggingClient();
+        kq::log::startLoggingClient();
         zorvLog::SetLogLevel(TxLogLevel::Info);
         installOnlyTransport(sink_);
-        logConfig().setEnabled(true);
+        kq::log::logConfig().setEnabled(true);
     }
     ~LogCapture() { kq::log::installLogEnvironment({}); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    std::vector<LogRecord> records() const { return sink_->records(); }
+    std::vector<kq::log::LogRecord> records() const { return sink_->records(); }
     void clear() { sink_->clear(); }
 
     bool has(const std::string& logClass, const std::string& text, int level) const {
-        for (const LogRecord& r : records())
+        for (const kq::log::LogRecord& r : records())
             if (r.logClass == logClass && r.text == text && r.level == level) return true;
         return false;
     }
@@ -39,14 +39,14 @@ public:
     // How many records have exactly this text.
     int count(const std::string& text) const {
         int n = 0;
-        for (const LogRecord& r : records()) n += r.text == text ? 1 : 0;
+        for (const kq::log::LogRecord& r : records()) n += r.text == text ? 1 : 0;
         return n;
     }
     // Records of one logger at one level whose text begins with `prefix`.
-    std::vector<LogRecord> find(const std::string& logClass, TxLogLevel level,
-                                const std::string& prefix) const {
-        std::vector<LogRecord> found;
-        for (const LogRecord& r : records()) {
+    std::vector<kq::log::LogRecord> find(const std::string& logClass, TxLogLevel level,
+                                         const std::string& prefix) const {
+        std::vector<kq::log::LogRecord> found;
+        for (const kq::log::LogRecord& r : records()) {
             if (r.logClass == logClass && r.level == static_cast<int>(level) &&
                 r.text.rfind(prefix, 0) == 0) {
                 found.push_back(r);

@@ -7,6 +7,9 @@
 #include "zorv/client/log_format.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::FormatUS;
+using kq::log::zorvOf;
+
 namespace {
 
 // Whole milliseconds with "," between thousands, whatever the locale.

@@ -9,6 +9,9 @@
 #include "zorv/client/log_value.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::LogValue;
+using kq::log::zorvOf;
+
 namespace {
 
 using kq::refl::Property;

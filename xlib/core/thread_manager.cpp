@@ -7,6 +7,8 @@
 #include "xlib/core/txthread.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 namespace {
 
 // Guards the TM pointer. Lock order: this mutex, then the manager's own lock; nobody waits for a

@@ -35,7 +35,8 @@ void txthread::StartUnlessSuspended() {
 bool txthread::Free(txthread* thread, std::chrono::milliseconds timeout) {
     if (!thread) return true;
     if (thread->thread_.IsCurrent()) {
-        zorvOf(*thread).error("Free", "called on the thread itself; left to the thread manager");
+        kq::log::zorvOf(*thread).error("Free",
+                                       "called on the thread itself; left to the thread manager");
         thread->setcanfree(true);
         thread->setkill(true);
         return false;
@@ -44,8 +45,8 @@ bool txthread::Free(txthread* thread, std::chrono::milliseconds timeout) {
     thread->setkill(true);
     thread->Terminate();
     if (!thread->thread_.WaitFor(timeout)) {
-        zorvOf(*thread).error("Free",
-                              thread->name().toStdString() + " did not end in time; left running");
+        kq::log::zorvOf(*thread).error(
+            "Free", thread->name().toStdString() + " did not end in time; left running");
         return false;
     }
     delete thread;

@@ -14,7 +14,7 @@ std::string logConfigFolder() {
 void loadLogConfigFile(tLogCFG& store) {
     const std::string folder = logConfigFolder();
     if (!store.setFolder(folder))
-        zorvOf(store).error("create folder", folder + ": it could not be created", xError);
+        kq::log::zorvOf(store).error("create folder", folder + ": it could not be created", xError);
     store.Load([](tLogCFG& target, const std::string& fn) {
         TJSerial front;
         front.Loadobject(&target, fn);

@@ -90,8 +90,8 @@ int StringFromFile(std::string& text, const std::string& fn) {
         const auto size = fs::file_size(path, ec);
         if (ec) {
             why = ec.message();
-        } else if (size > kMaxTextFileBytes) {
-            why = "larger than " + std::to_string(kMaxTextFileBytes) + " bytes";
+        } else if (size > kq::jserial::kMaxTextFileBytes) {
+            why = "larger than " + std::to_string(kq::jserial::kMaxTextFileBytes) + " bytes";
         } else {
             std::ifstream in(path, std::ios::binary);
             std::string bytes(static_cast<std::size_t>(size), '\0');

@@ -5,8 +5,10 @@
 
 // Whole text files, as the serializer front end and its users read and write them.
 
+namespace kq::jserial {
 // The largest file StringFromFile reads.
 inline constexpr std::size_t kMaxTextFileBytes = 16u * 1024u * 1024u;
+}  // namespace kq::jserial
 
 // Writes `text` (UTF-8, no byte-order mark) to `fn`, creating its folder and missing parents.
 // The file is replaced as a whole: a reader sees the old or the new contents, never a part.

@@ -8,6 +8,8 @@
 #include "xlib/services/identity/tdl.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 TJSerial::TJSerial() = default;
 
 std::unique_ptr<TJsonSerializer> TJSerial::GetSz(tSerializeroptions* options) const {

@@ -60,7 +60,8 @@ std::unique_ptr<taObjectList<tLogNetCard>> tLogInfo::ParseIFConfig(const std::st
         card->OSXDetail = q(block);
         const bool active = card->Status == QStringLiteral("active");
         card->OperStatus = active ? QStringLiteral("1") : QStringLiteral("0");
-        if (active) zorvOf(*this).Send("   CARD " + card->IPAddress.toStdString(), *card, xNormal);
+        if (active)
+            kq::log::zorvOf(*this).Send("   CARD " + card->IPAddress.toStdString(), *card, xNormal);
     }
     return cards;
 }

@@ -172,7 +172,7 @@ QString tLogInfo::DeviceIP() const {
 }
 
 QString tLogInfo::DeviceIPs() const {
-    return kept(f_.DeviceIPs, [&] { return q(CommaText(IPsAsList())); });
+    return kept(f_.DeviceIPs, [&] { return q(kq::log::CommaText(IPsAsList())); });
 }
 
 QString tLogInfo::DeviceMAC() const {

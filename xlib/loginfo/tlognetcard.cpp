@@ -13,7 +13,7 @@ QString q(const std::string& text) {
 }
 
 QString joined(const std::vector<std::string>& entries) {
-    return q(CommaText(entries));
+    return q(kq::log::CommaText(entries));
 }
 
 template <class Item, class Field>

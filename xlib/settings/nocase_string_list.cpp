@@ -4,6 +4,7 @@
 
 #include "platform/text/ascii_text.h"
 
+using kq::settings::NoCaseStringList;
 using kq::text::compareNoCase;
 
 std::vector<std::string>::const_iterator NoCaseStringList::lowerBound(std::string_view text) const {

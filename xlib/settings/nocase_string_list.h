@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kq::settings {
+
 // A sorted string list that ignores ASCII letter case when it sorts, compares and rejects
 // duplicates: the form in which the JSON operations keep their property paths.
 class NoCaseStringList {
@@ -29,3 +31,5 @@ private:
     std::vector<std::string> items_;
     char delimiter_ = ',';
 };
+
+}  // namespace kq::settings

@@ -23,7 +23,7 @@ struct RunOptions {
 
 struct WriteOutcome {
     std::string json;
-    XPropertyPaths propList;  // paths of the properties written
+    kq::json::XPropertyPaths propList;  // paths of the properties written
     std::vector<std::string> trace;
 };
 

@@ -7,7 +7,7 @@
 #include "xlib/settings/txjops.h"
 #include "xlib/settings/xj_globals.h"
 
-void registerSettingsClasses(kq::refl::ClassRegistry& registry) {
+void kq::settings::registerSettingsClasses(kq::refl::ClassRegistry& registry) {
     registry.add<TAO>();
     registry.add<tXJItem>();
     registry.add<tXJOps>();

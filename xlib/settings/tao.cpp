@@ -43,7 +43,7 @@ QString TAO::GetAOName() const {
 }
 
 bool TAO::Load() {
-    tlogtest& log = zorvOf(*this);
+    tlogtest& log = kq::log::zorvOf(*this);
     std::string error;
     const QString file = settingsFile(error);
     if (error.empty() && !QFileInfo::exists(file)) {
@@ -76,6 +76,6 @@ bool TAO::Save() {
     } catch (const std::exception& e) {
         error = e.what();
     }
-    zorvOf(*this).error("AO.Save", error);
+    kq::log::zorvOf(*this).error("AO.Save", error);
     return false;
 }

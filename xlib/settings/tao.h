@@ -73,6 +73,8 @@ private:
     QString Finfo;
 };
 
+namespace kq::settings {
+
 // A new T (a TAO) whose construction ends with AfterConstruction, as for objects made by name.
 template <class T, class... Args>
 std::unique_ptr<T> createAO(Args&&... args) {
@@ -80,3 +82,5 @@ std::unique_ptr<T> createAO(Args&&... args) {
     object->AfterConstruction();
     return object;
 }
+
+}  // namespace kq::settings

@@ -12,6 +12,8 @@
 #include "xlib/settings/xj.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 txjFileSaver::txjFileSaver() = default;
 
 txjFileSaver::~txjFileSaver() = default;

@@ -34,7 +34,7 @@ public:
     bool IsComp = false;     // the object is a visual control
 
     QPointer<QObject> aObject;  // null once the object is freed
-    XPropertyPaths proplist;    // property paths written
+    kq::json::XPropertyPaths proplist;  // property paths written
     std::string UIName;
     tXJOps* XJO = nullptr;  // the operations object that made it
 

@@ -31,7 +31,7 @@ QStringList toQStringList(const std::vector<std::string>& lines) {
     return list;
 }
 
-QStringList toQStringList(const XPropertyPaths& paths) {
+QStringList toQStringList(const kq::json::XPropertyPaths& paths) {
     QStringList list;
     list.reserve(static_cast<qsizetype>(paths.size()));
     for (std::string_view path : paths) {
@@ -56,7 +56,7 @@ kq::settings::detail::RunOptions runOptions(tXJMode mode, const std::vector<std:
 
 }  // namespace
 
-std::string_view modeName(tXJMode mode) {
+std::string_view kq::settings::modeName(tXJMode mode) {
     switch (mode) {
         case xjDef:
             return "xjDef";
@@ -298,9 +298,9 @@ void tXJOps::LogBefore(std::string_view op) {
     tlogtest& log = opsLog();
     if (!log.Enabled()) return;
     log.Send("START OPERATION " + std::string(op), xNormal);
-    log.Send("mode", std::string(modeName(mode)), xNormal);
-    std::vector<LogValue> paths(props.begin(), props.end());
-    log.Send("Props", LogValue::array(std::move(paths), kq::log::UString), xNormal);
+    log.Send("mode", std::string(kq::settings::modeName(mode)), xNormal);
+    std::vector<kq::log::LogValue> paths(props.begin(), props.end());
+    log.Send("Props", kq::log::LogValue::array(std::move(paths), kq::log::UString), xNormal);
 }
 
 void tXJOps::LogAfter(std::string_view op) {

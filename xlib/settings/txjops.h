@@ -19,8 +19,10 @@ enum tXJMode {
     xjEx = 1,   // the listed paths are skipped (the default)
     xjInc = 2,  // only the listed paths, and paths under an entry ending in "*"
 };
+namespace kq::settings {
 // "xjDef", "xjEx", "xjInc".
 std::string_view modeName(tXJMode mode);
+}  // namespace kq::settings
 
 // Operations object of the JSON layer: carries the mode and the include or exclude path list
 // handed to the property writer and reader, records one item per object it writes or reads,
@@ -49,8 +51,8 @@ public:
     bool KeepList = true;       // kept for callers; not read here
     bool UseMeta = true;        // kept for callers; not read here
     QStringList PropList;       // property paths of the last write
-    NoCaseStringList slp;       // the path list as entered
-    NoCaseStringList slpFinal;  // the path list after checklist
+    kq::settings::NoCaseStringList slp;       // the path list as entered
+    kq::settings::NoCaseStringList slpFinal;  // the path list after checklist
     std::string fJson;          // JSON text of the last write
 
     // Writes `aaObject` (else aObject) and answers its item, named `aname` (else the count of

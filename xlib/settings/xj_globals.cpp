@@ -33,8 +33,8 @@ tXJGlobalSettings::tXJGlobalSettings() {
 void tXJGlobalSettings::setlog(bool value) {
     flog = value;
     xJsonLog.store(value);
-    for (const char* name : JSONLoggerNames) zorvCFG(name).setEnabled(value);
-    zorvOf(*this).Send("GlobalSEttings.setlog", value, xNormal);
+    for (const char* name : kq::settings::JSONLoggerNames) zorvCFG(name).setEnabled(value);
+    kq::log::zorvOf(*this).Send("GlobalSEttings.setlog", value, xNormal);
 }
 
 void tXJGlobalSettings::setlogonlyExcluded(bool value) {
@@ -52,14 +52,14 @@ void tXJGlobalSettings::setExComps(bool value) {
     xJsonExComps.store(value);
 }
 
-void startJsonLayer() {
+void kq::settings::startJsonLayer() {
     std::lock_guard lock(gGlobalsMutex);
     if (globalsSlot()) return;
     xJsonLog.store(false);
     globalsSlot() = std::make_unique<tXJGlobalSettings>();
 }
 
-void stopJsonLayer() {
+void kq::settings::stopJsonLayer() {
     std::lock_guard lock(gGlobalsMutex);
     globalsSlot().reset();
 }

@@ -39,6 +39,8 @@ private:
     bool fExComps = true;
 };
 
+namespace kq::settings {
+
 // "XPersistence", "XJSONWriter", "XWriter", "XReader", "XJSONReader", "tXJOps".
 inline constexpr const char* JSONLoggerNames[] = {"XPersistence", "XWriter",     "XReader",
                                                   "XJSONWriter",  "XJSONReader", "tXJOps"};
@@ -48,5 +50,8 @@ inline constexpr const char* JSONLoggerNames[] = {"XPersistence", "XWriter",    
 void startJsonLayer();
 // Frees the settings object; the switches keep their values.
 void stopJsonLayer();
+
+}  // namespace kq::settings
+
 // The settings object; null before startJsonLayer and after stopJsonLayer.
 tXJGlobalSettings* xjGlobals();

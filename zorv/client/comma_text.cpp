@@ -12,7 +12,7 @@ bool needsQuotes(const std::string& item) {
 
 }  // namespace
 
-std::string CommaText(const std::vector<std::string>& list) {
+std::string kq::log::CommaText(const std::vector<std::string>& list) {
     // A lone empty item is quoted so that the viewer does not read it as an empty list; empty
     // items among others stay bare.
     if (list.size() == 1 && list[0].empty()) return "\"\"";

@@ -11,9 +11,10 @@
 class tLogCFG;
 class tlogtest;
 class TxGetInstancesMessage;
-struct LogRecord;
 
 namespace kq::log {
+
+struct LogRecord;
 
 // Facts for the info text; the facts object lives above this library. Any field may be empty.
 struct LogFacts {

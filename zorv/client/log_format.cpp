@@ -6,6 +6,8 @@
 
 #include "platform/text/ascii_text.h"
 
+using kq::log::LogValue;
+
 namespace {
 
 bool isInteger(const LogValue& v) {
@@ -98,7 +100,8 @@ std::string scientific(double v, int digits) {
 
 }  // namespace
 
-bool FormatUS(std::string_view format, const std::vector<LogValue>& args, std::string& out) {
+bool kq::log::FormatUS(std::string_view format, const std::vector<LogValue>& args,
+                       std::string& out) {
     out.clear();
     std::size_t next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {

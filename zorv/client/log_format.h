@@ -6,6 +6,8 @@
 
 #include "zorv/client/log_value.h"
 
+namespace kq::log {
+
 // Formats `format` with `args`, with US number formatting whatever the locale. A directive is
 // "%" ["-"] [width] ["." precision] type, where type is
 //   d  integer (precision = minimum digits)      u  unsigned integer
@@ -16,3 +18,5 @@
 // malformed, names an argument that is missing or does not fit the type (a float for d, u, x;
 // a text for d, u, x, f, n, e, g).
 bool FormatUS(std::string_view format, const std::vector<LogValue>& args, std::string& out);
+
+}  // namespace kq::log

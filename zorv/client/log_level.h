@@ -6,6 +6,8 @@
 
 enum TLevel { xNormal = 0, xError = 1, xWarn = 2, xinfo = 3 };
 
+namespace kq::log {
+
 // xNormal -> FYI, xError -> Error, xWarn -> Warning, xinfo -> Info.
 constexpr TxLogLevel toRecordLevel(TLevel level) {
     switch (level) {
@@ -20,3 +22,5 @@ constexpr TxLogLevel toRecordLevel(TLevel level) {
     }
     return TxLogLevel::FYI;
 }
+
+}  // namespace kq::log

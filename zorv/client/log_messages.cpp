@@ -58,7 +58,7 @@ bool TxGetInstancesMessage::Add(const std::string& className, std::uint64_t hand
     return true;
 }
 
-std::uint64_t classHandle(const QMetaObject& cls) {
+std::uint64_t kq::log::classHandle(const QMetaObject& cls) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&cls));
 }
 

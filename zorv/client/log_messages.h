@@ -66,10 +66,10 @@ public:
     TxLogMemoryUsageProtocol Usage;            // the reply, filled by the subscribers
 };
 
+namespace kq::log {
+
 // A class's handle as the log viewer knows it: the address of its meta-object.
 std::uint64_t classHandle(const QMetaObject& cls);
-
-namespace kq::log {
 
 // The in-process message manager of the two requests. Subscriptions are keyed by the subscriber
 // (any address); subscribing again under the same key replaces its handler. Publishing calls a

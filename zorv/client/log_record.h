@@ -6,6 +6,8 @@
 
 #include "zorv/wire/log_data_format.h"
 
+namespace kq::log {
+
 using LogBytes = std::vector<std::uint8_t>;
 
 // One record as the logger builds it. The transport adds process id, thread id, app name,
@@ -20,3 +22,5 @@ struct LogRecord {
     LogBytes messageData;
     bool sent = false;  // false for the empty record of a filtered call
 };
+
+}  // namespace kq::log

@@ -4,6 +4,8 @@
 
 #include "zorv/client/log_record.h"
 
+namespace kq::log {
+
 // The narrow interface through which the transport (built above this library) receives
 // records. Handed to the logging client with its environment (kq::log::LogEnvironment).
 class LogTransportSink {
@@ -33,3 +35,5 @@ public:
     // The connection state (TZMQState as an integer; 0 = Idle).
     virtual int State() const { return 0; }
 };
+
+}  // namespace kq::log

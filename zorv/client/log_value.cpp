@@ -9,6 +9,10 @@
 
 #include "zorv/client/ascii_text.h"
 
+using kq::log::DateTimeToLogStr;
+using kq::log::DateTimeToPlainStr;
+using kq::log::LogValue;
+
 LogValue::LogValue(const char* text) : type_(kq::log::UString), s_(text ? text : "") {}
 LogValue::LogValue(std::string text) : type_(kq::log::UString), s_(std::move(text)) {}
 LogValue::LogValue(std::string_view text) : type_(kq::log::UString), s_(text) {}
@@ -215,10 +219,10 @@ int typeIndex(int varType) {
 std::string FloatToStr(double value) {
     return generalFloat(value, 15);
 }
-std::string DateTimeToLogStr(double days) {
+std::string kq::log::DateTimeToLogStr(double days) {
     return dateText(days, true);
 }
-std::string DateTimeToPlainStr(double days) {
+std::string kq::log::DateTimeToPlainStr(double days) {
     return dateText(days, false);
 }
 

@@ -35,7 +35,6 @@ constexpr std::uint16_t UString = 0x0102;  // the native (Unicode) string
 constexpr std::uint16_t TypeMask = 0x0FFF;
 constexpr std::uint16_t Array = 0x2000;
 constexpr std::uint16_t ByRef = 0x4000;
-}  // namespace kq::log
 
 // A loggable value carrying its variant type code, so that the log texts (and type names)
 // come out the same for every caller. Arrays hold their elements row-major.
@@ -96,14 +95,20 @@ private:
     std::vector<LogValue> items_;
 };
 
+}  // namespace kq::log
+
 // Log text of a value: "#EMPTY", "#NULL", fixed date-time form, "Error($X)", arrays
 // bracketed; with includeType the type name follows in braces.
-std::string VariantToStr(const LogValue& value, bool IncludeType = false);
+std::string VariantToStr(const kq::log::LogValue& value, bool IncludeType = false);
 // Arrays of one or two dimensions; a delimiter of '\0' means the en-US list separator ','.
-std::string VarArrayToStr(const LogValue& value, char delimiter = '\0', char LineDelimiter = '\r');
+std::string VarArrayToStr(const kq::log::LogValue& value, char delimiter = '\0',
+                          char LineDelimiter = '\r');
 std::string VarTypeToString(int varType);
 
 // Shared text forms (fixed, locale-free).
 std::string FloatToStr(double value);         // shortest general form, 15 digits, '.'
+
+namespace kq::log {
 std::string DateTimeToLogStr(double days);    // M/d/yyyy h:mm:ss AM/PM.zzz
 std::string DateTimeToPlainStr(double days);  // M/d/yyyy h:mm:ss AM/PM; midnight: M/d/yyyy
+}  // namespace kq::log

@@ -11,7 +11,12 @@
 #include "zorv/client/log_value.h"
 #include "zorv/client/zorvlog.h"
 
-std::string DumpString(const std::string& utf8) {
+using kq::log::CommaText;
+using kq::log::DateTimeToPlainStr;
+using kq::log::DumpString;
+using kq::log::LogValue;
+
+std::string kq::log::DumpString(const std::string& utf8) {
     QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     std::string out = "\"";
     for (QChar ch : text) {

@@ -9,6 +9,10 @@
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
 
+using kq::log::LogBytes;
+using kq::log::zorvDisabled;
+using kq::log::zorvOf;
+
 namespace {
 
 std::atomic<bool>& disableFlag() {
@@ -109,7 +113,7 @@ void tLogClassCFG::takeSettings(const tLogClassCFG& from) {
 
 // The store.
 
-bool zorvDisabled() {
+bool kq::log::zorvDisabled() {
     return disableFlag().load(std::memory_order_relaxed);
 }
 
@@ -284,7 +288,7 @@ void tLogCFG::REset() {
     LastReset_ = TDateTime::now();
 }
 
-tLogCFG& logConfig() {
+tLogCFG& kq::log::logConfig() {
     auto& h = holder();
     if (h.ready.load(std::memory_order_acquire)) return *h.store.load();
     // Another thread may be loading: wait for it; the loading thread itself passes on.
@@ -297,7 +301,7 @@ tLogCFG& logConfig() {
     return *store;
 }
 
-tLogCFG* logConfigIfCreated() {
+tLogCFG* kq::log::logConfigIfCreated() {
     auto& h = holder();
     return h.ready.load(std::memory_order_acquire) ? h.store.load() : nullptr;
 }

@@ -31,7 +31,7 @@ public:
     QByteArray msgData() const;
 
     std::string Msg;         // the record's text
-    LogBytes MsgData;        // the record's message data
+    kq::log::LogBytes MsgData;  // the record's message data
     TDateTime TimeStamp;     // when it was kept
     int Level = 0;           // record level (3: Error)
     std::string ownerclass;  // the record's log class
@@ -186,8 +186,8 @@ public:
     // (level 3) whose log class has an entry under exactly that text is kept in that entry
     // (up to its MaxErrors; 0 keeps nothing), and ErrorCount and LastError follow.
     void HandleMessage(const std::string& service, const std::string& message, int level,
-                       int dataFormat, const LogBytes& data, const std::string& logClass,
-                       const LogBytes& messageData);
+                       int dataFormat, const kq::log::LogBytes& data, const std::string& logClass,
+                       const kq::log::LogBytes& messageData);
     // ErrorCount := 0, LastReset := now.
     void REset();
 
@@ -214,6 +214,8 @@ private:
     std::atomic<tlogtest*> master_{nullptr};
 };
 
+namespace kq::log {
+
 // The process-wide kill switch: true makes every logger report disabled. Only
 // tLogCFG::setEnabled writes it (the negation of its argument).
 bool zorvDisabled();
@@ -223,3 +225,5 @@ bool zorvDisabled();
 tLogCFG& logConfig();
 // The store once it exists, else nullptr; never creates it.
 tLogCFG* logConfigIfCreated();
+
+}  // namespace kq::log

@@ -18,8 +18,20 @@
 #include "zorv/client/twatch.h"
 #include "zorv/client/zorvlog.h"
 
-using kq::text::lowerAscii;
 using kq::log::decimal;
+using kq::log::LevelWord;
+using kq::log::LogBytes;
+using kq::log::logConfig;
+using kq::log::LogRecord;
+using kq::log::LogTransportSink;
+using kq::log::LogValue;
+using kq::log::makeWatchThread;
+using kq::log::stopWatchThread;
+using kq::log::toRecordLevel;
+using kq::log::watchThread;
+using kq::log::zorvDisabled;
+using kq::log::zorvOf;
+using kq::text::lowerAscii;
 
 namespace {
 
@@ -30,7 +42,7 @@ std::atomic<bool> gStopped{false};
 
 // The process-wide registry (lol), the per-object loggers (olo) and the master logger. Made on
 // first use and never freed, so loggers handed out stay valid for late calls.
-struct LoggerRegistry {
+struct kq::log::LoggerRegistry {
     std::recursive_mutex mutex;
     std::map<std::string, std::unique_ptr<tlogtest>, std::less<>> loggers;
     std::set<std::string> perObjectClasses;  // lower-cased
@@ -394,7 +406,7 @@ void tlogtest::jx7CmdIn(const std::string& command, std::string& reply) {
     }
 }
 
-std::string LevelWord(int recordLevel) {
+std::string kq::log::LevelWord(int recordLevel) {
     switch (recordLevel) {
         case 0:
             return "Info";
@@ -467,7 +479,7 @@ void tlogtest::setHandlers(EHEvent* eh, AppLogEvent* appLog) {
         if (appLog) logger.onAppLog_ = *appLog;
     };
     apply(*this);
-    auto& r = LoggerRegistry::get();
+    auto& r = kq::log::LoggerRegistry::get();
     std::lock_guard lock(r.mutex);
     if (r.master.get() != this) return;
     for (auto& [name, logger] : r.loggers) apply(*logger);
@@ -508,36 +520,37 @@ void tlogtest::disConnect() {
 }
 
 tlogtest& zorvCFG(std::string_view name) {
-    return LoggerRegistry::get().byName(name);
+    return kq::log::LoggerRegistry::get().byName(name);
 }
 
-tlogtest& zorvOf(const QObject& object) {
+tlogtest& kq::log::zorvOf(const QObject& object) {
     std::string className = object.metaObject()->className();
-    if (tlogtest* logger = LoggerRegistry::get().forObject(object, className)) return *logger;
+    if (tlogtest* logger = kq::log::LoggerRegistry::get().forObject(object, className))
+        return *logger;
     return zorvCFG(className);
 }
 
 tlogtest& zorv() {
-    return LoggerRegistry::get().masterLogger();
+    return kq::log::LoggerRegistry::get().masterLogger();
 }
 
 std::int32_t ZorvGlobalMsgCount() {
     return gGlobalMsgCount.load();
 }
 
-void addPerObjectClass(const std::string& className) {
-    auto& r = LoggerRegistry::get();
+void kq::log::addPerObjectClass(const std::string& className) {
+    auto& r = kq::log::LoggerRegistry::get();
     std::lock_guard lock(r.mutex);
     r.perObjectClasses.insert(lowerAscii(className));
 }
 
 bool isLoo(const std::string& className) {
-    auto& r = LoggerRegistry::get();
+    auto& r = kq::log::LoggerRegistry::get();
     std::lock_guard lock(r.mutex);
     return r.perObjectClasses.count(lowerAscii(className)) > 0;
 }
 
-void startLoggingClient() {
+void kq::log::startLoggingClient() {
     try {
         gStopped.store(false);
         gGlobalMsgCount.store(0);
@@ -549,12 +562,12 @@ void startLoggingClient() {
     }
 }
 
-void stopLoggingClient() {
+void kq::log::stopLoggingClient() {
     stopWatchThread();
     gStopped.store(true);
     kq::log::dropLogTransport();
 }
 
-bool loggingStopped() {
+bool kq::log::loggingStopped() {
     return gStopped.load();
 }

@@ -25,6 +25,10 @@
 class tLogCFG;
 class TxLiveWatchesMessage;
 
+namespace kq::log {
+struct LoggerRegistry;
+}  // namespace kq::log
+
 // A class's logger: turns one call into one record for the transport and counts it. Loggers
 // are made by the registry (zorvCFG, zorvOf, zorv), live until the process ends, never throw
 // and may be called from any thread. Around the sending sit the message counters, the kept
@@ -63,13 +67,14 @@ class tlogtest : public QObject {
 
 public:
     // Events (plain members, not published).
-    using LogSentEvent =
-        std::function<void(const std::string& message, const std::string& levelWord,
-                           const std::string& service, int dataFormat, const LogBytes& data)>;
+    using LogSentEvent = std::function<void(
+        const std::string& message, const std::string& levelWord, const std::string& service,
+        int dataFormat, const kq::log::LogBytes& data)>;
     using LogSentSimpleEvent =
         std::function<void(const std::string& message, const std::string& levelWord)>;
     using EHEvent = std::function<void(const QObject* sender, const std::exception& e)>;
-    using AppLogEvent = std::function<void(const LogValue& value, const std::string& levelWord)>;
+    using AppLogEvent =
+        std::function<void(const kq::log::LogValue& value, const std::string& levelWord)>;
     using NotifyEvent = kq::log::NotifyEvent;
     using WatchesEvent = std::function<void(const QStringList& lines)>;
 
@@ -77,32 +82,32 @@ public:
     tlogtest& operator=(const tlogtest&) = delete;
 
     // Record text = plain text of value.
-    void Send(const LogValue& value, TLevel level = xNormal);
+    void Send(const kq::log::LogValue& value, TLevel level = xNormal);
     // Record text = name + " = " + VariantToStr(value).
-    void Send(std::string_view name, const LogValue& value, TLevel level);
+    void Send(std::string_view name, const kq::log::LogValue& value, TLevel level);
     // As Send(value, level), with the object's dump as data (format 3).
-    void Send(const LogValue& value, const QObject& object, TLevel level);
+    void Send(const kq::log::LogValue& value, const QObject& object, TLevel level);
     // Record text = name + " (" + count + ")", level Info, the list's comma text as data.
     void Send(std::string_view name, const std::vector<std::string>& list);
-    void error(const LogValue& value, TLevel level = xError);
-    void error(std::string_view name, const LogValue& value, TLevel level = xError);
-    void error(const LogValue& value, const QObject& object, TLevel level = xError);
-    void warn(const LogValue& value, TLevel level = xWarn);
-    void warn(std::string_view name, const LogValue& value, TLevel level = xWarn);
-    void warn(const LogValue& value, const QObject& object, TLevel level = xWarn);
-    void info(const LogValue& value) { Send(value, xinfo); }
-    void vs(const LogValue& value) { Send(value, xNormal); }
+    void error(const kq::log::LogValue& value, TLevel level = xError);
+    void error(std::string_view name, const kq::log::LogValue& value, TLevel level = xError);
+    void error(const kq::log::LogValue& value, const QObject& object, TLevel level = xError);
+    void warn(const kq::log::LogValue& value, TLevel level = xWarn);
+    void warn(std::string_view name, const kq::log::LogValue& value, TLevel level = xWarn);
+    void warn(const kq::log::LogValue& value, const QObject& object, TLevel level = xWarn);
+    void info(const kq::log::LogValue& value) { Send(value, xinfo); }
+    void vs(const kq::log::LogValue& value) { Send(value, xNormal); }
     // As Send(value, object, level) at Info.
-    void SendBig(const LogValue& value, const QObject& object);
+    void SendBig(const kq::log::LogValue& value, const QObject& object);
     // SendBig(class name of object, object) when an object is given.
     void vo(const QObject* object);
     // When enabled: with logtoserver sends desc + " = " + value ("red" at Error, "blue" at
     // Warning, any other colour at Info), only at or above the floor, neither counted nor
     // kept; with logtodebug also writes desc + " " + value to the debug log (qDebug).
-    void Log(const std::string& desc, const LogValue& value, const std::string& colour,
+    void Log(const std::string& desc, const kq::log::LogValue& value, const std::string& colour,
              const QObject* object = nullptr);
     // Calls the master logger's onAppLog, when assigned, with the value and its level word.
-    void AppLog(const LogValue& value, TLevel level);
+    void AppLog(const kq::log::LogValue& value, TLevel level);
     // When enabled: sends "UNHANDLED EXCEPTION " + message (+ "(" + sender class + ")") at
     // xNormal, then calls the master logger's onEH.
     void EH(const QObject* sender, const std::exception& e);
@@ -205,7 +210,7 @@ public:
     // error("gsent", message) on this class's logger; records made meanwhile on the same thread
     // skip the handlers.
     void gSent(const std::string& message, int level, const std::string& service, int dataFormat,
-               const LogBytes& data);
+               const kq::log::LogBytes& data);
     // Setting either installs this logger's gSent as the facade's after-send hook.
     void setOnLogSent(LogSentEvent handler);
     void setOnLogSentSimples(LogSentSimpleEvent handler);
@@ -229,9 +234,9 @@ public:
     // Notify with this logger as sender. Every sending operation of an enabled logger runs
     // DoMsg, then After.
     void After();
-    void DoMsg(const LogRecord& record);
+    void DoMsg(const kq::log::LogRecord& record);
     // The kept records, oldest first: the newest MaxKeptMessages of them.
-    std::vector<LogRecord> MsgList() const;
+    std::vector<kq::log::LogRecord> MsgList() const;
     void clearMsgList();
     static constexpr std::size_t kDefaultMaxKeptMessages = 1000;
     std::size_t MaxKeptMessages() const { return MaxKeptMessages_.load(); }
@@ -264,7 +269,7 @@ public:
     NotifyEvent OnENabledChange() const;
 
 private:
-    friend struct LoggerRegistry;
+    friend struct kq::log::LoggerRegistry;
     tlogtest();
     // Sets the name and binds the class entry; answers a message to show (outside locks).
     std::string bind(const std::string& name, tLogCFG& store);
@@ -296,25 +301,31 @@ private:
     NotifyEvent onKeptMsg_, OnENabledChange_;
     WatchesEvent onWatches_;
     mutable std::mutex keptMutex_;  // guards kept_ only
-    std::deque<LogRecord> kept_;
+    std::deque<kq::log::LogRecord> kept_;
 };
 
+namespace kq::log {
 // The level word of a record level: 0 "Info", 2 "Warning", 3 "Error", anything else "".
 std::string LevelWord(int recordLevel);
+}  // namespace kq::log
 
 // On Linux: whether the process runs as root (geteuid() == 0); `host` is not consulted.
 bool IsAdmin(const std::string& host = {});
 
 tlogtest& zorvCFG(std::string_view name);  // logger registered under exactly `name`
-tlogtest& zorvOf(const QObject& object);   // logger of the object's class
 tlogtest& zorv();                          // the master logger "MASTER"
 
 // Messages counted by all loggers (32-bit; past its largest value it wraps).
 std::int32_t ZorvGlobalMsgCount();
 
-// Class names whose objects get one logger each (nothing fills it in this program).
-void addPerObjectClass(const std::string& className);
+// Whether the class's objects get one logger each (nothing fills that list in this program).
 bool isLoo(const std::string& className);
+
+namespace kq::log {
+
+tlogtest& zorvOf(const QObject& object);  // logger of the object's class
+// Class names whose objects get one logger each (see isLoo).
+void addPerObjectClass(const std::string& className);
 
 // Explicit start and end of the logging client: start resets the global count and creates the
 // configuration store, the watch thread (suspended) with its message watch and the master
@@ -323,3 +334,5 @@ bool isLoo(const std::string& className);
 void startLoggingClient();
 void stopLoggingClient();
 bool loggingStopped();
+
+}  // namespace kq::log

@@ -19,6 +19,10 @@
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
 
+using kq::log::LevelWord;
+using kq::log::loggingStopped;
+using kq::log::LogValue;
+using kq::log::toRecordLevel;
 using kq::text::lowerAscii;
 
 namespace {

@@ -7,6 +7,11 @@
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/twatch.h"
 
+using kq::log::LogRecord;
+using kq::log::LogValue;
+using kq::log::watchThread;
+using kq::log::zorvOf;
+
 void tlogtest::DoMsg(const LogRecord& record) {
     if (!KeepMessages()) return;
     {

@@ -423,22 +423,22 @@ std::atomic<TWatch*>& processWatch() {
 
 }  // namespace
 
-TWatch* watchThread() {
+TWatch* kq::log::watchThread() {
     return processWatch().load(std::memory_order_acquire);
 }
 
-TWatch& makeWatchThread() {
+TWatch& kq::log::makeWatchThread() {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    if (TWatch* watch = watchThread()) return *watch;
+    if (TWatch* watch = kq::log::watchThread()) return *watch;
     static kq::NoDestructor<TWatch> watch;  // loggers on any thread may count into it
     watch->setmsgwatch(std::make_unique<TMsgWatch>());
     processWatch().store(&*watch, std::memory_order_release);
     return *watch;
 }
 
-void stopWatchThread() {
-    TWatch* watch = watchThread();
+void kq::log::stopWatchThread() {
+    TWatch* watch = kq::log::watchThread();
     if (!watch) return;
     watch->Stop();
 }

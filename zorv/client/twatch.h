@@ -168,9 +168,13 @@ private:
     std::thread thread_;
 };
 
+namespace kq::log {
+
 // The process's watch thread, made suspended with its message watch by startLoggingClient;
 // null before. Never freed: stopWatchThread only ends its loop.
 TWatch* watchThread();
 TWatch& makeWatchThread();
 // Ends the loop of the process's watch thread and waits for it (called by stopLoggingClient).
 void stopWatchThread();
+
+}  // namespace kq::log

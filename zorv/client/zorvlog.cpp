@@ -15,6 +15,15 @@
 #include "zorv/client/object_dump.h"
 #include "zorv/client/tlogcfg.h"
 
+using kq::log::CommaText;
+using kq::log::FormatUS;
+using kq::log::kMaxZorvMem;
+using kq::log::LogBytes;
+using kq::log::logConfigIfCreated;
+using kq::log::LogRecord;
+using kq::log::LogTransportSink;
+using kq::log::LogValue;
+
 namespace {
 
 // Which transport a record reached or was handed the broker: the environment install it came

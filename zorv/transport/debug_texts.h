@@ -6,13 +6,13 @@
 
 // A debugging aid of the transport, off at start: while zorvDebugMode is on, the transport keeps
 // the text of every record it queues, the newest kMaxZorvLog of them, oldest first in ZorvLog.
-inline constexpr std::size_t kMaxZorvLog = 10000;
 bool zorvDebugMode();
 void setZorvDebugMode(bool on);
 std::vector<std::string> ZorvLog();
 void clearZorvLog();
 
 namespace kq::logtransport {
+inline constexpr std::size_t kMaxZorvLog = 10000;
 // Keeps `text` while the debugging aid is on.
 void keepDebugText(const std::string& text);
 }  // namespace kq::logtransport

@@ -21,7 +21,8 @@ Started& started() {
 
 }  // namespace
 
-std::shared_ptr<TxLogTransport> startLogTransport(TxLogTransport::Options options) {
+std::shared_ptr<TxLogTransport> kq::logtransport::startLogTransport(
+    TxLogTransport::Options options) {
     auto transport = std::make_shared<TxLogTransport>(options);
     std::shared_ptr<TxLogTransport> previous;
     {
@@ -34,7 +35,7 @@ std::shared_ptr<TxLogTransport> startLogTransport(TxLogTransport::Options option
     return transport;
 }
 
-std::shared_ptr<TxLogTransport> restartLogTransport() {
+std::shared_ptr<TxLogTransport> kq::logtransport::restartLogTransport() {
     std::shared_ptr<TxLogTransport> transport, previous;
     {
         auto& holder = started();
@@ -47,7 +48,7 @@ std::shared_ptr<TxLogTransport> restartLogTransport() {
     return transport;
 }
 
-void stopLogTransport(std::chrono::milliseconds flushBudget) {
+void kq::logtransport::stopLogTransport(std::chrono::milliseconds flushBudget) {
     std::shared_ptr<TxLogTransport> transport;
     {
         auto& holder = started();
@@ -57,7 +58,7 @@ void stopLogTransport(std::chrono::milliseconds flushBudget) {
     if (transport) transport->stop(flushBudget);
 }
 
-std::shared_ptr<TxLogTransport> logTransport() {
+std::shared_ptr<TxLogTransport> kq::logtransport::logTransport() {
     auto& holder = started();
     std::lock_guard lock(holder.mutex);
     return holder.transport;

@@ -5,6 +5,8 @@
 
 #include "zorv/transport/tx_log_transport.h"
 
+namespace kq::logtransport {
+
 // The log transport's explicit start and end, called by main. start makes the transport (its
 // thread idles until the first record names a broker) and answers it for the logging client's
 // environment (kq::log::LogEnvironment::transport); a second start stops the first. stop ends
@@ -18,3 +20,5 @@ std::shared_ptr<TxLogTransport> restartLogTransport();
 void stopLogTransport(std::chrono::milliseconds flushBudget = std::chrono::milliseconds(500));
 // The started transport; nullptr before start and after stop.
 std::shared_ptr<TxLogTransport> logTransport();
+
+}  // namespace kq::logtransport

@@ -12,6 +12,7 @@
 #include "zorv/transport/transport_impl.h"
 #include "zorv/wire/tx_log_message_protocol.h"
 
+using kq::log::LogRecord;
 using kq::logtransport::QueuedMessage;
 
 namespace {
@@ -52,17 +53,17 @@ std::string TxLogTransport::Impl::encode(std::string_view text, int level, int d
                                          std::string_view data, std::string_view logClass,
                                          std::string_view messageData,
                                          std::string buffer) const {
-    const TxLogMessageView record{.MessageText = text,
-                                  .Level = level,
-                                  .ProcessId = pid,
-                                  .ThreadId = kq::logtransport::currentThreadId(),
-                                  .AppName = appName,
-                                  .TimeStamp = kq::logtransport::localNowDays(),
-                                  .DataFormat = dataFormat,
-                                  .Data = data,
-                                  .LogClass = logClass,
-                                  .ClientID = clientId,
-                                  .MessageData = messageData};
+    const kq::logwire::TxLogMessageView record{.MessageText = text,
+                                               .Level = level,
+                                               .ProcessId = pid,
+                                               .ThreadId = kq::logtransport::currentThreadId(),
+                                               .AppName = appName,
+                                               .TimeStamp = kq::logtransport::localNowDays(),
+                                               .DataFormat = dataFormat,
+                                               .Data = data,
+                                               .LogClass = logClass,
+                                               .ClientID = clientId,
+                                               .MessageData = messageData};
     return record.encode(std::move(buffer));
 }
 

@@ -20,7 +20,7 @@
 // reconnects after the broker's Disconnect. A frame from the broker over 4 MiB is refused by
 // ZeroMQ before it is buffered; ZeroMQ then gives the connection up, and the thread reconnects
 // as after a Disconnect and sends a warning about it.
-class TxLogTransport : public LogTransportSink {
+class TxLogTransport : public kq::log::LogTransportSink {
 public:
     struct Options {
         size_t maxQueued = 50000;                           // drop the oldest beyond this
@@ -43,10 +43,10 @@ public:
     void Connect(const std::string& broker, const std::string& service) override;
     // Encodes the record and queues it; never blocks on the network. No-op after stop(). A
     // record without a service goes to the one of the last Connect.
-    void Send(const LogRecord& record) override;
+    void Send(const kq::log::LogRecord& record) override;
     // Encodes the record now (its time stamp is when it was made) and keeps it, under the
     // queue's cap, until ReleaseHeld queues it. Always answers true.
-    bool Hold(const LogRecord& record) override;
+    bool Hold(const kq::log::LogRecord& record) override;
     // Queues the held records; those without a service go to the one of the last Connect.
     void ReleaseHeld() override;
     // Closes the connection; the next Connect connects again. Queued records are kept.

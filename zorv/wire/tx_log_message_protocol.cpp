@@ -10,17 +10,17 @@
 #include <utility>
 
 std::string TxLogMessageProtocol::encode() const {
-    const TxLogMessageView view{.MessageText = MessageText,
-                                .Level = Level,
-                                .ProcessId = ProcessId,
-                                .ThreadId = ThreadId,
-                                .AppName = AppName,
-                                .TimeStamp = TimeStamp,
-                                .DataFormat = DataFormat,
-                                .Data = Data,
-                                .LogClass = LogClass,
-                                .ClientID = ClientID,
-                                .MessageData = MessageData};
+    const kq::logwire::TxLogMessageView view{.MessageText = MessageText,
+                                             .Level = Level,
+                                             .ProcessId = ProcessId,
+                                             .ThreadId = ThreadId,
+                                             .AppName = AppName,
+                                             .TimeStamp = TimeStamp,
+                                             .DataFormat = DataFormat,
+                                             .Data = Data,
+                                             .LogClass = LogClass,
+                                             .ClientID = ClientID,
+                                             .MessageData = MessageData};
     return view.encode();
 }
 
@@ -97,7 +97,7 @@ private:
 
 }  // namespace
 
-std::string TxLogMessageView::encode(std::string buffer) const {
+std::string kq::logwire::TxLogMessageView::encode(std::string buffer) const {
     const size_t size = stringSize(MessageText) + int32Size(Level) + (kKeySize + 4) * 2 +
                         stringSize(AppName) + (kKeySize + 8) + int32Size(DataFormat) +
                         bytesSize(Data) + stringSize(LogClass) + (kKeySize + 8) +

@@ -26,6 +26,8 @@ struct TxLogMessageProtocol {
     bool operator==(const TxLogMessageProtocol&) const = default;
 };
 
+namespace kq::logwire {
+
 // The same record with its texts borrowed from the caller: encodes exactly as
 // TxLogMessageProtocol does, without copying the texts into one first (the log call's path).
 struct TxLogMessageView {
@@ -45,3 +47,5 @@ struct TxLogMessageView {
     // The same bytes, written into `buffer` from its start so that its room is used again.
     std::string encode(std::string buffer) const;
 };
+
+}  // namespace kq::logwire

@@ -22,6 +22,9 @@
 #include "platform/http/curl_suite.h"
 #include "support/log_capture.h"
 
+using kq::device::EHttpCancelled;
+using kq::device::EHttpFailure;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -218,7 +221,7 @@ TEST_P(HttpCoreTable, Request) {
     }
     if (!c.token.isEmpty()) {
         bool sawHeaders = false;
-        for (const LogRecord& r : capture.records()) {
+        for (const kq::log::LogRecord& r : capture.records()) {
             const std::string data(r.data.begin(), r.data.end());
             EXPECT_EQ(r.text.find(c.token.toStdString()), std::string::npos) << r.text;
             EXPECT_EQ(data.find(c.token.toStdString()), std::string::npos) << data;
@@ -397,7 +400,7 @@ TEST_F(HttpCoreServer, CapsRequestBodiesAndLogsOnlyTheirHead) {
     client.RequestPost(post);
     EXPECT_TRUE(post.RString().startsWith("bbbb"));
     bool sawPostData = false;
-    for (const LogRecord& r : capture.records()) {
+    for (const kq::log::LogRecord& r : capture.records()) {
         EXPECT_EQ(r.text.find(body), std::string::npos) << "a whole body was logged";
         if (r.text.rfind("PostData ", 0) == 0) sawPostData = true;
     }

@@ -7,6 +7,9 @@
 #include "device_fixture.h"
 #include "platform/http/http_server.h"
 
+using kq::log::LogRecord;
+using kq::log::toRecordLevel;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -100,7 +100,7 @@ TEST_P(SettingsFiles, UnusableValuesAreRefusedWhenRead) {
     EXPECT_EQ(CFG->port(), c.port);
     EXPECT_EQ(CFG->PollMS(), c.pollMS);
     std::size_t records = 0;
-    for (const LogRecord& r : capture.records()) {
+    for (const kq::log::LogRecord& r : capture.records()) {
         if (r.logClass == "tKQZCFG" && r.level == static_cast<int>(c.level) &&
             r.text.rfind(c.record, 0) == 0)
             ++records;

@@ -84,7 +84,7 @@ TEST_F(SettingsInspector, TakesTheHeightOfItsRowsNotTheInitial8000) {
 
 TEST_F(SettingsInspector, EditsTheSettingsInPlace) {
     txix* ix = settingsInspector();
-    txNode* poll = ix->nodeAt(2);
+    kq::ui::txNode* poll = ix->nodeAt(2);
     ASSERT_TRUE(ix->WriteValue(poll, "3000"));
     EXPECT_EQ(cfg.PollMS(), 3000);
     EXPECT_FALSE(ix->WriteValue(poll, "3 s"));

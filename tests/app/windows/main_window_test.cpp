@@ -355,7 +355,7 @@ protected:
         WindowTest::TearDown();
         delete AUI;
         AUI = nullptr;
-        EXPECT_TRUE(stopAppUpdate());
+        EXPECT_TRUE(kq::services::stopAppUpdate());
         kq::settings::setExecutableFolder({});
     }
     void MakeEngine() {

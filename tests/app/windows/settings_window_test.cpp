@@ -16,6 +16,7 @@
 #include "xlib/ui/inspector/ix_markup.h"
 #include "xlib/ui/inspector/txix.h"
 
+using kq::ui::txNode;
 using namespace std::chrono_literals;
 
 namespace {

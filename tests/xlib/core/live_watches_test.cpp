@@ -35,12 +35,15 @@ public:
 namespace {
 
 using kq::fakes::FakeLogRecord;
+using kq::log::startLoggingClient;
+using kq::log::stopLoggingClient;
+using kq::log::watchThread;
 
 class LiveWatchesToTheBroker : public testing::Test {
 protected:
     void SetUp() override {
         kq::log::LogEnvironment environment;
-        environment.transport = startLogTransport();
+        environment.transport = kq::logtransport::startLogTransport();
         environment.liveWatches = kq::log::collectLiveWatches;
         kq::log::installLogEnvironment(environment);
         startLoggingClient();
@@ -54,7 +57,7 @@ protected:
     void TearDown() override {
         kq::core::shutdownThreadManager();
         stopLoggingClient();
-        stopLogTransport(0ms);
+        kq::logtransport::stopLogTransport(0ms);
         kq::log::installLogEnvironment({});
     }
 

@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override {
         kq::settings::setExecutableFolder({});
-        logConfig().setEnabled(true);  // the global switch is the process's
+        kq::log::logConfig().setEnabled(true);  // the global switch is the process's
     }
     std::string file() const {
         return (fs::path(dir_.path().toStdString()) / "zorv" / "zorv.json").string();
@@ -81,7 +81,7 @@ TEST_P(LogConfigFile, Reads) {
     EXPECT_EQ(store.fn(), file());
     EXPECT_EQ(store.loaded(), c.loaded);
     EXPECT_EQ(store.Enabled(), c.enabled);
-    EXPECT_EQ(zorvDisabled(), !c.enabled);
+    EXPECT_EQ(kq::log::zorvDisabled(), !c.enabled);
     EXPECT_EQ(store.KeepErrors(), c.keepErrors);
     EXPECT_EQ(store.MaxErrors(), c.maxErrors);
     EXPECT_EQ(EntriesOf(store, {"tKQZ", "TMF", "A", "B", "X", "Y", "Z", "Classes"}), c.entries);

@@ -47,7 +47,7 @@ TEST(LogConfigFirstUse, TheFirstLoggerLoadsTheFileOnceFromEveryThread) {
         });
     for (auto& t : threads) t.join();
 
-    tLogCFG& store = logConfig();
+    tLogCFG& store = kq::log::logConfig();
     EXPECT_FALSE(store.loaded());
     EXPECT_FALSE(store.KeepErrors());
     EXPECT_EQ(store.master(), nullptr);   // the getters read during the load made no master

@@ -49,7 +49,7 @@ TEST_F(TextFiles, StringFromFileFailures) {
     EXPECT_EQ(StringFromFile(text, dir_.string()), 2);
     EXPECT_TRUE(
         capture.has("MASTER", "StringFromFile = " + dir_.string() + ": a folder, not a file", 3));
-    const std::string big = write("big.txt", std::string(kMaxTextFileBytes + 1, 'x'));
+    const std::string big = write("big.txt", std::string(kq::jserial::kMaxTextFileBytes + 1, 'x'));
     EXPECT_EQ(StringFromFile(text, big), 2);
     EXPECT_EQ(text, "unchanged");
 }

@@ -73,9 +73,9 @@ TEST(BrokerInfo, SecondRecordFromMasterDescribesThisMachine) {
     kq::fakes::FakeLogBroker broker;
     // The start-up's order: the JSON layer switches its tracing loggers off first, so the
     // facts written as JSON add no records of their own between "connected" and the info text.
-    startJsonLayer();
-    startLoggingClient();
-    installLogInfo(nullptr, startLogTransport());
+    kq::settings::startJsonLayer();
+    kq::log::startLoggingClient();
+    installLogInfo(nullptr, kq::logtransport::startLogTransport());
 
     zorv().Init("127.0.0.1", "test", broker.port());
     ASSERT_TRUE(broker.waitForCount(2, 5s));
@@ -107,10 +107,10 @@ TEST(BrokerInfo, SecondRecordFromMasterDescribesThisMachine) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(reported, expected);
 
-    stopLogTransport();
+    kq::logtransport::stopLogTransport();
     removeLogInfo();
-    stopLoggingClient();
-    stopJsonLayer();
+    kq::log::stopLoggingClient();
+    kq::settings::stopJsonLayer();
     EXPECT_TRUE(broker.violations().empty());
 }
 

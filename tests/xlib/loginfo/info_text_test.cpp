@@ -252,11 +252,11 @@ TEST_F(InfoText, GetInfoIfGathersOnceButRetriesAfterAFailure) {
 TEST_F(InfoText, NewInfoSendsTheRefreshedFactsJson) {
     auto sink = std::make_shared<CaptureSink>();
     zorvLog::SetLogLevel(TxLogLevel::Info);
-    logConfig().setEnabled(true);
+    kq::log::logConfig().setEnabled(true);
 
     // The JSON layer's own loggers may trace the refresh: only the master's lines count here.
     const auto masterRecords = [&] {
-        std::vector<LogRecord> mine;
+        std::vector<kq::log::LogRecord> mine;
         for (const auto& r : sink->records())
             if (r.logClass == "MASTER") mine.push_back(r);
         return mine;

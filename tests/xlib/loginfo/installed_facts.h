@@ -9,7 +9,7 @@
 // Starts the system facts over `source` (the running machine when null) and hands their two
 // sources to the logging client, with `transport`, as its whole environment.
 inline void installLogInfo(std::shared_ptr<const kq::sysinfo::SystemSource> source = nullptr,
-                           std::shared_ptr<LogTransportSink> transport = nullptr) {
+                           std::shared_ptr<kq::log::LogTransportSink> transport = nullptr) {
     kq::loginfo::LogInfoSources sources = kq::loginfo::startLogInfo(std::move(source));
     kq::log::LogEnvironment environment;
     environment.facts = std::move(sources.facts);

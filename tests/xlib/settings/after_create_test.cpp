@@ -19,7 +19,7 @@ TEST(AfterCreateTest, RunsAfterTheConstructorForObjectsMadeByName) {
     // Constructed in code: only createAO (or an explicit AfterConstruction) runs it.
     tCreatedRecord plain;
     EXPECT_EQ(plain.afterCreates, 0);
-    EXPECT_EQ(createAO<tCreatedRecord>()->afterCreates, 1);
+    EXPECT_EQ(kq::settings::createAO<tCreatedRecord>()->afterCreates, 1);
 }
 
 TEST(AfterCreateTest, ListItemsReadFromJsonHaveRunIt) {

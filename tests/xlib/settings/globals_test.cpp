@@ -8,6 +8,11 @@
 #include "xlib/settings/xj_globals.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::settings::JSONLoggerNames;
+using kq::settings::registerSettingsClasses;
+using kq::settings::startJsonLayer;
+using kq::settings::stopJsonLayer;
+
 namespace {
 
 bool allJsonLoggersAre(bool on) {
@@ -75,7 +80,7 @@ TEST(JsonGlobalsTest, TracingLogsEachOperationOnTheOperationsLogger) {
     const std::string json = xj(&cfg, true);
     EXPECT_TRUE(xjtoObject(json, &cfg, true));
     std::vector<std::string> texts;
-    for (const LogRecord& r : capture.records()) {
+    for (const kq::log::LogRecord& r : capture.records()) {
         if (r.logClass == "tXJOps") texts.push_back(r.text.substr(0, r.text.find(" (")));
     }
     const std::vector<std::string> expected = {

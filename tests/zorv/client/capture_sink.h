@@ -7,7 +7,7 @@
 #include "zorv/client/log_transport_sink.h"
 
 // A transport that keeps what it is handed.
-class CaptureSink : public LogTransportSink {
+class CaptureSink : public kq::log::LogTransportSink {
 public:
     void Connect(const std::string& broker, const std::string&) override {
         std::lock_guard lock(mutex_);
@@ -16,11 +16,11 @@ public:
             connects_.push_back(broker);
         }
     }
-    void Send(const LogRecord& record) override {
+    void Send(const kq::log::LogRecord& record) override {
         std::lock_guard lock(mutex_);
         records_.push_back(record);
     }
-    std::vector<LogRecord> records() const {
+    std::vector<kq::log::LogRecord> records() const {
         std::lock_guard lock(mutex_);
         return records_;
     }
@@ -37,5 +37,5 @@ private:
     mutable std::mutex mutex_;
     std::string broker_;
     std::vector<std::string> connects_;
-    std::vector<LogRecord> records_;
+    std::vector<kq::log::LogRecord> records_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using kq::log::CommaText;
+
 namespace {
 
 TEST(CommaText, QuotesItemsTheReaderWouldSplitOrLose) {

@@ -62,7 +62,7 @@ TEST(LogConfigStore, KeptErrors) {
     EXPECT_EQ(kept[2]->Msg, "m5");
     EXPECT_EQ(kept[2]->ownerclass, "RunTime");
     EXPECT_EQ(kept[2]->Level, 3);
-    EXPECT_EQ(kept[2]->MsgData, (LogBytes{5}));
+    EXPECT_EQ(kept[2]->MsgData, (kq::log::LogBytes{5}));
     EXPECT_EQ(seen.ErrorCOunt(), 3);
     EXPECT_EQ(store.ErrorCount(), 5);  // every kept error, pushed out or not
     EXPECT_NEAR(store.LastError().days, kept[2]->TimeStamp.days, 1e-9);
@@ -79,7 +79,7 @@ TEST(LogConfigStore, KeptErrors) {
 TEST(LogConfigStore, RecordsSentThroughLoggersAreKeptInTheProcessStore) {
     auto sink = std::make_shared<CaptureSink>();
     installOnlyTransport(sink);
-    tLogCFG& store = logConfig();
+    tLogCFG& store = kq::log::logConfig();
     store.setKeepErrors(true);
     store.GetClass("tKeeper").setMaxErrors(2);
     zorvCFG("tKeeper").error("first", "1");

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+using kq::log::LogValue;
+
 namespace {
 
 // 2024-03-05 = 45356 days after 1899-12-30.

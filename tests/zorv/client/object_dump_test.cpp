@@ -6,6 +6,10 @@
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::addPerObjectClass;
+using kq::log::logConfig;
+using kq::log::zorvOf;
+
 namespace {
 
 const std::string kOwnMembers =

@@ -9,6 +9,11 @@
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
 
+using kq::log::logConfig;
+using kq::log::loggingStopped;
+using kq::log::startLoggingClient;
+using kq::log::stopLoggingClient;
+
 // The process-wide start state; the tests run in declaration order and the last one stops the
 // logging client for good.
 namespace {

@@ -19,6 +19,12 @@
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/zorvlog.h"
 
+using kq::log::LogBytes;
+using kq::log::logConfig;
+using kq::log::LogRecord;
+using kq::log::LogValue;
+using kq::log::zorvOf;
+
 namespace {
 
 class LoggerTest : public testing::Test {
@@ -526,7 +532,7 @@ TEST_F(LoggerTest, PublishedPropertiesInOrderWithoutQtOnes) {
 TEST_F(LoggerTest, MakingALoggerLeavesTheFacadeHooksAlone) {
     zorvCFG("MadeBeforeTheHook");
     int creations = 0;
-    zorvLog::setOnLoggerCreate([&](LogTransportSink*) { ++creations; });
+    zorvLog::setOnLoggerCreate([&](kq::log::LogTransportSink*) { ++creations; });
     zorvCFG("MadeAfterTheHook");
     install();  // a fresh transport: the next record "creates" it
     zorvLog::SendText("first", TxLogLevel::Error, "", "C");

@@ -17,6 +17,10 @@
 #include "zorv/client/twatch.h"
 #include "zorv/client/zorvlog.h"
 
+using kq::log::logConfig;
+using kq::log::startLoggingClient;
+using kq::log::stopLoggingClient;
+using kq::log::watchThread;
 using namespace std::chrono_literals;
 
 namespace {

@@ -18,6 +18,12 @@
 #include "zorv/client/twatch.h"
 #include "zorv/client/zorvlog.h"
 
+using kq::log::classHandle;
+using kq::log::logConfig;
+using kq::log::startLoggingClient;
+using kq::log::stopLoggingClient;
+using kq::log::watchThread;
+
 namespace {
 
 class Watches : public testing::Test {

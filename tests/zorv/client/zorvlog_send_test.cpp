@@ -13,6 +13,12 @@
 #include "zorv/client/tlogtest.h"
 #include "zorv/client/zorvlog.h"
 
+using kq::log::FormatUS;
+using kq::log::kMaxZorvMem;
+using kq::log::LogRecord;
+using kq::log::LogTransportSink;
+using kq::log::LogValue;
+
 namespace {
 
 struct FacadeCase {

@@ -177,7 +177,7 @@ TEST_F(Commands, QuitIsHandedToTheUiAndAnsweredWithoutWaitingForIt) {
     environment.ui.requestQuit = [&] { ++quits; };
     environment.transport = transport;
     kq::log::installLogEnvironment(environment);
-    startLoggingClient();
+    kq::log::startLoggingClient();
     zorvLog::SetLogLevel(TxLogLevel::Info);
     zorvLog::setOnJx7Cmd(
         [](const std::string& command, std::string& reply) { zorv().jx7CmdIn(command, reply); });
@@ -192,7 +192,7 @@ TEST_F(Commands, QuitIsHandedToTheUiAndAnsweredWithoutWaitingForIt) {
         [](const FakeLogRecord& r) { return r.messageText == "CommandIn QUIT"; }, 3s));
     EXPECT_TRUE(broker.waitFor(
         [](const FakeLogRecord& r) { return r.messageText == "Application.Terminate"; }, 3s));
-    stopLoggingClient();
+    kq::log::stopLoggingClient();
 }
 
 }  // namespace

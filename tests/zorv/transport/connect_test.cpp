@@ -5,6 +5,12 @@
 #include "zorv/transport/debug_texts.h"
 #include "zorv/transport/tx_log_transport.h"
 
+using kq::log::LogBytes;
+using kq::log::LogRecord;
+using kq::logtransport::logTransport;
+using kq::logtransport::restartLogTransport;
+using kq::logtransport::stopLogTransport;
+
 namespace {
 
 using kq::fakes::FakeLogRecord;

@@ -11,7 +11,7 @@ using kq::fakes::FakeLogRecord;
 TEST(DefaultBroker, RecordsBeforeInitFollowTheInfoTextAtTheConfiguredBroker) {
     kq::fakes::FakeLogBroker defaultBroker(7337);
     kq::fakes::FakeLogBroker configured;
-    startLoggingClient();
+    kq::log::startLoggingClient();
     startInstalledTransport();
 
     auto& logger = zorvCFG("tPreInit");
@@ -46,8 +46,8 @@ TEST(DefaultBroker, RecordsBeforeInitFollowTheInfoTextAtTheConfiguredBroker) {
     EXPECT_TRUE(defaultBroker.records().empty());
     EXPECT_TRUE(defaultBroker.identities().empty());
 
-    stopLogTransport();
-    stopLoggingClient();
+    kq::logtransport::stopLogTransport();
+    kq::log::stopLoggingClient();
     EXPECT_TRUE(defaultBroker.violations().empty());
     EXPECT_TRUE(configured.violations().empty());
 }

@@ -9,6 +9,10 @@
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/transport/tx_log_transport.h"
 
+using kq::log::LogRecord;
+using kq::logtransport::logTransport;
+using kq::logtransport::stopLogTransport;
+
 namespace {
 
 using kq::fakes::FakeLogRecord;

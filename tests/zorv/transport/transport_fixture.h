@@ -28,7 +28,7 @@ inline uint16_t freePort() {
 // Starts a transport and hands it to the logging client as its whole environment.
 inline std::shared_ptr<TxLogTransport> startInstalledTransport(
     TxLogTransport::Options options = {}) {
-    auto transport = startLogTransport(options);
+    auto transport = kq::logtransport::startLogTransport(options);
     installOnlyTransport(transport);
     return transport;
 }
@@ -50,7 +50,7 @@ protected:
         identity = connected->identity;
     }
     void TearDown() override {
-        stopLogTransport(0ms);
+        kq::logtransport::stopLogTransport(0ms);
         kq::log::installLogEnvironment({});
         EXPECT_TRUE(broker.violations().empty())
             << "first violation: " << broker.violations().front();

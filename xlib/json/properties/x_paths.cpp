@@ -17,7 +17,7 @@ bool inList(std::string_view path, const std::vector<std::string>& list) {
 std::vector<std::string> wildPrefixes(const std::vector<std::string>& list) {
     std::vector<std::string> prefixes;
     for (const std::string& entry : list) {
-        if (entry.empty()) throw XJSONError("Empty entry in the property path list");
+        if (entry.empty()) throw kq::json::XJSONError("Empty entry in the property path list");
         if (entry.back() == '*')
             prefixes.push_back(kq::text::lowerAscii(entry.substr(0, entry.size() - 1)));
     }

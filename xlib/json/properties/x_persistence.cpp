@@ -10,6 +10,8 @@
 #include "platform/text/ascii_text.h"
 #include "xlib/json/properties/x_paths.h"
 
+using kq::json::XJSONError;
+
 void XPersistence::dolog(const std::string& text) {
     if (Flog) logtext.push_back(text);
 }

@@ -28,6 +28,8 @@ using XExcludePropertyListArray = std::vector<std::string>;
 class XReader;
 class XWriter;
 
+namespace kq::json {
+
 // Called before the writer writes a property. Clearing `AWrite` takes the property over: the hook
 // writes the member itself through AWriter.Writer() (name and value), or nothing.
 using XCustomWriteProperty =
@@ -44,10 +46,12 @@ using XCustomReadProperty =
 using XCustomIsAssignableProperty = std::function<void(
     const QObject& AObject, const std::string& APropertyName, bool& AAssignable)>;
 
+}  // namespace kq::json
+
 // Raised when an object cannot be created by class name, or an object lacks its class-type member.
-class ETMSFNCReaderException : public XJSONError {
+class ETMSFNCReaderException : public kq::json::XJSONError {
 public:
-    explicit ETMSFNCReaderException(const std::string& message) : XJSONError(message) {}
+    explicit ETMSFNCReaderException(const std::string& message) : kq::json::XJSONError(message) {}
 };
 
 // One persistence run: the settings the property writer and reader share for that run, and what
@@ -68,11 +72,11 @@ public:
     QObject* FRootObject = nullptr;
 
     // Hooks handed to the run's writer and reader (see their types above); empty by default.
-    XCustomWriteProperty FOnCustomWriteProperty;
-    XCustomReadProperty FOnCustomReadProperty;
+    kq::json::XCustomWriteProperty FOnCustomWriteProperty;
+    kq::json::XCustomReadProperty FOnCustomReadProperty;
 
     // Paths of the properties written by the last save (unchopped, e.g. root.units.Item0.PC).
-    XPropertyPaths Fproplist;
+    kq::json::XPropertyPaths Fproplist;
     // Trace of the run: collected while Flog is set.
     bool Flog = false;
     std::vector<std::string> logtext;

@@ -11,6 +11,8 @@
 #include "xlib/json/properties/x_reader.h"
 #include "xlib/json/properties/x_writer.h"
 
+using kq::json::XJSONError;
+
 std::vector<std::string> XPersistence::AMSaveSettingsToStream(
     QObject* AObject, int amode, const XExcludePropertyListArray& aProps, bool aDoLog,
     bool adoLogOnlyEx, bool adoEv, bool aExComps, std::string& AStream) {

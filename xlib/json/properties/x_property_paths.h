@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kq::json {
+
 // The paths of the properties a write recorded (root.units.Item0.PC, ...), in the order written.
 // A save records one path per property, tens of thousands for a long list, so the paths share
 // one text buffer and an end offset each instead of one heap string each. Entries are views into
@@ -124,3 +126,5 @@ private:
     std::string fText;               // all paths back to back
     std::vector<std::size_t> fEnds;  // end of each path in fText
 };
+
+}  // namespace kq::json

@@ -20,6 +20,8 @@
 #include "xlib/json/properties/x_persistence_io.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::json::EConvertError;
+
 namespace {
 
 // The type kind as the trace names it.
@@ -441,7 +443,7 @@ void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
         path.append(names.full).append(1, '.').append(names.member);
         // The person who edited the text learns why the value did not take. Recorded on the
         // logger of the object being read, where the load or the reply it came with is recorded.
-        zorvOf(FRootObject != nullptr ? *FRootObject : obj)
+        kq::log::zorvOf(FRootObject != nullptr ? *FRootObject : obj)
             .error("Value not read",
                    path + ": " + found + " does not fit " + p.typeName() + " (" + e.what() + ")");
     }

@@ -99,8 +99,8 @@ public:
     std::vector<std::string> FExcludeProperties;
     QObject* FIOReference = nullptr;
     QObject* FRootObject = nullptr;
-    XCustomReadProperty FOnCustomReadProperty;
-    XCustomIsAssignableProperty FOnCustomIsAssignableProperty;
+    kq::json::XCustomReadProperty FOnCustomReadProperty;
+    kq::json::XCustomIsAssignableProperty FOnCustomIsAssignableProperty;
 
 private:
     void GetWildIncs();

@@ -72,13 +72,13 @@ public:
     bool FLogEvents = false;
     LogReceiver FonLog;
     bool fDoPropList = true;
-    XPropertyPaths fPropList;  // paths of the properties written (modes 1 and 2)
+    kq::json::XPropertyPaths fPropList;  // paths of the properties written (modes 1 and 2)
     std::string ClassTypeVariable = "$type";
     std::vector<std::string> FExcludeProperties;
     QObject* FIOReference = nullptr;
     QObject* FRootObject = nullptr;
-    XCustomWriteProperty FOnCustomWriteProperty;
-    XCustomIsAssignableProperty FOnCustomIsAssignableProperty;
+    kq::json::XCustomWriteProperty FOnCustomWriteProperty;
+    kq::json::XCustomIsAssignableProperty FOnCustomIsAssignableProperty;
 
 private:
     void GetWildIncs();

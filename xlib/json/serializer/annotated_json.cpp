@@ -10,7 +10,10 @@
 #include "xlib/json/tokens/json_error.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::json::EAJOEscapeError;
+using kq::json::EConvertError;
 using kq::json::JValue;
+using kq::json::XJSONError;
 
 namespace {
 

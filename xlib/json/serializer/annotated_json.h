@@ -30,12 +30,14 @@
 // No locks: the processor, its registered values and the converter registry are used from one
 // thread at a time.
 
+namespace kq::json {
 // A malformed escape met by TAJInfo::JSONUnescape: "Invalid escape at position N" (1-based, in
 // UTF-16 code units as the text's characters are counted elsewhere in the library).
 class EAJOEscapeError : public std::runtime_error {
 public:
     explicit EAJOEscapeError(const std::string& message) : std::runtime_error(message) {}
 };
+}  // namespace kq::json
 
 // Options of TAJInfo::jvString.
 class TAJStringOptions : public QObject {

@@ -79,7 +79,7 @@ void tSerializeroptions::IncP(const std::string& name) {
 
 bool tSerializeroptions::isAlllowed(const std::string& name) {
     if (ExProps.contains(name)) return false;
-    zorvOf(*this).Send(" allowed", name, xNormal);
+    kq::log::zorvOf(*this).Send(" allowed", name, xNormal);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace kq::json {
+
 // Base of every error raised by the token writer and reader; the layers above catch this one type.
 class XJSONError : public std::runtime_error {
 public:
@@ -14,3 +16,5 @@ class EConvertError : public XJSONError {
 public:
     explicit EConvertError(const std::string& message) : XJSONError(message) {}
 };
+
+}  // namespace kq::json

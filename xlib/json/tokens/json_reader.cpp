@@ -598,7 +598,8 @@ std::string XJSONReader::PeekValueText(std::size_t limit) {
 double XJSONReader::ConvertBuffered() {
     double value = 0;
     if (!kq::json::ParseDouble(FPeekedString, value)) {
-        throw EConvertError("'" + FPeekedString + "' is not a valid floating point value");
+        throw kq::json::EConvertError("'" + FPeekedString +
+                                      "' is not a valid floating point value");
     }
     return value;
 }

@@ -47,45 +47,47 @@ enum XJSONToken : std::uint8_t {
 // another way or skipped; errors found while looking ahead end the document.
 class XJSONReader {
 public:
-    class EInvalidStateException : public XJSONError {
+    class EInvalidStateException : public kq::json::XJSONError {
     public:
         explicit EInvalidStateException(XJSONState expected)
-            : XJSONError("Invalid Json parser state. Expected state: " +
-                         std::to_string(static_cast<int>(expected)) + " "),
+            : kq::json::XJSONError("Invalid Json parser state. Expected state: " +
+                                   std::to_string(static_cast<int>(expected)) + " "),
               Expected(expected) {}
         XJSONState Expected;
     };
-    class EUnterminatedArray : public XJSONError {
+    class EUnterminatedArray : public kq::json::XJSONError {
     public:
-        EUnterminatedArray() : XJSONError("Unterminated array") {}
+        EUnterminatedArray() : kq::json::XJSONError("Unterminated array") {}
     };
-    class EUnterminatedObject : public XJSONError {
+    class EUnterminatedObject : public kq::json::XJSONError {
     public:
-        EUnterminatedObject() : XJSONError("Unterminated object") {}
+        EUnterminatedObject() : kq::json::XJSONError("Unterminated object") {}
     };
-    class ENameExpected : public XJSONError {
+    class ENameExpected : public kq::json::XJSONError {
     public:
-        ENameExpected() : XJSONError("Name expected") {}
+        ENameExpected() : kq::json::XJSONError("Name expected") {}
     };
-    class EColonExpected : public XJSONError {
+    class EColonExpected : public kq::json::XJSONError {
     public:
-        EColonExpected() : XJSONError("Colon expected") {}
+        EColonExpected() : kq::json::XJSONError("Colon expected") {}
     };
-    class EMultipleRootNotAllowed : public XJSONError {
+    class EMultipleRootNotAllowed : public kq::json::XJSONError {
     public:
-        EMultipleRootNotAllowed() : XJSONError("Multiple root values not allowed") {}
+        EMultipleRootNotAllowed() : kq::json::XJSONError("Multiple root values not allowed") {}
     };
-    class EExpectedValue : public XJSONError {
+    class EExpectedValue : public kq::json::XJSONError {
     public:
-        EExpectedValue() : XJSONError("Value expected but invalid character found") {}
+        EExpectedValue() : kq::json::XJSONError("Value expected but invalid character found") {}
     };
-    class EObjectOrArrayExpected : public XJSONError {
+    class EObjectOrArrayExpected : public kq::json::XJSONError {
     public:
-        EObjectOrArrayExpected() : XJSONError("Object or array expected as top-level value") {}
+        EObjectOrArrayExpected()
+            : kq::json::XJSONError("Object or array expected as top-level value") {}
     };
-    class ETooManyDepthLevels : public XJSONError {
+    class ETooManyDepthLevels : public kq::json::XJSONError {
     public:
-        ETooManyDepthLevels() : XJSONError("Maximum level of nested structured reached.") {}
+        ETooManyDepthLevels()
+            : kq::json::XJSONError("Maximum level of nested structured reached.") {}
     };
     using EEndOfInputReached = XJSONStreamReader::EEndOfInputReached;
 

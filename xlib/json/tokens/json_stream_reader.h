@@ -11,9 +11,9 @@
 // position, so the source may go away right after construction.
 class XJSONStreamReader {
 public:
-    class EEndOfInputReached : public XJSONError {
+    class EEndOfInputReached : public kq::json::XJSONError {
     public:
-        EEndOfInputReached() : XJSONError("End of JSON input reached.") {}
+        EEndOfInputReached() : kq::json::XJSONError("End of JSON input reached.") {}
     };
 
     // Copies the stream from where it stands to its end.

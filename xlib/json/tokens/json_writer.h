@@ -15,38 +15,41 @@
 // destroyed. Every operation throws one of the nested errors on misuse and returns the writer.
 class XJSONWriter {
 public:
-    class ECannotWriteName : public XJSONError {
+    class ECannotWriteName : public kq::json::XJSONError {
     public:
-        ECannotWriteName() : XJSONError("Cannot write name in current Json scope") {}
+        ECannotWriteName() : kq::json::XJSONError("Cannot write name in current Json scope") {}
     };
-    class EMultipleRootNotAllowed : public XJSONError {
+    class EMultipleRootNotAllowed : public kq::json::XJSONError {
     public:
-        EMultipleRootNotAllowed() : XJSONError("Multiple root values not allowed") {}
+        EMultipleRootNotAllowed() : kq::json::XJSONError("Multiple root values not allowed") {}
     };
-    class EObjectOrArrayExpected : public XJSONError {
+    class EObjectOrArrayExpected : public kq::json::XJSONError {
     public:
-        EObjectOrArrayExpected() : XJSONError("Object or array expected as top-level value") {}
+        EObjectOrArrayExpected()
+            : kq::json::XJSONError("Object or array expected as top-level value") {}
     };
-    class EInvalidNesting : public XJSONError {
+    class EInvalidNesting : public kq::json::XJSONError {
     public:
         EInvalidNesting()
-            : XJSONError("Invalid nesting. Not all arrays/objects were properly closed.") {}
+            : kq::json::XJSONError(
+                  "Invalid nesting. Not all arrays/objects were properly closed.") {}
     };
-    class EMissingValue : public XJSONError {
+    class EMissingValue : public kq::json::XJSONError {
     public:
-        EMissingValue() : XJSONError("Json value missing") {}
+        EMissingValue() : kq::json::XJSONError("Json value missing") {}
     };
-    class ETooManyDepthLevels : public XJSONError {
+    class ETooManyDepthLevels : public kq::json::XJSONError {
     public:
-        ETooManyDepthLevels() : XJSONError("Maximum level of nested structured reached.") {}
+        ETooManyDepthLevels()
+            : kq::json::XJSONError("Maximum level of nested structured reached.") {}
     };
-    class EEmptyJson : public XJSONError {
+    class EEmptyJson : public kq::json::XJSONError {
     public:
-        EEmptyJson() : XJSONError("Json is still empty. Cannot perform operation.") {}
+        EEmptyJson() : kq::json::XJSONError("Json is still empty. Cannot perform operation.") {}
     };
-    class EEmptyName : public XJSONError {
+    class EEmptyName : public kq::json::XJSONError {
     public:
-        EEmptyName() : XJSONError("Cannot write empty name") {}
+        EEmptyName() : kq::json::XJSONError("Cannot write empty name") {}
     };
 
     // The text is appended to `target` (or written to `target` at its position) on destruction.

@@ -46,7 +46,7 @@ void kqzFileList::SetLocalPathsRelative(const std::string& aLocalDir) {
 }
 
 void kqzFileList::log() {
-    tlogtest& logger = zorvOf(*this);
+    tlogtest& logger = kq::log::zorvOf(*this);
     logger.Send("FileList (" + std::to_string(files_->count()) + ") " + root, *this, xNormal);
     for (kqzFile* file : *files_) {
         if (file) logger.Send(file->FullFN, *file, xNormal);

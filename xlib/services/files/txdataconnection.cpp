@@ -85,7 +85,7 @@ void txDataConnection::XDRequest(kq::rest::OutgoingCall& request) {
         request.stallTimeout = std::chrono::milliseconds(timeout);
     }
     if (UseWS) request.setHeader("wsg", WsCurGuid());
-    request.setHeader("CPU", zorvOf(*this).getcpu());
+    request.setHeader("CPU", kq::log::zorvOf(*this).getcpu());
     if (const std::string token = JWTtoken(); !token.empty()) {
         request.setHeader("Authorization", "Bearer " + token);
     }

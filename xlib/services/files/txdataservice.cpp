@@ -117,7 +117,7 @@ void txDataService::ParseURI(const std::string& aURI) {
         uriHost_ = kq::text::replaceFirstNoCase(uriHost_, "https://", "");
         uriHost_ = kq::text::replaceFirstNoCase(uriHost_, "http://", "");
     } catch (const std::exception& e) {
-        zorvOf(*this).error("parseURI", e.what());
+        kq::log::zorvOf(*this).error("parseURI", e.what());
     }
 }
 

@@ -17,6 +17,8 @@
 #include "xlib/services/files/txfsinfo.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 namespace fs = std::filesystem;
 using kq::services::nativePath;
 

@@ -17,7 +17,7 @@ struct AppServices {
     txAppInfo* info = nullptr;  // owned by the information registry
 };
 
-AppServices& services() {
+AppServices& appServices() {
     static kq::NoDestructor<AppServices> s;
     return *s;
 }
@@ -28,8 +28,8 @@ AppServices& services() {
 
 }  // namespace
 
-std::string startAppParams(int argc, const char* const* argv) {
-    AppServices& s = services();
+std::string kq::services::startAppParams(int argc, const char* const* argv) {
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     s.process = kq::services::currentProcess(argc, argv);
     s.params = std::make_unique<txParams>();
@@ -37,22 +37,22 @@ std::string startAppParams(int argc, const char* const* argv) {
     return parsed.ok ? std::string() : parsed.error;
 }
 
-void startAppInfo() {
-    AppServices& s = services();
+void kq::services::startAppInfo() {
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     s.info = &xInfo().create<txAppInfo>(s.process);
 }
 
-void startAppMan(txAppMan::QuitHook quit) {
-    AppServices& s = services();
+void kq::services::startAppMan(txAppMan::QuitHook quit) {
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     if (!s.params) notStarted("xParams");
     s.app = std::make_unique<txAppMan>(*s.params, s.process);
     s.app->setQuitHook(std::move(quit));
 }
 
-void stopAppServices() {
-    AppServices& s = services();
+void kq::services::stopAppServices() {
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     s.app.reset();
     s.params.reset();
@@ -60,21 +60,21 @@ void stopAppServices() {
 }
 
 const txParams& xParams() {
-    AppServices& s = services();
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     if (!s.params) notStarted("xParams");
     return *s.params;
 }
 
 txAppMan& xApp() {
-    AppServices& s = services();
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     if (!s.app) notStarted("xApp");
     return *s.app;
 }
 
 txAppInfo& xAppInfo() {
-    AppServices& s = services();
+    AppServices& s = appServices();
     std::lock_guard lock(s.mutex);
     if (!s.info) notStarted("xAppInfo");
     return *s.info;

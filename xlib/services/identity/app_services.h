@@ -11,6 +11,8 @@
 // by explicit start-up calls in this order and freed by stopAppServices at the end. Each
 // accessor throws std::logic_error when its object has not been started.
 
+namespace kq::services {
+
 // Records the process facts and parses the command line into xParams. Answers the message to
 // show when the line is malformed (the start must then end), else an empty text.
 std::string startAppParams(int argc, const char* const* argv);
@@ -20,6 +22,8 @@ void startAppInfo();
 void startAppMan(txAppMan::QuitHook quit);
 // Frees xApp and xParams; xAppInfo goes with the information registry (stopInfoRegistry).
 void stopAppServices();
+
+}  // namespace kq::services
 
 const txParams& xParams();
 txAppMan& xApp();

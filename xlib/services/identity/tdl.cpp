@@ -9,6 +9,8 @@
 #include "xlib/core/file_replace.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 tDL::tDL() = default;
 
 int tDL::get(const std::string& aurl, std::string& body) {

@@ -7,6 +7,8 @@
 
 #include "platform/http/request.h"
 
+namespace kq::services {
+
 // The downloader's HTTP settings. The stall limit stands for the send and response time-outs: a
 // transfer that moves no data for that long fails, however long the whole download takes.
 struct tDLClient {
@@ -15,6 +17,8 @@ struct tDLClient {
     std::size_t maxBodyBytes = 64u * 1024u * 1024u;
     kq::http::TlsSettings tls;  // always verified; caFile only replaces the trusted roots
 };
+
+}  // namespace kq::services
 
 // Plain file downloader: GET one URL and, on status 200, save the body to a local file. Never
 // throws. One instance serves one thread. A CurlGlobal must exist while it downloads.
@@ -41,7 +45,7 @@ public:
     // Why the last dl answered kFailed; empty after a download that got a reply.
     const std::string& lasterror() const { return lasterror_; }
 
-    tDLClient hdown;
+    kq::services::tDLClient hdown;
 
 private:
     std::string lastfile_;

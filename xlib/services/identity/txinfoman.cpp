@@ -49,11 +49,11 @@ txInfoMan& xInfo() {
     return *s.registry;
 }
 
-void startInfoRegistry() {
+void kq::services::startInfoRegistry() {
     xInfo();
 }
 
-void stopInfoRegistry() {
+void kq::services::stopInfoRegistry() {
     std::unique_ptr<txInfoMan> gone;
     {
         RegistrySlot& s = registrySlot();

@@ -46,5 +46,8 @@ private:
 // The process's registry: created by startInfoRegistry or on first use, freed by
 // stopInfoRegistry (after every thread that adds entries has ended). Safe from any thread.
 txInfoMan& xInfo();
+
+namespace kq::services {
 void startInfoRegistry();
 void stopInfoRegistry();
+}  // namespace kq::services

@@ -57,7 +57,7 @@ txAppUpdate* InitAppUpdate(int aCheckInterval, bool doStart, kq::services::AppUp
     gUpdate.store(thread);
     std::string problem;
     thread->setServer(kq::services::updateServiceUri(*thread->cfg(), problem));
-    if (!problem.empty()) zorvOf(*thread).error("AppUpdate", problem);
+    if (!problem.empty()) kq::log::zorvOf(*thread).error("AppUpdate", problem);
     thread->setCheckOnStartup(true);
     thread->setAutoRestart(true);
     if (!thread->GotCFG()) thread->cfg()->setCheckInterval(aCheckInterval);
@@ -69,7 +69,7 @@ txAppUpdate* xAppUpdate() {
     return gUpdate.load();
 }
 
-bool stopAppUpdate(std::chrono::milliseconds timeout) {
+bool kq::services::stopAppUpdate(std::chrono::milliseconds timeout) {
     txAppUpdate* thread = gUpdate.load();
     if (!thread) return true;
     if (!kq::core::freeServing(thread, timeout)) return false;

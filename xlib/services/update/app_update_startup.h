@@ -31,7 +31,9 @@ txAppUpdate* InitAppUpdate(int aCheckInterval, bool doStart);
 txAppUpdate* InitAppUpdate(int aCheckInterval, bool doStart, kq::services::AppUpdateHost host);
 // The update thread; null before InitAppUpdate and after stopAppUpdate.
 txAppUpdate* xAppUpdate();
+namespace kq::services {
 // On the UI thread: stops the update thread (a wait is cut short, a download in flight is
 // abandoned) and frees it, serving its hand-overs meanwhile. False when it did not end within
 // `timeout`; it is then left running and xAppUpdate still names it.
 bool stopAppUpdate(std::chrono::milliseconds timeout = txthread::kFreeTimeout);
+}  // namespace kq::services

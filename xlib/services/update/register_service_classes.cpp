@@ -7,7 +7,7 @@
 #include "xlib/services/update/txappupdatecfg.h"
 #include "xlib/services/update/txverinfo.h"
 
-void registerServiceClasses(kq::refl::ClassRegistry& registry) {
+void kq::services::registerServiceClasses(kq::refl::ClassRegistry& registry) {
     registry.add<kqzFile>();
     registry.add<kqzFileList>();
     registry.add<KQzFilePath>();

@@ -16,6 +16,8 @@
 #include "xlib/services/update/update_files.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 namespace {
 
 // `path` with the extension of its file name replaced by `ext` (added when it has none).

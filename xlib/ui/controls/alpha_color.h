@@ -6,12 +6,12 @@
 
 namespace kq::ui {
 
-inline QColor ToQColor(TAlphaColor c) {
+inline QColor ToQColor(ArgbValue c) {
     return QColor::fromRgba(c);
 }
 
 // A TColor drops alpha and stores the channels red first, from the low byte: 0x00BBGGRR.
-inline constexpr TColor AlphaColorToColor(TAlphaColor c) {
+inline constexpr TColor AlphaColorToColor(ArgbValue c) {
     return ((c >> 16) & 0xFFu) | (c & 0xFF00u) | ((c & 0xFFu) << 16);
 }
 

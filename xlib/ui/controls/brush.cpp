@@ -7,7 +7,7 @@ void txBrushState::SetKind(kq::ui::TBrushKind kind) {
     doChange();
 }
 
-void txBrushState::SetColor(kq::ui::TAlphaColor color) {
+void txBrushState::SetColor(kq::ui::ArgbValue color) {
     color_ = color;
     doChange();
 }

@@ -23,7 +23,7 @@ public:
     explicit txBrushState(txBrush* owner);
 
     kq::ui::TBrushKind Kind() const { return kind_; }
-    kq::ui::TAlphaColor color() const { return color_; }
+    kq::ui::ArgbValue color() const { return color_; }
     // Stored only; never parsed into a colour.
     QString htmlColor() const { return htmlColor_; }
     bool enabled() const { return enabled_; }
@@ -31,7 +31,7 @@ public:
 
     // Each setter stores the value, then runs doChange.
     void SetKind(kq::ui::TBrushKind kind);
-    void SetColor(kq::ui::TAlphaColor color);
+    void SetColor(kq::ui::ArgbValue color);
     void SetHTMLColor(const QString& html);
     void setEnabled(bool on) { enabled_ = on; }
 
@@ -43,7 +43,7 @@ public:
 private:
     txBrush* owner_;
     kq::ui::TBrushKind kind_ = kq::ui::TBrushKind::Solid;
-    kq::ui::TAlphaColor color_ = 0xFFFFFFFFu;
+    kq::ui::ArgbValue color_ = 0xFFFFFFFFu;
     QString htmlColor_;
     bool enabled_ = true;
 };
@@ -71,8 +71,8 @@ public:
     void SetStaysDown(bool on) { staysDown_ = on; }
 
     // These read and write the normal look.
-    kq::ui::TAlphaColor color() const { return normal_->color(); }
-    void SetColor(kq::ui::TAlphaColor c) { normal_->SetColor(c); }
+    kq::ui::ArgbValue color() const { return normal_->color(); }
+    void SetColor(kq::ui::ArgbValue c) { normal_->SetColor(c); }
     kq::ui::TBrushKind Kind() const { return normal_->Kind(); }
     void SetKind(kq::ui::TBrushKind k) { normal_->SetKind(k); }
     QString htmlColor() const { return normal_->htmlColor(); }

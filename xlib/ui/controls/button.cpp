@@ -104,7 +104,7 @@ void txButton::SetIcon(const kq::ui::IconPicture* icon) {
     if (icon) SetIcon(icon->SVG);
 }
 
-void txButton::SetIconColor(kq::ui::TAlphaColor c) {
+void txButton::SetIconColor(kq::ui::ArgbValue c) {
     iconColor_ = c;
     if (Image) Image->SetIconColor(c);
 }
@@ -124,7 +124,7 @@ void txButton::SetDown(bool v) {
     if (Image) Image->SetIconColor(StateIconColor());
 }
 
-kq::ui::TAlphaColor txButton::StateIconColor() const {
+kq::ui::ArgbValue txButton::StateIconColor() const {
     if (Down()) return iconDownColor_;
     return Hot() ? iconHotColor_ : iconColor_;
 }

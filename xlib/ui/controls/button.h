@@ -42,12 +42,12 @@ public:
     void SetIcon(const QByteArray& svg);
     // An icon of the icon store (its SVG text); nothing happens for null.
     void SetIcon(const kq::ui::IconPicture* icon);
-    kq::ui::TAlphaColor IconColor() const { return iconColor_; }
-    void SetIconColor(kq::ui::TAlphaColor c);
-    kq::ui::TAlphaColor IconHotColor() const { return iconHotColor_; }
-    void SetIconHotColor(kq::ui::TAlphaColor c) { iconHotColor_ = c; }
-    kq::ui::TAlphaColor IconDownColor() const { return iconDownColor_; }
-    void SetIconDownColor(kq::ui::TAlphaColor c) { iconDownColor_ = c; }
+    kq::ui::ArgbValue IconColor() const { return iconColor_; }
+    void SetIconColor(kq::ui::ArgbValue c);
+    kq::ui::ArgbValue IconHotColor() const { return iconHotColor_; }
+    void SetIconHotColor(kq::ui::ArgbValue c) { iconHotColor_ = c; }
+    kq::ui::ArgbValue IconDownColor() const { return iconDownColor_; }
+    void SetIconDownColor(kq::ui::ArgbValue c) { iconDownColor_ = c; }
     int IconMargin() const { return iconMargin_; }
     void SetIconMargin(int n);
 
@@ -68,7 +68,7 @@ protected:
 
 private:
     void lblClick();
-    kq::ui::TAlphaColor StateIconColor() const;
+    kq::ui::ArgbValue StateIconColor() const;
 
     QString text_;
     bool autoSize_ = false;
@@ -76,8 +76,8 @@ private:
     bool flat_ = false;
     int borderSize_ = 0;
     QByteArray icon_;
-    kq::ui::TAlphaColor iconColor_ = 0;
-    kq::ui::TAlphaColor iconHotColor_ = 0;
-    kq::ui::TAlphaColor iconDownColor_ = 0;
+    kq::ui::ArgbValue iconColor_ = 0;
+    kq::ui::ArgbValue iconHotColor_ = 0;
+    kq::ui::ArgbValue iconDownColor_ = 0;
     int iconMargin_ = 0;
 };

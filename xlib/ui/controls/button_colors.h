@@ -7,11 +7,11 @@ namespace kq::ui {
 // The colours a new button starts with: its stroke, its fills when normal, hot and down, and its
 // caption's colour.
 struct ButtonColors {
-    TAlphaColor stroke = 0;
-    TAlphaColor fill = 0;
-    TAlphaColor hot = 0;
-    TAlphaColor down = 0;
-    TAlphaColor text = 0;
+    ArgbValue stroke = 0;
+    ArgbValue fill = 0;
+    ArgbValue hot = 0;
+    ArgbValue down = 0;
+    ArgbValue text = 0;
 };
 
 // Gives a new button the current style's colours: it is handed the unstyled colours and changes

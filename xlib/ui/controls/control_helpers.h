@@ -38,5 +38,5 @@ void Mar(QWidget& control, int n);
 
 namespace kq::ui {
 // A font carries no colour of its own here; kept for callers that colour a plain font.
-inline void SetColor(QFont&, kq::ui::TAlphaColor) {}
+inline void SetColor(QFont&, kq::ui::ArgbValue) {}
 }  // namespace kq::ui

@@ -4,7 +4,7 @@
 #include "zorv/client/tlogtest.h"
 
 txFont::txFont(QObject* parent) : QObject(parent), family_(QFont().family()) {
-    zorvOf(*this).Send("txfont.create");
+    kq::log::zorvOf(*this).Send("txfont.create");
     SetColor(0xFF000000u);
 }
 
@@ -26,7 +26,7 @@ void txFont::SetStyle(kq::ui::TFontStyles style) {
     Changed();
 }
 
-void txFont::SetColor(kq::ui::TAlphaColor c) {
+void txFont::SetColor(kq::ui::ArgbValue c) {
     color_ = c;
     vclColor_ = kq::ui::AlphaColorToColor(c);
 }

@@ -28,9 +28,9 @@ public:
     kq::ui::TFontStyles Style() const { return style_; }
     void SetStyle(kq::ui::TFontStyles style);
 
-    kq::ui::TAlphaColor color() const { return color_; }
+    kq::ui::ArgbValue color() const { return color_; }
     // Stores the colour and derives VCLcolor from it; reports nothing.
-    void SetColor(kq::ui::TAlphaColor c);
+    void SetColor(kq::ui::ArgbValue c);
     kq::ui::TColor VCLcolor() const { return vclColor_; }
     // Stores VCLcolor only.
     void setVCLColor(kq::ui::TColor c) { vclColor_ = c; }
@@ -43,6 +43,6 @@ private:
     QString family_;
     float size_ = 12;
     kq::ui::TFontStyles style_;
-    kq::ui::TAlphaColor color_ = 0;
+    kq::ui::ArgbValue color_ = 0;
     kq::ui::TColor vclColor_ = 0;
 };

@@ -13,7 +13,7 @@ tximage::tximage(QWidget* parent) : QWidget(parent) {
 void tximage::setIcon(const QByteArray& svg) {
     if (iconRecord_ && iconRecord_->SVG != svg) iconRecord_ = nullptr;
     icon_ = svg;
-    zorvOf(*this).Send("SVGtext", QString::fromUtf8(svg), xNormal);
+    kq::log::zorvOf(*this).Send("SVGtext", QString::fromUtf8(svg), xNormal);
     renderer_.load(svg);
     update();
 }
@@ -23,7 +23,7 @@ void tximage::setIcon(const kq::ui::IconPicture* icon) {
     setIcon(icon ? icon->SVG : QByteArray());
 }
 
-void tximage::SetIconColor(kq::ui::TAlphaColor c) {
+void tximage::SetIconColor(kq::ui::ArgbValue c) {
     iconColor_ = c;
     update();
 }

@@ -23,8 +23,8 @@ public:
     // An icon record (the icon store's, say): its SVG text; the record stays its owner's.
     void setIcon(const kq::ui::IconPicture* icon);
     const kq::ui::IconPicture* IconRecord() const { return iconRecord_; }
-    kq::ui::TAlphaColor IconColor() const { return iconColor_; }
-    void SetIconColor(kq::ui::TAlphaColor c);
+    kq::ui::ArgbValue IconColor() const { return iconColor_; }
+    void SetIconColor(kq::ui::ArgbValue c);
 
     // False when the SVG text could not be read.
     bool IsValid() const { return renderer_.isValid(); }
@@ -35,6 +35,6 @@ protected:
 private:
     QByteArray icon_;
     const kq::ui::IconPicture* iconRecord_ = nullptr;
-    kq::ui::TAlphaColor iconColor_ = 0;
+    kq::ui::ArgbValue iconColor_ = 0;
     QSvgRenderer renderer_;
 };

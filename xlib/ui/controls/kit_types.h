@@ -9,8 +9,10 @@
 namespace kq::ui {
 Q_NAMESPACE
 
-// 32-bit ARGB, alpha in the top byte (the same layout as QRgb).
-using TAlphaColor = quint32;
+// A 32-bit ARGB number, alpha in the top byte (the same layout as QRgb). The kit's colour
+// properties are plain quint32 and read as integers; the reflected colour type is the global
+// TAlphaColor (platform/reflection/talphacolor.h).
+using ArgbValue = quint32;
 // A 24-bit colour with red in the low byte: 0x00BBGGRR.
 using TColor = quint32;
 

@@ -47,10 +47,10 @@ void txlabel::FontChanged() {
     weight_ = style.testFlag(kq::ui::TFontStyle::fsBold) ? kq::ui::Bold : kq::ui::Regular;
     size_ = font_->Size();
     wavy_ = style.testFlag(kq::ui::TFontStyle::fsItalic);
-    if (wavy_) zorvOf(*this).Send("wavy");
+    if (wavy_) kq::log::zorvOf(*this).Send("wavy");
     // Follows the style both ways, so dropping underline from the font drops the line too.
     underlined_ = style.testFlag(kq::ui::TFontStyle::fsUnderline);
-    if (underlined_) zorvOf(*this).Send("Underline");
+    if (underlined_) kq::log::zorvOf(*this).Send("Underline");
     textColor_ = font_->color();
     TextChanged();
 }
@@ -61,7 +61,7 @@ void txlabel::SetBold(bool b) {
     TextChanged();
 }
 
-void txlabel::SetFontColor(kq::ui::TAlphaColor c) {
+void txlabel::SetFontColor(kq::ui::ArgbValue c) {
     fontColor_ = c;
     textColor_ = c;
     update();

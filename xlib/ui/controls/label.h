@@ -35,9 +35,9 @@ public:
     bool underline() const { return underline_; }
     void SetUnderline(bool b) { underline_ = b; }
 
-    kq::ui::TAlphaColor FontColor() const { return fontColor_; }
+    kq::ui::ArgbValue FontColor() const { return fontColor_; }
     // Stores the colour and draws the text in it.
-    void SetFontColor(kq::ui::TAlphaColor c);
+    void SetFontColor(kq::ui::ArgbValue c);
 
     // Sets the text (one word) and switches auto size on.
     void SetxText(const QString& s);
@@ -96,11 +96,11 @@ private:
     kq::ui::txFontWeight weight_ = kq::ui::Regular;
     bool wavy_ = false;
     bool underlined_ = false;
-    kq::ui::TAlphaColor textColor_ = 0xFF000000u;
+    kq::ui::ArgbValue textColor_ = 0xFF000000u;
 
     bool italic_ = false;
     bool underline_ = false;
-    kq::ui::TAlphaColor fontColor_ = 0xFF000000u;
+    kq::ui::ArgbValue fontColor_ = 0xFF000000u;
     kq::ui::txTextAlign hAlign_ = kq::ui::xtLeading;
     kq::ui::txTextAlign vAlign_ = kq::ui::xtCenter;
     float pcHeight_ = 0;

@@ -1,6 +1,6 @@
 #include "xlib/ui/controls/platform_brush.h"
 
-TBrush::TBrush(kq::ui::TBrushKind kind, kq::ui::TAlphaColor color, QObject* parent)
+TBrush::TBrush(kq::ui::TBrushKind kind, kq::ui::ArgbValue color, QObject* parent)
     : QObject(parent), kind_(kind), color_(color) {}
 
 void TBrush::SetKind(kq::ui::TBrushKind kind) {
@@ -9,7 +9,7 @@ void TBrush::SetKind(kq::ui::TBrushKind kind) {
     Changed();
 }
 
-void TBrush::SetColor(kq::ui::TAlphaColor color) {
+void TBrush::SetColor(kq::ui::ArgbValue color) {
     if (color_ == color) return;
     color_ = color;
     Changed();
@@ -25,7 +25,7 @@ void TBrush::Changed() {
     if (onChanged) onChanged();
 }
 
-TStrokeBrush::TStrokeBrush(kq::ui::TBrushKind kind, kq::ui::TAlphaColor color, QObject* parent)
+TStrokeBrush::TStrokeBrush(kq::ui::TBrushKind kind, kq::ui::ArgbValue color, QObject* parent)
     : TBrush(kind, color, parent) {}
 
 void TStrokeBrush::SetThickness(float thickness) {

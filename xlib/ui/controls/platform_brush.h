@@ -15,12 +15,12 @@ class TBrush : public QObject {
     Q_PROPERTY(quint32 Color READ Color WRITE SetColor)
 
 public:
-    TBrush(kq::ui::TBrushKind kind, kq::ui::TAlphaColor color, QObject* parent = nullptr);
+    TBrush(kq::ui::TBrushKind kind, kq::ui::ArgbValue color, QObject* parent = nullptr);
 
     kq::ui::TBrushKind Kind() const { return kind_; }
     void SetKind(kq::ui::TBrushKind kind);
-    kq::ui::TAlphaColor Color() const { return color_; }
-    void SetColor(kq::ui::TAlphaColor color);
+    kq::ui::ArgbValue Color() const { return color_; }
+    void SetColor(kq::ui::ArgbValue color);
 
     // Copies kind and colour; fires onChanged once.
     void Assign(const TBrush& other);
@@ -33,7 +33,7 @@ protected:
 
 private:
     kq::ui::TBrushKind kind_;
-    kq::ui::TAlphaColor color_;
+    kq::ui::ArgbValue color_;
 };
 
 class TStrokeBrush : public TBrush {
@@ -41,7 +41,7 @@ class TStrokeBrush : public TBrush {
     Q_PROPERTY(float Thickness READ Thickness WRITE SetThickness)
 
 public:
-    TStrokeBrush(kq::ui::TBrushKind kind, kq::ui::TAlphaColor color, QObject* parent = nullptr);
+    TStrokeBrush(kq::ui::TBrushKind kind, kq::ui::ArgbValue color, QObject* parent = nullptr);
 
     float Thickness() const { return thickness_; }
     void SetThickness(float thickness);

@@ -77,7 +77,7 @@ public:
 
     // Slots for callers; the kit fills only PanelTextlbl.
     txBrush* LastFill = nullptr;
-    kq::ui::TAlphaColor SavedFillColor = 0;
+    kq::ui::ArgbValue SavedFillColor = 0;
     QObject* DataObject = nullptr;
     QString DataString;
     txlabel* PanelTextlbl = nullptr;

@@ -12,7 +12,7 @@ void txStrokeState::SetKind(kq::ui::TBrushKind kind) {
     DoChanged();
 }
 
-void txStrokeState::SetColor(kq::ui::TAlphaColor color) {
+void txStrokeState::SetColor(kq::ui::ArgbValue color) {
     color_ = color;
     DoChanged();
 }

@@ -25,7 +25,7 @@ public:
 
     float Thickness() const { return thickness_; }
     kq::ui::TBrushKind Kind() const { return kind_; }
-    kq::ui::TAlphaColor color() const { return color_; }
+    kq::ui::ArgbValue color() const { return color_; }
     QString htmlColor() const { return htmlColor_; }
     bool enabled() const { return enabled_; }
     txStroke* owner() const { return owner_; }
@@ -33,7 +33,7 @@ public:
     // Each setter stores the value, then runs DoChanged.
     void SetThickness(float thickness);
     void SetKind(kq::ui::TBrushKind kind);
-    void SetColor(kq::ui::TAlphaColor color);
+    void SetColor(kq::ui::ArgbValue color);
     void SetHTMLColor(const QString& html);
     void setEnabled(bool on) { enabled_ = on; }
 
@@ -46,7 +46,7 @@ private:
     txStroke* owner_;
     float thickness_ = 0;
     kq::ui::TBrushKind kind_ = kq::ui::TBrushKind::None;
-    kq::ui::TAlphaColor color_ = 0;
+    kq::ui::ArgbValue color_ = 0;
     QString htmlColor_;
     bool enabled_ = false;
 };
@@ -74,8 +74,8 @@ public:
     void SetThickness(float t) { normal_->SetThickness(t); }
     kq::ui::TBrushKind Kind() const { return normal_->Kind(); }
     void SetKind(kq::ui::TBrushKind k) { normal_->SetKind(k); }
-    kq::ui::TAlphaColor color() const { return normal_->color(); }
-    void SetColor(kq::ui::TAlphaColor c) { normal_->SetColor(c); }
+    kq::ui::ArgbValue color() const { return normal_->color(); }
+    void SetColor(kq::ui::ArgbValue c) { normal_->SetColor(c); }
     QString htmlColor() const { return normal_->htmlColor(); }
     // Kept without effect: stroke colours are not taken as HTML text on the stroke itself.
     void SetHTMLColor(const QString&) {}

@@ -48,7 +48,7 @@ bool BitmapContainer::hasPicture(const QString& name) const {
     return it != items_.end() && (!it->second.svg.isEmpty() || !it->second.image.isNull());
 }
 
-QPixmap BitmapContainer::picture(const QString& name, QSize size, TAlphaColor color) const {
+QPixmap BitmapContainer::picture(const QString& name, QSize size, ArgbValue color) const {
     if (!hasPicture(name)) return {};
     const Item& item = items_.at(name);
     return item.svg.isEmpty() ? imagePicture(item.image, size, color)
@@ -58,7 +58,7 @@ QPixmap BitmapContainer::picture(const QString& name, QSize size, TAlphaColor co
 namespace {
 
 template <class Draw>
-QPixmap drawn(QSize size, TAlphaColor color, Draw draw) {
+QPixmap drawn(QSize size, ArgbValue color, Draw draw) {
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {
@@ -76,7 +76,7 @@ QPixmap drawn(QSize size, TAlphaColor color, Draw draw) {
 
 }  // namespace
 
-QPixmap svgPicture(const QByteArray& svg, QSize size, TAlphaColor color) {
+QPixmap svgPicture(const QByteArray& svg, QSize size, ArgbValue color) {
     if (svg.isEmpty() || size.isEmpty()) return {};
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) return {};
@@ -89,7 +89,7 @@ QPixmap svgPicture(const QByteArray& svg, QSize size, TAlphaColor color) {
     });
 }
 
-QPixmap imagePicture(const QImage& image, QSize size, TAlphaColor color) {
+QPixmap imagePicture(const QImage& image, QSize size, ArgbValue color) {
     if (image.isNull() || size.isEmpty()) return {};
     return drawn(size, color, [&](QPainter& p) {
         const QImage scaled = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -13,8 +13,8 @@ namespace kq::ui {
 
 // SVG text or a bitmap drawn into `size` with its aspect ratio kept and centred; a colour other
 // than 0 replaces every colour of the drawing, its alpha kept. Null when there is nothing to draw.
-QPixmap svgPicture(const QByteArray& svg, QSize size, TAlphaColor color = 0);
-QPixmap imagePicture(const QImage& image, QSize size, TAlphaColor color = 0);
+QPixmap svgPicture(const QByteArray& svg, QSize size, ArgbValue color = 0);
+QPixmap imagePicture(const QImage& image, QSize size, ArgbValue color = 0);
 
 // Named pictures for controls that draw icons by name (the inspector draws column icons by an
 // icon's `bn`). An item holds an SVG drawing or a bitmap; it is rendered at the size asked for.
@@ -34,7 +34,7 @@ public:
     // True when the item has a picture.
     bool hasPicture(const QString& name) const;
     // The item drawn as svgPicture / imagePicture draw; null for an item without a picture.
-    QPixmap picture(const QString& name, QSize size, TAlphaColor color = 0) const;
+    QPixmap picture(const QString& name, QSize size, ArgbValue color = 0) const;
 
 private:
     struct Item {

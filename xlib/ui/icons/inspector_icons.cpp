@@ -24,7 +24,7 @@ InspectorIconNames inspectorIconsReady(txIcons& store) {
     return names;
 }
 
-QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size, TAlphaColor color) {
+QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size, ArgbValue color) {
     const std::string key = kq::text::lowerAscii(name);
     if (store) {
         const auto found = store->Icons().find(key);
@@ -38,7 +38,7 @@ QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size, T
     return svgPicture(builtInIconSvg(key), size, color);
 }
 
-QPixmap expanderGlyph(const txIcons* store, ExpanderGlyph glyph, QSize size, TAlphaColor color) {
+QPixmap expanderGlyph(const txIcons* store, ExpanderGlyph glyph, QSize size, ArgbValue color) {
     const InspectorIconNames names;
     return iconPicture(store, glyph == ExpanderGlyph::Expand ? names.expand : names.collapse, size,
                        color);

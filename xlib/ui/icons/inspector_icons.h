@@ -36,12 +36,11 @@ enum class ExpanderGlyph { Expand, Collapse };
 // The picture of an icon the store already holds (GotIcon: this never fetches, so it is safe
 // while painting), drawn into `size` and recoloured with `color` unless that is 0; the built-in
 // drawing of the name when the store has none or no store is given; null when neither exists.
-QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size,
-                    TAlphaColor color = 0);
+QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size, ArgbValue color = 0);
 
 // An expander glyph of the inspector's nodes through iconPicture: "expandwhite-svg" or
 // "collapsewhite-svg". With the built-in drawings behind them, never null for a non-empty size:
 // a program without an icon server still shows its expanders.
-QPixmap expanderGlyph(const txIcons* store, ExpanderGlyph glyph, QSize size, TAlphaColor color = 0);
+QPixmap expanderGlyph(const txIcons* store, ExpanderGlyph glyph, QSize size, ArgbValue color = 0);
 
 }  // namespace kq::ui

@@ -23,6 +23,8 @@
 #include "xlib/ui/icons/icon_paths.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 namespace fs = std::filesystem;
 using kq::text::lowerAscii;
 using kq::services::replaceAll;

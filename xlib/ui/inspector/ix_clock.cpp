@@ -6,6 +6,8 @@
 
 #include "platform/text/no_destructor.h"
 
+namespace kq::ui {
+
 namespace {
 
 class QtTimer : public txTimer {
@@ -109,3 +111,5 @@ int txManualClock::pending() const {
     return static_cast<int>(
         std::count_if(timers_.begin(), timers_.end(), [](const Timer* t) { return t->active_; }));
 }
+
+}  // namespace kq::ui

@@ -12,6 +12,8 @@
 // of the UI thread; a manual clock lets tests move time by hand, so timed behaviour is tested
 // without waiting.
 
+namespace kq::ui {
+
 // A one-shot timer: start() arms it (re-arming a running one moves it), it fires once and is
 // then inactive.
 class txTimer {
@@ -70,3 +72,5 @@ private:
     std::int64_t nowMs_ = 0;
     std::vector<Timer*> timers_;
 };
+
+}  // namespace kq::ui

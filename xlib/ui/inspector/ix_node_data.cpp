@@ -10,6 +10,11 @@
 #include "platform/text/no_destructor.h"
 #include "xlib/ui/inspector/ix_clock.h"
 
+using kq::ui::systemClock;
+using kq::ui::txClock;
+using kq::ui::txColumn;
+using kq::ui::txNode;
+
 int txTreeItemData::ColCount() const {
     const QTreeWidget* tree = tv();
     return tree ? tree->columnCount() : 0;
@@ -56,7 +61,7 @@ QTreeWidget* txNodeData::tv() const {
 }
 
 const txClock& txNodeData::clock() const {
-    if (const auto* source = dynamic_cast<const txClockSource*>(tv())) return source->clock();
+    if (const auto* source = dynamic_cast<const kq::ui::txClockSource*>(tv())) return source->clock();
     return systemClock();
 }
 

@@ -25,9 +25,12 @@
 
 class QObject;
 class QTreeWidget;
+
+namespace kq::ui {
 class txClock;
 class txColumn;
 class txNode;
+}  // namespace kq::ui
 
 // Per-column arrays shared by node and column data: one entry per column of the tree, resized
 // to the tree's column count before every access (new entries empty), so a column added to the
@@ -59,12 +62,12 @@ private:
 // Side data of one tree node.
 class txNodeData : public txTreeItemData {
 public:
-    explicit txNodeData(txNode* owner) : node(owner) {}
+    explicit txNodeData(kq::ui::txNode* owner) : node(owner) {}
 
     QTreeWidget* tv() const override;
 
     // The node this data belongs to.
-    txNode* const node;
+    kq::ui::txNode* const node;
     // On a list node the list, on an item node the item.
     QPointer<QObject> ObjectData;
     // The list a list node shows or an item node belongs to.
@@ -97,21 +100,21 @@ public:
     QString refusedReason;
 
 private:
-    const txClock& clock() const;
+    const kq::ui::txClock& clock() const;
     bool changed_ = false;
 };
 
 // Side data of one tree column.
 class txColData : public txTreeItemData {
 public:
-    explicit txColData(txColumn* col);
+    explicit txColData(kq::ui::txColumn* col);
     ~txColData() override;
     txColData(const txColData&) = delete;
     txColData& operator=(const txColData&) = delete;
 
     QTreeWidget* tv() const override;
 
-    txColumn* const col;
+    kq::ui::txColumn* const col;
     // The widest space a text measured in this column needed since the last reset (pixels).
     std::int32_t CW = 100;
     // The value CW is reset to.
@@ -146,8 +149,8 @@ public:
 // The store that reaches the side data of nodes and columns.
 class txNodeMan {
 public:
-    txNodeData& data(txNode& node) const;
-    txColData& data(txColumn& col) const;
+    txNodeData& data(kq::ui::txNode& node) const;
+    txColData& data(kq::ui::txColumn& col) const;
     // Resets CW of every live column of every inspector in the process.
     void ResetCW();
     // Live column data (each registers itself while it exists).
@@ -160,6 +163,8 @@ private:
 
 // The process's store.
 txNodeMan& NodeMan();
+
+namespace kq::ui {
 
 // The property inspector's tree node and column. A node shows one property (or a list, or a
 // list item) and owns its side data; a column is one column of the tree with its name, header
@@ -230,3 +235,5 @@ private:
     QString name_;
     txColData data_;
 };
+
+}  // namespace kq::ui

@@ -20,6 +20,10 @@
 #include "xlib/ui/inspector/ix_markup.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::ui::systemClock;
+using kq::ui::txClock;
+using kq::ui::txColumn;
+using kq::ui::txNode;
 using namespace kq::ui::ix;
 
 namespace {
@@ -59,7 +63,7 @@ txix::~txix() {
 }
 
 tlogtest& txix::log() const {
-    if (!log_) log_ = &zorvOf(*this);
+    if (!log_) log_ = &kq::log::zorvOf(*this);
     return *log_;
 }
 
@@ -256,7 +260,7 @@ void txix::SetBGStyle(txBGStyle value) {
     update();
 }
 
-void txix::setBGColor(kq::ui::TAlphaColor value) {
+void txix::setBGColor(kq::ui::ArgbValue value) {
     bgColor_ = value;
     nodeFillColor_ = value;
     for (int i = 0; i < 2 && i < colCount(); ++i) {
@@ -266,13 +270,13 @@ void txix::setBGColor(kq::ui::TAlphaColor value) {
     SetBGStyle(bgStyle_);
 }
 
-void txix::SetLineColor(kq::ui::TAlphaColor value) {
+void txix::SetLineColor(kq::ui::ArgbValue value) {
     lineColor_ = value;
     nodeStrokeColor_ = value;
     viewport()->update();
 }
 
-void txix::SetBorderColor(kq::ui::TAlphaColor value) {
+void txix::SetBorderColor(kq::ui::ArgbValue value) {
     borderColor_ = value;
     strokeColor_ = value;
     update();

@@ -58,7 +58,7 @@ class txIcons;
 //
 // The inspector drops a bound object that is destroyed. Handlers assigned to its events may
 // throw: the exception is logged and the inspector goes on. UI thread only.
-class txix : public QTreeWidget, public txClockSource {
+class txix : public QTreeWidget, public kq::ui::txClockSource {
     Q_OBJECT
     Q_PROPERTY(QStringList exList READ exList WRITE setExList)
     Q_PROPERTY(QStringList incList READ incList WRITE setIncList)
@@ -120,6 +120,12 @@ class txix : public QTreeWidget, public txClockSource {
     Q_PROPERTY(bool EnableMenu READ EnableMenu WRITE SetEnableMenu)
 
 public:
+    // The tree's parts, kq::ui's, by their short names in the members below.
+    using txNode = kq::ui::txNode;
+    using txColumn = kq::ui::txColumn;
+    using txClock = kq::ui::txClock;
+    using txTimer = kq::ui::txTimer;
+
     // Events: plain handlers, called only when assigned.
     using NodeEvent = std::function<void(txix* sender, txNode* node)>;
     using ObjectEvent = std::function<void(txix* sender, QObject* object)>;
@@ -190,7 +196,7 @@ public:
     bool BRLineBreaks = false;
     // Changed values are filled with ChangedColor for 10 whole seconds.
     bool ShowChanges = false;
-    kq::ui::TAlphaColor ChangedColor = 0xFF90EE90u;
+    kq::ui::ArgbValue ChangedColor = 0xFF90EE90u;
     QString RootName;
     // Stored; nothing reads them.
     bool ShowListAdd = true;
@@ -296,34 +302,34 @@ public:
 
     kq::ui::ix::txBGStyle BGstyle() const { return bgStyle_; }
     void SetBGStyle(kq::ui::ix::txBGStyle value);
-    kq::ui::TAlphaColor BGColor() const { return bgColor_; }
-    void setBGColor(kq::ui::TAlphaColor value);
+    kq::ui::ArgbValue BGColor() const { return bgColor_; }
+    void setBGColor(kq::ui::ArgbValue value);
     kq::ui::ix::txIXLineStyle LineStyle() const { return lineStyle_; }
     void SetLineStyle(kq::ui::ix::txIXLineStyle value) { lineStyle_ = value; }
-    kq::ui::TAlphaColor LineColor() const { return lineColor_; }
-    void SetLineColor(kq::ui::TAlphaColor value);
-    kq::ui::TAlphaColor SelLineColor = 0xFF000000u;
-    kq::ui::TAlphaColor TextColor = 0xFF000000u;
-    kq::ui::TAlphaColor SelTextColor = 0xFF000000u;
-    kq::ui::TAlphaColor SelNodeColor = 0xFFFFFFFFu;
+    kq::ui::ArgbValue LineColor() const { return lineColor_; }
+    void SetLineColor(kq::ui::ArgbValue value);
+    kq::ui::ArgbValue SelLineColor = 0xFF000000u;
+    kq::ui::ArgbValue TextColor = 0xFF000000u;
+    kq::ui::ArgbValue SelTextColor = 0xFF000000u;
+    kq::ui::ArgbValue SelNodeColor = 0xFFFFFFFFu;
     bool NoSelectStyle() const { return noSelectStyle_; }
     void SetNoSelectStyle(bool value) { noSelectStyle_ = value; }
     bool AlternatingRows = false;
-    kq::ui::TAlphaColor AlternatingColor = 0;
-    kq::ui::TAlphaColor ExtendedNodeColor = 0;
-    kq::ui::TAlphaColor ExtendedNodeTextColor = 0;
+    kq::ui::ArgbValue AlternatingColor = 0;
+    kq::ui::ArgbValue ExtendedNodeColor = 0;
+    kq::ui::ArgbValue ExtendedNodeTextColor = 0;
     // Header fill, applied by APplyColumnStyles.
-    kq::ui::TAlphaColor TopColor = 0;
+    kq::ui::ArgbValue TopColor = 0;
     // Set by the presets; nothing draws it.
-    kq::ui::TAlphaColor ColSeperatorColor = 0;
+    kq::ui::ArgbValue ColSeperatorColor = 0;
     int IconSize = 32;
     // Fill of a node whose last edit was refused.
-    kq::ui::TAlphaColor RefusedColor = 0xFFFFC0C0u;
+    kq::ui::ArgbValue RefusedColor = 0xFFFFC0C0u;
     // Header font; a change (not of the colour alone) is copied to the headers of columns 0
     // and 1.
     txFont* topFont() const { return topFont_; }
-    kq::ui::TAlphaColor BorderColor() const { return borderColor_; }
-    void SetBorderColor(kq::ui::TAlphaColor value);
+    kq::ui::ArgbValue BorderColor() const { return borderColor_; }
+    void SetBorderColor(kq::ui::ArgbValue value);
     // The control's border is drawn (the presets switch it on).
     bool borderVisible() const { return borderVisible_; }
     void setBorderVisible(bool on);
@@ -586,18 +592,18 @@ private:
     mutable ExpanderGlyphCache expanderGlyphs_[2];
 
     kq::ui::ix::txBGStyle bgStyle_ = kq::ui::ix::bgTrans;
-    kq::ui::TAlphaColor bgColor_ = 0xFFFFFFFFu;
+    kq::ui::ArgbValue bgColor_ = 0xFFFFFFFFu;
     // The nodes' fill when not selected (the last setBGColor), and whether it is drawn.
-    kq::ui::TAlphaColor nodeFillColor_ = 0xFFFFFFFFu;
+    kq::ui::ArgbValue nodeFillColor_ = 0xFFFFFFFFu;
     bool nodeFillSolid_ = false;
     kq::ui::ix::txIXLineStyle lineStyle_ = kq::ui::ix::lsBottom;
-    kq::ui::TAlphaColor lineColor_ = 0xFF000000u;
-    kq::ui::TAlphaColor nodeStrokeColor_ = 0xFF000000u;
+    kq::ui::ArgbValue lineColor_ = 0xFF000000u;
+    kq::ui::ArgbValue nodeStrokeColor_ = 0xFF000000u;
     bool noSelectStyle_ = false;
     txFont* topFont_ = nullptr;
-    kq::ui::TAlphaColor borderColor_ = 0;
+    kq::ui::ArgbValue borderColor_ = 0;
     // The border line's colour: black until SetBorderColor gives one.
-    kq::ui::TAlphaColor strokeColor_ = 0xFF000000u;
+    kq::ui::ArgbValue strokeColor_ = 0xFF000000u;
     bool borderVisible_ = false;
     QString colTextLeft_;
     QString colTextRight_;
@@ -671,7 +677,7 @@ public:
     static constexpr int kTextMargin = 4;
 
 private:
-    txNode* nodeOf(const QModelIndex& index) const;
+    kq::ui::txNode* nodeOf(const QModelIndex& index) const;
 
     txix* ix_;
 };

@@ -16,6 +16,7 @@
 #include "xlib/ui/inspector/txix.h"
 
 using kq::refl::PropertyKind;
+using kq::ui::txNode;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "xlib/ui/inspector/txix.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::ui::txNode;
 using namespace kq::ui::ix;
 
 namespace {

@@ -23,7 +23,7 @@ QSize txixHeader::sizeHint() const {
 
 void txixHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     ix_->guarded("header", [&] {
-        txColumn* column = ix_->col(logicalIndex);
+        kq::ui::txColumn* column = ix_->col(logicalIndex);
         if (!column) return;
         painter->save();
         if (column->headerFillSolid) painter->fillRect(rect, column->headerFill);

@@ -15,6 +15,7 @@
 #include "zorv/client/tlogtest.h"
 
 using kq::refl::PropertyKind;
+using kq::ui::txNode;
 using namespace kq::ui::ix;
 
 namespace {

@@ -14,6 +14,9 @@
 #include "xlib/ui/inspector/txix.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::ui::txColumn;
+using kq::ui::txNode;
+
 namespace {
 
 void checkTime(int ms, const char* what) {

@@ -50,7 +50,7 @@ void onlyKeys(const json& object, std::initializer_list<std::string_view> allowe
     onlyKeys(object, Names(allowed.begin(), allowed.size()), where);
 }
 
-TAlphaColor colorOf(const json& value, const std::string& where) {
+ArgbValue colorOf(const json& value, const std::string& where) {
     if (!value.is_string()) throw StyleError(where + " is not a colour text");
     const auto color = parseStyleColor(value.get<std::string>());
     if (!color) throw StyleError(where + " is not a colour (#AARRGGBB or #RRGGBB)");
@@ -155,16 +155,16 @@ std::unique_ptr<StyleBook>& activeSlot() {
     return *active;
 }
 
-TAlphaColor rgba(const QColor& color) {
-    return static_cast<TAlphaColor>(color.rgba());
+ArgbValue rgba(const QColor& color) {
+    return static_cast<ArgbValue>(color.rgba());
 }
 
 }  // namespace
 
-std::optional<TAlphaColor> parseStyleColor(std::string_view text) {
+std::optional<ArgbValue> parseStyleColor(std::string_view text) {
     if (text.size() != 7 && text.size() != 9) return std::nullopt;
     if (text.front() != '#') return std::nullopt;
-    TAlphaColor value = 0;
+    ArgbValue value = 0;
     for (char c : text.substr(1)) {
         unsigned digit = 0;
         if (c >= '0' && c <= '9') {
@@ -197,7 +197,7 @@ const StyleFontRole* StyleBook::font(std::string_view role) const {
     return found == fonts.end() ? nullptr : &found->second;
 }
 
-TAlphaColor StyleBook::buttonFill(std::string_view state) const {
+ArgbValue StyleBook::buttonFill(std::string_view state) const {
     if (const auto found = button.find(std::string(state)); found != button.end()) {
         return found->second;
     }
@@ -274,7 +274,7 @@ StyleBook StyleBook::platformStyle() {
         {"text", {font.family(), points, rgba(palette.color(QPalette::WindowText))}},
         {"editText", {font.family(), points, rgba(palette.color(QPalette::Text))}},
     };
-    const TAlphaColor caption = rgba(palette.color(QPalette::ButtonText));
+    const ArgbValue caption = rgba(palette.color(QPalette::ButtonText));
     book.buttonText = ButtonTextColors{caption, caption, caption, caption};
     const QColor button = palette.color(QPalette::Button);
     book.button = {{"normal", rgba(button)},

@@ -15,8 +15,8 @@ namespace kq::ui {
 // A fill or stroke of a style: a kind and one or two colours, or a picture.
 struct StyleBrush {
     TBrushKind kind = TBrushKind::Solid;
-    TAlphaColor color = 0;
-    TAlphaColor color2 = 0;  // the second colour of a gradient
+    ArgbValue color = 0;
+    ArgbValue color2 = 0;    // the second colour of a gradient
     QImage picture;          // a Bitmap brush's picture
 };
 
@@ -24,15 +24,15 @@ struct StyleBrush {
 struct StyleFontRole {
     QString family;  // as the file names it; empty when it names none
     float size = 0;  // points; 0 when the file names none
-    TAlphaColor color = 0;
+    ArgbValue color = 0;
 };
 
 // The caption colours of a button by state.
 struct ButtonTextColors {
-    TAlphaColor normal = 0;
-    TAlphaColor hot = 0;
-    TAlphaColor pressed = 0;
-    TAlphaColor focused = 0;
+    ArgbValue normal = 0;
+    ArgbValue hot = 0;
+    ArgbValue pressed = 0;
+    ArgbValue focused = 0;
 };
 
 // One style: the colour and font roles of a ".style" file (docs/style-files.md), or the
@@ -46,14 +46,14 @@ struct StyleBook {
     std::map<std::string, StyleBrush> strokes;   // by role
     std::map<std::string, StyleFontRole> fonts;  // "text", "editText"
     std::optional<ButtonTextColors> buttonText;  // the button style's caption colours
-    std::map<std::string, TAlphaColor> button;   // the button's fill by state: normal, hot, pressed
+    std::map<std::string, ArgbValue> button;     // the button's fill by state: normal, hot, pressed
 
     const StyleBrush* fill(std::string_view role) const;
     const StyleBrush* stroke(std::string_view role) const;
     const StyleFontRole* font(std::string_view role) const;
     // The button's fill in a state; the normal fill for a state the style does not name, else
     // the default button fill, else 0.
-    TAlphaColor buttonFill(std::string_view state) const;
+    ArgbValue buttonFill(std::string_view state) const;
 
     // Reads a ".style" file; nothing (and `error` set) when it cannot be read, is larger than
     // kMaxFileBytes or is not a style document.
@@ -65,7 +65,7 @@ struct StyleBook {
 };
 
 // "#AARRGGBB" or "#RRGGBB" (opaque); nothing for any other text.
-std::optional<TAlphaColor> parseStyleColor(std::string_view text);
+std::optional<ArgbValue> parseStyleColor(std::string_view text);
 
 // The process's active style: the platform's look until a style file is made active. Every
 // style entry answers this object as its style. UI thread.

@@ -12,7 +12,7 @@ txAppStyle::txAppStyle() {
     h4_ = std::make_unique<txFont>();
     fonts_.push_back(std::make_unique<txFont>());
     b1_ = fonts_.back().get();
-    zorvOf(*this).Send("h1", *h1_, xNormal);
+    kq::log::zorvOf(*this).Send("h1", *h1_, xNormal);
     SetDefaults();
 }
 
@@ -24,8 +24,9 @@ void txAppStyle::allFonts(const QString& family, float size) {
         family_ = family;
         installed = kq::ui::installedFamily(family);
         if (installed != family) {
-            zorvOf(*this).Send("font family " + family.toStdString(),
-                               "not installed, " + installed.toStdString() + " instead", xNormal);
+            kq::log::zorvOf(*this).Send("font family " + family.toStdString(),
+                                        "not installed, " + installed.toStdString() + " instead",
+                                        xNormal);
         }
     }
     for (const auto& font : fonts_) {

@@ -18,9 +18,11 @@
 #include "xlib/ui/controls/button_colors.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::log::zorvOf;
+
 namespace fs = std::filesystem;
+using kq::ui::ArgbValue;
 using kq::ui::StyleBrush;
-using kq::ui::TAlphaColor;
 
 namespace kq::ui {
 
@@ -44,7 +46,7 @@ const char* keyName(TxStyleFont key) {
     return nameOf(key);
 }
 
-TAlphaColor ParseBrush(const StyleBrush& brush, bool second) {
+ArgbValue ParseBrush(const StyleBrush& brush, bool second) {
     switch (brush.kind) {
         case TBrushKind::None:
             return 0;
@@ -53,7 +55,7 @@ TAlphaColor ParseBrush(const StyleBrush& brush, bool second) {
         case TBrushKind::Bitmap:
         case TBrushKind::Resource:
             if (brush.picture.isNull()) return 0;
-            return static_cast<TAlphaColor>(
+            return static_cast<ArgbValue>(
                 brush.picture.pixel(brush.picture.width() / 2, brush.picture.height() / 2));
         case TBrushKind::Solid:
             break;
@@ -278,12 +280,12 @@ txStyler::StyleRef txStyler::GS(const std::string& name) {
     return kq::ui::styleResource(name);
 }
 
-TAlphaColor txStyler::TC(kq::ui::TColor classic) {
+ArgbValue txStyler::TC(kq::ui::TColor classic) {
     return 0xFF000000u | ((classic & 0xFFu) << 16) | (classic & 0xFF00u) |
            ((classic >> 16) & 0xFFu);
 }
 
-bool txStyler::GetColor(txColor key, TAlphaColor& colour, StyleRef) {
+bool txStyler::GetColor(txColor key, ArgbValue& colour, StyleRef) {
     tlogtest& log = zorvOf(*this);
     const std::string name = kq::ui::keyName(key);
     try {
@@ -305,7 +307,7 @@ bool txStyler::GetColor(txColor key, TAlphaColor& colour, StyleRef) {
         detail->Status = txStyleStatus::Checked;
 
         // The eight button keys answer a colour and report through the detail's Status.
-        const auto button = [&](TAlphaColor found) {
+        const auto button = [&](ArgbValue found) {
             const bool ok = detail->Status != txStyleStatus::NotFound;
             if (ok) colour = found;
             return ok;
@@ -392,7 +394,7 @@ bool txStyler::GetColor(txColor key, TAlphaColor& colour, StyleRef) {
     }
 }
 
-TAlphaColor txStyler::GetColor(TxStyleFont key, StyleRef) {
+ArgbValue txStyler::GetColor(TxStyleFont key, StyleRef) {
     StyleRef so = StyleObject();
     if (xStyles().styles.empty()) return 0;
     txStyleDetail& detail = *xStyles().styles.front()->Info(key);
@@ -415,7 +417,7 @@ TAlphaColor txStyler::GetColor(TxStyleFont key, StyleRef) {
     return 0;
 }
 
-TAlphaColor txStyler::GetColor(TXStyleColor key, StyleRef) {
+ArgbValue txStyler::GetColor(TXStyleColor key, StyleRef) {
     StyleRef so = StyleObject();
     if (xStyles().styles.empty()) return 0;
     txStyleDetail& detail = *xStyles().styles.front()->Info(key);
@@ -467,7 +469,7 @@ TAlphaColor txStyler::GetColor(TXStyleColor key, StyleRef) {
 
 // ---- readers -------------------------------------------------------------------------------
 
-TAlphaColor txStyler::brushColor(const StyleBrush* brush, txStyleDetail& detail) {
+ArgbValue txStyler::brushColor(const StyleBrush* brush, txStyleDetail& detail) {
     detail.Status = txStyleStatus::Checked;
     if (!brush) {
         detail.Status = txStyleStatus::NotFound;
@@ -476,9 +478,9 @@ TAlphaColor txStyler::brushColor(const StyleBrush* brush, txStyleDetail& detail)
     return kq::ui::ParseBrush(*brush, detail.Color2);
 }
 
-#define KQ_BRUSH_READER(reader, table, role)                              \
-    TAlphaColor txStyler::reader(StyleRef style, txStyleDetail& detail) { \
-        return brushColor(style ? style->table(role) : nullptr, detail);  \
+#define KQ_BRUSH_READER(reader, table, role)                             \
+    ArgbValue txStyler::reader(StyleRef style, txStyleDetail& detail) {  \
+        return brushColor(style ? style->table(role) : nullptr, detail); \
     }
 
 KQ_BRUSH_READER(xGetStyleBackgroundFill, fill, "background")
@@ -500,25 +502,25 @@ KQ_BRUSH_READER(xGetStyleAlternativeBackgroundFill, fill, "alternateBackground")
 
 #undef KQ_BRUSH_READER
 
-TAlphaColor txStyler::xGetStyleTextColor(StyleRef style, txStyleDetail& detail) {
+ArgbValue txStyler::xGetStyleTextColor(StyleRef style, txStyleDetail& detail) {
     detail.Status = txStyleStatus::Checked;
     detail.Source = " xGetStyleTextColor";
     const kq::ui::StyleFontRole* text = style ? style->font("text") : nullptr;
     return text ? text->color : 0;
 }
 
-TAlphaColor txStyler::xGetStyleEditTextColor(StyleRef style, txStyleDetail& detail) {
+ArgbValue txStyler::xGetStyleEditTextColor(StyleRef style, txStyleDetail& detail) {
     detail.Status = txStyleStatus::Checked;
     const kq::ui::StyleFontRole* text = style ? style->font("editText") : nullptr;
     return text ? text->color : 0;
 }
 
-TAlphaColor txStyler::xGetStyleButtonTextColor(StyleRef, TxStyleFont key, txStyleDetail& detail) {
+ArgbValue txStyler::xGetStyleButtonTextColor(StyleRef, TxStyleFont key, txStyleDetail& detail) {
     detail.Status = txStyleStatus::NotFound;
     StyleRef resource = GS("buttonstyle");
     if (!resource || !resource->buttonText) return 0;
     const kq::ui::ButtonTextColors& text = *resource->buttonText;
-    TAlphaColor found = 0;
+    ArgbValue found = 0;
     switch (key) {
         case TxStyleFont::sfButtonTextNormal:
             found = text.normal;
@@ -560,27 +562,27 @@ StyleBrush txStyler::xGetStyleButtonBrush(const tStyleInfo& info, txColor key) {
     return brush;
 }
 
-TAlphaColor txStyler::xGetStyleButtonColor(const tStyleInfo& info, txColor key,
-                                           txStyleDetail& detail) {
+ArgbValue txStyler::xGetStyleButtonColor(const tStyleInfo& info, txColor key,
+                                         txStyleDetail& detail) {
     detail.Status = txStyleStatus::Checked;
     return kq::ui::ParseBrush(xGetStyleButtonBrush(info, key), Color2);
 }
 
-bool txStyler::readerColor(const StyleBrush* brush, bool second, TAlphaColor& colour) {
+bool txStyler::readerColor(const StyleBrush* brush, bool second, ArgbValue& colour) {
     if (!brush) return false;
     colour = kq::ui::ParseBrush(*brush, second);
     return colour != 0;
 }
 
-bool txStyler::readerText(TAlphaColor found, TAlphaColor& colour) {
+bool txStyler::readerText(ArgbValue found, ArgbValue& colour) {
     colour = found;
     return colour != 0;
 }
 
-#define KQ_COLOR_READER(reader, table, role, second)             \
-    bool txStyler::reader(TAlphaColor& colour, StyleRef style) { \
-        if (!StyleServicesEnabled || !style) return false;       \
-        return readerColor(style->table(role), second, colour);  \
+#define KQ_COLOR_READER(reader, table, role, second)            \
+    bool txStyler::reader(ArgbValue& colour, StyleRef style) {  \
+        if (!StyleServicesEnabled || !style) return false;      \
+        return readerColor(style->table(role), second, colour); \
     }
 
 KQ_COLOR_READER(GetStyleBackgroundFillColor, fill, "background", false)
@@ -598,19 +600,19 @@ KQ_COLOR_READER(GetStyleHotFill, fill, "alternativeSelection", false)
 
 #undef KQ_COLOR_READER
 
-bool txStyler::GetStyleTextFontColor(TAlphaColor& colour, StyleRef style) {
+bool txStyler::GetStyleTextFontColor(ArgbValue& colour, StyleRef style) {
     if (!StyleServicesEnabled || !style) return false;
     const kq::ui::StyleFontRole* text = style->font("text");
     return text && readerText(text->color, colour);
 }
 
-bool txStyler::GetStyleAlternativeTextFontColor(TAlphaColor& colour, StyleRef style) {
+bool txStyler::GetStyleAlternativeTextFontColor(ArgbValue& colour, StyleRef style) {
     if (!StyleServicesEnabled || !style) return false;
     const kq::ui::StyleFontRole* text = style->font("editText");
     return text && readerText(text->color, colour);
 }
 
-bool txStyler::GetStyleHotText(TAlphaColor& colour, StyleRef style) {
+bool txStyler::GetStyleHotText(ArgbValue& colour, StyleRef style) {
     return GetStyleAlternativeTextFontColor(colour, style);
 }
 
@@ -630,7 +632,7 @@ namespace {
 // A new button's colours from the active style, while one is current.
 bool styleButtonFromCurrentStyle(kq::ui::ButtonColors& colors) {
     if (!xStyles().CurrentStyle) return false;
-    const auto styled = [](txColor key, kq::ui::TAlphaColor& colour) {
+    const auto styled = [](txColor key, kq::ui::ArgbValue& colour) {
         xStyler().GetColor(key, colour);
     };
     styled(txColor::xcButtonStroke, colors.stroke);

@@ -155,77 +155,77 @@ public:
     // `colour`. False when no style file is listed ("SI NOT ASSIGNED", `colour` untouched), when
     // the style lacks the role or gives 0 ("Cannot get color" with the key's name), or on a
     // failure ("GetColor (xColor)  " + key name).
-    bool GetColor(txColor key, kq::ui::TAlphaColor& colour, StyleRef style = nullptr);
+    bool GetColor(txColor key, kq::ui::ArgbValue& colour, StyleRef style = nullptr);
     // The colour of the key in the active style, recorded in the first listed entry; 0 without
     // one or for a key without a reader.
-    kq::ui::TAlphaColor GetColor(TxStyleFont key, StyleRef style = nullptr);
-    kq::ui::TAlphaColor GetColor(TXStyleColor key, StyleRef style = nullptr);
+    kq::ui::ArgbValue GetColor(TxStyleFont key, StyleRef style = nullptr);
+    kq::ui::ArgbValue GetColor(TXStyleColor key, StyleRef style = nullptr);
 
     // The active style; null (logged "StyleObject") when it cannot be had.
     StyleRef StyleObject(StyleRef ignored = nullptr);
     // A resource of the active style by name.
     static StyleRef GS(const std::string& name);
     // A classic colour (0x00BBGGRR) as an opaque alpha colour.
-    static kq::ui::TAlphaColor TC(kq::ui::TColor classic);
+    static kq::ui::ArgbValue TC(kq::ui::TColor classic);
 
     // Brush readers: Status Checked, then the colour of the style's brush for the role (first or
     // second colour as the detail's Color2 says); NotFound and 0 when the style lacks it.
-    kq::ui::TAlphaColor xGetStyleBackgroundFill(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleBackgroundStroke(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleDefaultButtonFill(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleDefaultButtonStroke(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleEditFill(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleEditStroke(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleHeaderFill(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleHeaderStroke(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleSelectionFill(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleAlternativeSelectionFill(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleAlternativeBackgroundStroke(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleFocusFill(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleLineFill(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleAlternateBackgroundFill(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleAlternativeBackgroundFill(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleBackgroundFill(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleBackgroundStroke(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleDefaultButtonFill(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleDefaultButtonStroke(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleEditFill(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleEditStroke(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleHeaderFill(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleHeaderStroke(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleSelectionFill(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleAlternativeSelectionFill(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleAlternativeBackgroundStroke(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleFocusFill(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleLineFill(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleAlternateBackgroundFill(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleAlternativeBackgroundFill(StyleRef style, txStyleDetail& detail);
     // Text colours: Status Checked and the style's text (edit text) colour.
-    kq::ui::TAlphaColor xGetStyleTextColor(StyleRef style, txStyleDetail& detail);
-    kq::ui::TAlphaColor xGetStyleEditTextColor(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleTextColor(StyleRef style, txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleEditTextColor(StyleRef style, txStyleDetail& detail);
     void xGetStyleTextFont() {}
     // A button caption colour by state (sfButtonTextNormal, ...Pressed, ...Hot, ...Focused):
     // Checked with the colour when the style has button caption colours, else NotFound and 0.
-    kq::ui::TAlphaColor xGetStyleButtonTextColor(StyleRef style, TxStyleFont key,
-                                                 txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleButtonTextColor(StyleRef style, TxStyleFont key,
+                                               txStyleDetail& detail);
     // A bitmap brush holding the entry's button picture of the key (normal; hot for hot and
     // focused; pressed for down); other keys give a brush without picture.
     static kq::ui::StyleBrush xGetStyleButtonBrush(const tStyleInfo& info, txColor key);
     // Status Checked and the colour of that picture (0 without one).
-    kq::ui::TAlphaColor xGetStyleButtonColor(const tStyleInfo& info, txColor key,
-                                             txStyleDetail& detail);
+    kq::ui::ArgbValue xGetStyleButtonColor(const tStyleInfo& info, txColor key,
+                                           txStyleDetail& detail);
 
     // Colour readers: false at once while StyleServicesEnabled is off; else the colour of the
     // style's brush (or text colour) for the role, written to `colour`, and true when it is not
     // 0.
-    bool GetStyleBackgroundFillColor(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleBackgroundFillColorTo(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleAlternativeBackgroundFillColor(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleAlternativeBackgroundFillColorTo(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleDefaultButtonStrokeColor(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleHeaderFillColor(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleHeaderFillColorTo(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleHeaderStrokeColor(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleLineFillColor(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleSelectionFillColor(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleSelectionFillColorTo(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleHotFill(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleTextFontColor(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleAlternativeTextFontColor(kq::ui::TAlphaColor& colour, StyleRef style);
-    bool GetStyleHotText(kq::ui::TAlphaColor& colour, StyleRef style);
+    bool GetStyleBackgroundFillColor(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleBackgroundFillColorTo(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleAlternativeBackgroundFillColor(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleAlternativeBackgroundFillColorTo(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleDefaultButtonStrokeColor(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleHeaderFillColor(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleHeaderFillColorTo(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleHeaderStrokeColor(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleLineFillColor(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleSelectionFillColor(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleSelectionFillColorTo(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleHotFill(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleTextFontColor(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleAlternativeTextFontColor(kq::ui::ArgbValue& colour, StyleRef style);
+    bool GetStyleHotText(kq::ui::ArgbValue& colour, StyleRef style);
 
     bool StyleServicesEnabled = false;  // xStyler has it on
     bool Color2 = false;                // asks the brush readers for the second colour
 
 private:
-    kq::ui::TAlphaColor brushColor(const kq::ui::StyleBrush* brush, txStyleDetail& detail);
-    bool readerColor(const kq::ui::StyleBrush* brush, bool second, kq::ui::TAlphaColor& colour);
-    bool readerText(kq::ui::TAlphaColor found, kq::ui::TAlphaColor& colour);
+    kq::ui::ArgbValue brushColor(const kq::ui::StyleBrush* brush, txStyleDetail& detail);
+    bool readerColor(const kq::ui::StyleBrush* brush, bool second, kq::ui::ArgbValue& colour);
+    bool readerText(kq::ui::ArgbValue found, kq::ui::ArgbValue& colour);
 
     std::unique_ptr<txAppStyle> appStyle_;
 };
@@ -240,6 +240,6 @@ namespace kq::ui {
 // The colour of a brush as the style readers take it: a solid brush's colour; a gradient's first
 // or second colour; the colour at the middle of a bitmap brush's picture (0 without one); 0 for
 // no brush.
-TAlphaColor ParseBrush(const StyleBrush& brush, bool second);
+ArgbValue ParseBrush(const StyleBrush& brush, bool second);
 
 }  // namespace kq::ui

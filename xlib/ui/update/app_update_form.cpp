@@ -13,6 +13,9 @@
 #include "xlib/ui/inspector/txix.h"
 #include "zorv/client/tlogtest.h"
 
+using kq::ui::tLoadingAnimation;
+using kq::ui::txColumn;
+
 namespace {
 
 constexpr QSize kClientSize(712, 622);
@@ -25,12 +28,12 @@ constexpr int kSettingsGap = 30;
 constexpr int kTableHeader = 32;
 constexpr int kVersionStart = 500;
 
-QColor argb(kq::ui::TAlphaColor c) {
+QColor argb(kq::ui::ArgbValue c) {
     return QColor::fromRgba(c);
 }
 
 // The heading font of the status and settings tables.
-void headingFont(txix& x, kq::ui::TAlphaColor color) {
+void headingFont(txix& x, kq::ui::ArgbValue color) {
     txFont* f = x.topFont();
     f->SetFamily(QStringLiteral("Microsoft YaHei UI"));
     f->SetSize(11);
@@ -299,7 +302,7 @@ void TAppUpdateFormVCL::ShowTimerTimer() {
     pc->setCurrentWidget(pVer);
     txAppUpdate* engine = xAppUpdate();
     if (!engine) {
-        zorvOf(*this).error("ShowTimer", QStringLiteral("xAppUpdate not assigned"));
+        kq::log::zorvOf(*this).error("ShowTimer", QStringLiteral("xAppUpdate not assigned"));
         return;
     }
     txAppUpdateCFG* settings = engine->cfg();
@@ -351,6 +354,6 @@ void TAppUpdateFormVCL::bChecknowClick() {
     if (txAppUpdate* engine = xAppUpdate()) {
         engine->RequestUpdate();
     } else {
-        zorvOf(*this).error("bChecknow", QStringLiteral("xAppUpdate not assigned"));
+        kq::log::zorvOf(*this).error("bChecknow", QStringLiteral("xAppUpdate not assigned"));
     }
 }

@@ -17,12 +17,14 @@ namespace kq::ui {
 // inspectors.
 struct AppUpdateFormLook {
     bool dark = false;
-    TAlphaColor background = 0;
-    TAlphaColor heading = 0;
-    TAlphaColor text = 0;
+    ArgbValue background = 0;
+    ArgbValue heading = 0;
+    ArgbValue text = 0;
 };
 
 }  // namespace kq::ui
+
+namespace kq::ui {
 
 // A small loading animation: four squares that fill one after another, 31 frames at about 30
 // frames a second, played once per start.
@@ -50,6 +52,8 @@ private:
     int frame_ = 0;
     int starts_ = 0;
 };
+
+}  // namespace kq::ui
 
 // The version window "Version Information": the running build beside the one that ran before
 // the last applied update, the self-update's settings and its live status, and a button that
@@ -93,7 +97,7 @@ public:
     QWidget* pCFG;
     QScrollArea* sbcfg;
     QWidget* sbcfgContent;
-    tLoadingAnimation* skReload;
+    kq::ui::tLoadingAnimation* skReload;
     QPushButton* bChecknow;
     QTimer* ShowTimer;
     QTimer* SizeTimer;

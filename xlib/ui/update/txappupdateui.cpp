@@ -52,7 +52,7 @@ txButton* txAppUpdateUI::createButton(QWidget* aParent) {
     if (xAppUpdate()) {
         IntUpdateNeeded();
     } else {
-        zorvOf(*this).Send(std::string("xAppUpdate not assigned"), xNormal);
+        kq::log::zorvOf(*this).Send(std::string("xAppUpdate not assigned"), xNormal);
         b->hide();
     }
     return b;
@@ -83,7 +83,7 @@ void txAppUpdateUI::IntUpdateNeeded() {
 }
 
 void txAppUpdateUI::btnClick() {
-    zorvOf(*this).Send(std::string("btn click"), xNormal);
+    kq::log::zorvOf(*this).Send(std::string("btn click"), xNormal);
     txAppUpdate* engine = xAppUpdate();
     switch (tag_) {
         case kUpdateAvailable:
@@ -137,12 +137,12 @@ void txAppUpdateUI::SetDarkMode(bool value) {
     }
 }
 
-void txAppUpdateUI::setHotColor(kq::ui::TAlphaColor value) {
+void txAppUpdateUI::setHotColor(kq::ui::ArgbValue value) {
     hotColor_ = value;
     if (btn_) btn_->Fill()->Hot()->SetColor(value);
 }
 
-void txAppUpdateUI::SetTextColor(kq::ui::TAlphaColor value) {
+void txAppUpdateUI::SetTextColor(kq::ui::ArgbValue value) {
     textColor_ = value;
     if (btn_) btn_->lbl->SetFontColor(value);
 }

@@ -63,18 +63,18 @@ public:
     bool DarkMode() const { return darkMode_; }
     // Stores the flag and switches to the dark or the light colour preset.
     void SetDarkMode(bool value);
-    kq::ui::TAlphaColor hotcolor() const { return hotColor_; }
+    kq::ui::ArgbValue hotcolor() const { return hotColor_; }
     // The hover and pressed fill; applied at once to an existing button.
-    void setHotColor(kq::ui::TAlphaColor value);
-    kq::ui::TAlphaColor TextColor() const { return textColor_; }
+    void setHotColor(kq::ui::ArgbValue value);
+    kq::ui::ArgbValue TextColor() const { return textColor_; }
     // The caption colour, also the inspectors' text colour; applied at once to the button.
-    void SetTextColor(kq::ui::TAlphaColor value);
+    void SetTextColor(kq::ui::ArgbValue value);
     // There is no question to ask; always false.
     bool Ask(const QString& text);
 
     bool UpdateRequested = false;
-    kq::ui::TAlphaColor BGColor = 0;
-    kq::ui::TAlphaColor HeadingColor = 0;
+    kq::ui::ArgbValue BGColor = 0;
+    kq::ui::ArgbValue HeadingColor = 0;
 
 private:
     void setState(const QString& caption, int tag);
@@ -83,8 +83,8 @@ private:
     QPointer<TAppUpdateFormVCL> form_;
     int tag_ = kNone;
     bool darkMode_ = false;
-    kq::ui::TAlphaColor hotColor_ = 0;
-    kq::ui::TAlphaColor textColor_ = 0;
+    kq::ui::ArgbValue hotColor_ = 0;
+    kq::ui::ArgbValue textColor_ = 0;
 };
 
 // The program's update-button controller; made by the main window after its first show.

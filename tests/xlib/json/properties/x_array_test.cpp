@@ -167,7 +167,7 @@ TEST_F(XArrayTest, SettingsFilesTable) {
         if (!c.bytes.isEmpty()) WriteFile(file, c.bytes);
         tXNested back;
         if (c.port == 0) {
-            EXPECT_THROW(run.LoadSettingsFromFile(&back, file), XJSONError) << c.what;
+            EXPECT_THROW(run.LoadSettingsFromFile(&back, file), kq::json::XJSONError) << c.what;
         } else {
             run.LoadSettingsFromFile(&back, file);
             EXPECT_EQ(back.m_port, c.port) << c.what;
@@ -178,7 +178,7 @@ TEST_F(XArrayTest, SettingsFilesTable) {
     auto message = [](auto&& call) {
         try {
             call();
-        } catch (const XJSONError& e) {
+        } catch (const kq::json::XJSONError& e) {
             return std::string(e.what());
         }
         return std::string("no error");

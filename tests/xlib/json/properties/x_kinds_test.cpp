@@ -123,7 +123,7 @@ TEST_F(XKindsTest, ContainersWrittenAtTheTopAreTheirBareValues) {
     EXPECT_EQ(Write(&ports), "[1,2]");
     EXPECT_EQ(Write(&hosts), R"([{"h":{"host":"localhost","port":4747}}])");
     // A text is no top-level JSON value: the token writer refuses it.
-    EXPECT_THROW(Write(&icon), XJSONError);
+    EXPECT_THROW(Write(&icon), kq::json::XJSONError);
 }
 
 // One member snippet read into a fresh object whose containers hold "old" values.

@@ -14,6 +14,8 @@
 #include "xlib/json/properties/x_reader.h"
 #include "xlib/json/properties/x_writer.h"
 
+using kq::json::XJSONError;
+
 namespace {
 
 void RegisterClasses() {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+using kq::json::XPropertyPaths;
+
 namespace {
 
 TEST(XPropertyPathsTest, KeepsEachPathWholeAndInOrder) {

@@ -13,6 +13,10 @@
 #include "xlib/json/serializer/json_print.h"
 #include "xlib/json/tokens/json_error.h"
 
+using kq::json::EAJOEscapeError;
+using kq::json::EConvertError;
+using kq::json::XJSONError;
+
 namespace {
 
 using kq::json::JValue;
@@ -153,7 +157,7 @@ TEST(AnnotatedJson, InformationObjects) {
     tAJO ajo;
     EXPECT_EQ(ajo.joInfo("{\"a\":"), nullptr);
     bool logged = false;
-    for (const LogRecord& r : capture.records())
+    for (const kq::log::LogRecord& r : capture.records())
         if (r.logClass == "tAJO" && r.text.rfind("joinfo = ", 0) == 0 &&
             r.level == static_cast<int>(TxLogLevel::Error))
             logged = true;

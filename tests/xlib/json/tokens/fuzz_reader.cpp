@@ -63,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             } catch (const XJSONReader::EInvalidStateException&) {
                 r.SkipValue();
-            } catch (const EConvertError&) {
+            } catch (const kq::json::EConvertError&) {
                 r.SkipValue();
             }
         }
-    } catch (const XJSONError&) {
+    } catch (const kq::json::XJSONError&) {
     }
     (void)r.ChopName(r.fFullName);
     return 0;

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+using kq::json::EConvertError;
+using kq::json::XJSONError;
+
 namespace {
 
 // Class name of a reader error, so the tables can state the class beside the message.

@@ -25,7 +25,7 @@ Outcome RunCalls(const Ops& ops) {
         XJSONWriter writer(out.text);
         try {
             ops(writer);
-        } catch (const XJSONError& e) {
+        } catch (const kq::json::XJSONError& e) {
             out.error = e.what();
             out.errorType = &typeid(e);
         }

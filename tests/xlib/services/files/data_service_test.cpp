@@ -260,7 +260,7 @@ TEST_F(DataService, AUriThatCannotBeSplitIsLoggedAndStillUsed) {
     EXPECT_EQ(service->Connection()->URI(), "http://h:99999/api");
     EXPECT_EQ(service->Status()->State(), txDataState::xdsConnecting);
     bool logged = false;
-    for (const LogRecord& r : log.records()) {
+    for (const kq::log::LogRecord& r : log.records()) {
         logged |= r.logClass == "txDataService" && r.text.rfind("parseURI = ", 0) == 0 &&
                   r.level == static_cast<int>(TxLogLevel::Error);
     }

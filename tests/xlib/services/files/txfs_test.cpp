@@ -225,7 +225,7 @@ TEST_F(FileServiceClient, UploadsRenamesAndTexts) {
 
     EXPECT_FALSE(fs->Upload((local_ / "missing.txt").string(), "up\\missing.txt", true));
     bool logged = false;
-    for (const LogRecord& r : log.records()) {
+    for (const kq::log::LogRecord& r : log.records()) {
         logged |= r.text.rfind("txdfiles.Upload up\\missing.txt = ", 0) == 0 &&
                   r.level == static_cast<int>(TxLogLevel::Error);
     }

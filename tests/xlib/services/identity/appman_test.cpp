@@ -20,6 +20,13 @@
 #include "xlib/services/identity/txinfoman.h"
 #include "xlib/services/identity/txparams.h"
 
+using kq::services::startAppInfo;
+using kq::services::startAppMan;
+using kq::services::startAppParams;
+using kq::services::startInfoRegistry;
+using kq::services::stopAppServices;
+using kq::services::stopInfoRegistry;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -171,7 +178,7 @@ TEST_F(Restart, FailedStartKeepsTheApplicationRunning) {
         EXPECT_FALSE(app.AppRestart({"sleep"}));
         EXPECT_EQ(quits, 0);
         bool logged = false;
-        for (const LogRecord& r : log.records())
+        for (const kq::log::LogRecord& r : log.records())
             logged |= r.logClass == "txAppMan" && r.text.rfind("AppRestart = ", 0) == 0 &&
                       r.level == static_cast<int>(TxLogLevel::Error);
         EXPECT_TRUE(logged);

@@ -7,6 +7,9 @@
 #include "xlib/services/identity/path_utils.h"
 #include "xlib/services/identity/txinfoman.h"
 
+using kq::services::startInfoRegistry;
+using kq::services::stopInfoRegistry;
+
 namespace {
 
 TEST(rEXT, RemovesTheExtensionOnce) {

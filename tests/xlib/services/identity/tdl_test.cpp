@@ -151,7 +151,7 @@ TEST_F(Download, FailuresAnswerMinusTwoAndLeaveNoFile) {
     }
     EXPECT_EQ(fileCount(dir_), 1u);  // only the blocker
     int errors = 0;
-    for (const LogRecord& r : log.records())
+    for (const kq::log::LogRecord& r : log.records())
         errors += r.logClass == "tDL" && r.text.rfind("dl = ", 0) == 0 &&
                   r.level == static_cast<int>(TxLogLevel::Error);
     EXPECT_EQ(errors, 4);

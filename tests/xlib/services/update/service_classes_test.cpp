@@ -8,7 +8,7 @@ namespace {
 
 TEST(FileRecord, RecordClassesAreMadeByName) {
     kq::refl::ClassRegistry registry;
-    registerServiceClasses(registry);
+    kq::services::registerServiceClasses(registry);
     for (const char* name : {"kqzFile", "kqzFileList", "KQzFilePath"}) {
         SCOPED_TRACE(name);
         const kq::refl::CreateResult made = registry.create<TAO>(name);

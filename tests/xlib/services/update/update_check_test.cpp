@@ -162,7 +162,7 @@ protected:
     }
 
     bool loggedBeginning(const std::string& start, int level) const {
-        for (const LogRecord& r : log_.records()) {
+        for (const kq::log::LogRecord& r : log_.records()) {
             if (r.logClass == "txAppUpdate" && r.level == level && r.text.rfind(start, 0) == 0) {
                 return true;
             }

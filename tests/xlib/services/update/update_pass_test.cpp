@@ -153,7 +153,7 @@ TEST_F(UpdatePasses, IntervalInForceAfterTheStart) {
         EXPECT_TRUE(thread->AutoRestart());
         EXPECT_TRUE(thread->CheckOnStartup());
         EXPECT_TRUE(thread->Suspended());
-        ASSERT_TRUE(stopAppUpdate());
+        ASSERT_TRUE(kq::services::stopAppUpdate());
         EXPECT_EQ(xAppUpdate(), nullptr);
     }
 }

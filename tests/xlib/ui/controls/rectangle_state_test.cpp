@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr kq::ui::TAlphaColor kNormal = 0xFFFFFFFFu;
-constexpr kq::ui::TAlphaColor kHot = 0xFF3060C0u;
-constexpr kq::ui::TAlphaColor kDown = 0xFF40A040u;
+constexpr kq::ui::ArgbValue kNormal = 0xFFFFFFFFu;
+constexpr kq::ui::ArgbValue kHot = 0xFF3060C0u;
+constexpr kq::ui::ArgbValue kDown = 0xFF40A040u;
 
 struct Step {
     char event;  // E enter, L leave, P press, R release, p right press, r right release
     bool hot;
     bool down;
-    kq::ui::TAlphaColor fill;  // the colour the shape draws
+    kq::ui::ArgbValue fill;  // the colour the shape draws
 };
 
 struct Case {

@@ -158,7 +158,7 @@ TEST_F(IconStore, AStoppedServerLeavesTheBuiltInDrawingsAndSaysSo) {
     EXPECT_NE(icons->error(), "");
     const auto cannot = [&] {
         int count = 0;
-        for (const LogRecord& r : capture.records()) {
+        for (const kq::log::LogRecord& r : capture.records()) {
             count += r.logClass == "txIcons" && r.level == static_cast<int>(TxLogLevel::Error) &&
                      r.text.rfind("Icons cannot connect to server", 0) == 0;
         }

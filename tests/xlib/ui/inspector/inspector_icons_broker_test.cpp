@@ -27,16 +27,16 @@ protected:
     void SetUp() override {
         IconTest::SetUp();
         kq::log::LogEnvironment environment;
-        environment.transport = startLogTransport();
+        environment.transport = kq::logtransport::startLogTransport();
         kq::log::installLogEnvironment(environment);
-        startLoggingClient();
+        kq::log::startLoggingClient();
         zorv().Init("127.0.0.1", "test", broker_.port());
         ASSERT_TRUE(broker_.waitFor(
             [](const FakeLogRecord& r) { return r.messageText == "connected"; }, 10s));
     }
     void TearDown() override {
-        stopLoggingClient();
-        stopLogTransport(0ms);
+        kq::log::stopLoggingClient();
+        kq::logtransport::stopLogTransport(0ms);
         kq::log::installLogEnvironment({});
         IconTest::TearDown();
     }

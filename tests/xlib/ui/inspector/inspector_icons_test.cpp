@@ -73,7 +73,7 @@ protected:
 
     // Dark pixels in the expander area of the node "Part" (its bottom line left out).
     static int expanderPixels(txix& ix) {
-        txNode* part = ix.nodeAt(0);
+        kq::ui::txNode* part = ix.nodeAt(0);
         EXPECT_NE(part, nullptr);
         if (!part) return 0;
         const QRect row = ix.visualItemRect(part);
@@ -172,7 +172,7 @@ TEST_F(InspectorIcons, AStoppedServerStillLetsTheInspectorOpen) {
     EXPECT_GT(expanderPixels(*ix), 5);                      // the built-in glyph
     EXPECT_TRUE(cachedFiles().empty());
     const auto records = capture.records();
-    const bool said = std::any_of(records.begin(), records.end(), [](const LogRecord& r) {
+    const bool said = std::any_of(records.begin(), records.end(), [](const kq::log::LogRecord& r) {
         return r.logClass == "txIcons" && r.text.rfind("Icons cannot connect to server", 0) == 0;
     });
     EXPECT_TRUE(said);

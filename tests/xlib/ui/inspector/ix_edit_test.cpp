@@ -14,6 +14,8 @@
 #include "xlib/ui/controls/font.h"
 #include "xlib/ui/inspector/txix.h"
 
+using kq::ui::txNode;
+
 namespace {
 
 using namespace kq::ui::ix;

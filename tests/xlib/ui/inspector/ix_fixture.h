@@ -34,27 +34,27 @@ protected:
         for (int i = 0; i < ix.topLevelItemCount(); ++i) names << ix.topLevelItem(i)->text(0);
         return names;
     }
-    static QStringList childNames(const txNode* node) {
+    static QStringList childNames(const kq::ui::txNode* node) {
         QStringList names;
         for (int i = 0; i < node->childCount(); ++i) names << node->child(i)->text(0);
         return names;
     }
-    static txNode* root(const txix& ix, const QString& name) {
+    static kq::ui::txNode* root(const txix& ix, const QString& name) {
         for (int i = 0; i < ix.topLevelItemCount(); ++i) {
             if (ix.topLevelItem(i)->text(0) == name) return ix.nodeAt(i);
         }
         return nullptr;
     }
-    static txNode* child(const txNode* node, const QString& name) {
+    static kq::ui::txNode* child(const kq::ui::txNode* node, const QString& name) {
         for (int i = 0; i < node->childCount(); ++i) {
             if (node->child(i)->text(0) == name) return node->childNode(i);
         }
         return nullptr;
     }
     // The value as a person reads it.
-    static QString shown(txix& ix, txNode* node) {
+    static QString shown(txix& ix, kq::ui::txNode* node) {
         return kq::ui::ixPlainText(ix.NodeText(node, 1));
     }
 
-    txManualClock clock;
+    kq::ui::txManualClock clock;
 };

@@ -12,6 +12,8 @@
 #include "xlib/ui/controls/font.h"
 #include "xlib/ui/icons/txicons.h"
 
+using kq::ui::txNode;
+
 namespace {
 
 using namespace kq::ui::ix;

@@ -4,6 +4,8 @@
 #include "ix_fixtures.h"
 #include "platform/reflection/class_registry.h"
 
+using kq::ui::txNode;
+
 namespace {
 
 class Model : public IxTest {

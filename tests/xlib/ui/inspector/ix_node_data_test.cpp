@@ -8,6 +8,8 @@
 #include "ix_fixture.h"
 #include "ix_fixtures.h"
 
+using kq::ui::txNode;
+
 namespace {
 
 class NodeData : public IxTest {};

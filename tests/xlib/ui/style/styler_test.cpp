@@ -14,7 +14,7 @@
 #include "xlib/ui/controls/button.h"
 #include "xlib/ui/style/txstyler.h"
 
-using kq::ui::TAlphaColor;
+using kq::ui::ArgbValue;
 
 namespace {
 
@@ -48,7 +48,7 @@ constexpr const char* kDark = R"({
 std::size_t count(const LogCapture& capture, const std::string& logClass, TxLogLevel level,
                   const std::string& prefix) {
     std::size_t n = 0;
-    for (const LogRecord& r : capture.records()) {
+    for (const kq::log::LogRecord& r : capture.records()) {
         n += r.logClass == logClass && r.level == static_cast<int>(level) &&
              r.text.rfind(prefix, 0) == 0;
     }
@@ -111,7 +111,7 @@ TEST_F(Styler, TheFolderIsListedByTheNamingRules) {
 
 TEST_F(Styler, WithoutAStyleFileGetColorAnswersFalseAndSaysWhy) {
     LogCapture capture;
-    TAlphaColor colour = 0x12345678u;
+    ArgbValue colour = 0x12345678u;
     EXPECT_FALSE(xStyler().GetColor(txColor::xcBorder, colour));
     EXPECT_EQ(colour, 0x12345678u);
     EXPECT_TRUE(capture.has("txStyler", "SI NOT ASSIGNED", static_cast<int>(TxLogLevel::Error)));
@@ -122,7 +122,7 @@ TEST_F(Styler, WithoutAStyleFileGetColorAnswersFalseAndSaysWhy) {
 TEST_F(Styler, AfterSetActiveGetColorAnswersTheFilesColours) {
     tStyleInfo& dark = activate("Dark.style", kDark);
     EXPECT_EQ(xStyles().CurrentStyle, &dark);
-    const std::vector<std::pair<txColor, TAlphaColor>> cases = {
+    const std::vector<std::pair<txColor, ArgbValue>> cases = {
         {txColor::xcBorder, 0xFF909090u},
         {txColor::xcLine, 0xFFA0A0A0u},
         {txColor::xcButtonNormal, 0xFF112233u},
@@ -150,7 +150,7 @@ TEST_F(Styler, AfterSetActiveGetColorAnswersTheFilesColours) {
     };
     for (const auto& [key, expected] : cases) {
         SCOPED_TRACE(kq::ui::keyName(key));
-        TAlphaColor colour = 0;
+        ArgbValue colour = 0;
         EXPECT_TRUE(xStyler().GetColor(key, colour));
         EXPECT_EQ(colour, expected);
         EXPECT_EQ(dark.Info(key)->Status, txStyleStatus::Found);
@@ -161,7 +161,7 @@ TEST_F(Styler, ALookupThatFindsNothingSaysWhichKey) {
     activate("Sparse.style", R"({"fills": {"line": "#00000000"}})");
     LogCapture capture;
     for (const txColor key : {txColor::xcBorder /* transparent black */, txColor::xcBG}) {
-        TAlphaColor colour = 0x11111111u;
+        ArgbValue colour = 0x11111111u;
         EXPECT_FALSE(xStyler().GetColor(key, colour)) << kq::ui::keyName(key);
         EXPECT_EQ(xStyles().styles.front()->Info(key)->Status, txStyleStatus::NotFound);
     }
@@ -170,7 +170,7 @@ TEST_F(Styler, ALookupThatFindsNothingSaysWhichKey) {
     EXPECT_TRUE(
         capture.has("txStyler", "Cannot get color = xcBG", static_cast<int>(TxLogLevel::Error)));
     // No button caption colours in the file: the caption keys find nothing either.
-    TAlphaColor caption = 0x22222222u;
+    ArgbValue caption = 0x22222222u;
     EXPECT_FALSE(xStyler().GetColor(txColor::xctButtonNormal, caption));
     EXPECT_EQ(caption, 0x22222222u);
 }
@@ -182,14 +182,14 @@ TEST_F(Styler, WithStyleServicesOffOnlyTheButtonKeysAnswer) {
     for (int k = 0; k <= static_cast<int>(txColor::xcHeaderTo); ++k) {
         const auto key = static_cast<txColor>(k);
         const bool button = key >= txColor::xcButtonNormal && key <= txColor::xctButtonFocused;
-        TAlphaColor colour = 0;
+        ArgbValue colour = 0;
         EXPECT_EQ(off.GetColor(key, colour), button) << kq::ui::keyName(key);
     }
 }
 
 TEST_F(Styler, TheControlAndTextKeyForms) {
     tStyleInfo& dark = activate("Dark.style", kDark);
-    const std::vector<std::pair<TXStyleColor, TAlphaColor>> controls = {
+    const std::vector<std::pair<TXStyleColor, ArgbValue>> controls = {
         {TXStyleColor::scBorder, 0xFF909090u},        {TXStyleColor::scButtonHot, 0xFF808080u},
         {TXStyleColor::scButtonPressed, 0xFF606060u}, {TXStyleColor::scEdit, 0xFF404040u},
         {TXStyleColor::scPanel, 0xFF101010u},         {TXStyleColor::scWindow, 0xFF202020u},
@@ -203,7 +203,7 @@ TEST_F(Styler, TheControlAndTextKeyForms) {
     EXPECT_TRUE(dark.Info(TXStyleColor::scPanel)->Color2);
     xStyler().Color2 = false;
 
-    const std::vector<std::pair<TxStyleFont, TAlphaColor>> texts = {
+    const std::vector<std::pair<TxStyleFont, ArgbValue>> texts = {
         {TxStyleFont::sfButtonTextHot, 0xFFE1E1E1u},
         {TxStyleFont::sfCaptionTextInactive, 0xFFC0C0C0u},
         {TxStyleFont::sfToolItemTextSelected, 0xFFC0C0C0u},

@@ -23,6 +23,8 @@
 #include "xlib/ui/update/app_update_form.h"
 #include "xlib/ui/update/txappupdateui.h"
 
+using kq::ui::txNode;
+
 namespace {
 
 // 2024-05-01 10:20:30.123 UTC: the running build's file time.
@@ -33,7 +35,7 @@ const std::string kRunningBuild = std::string(
                                       4) +
                                   " the build running now";
 
-constexpr kq::ui::TAlphaColor kSkyBlue = 0xFF87CEEBu;
+constexpr kq::ui::ArgbValue kSkyBlue = 0xFF87CEEBu;
 
 class AppUpdateUiTest : public KitTest {
 protected:
@@ -58,7 +60,7 @@ protected:
         delete AUI;
         AUI = nullptr;
         titleBar_.reset();
-        EXPECT_TRUE(stopAppUpdate());
+        EXPECT_TRUE(kq::services::stopAppUpdate());
         kq::core::setUiHandover(nullptr);
         kq::settings::setExecutableFolder({});
     }
