@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "zorv/client/ascii_text.h"
+#include "zorv/client/decimal_text.h"
 
 using kq::log::DateTimeToLogStr;
 using kq::log::DateTimeToPlainStr;
@@ -261,7 +261,8 @@ std::string LogValue::toText() const {
 std::string VarTypeToString(int varType) {
     if (varType == kq::log::String) return "string";
     int index = typeIndex(varType);
-    std::string name = index == 21 ? decimal(varType & kq::log::TypeMask) : kTypeNames[static_cast<std::size_t>(index)];
+    std::string name = index == 21 ? decimal(varType & kq::log::TypeMask)
+                                   : kTypeNames[static_cast<std::size_t>(index)];
     if (varType & kq::log::Array) name = "Array of " + name;
     if (varType & kq::log::ByRef) name += " (Reference)";
     return name;

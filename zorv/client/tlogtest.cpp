@@ -12,7 +12,7 @@
 
 #include "platform/text/ascii_text.h"
 #include "platform/text/no_destructor.h"
-#include "zorv/client/ascii_text.h"
+#include "zorv/client/decimal_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/client/twatch.h"

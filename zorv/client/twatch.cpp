@@ -11,13 +11,13 @@
 #include "platform/reflection/class_properties.h"
 #include "platform/text/ascii_text.h"
 #include "platform/text/no_destructor.h"
-#include "zorv/client/ascii_text.h"
+#include "zorv/client/decimal_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/log_value.h"
 #include "zorv/client/tlogtest.h"
 
-using kq::text::lowerAscii;
 using kq::log::decimal;
+using kq::text::lowerAscii;
 
 namespace {
 

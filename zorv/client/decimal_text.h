@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-// Small texts the logging client builds often, without the locale.
+// Decimal digits the logging client writes often, without the locale.
 namespace kq::log {
 
 // A whole number in decimal digits.
