@@ -123,7 +123,9 @@ TEST_F(WatchThread, LiveWatchesComeFromSubscribedEnabledLoggersOnceTheThreadRuns
     watch->setenabled(true);
     ASSERT_TRUE(waitUntil([&] {
         const auto lines = watch->allvalues();
-        return lines.contains("Pump.level=3") && hasLine(lines, "TMsgWatch.count=");
+        // One pass writes its lines one by one: wait for every line looked at below.
+        return lines.contains("Pump.level=3") && lines.contains("Pump.on=True") &&
+               hasLine(lines, "TMsgWatch.count=") && hasLine(lines, "TMsgWatch.connected=");
     }));
     master.W("mode", "auto");
     QStringList seen;
