@@ -1,5 +1,7 @@
 #include "app/quit_on_close.h"
 
+#include "app/program_stop.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -22,7 +24,7 @@ public:
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [window] {
-                    if (!window || !window->isVisible()) QCoreApplication::exit(0);
+                    if (!window || !window->isVisible()) stopProgram(0);
                 },
                 Qt::QueuedConnection);
         }

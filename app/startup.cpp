@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -10,16 +11,19 @@
 #include "app/broker_address.h"
 #include "app/device/kqz_globals.h"
 #include "app/log_ui_hooks.h"
+#include "app/program_stop.h"
 #include "app/quit_on_close.h"
 #include "app/stop_signals.h"
 #include "app/windows/main_window.h"
 #include "app/windows/settings_window.h"
+#include "platform/http/abandon.h"
 #include "platform/http/curl_global.h"
 #include "platform/reflection/class_registry.h"
 #include "platform/screens/gui_screens.h"
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/thread_manager.h"
 #include "xlib/core/ui_handover.h"
+#include "xlib/core/ui_wait.h"
 #include "xlib/jserial/log_config_file.h"
 #include "xlib/loginfo/log_info_startup.h"
 #include "xlib/services/identity/app_services.h"
@@ -58,6 +62,10 @@ namespace {
 
 // Records still queued at the end get this long to reach the broker.
 constexpr std::chrono::milliseconds kLogFlushBudget{500};
+// How long a worker thread gets to end once every exchange is abandoned; with the log's flush,
+// the whole stop stays well within 2 s.
+constexpr std::chrono::milliseconds kWorkerStopBound{1000};
+constexpr int kWorkersLeftExitCode = 3;
 
 // What the start-up made, undone in reverse order by shutdown(), which every road out of
 // runProgram takes, so no thread outlives the objects it uses.
@@ -75,6 +83,7 @@ private:
     void startLogging();
     void startWindows();
     void shutdown();
+    [[noreturn]] void endWithWorkersLeft();
 
     QApplication& app_;
     std::optional<kq::http::CurlGlobal> curl_;
@@ -100,7 +109,7 @@ int Program::run(int argc, char** argv) {
 
         startLogging();
         kq::ui::startIconStore();  // CFG/(txIconsCFG).json; no icon server unless it names one
-        startAppMan([] { kq::core::postToUi([] { QCoreApplication::exit(0); }); });
+        startAppMan([] { kq::core::postToUi([] { stopProgram(0); }); });
         xApp().CheckSleep();
         InitAppUpdate(900000, true);  // checks every 15 minutes unless its settings say otherwise
         startWindows();
@@ -123,6 +132,7 @@ bool Program::startLibrary() {
     }
     handover_ = std::make_unique<kq::core::QtUiHandover>();
     kq::core::setUiHandover(handover_.get());
+    kq::http::setWaitHook(kq::core::serveUiWhileWaiting);  // the window stays painted
     started_ = true;
 
     startLogEnvironment();  // reads zorv/zorv.json
@@ -195,21 +205,28 @@ void Program::startWindows() {
         if (MF)
             MF->close();
         else
-            QCoreApplication::exit(0);
+            stopProgram(0);
     });
 }
 
 // Runs once, after the event loop or after a failed start. No hand-over runs any more once the
 // service is closed, so the poller can end without touching the window; the window goes once
 // nothing calls into it; the log transport goes last, so every step above can still log.
+//
+// Every exchange with a peer is abandoned first, so the workers end within their bound whatever
+// a peer does. A worker that still does not end keeps everything it may use: the process then
+// ends at once, without freeing any library state under it.
 void Program::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     stopSignals_.reset();
     if (started_) {
+        kq::http::abandonAll();
         handover_->close();
-        stopAppUpdate();  // a download in flight is abandoned; no restart once the loop is over
-        if (MF) MF->StopPoller();
+        // A download in flight is abandoned; no restart once the loop is over.
+        bool ended = stopAppUpdate(kWorkerStopBound);
+        ended = kq::device::freeKQZ(kWorkerStopBound) && ended;
+        if (!ended) endWithWorkersLeft();
         kq::windows::freeSettingsWindow();
         delete MF;
         MF = nullptr;
@@ -227,10 +244,20 @@ void Program::shutdown() {
         kq::log::installLogEnvironment({});
         kq::loginfo::stopLogInfo();
         stopLoggingClient();
+        kq::http::setWaitHook(nullptr);
         kq::core::setUiHandover(nullptr);
         handover_.reset();
     }
     curl_.reset();
+}
+
+// A worker is still inside the library: its state must outlive it, so nothing is freed. What the
+// log already holds gets its chance to leave, and the process ends.
+void Program::endWithWorkersLeft() {
+    zorv().error("shutdown", "a worker did not end in time; the program ends without freeing");
+    stopLogTransport(kLogFlushBudget);
+    std::cerr << "kq3switch: a worker did not end in time\n";
+    std::_Exit(kWorkersLeftExitCode);
 }
 
 }  // namespace

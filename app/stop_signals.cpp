@@ -7,6 +7,8 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
+#include "platform/http/abandon.h"
+
 namespace kq::app {
 
 namespace {
@@ -17,6 +19,8 @@ struct sigaction gOldInt, gOldTerm;
 
 void onSignal(int) {
     const int saved = errno;
+    // At once, whatever the UI thread is doing: a wait for a peer ends within 50 ms.
+    kq::http::abandonAll();
     const char byte = 1;
     [[maybe_unused]] auto n = ::write(gPipe[1], &byte, 1);  // a full pipe already wakes the UI
     errno = saved;

@@ -191,8 +191,7 @@ bool tHTTPCore::getfile(const QString& aURL, const QString& afilename) {
     kq::http::Request client = clientWithHeaders(FCustomHeaders);
     client.method = "GET";
     client.url = aURL.toStdString();
-    client.timeouts.total = kFileTotalTimeout;
-    client.timeouts.lowSpeedTime = kFileStallTime;
+    client.timeouts = kq::http::kDownloadTimeouts;  // downloads may take longer, but not stall
 
     // The file is replaced only once the whole reply arrived; a failed transfer keeps the old.
     kq::core::TempFile file(QFile::encodeName(afilename).toStdString());

@@ -11,6 +11,7 @@
 
 #include "app/device/http_failure.h"
 #include "app/device/http_request.h"
+#include "platform/http/deadlines.h"
 #include "platform/http/http_fwd.h"
 #include "platform/http/request.h"
 
@@ -36,11 +37,8 @@ class tHTTPCore : public QObject {
 public:
     // The time-outs of every request: the longest a caller (and a UI thread waiting for the
     // device poller's lock) can be held up.
-    static constexpr std::chrono::milliseconds kConnectTimeout{2000};
-    static constexpr std::chrono::milliseconds kTotalTimeout{5000};
-    // Downloads may take longer, but not stall.
-    static constexpr std::chrono::milliseconds kFileTotalTimeout{300000};
-    static constexpr std::chrono::seconds kFileStallTime{5};
+    static constexpr std::chrono::milliseconds kConnectTimeout = kq::http::kDeviceTimeouts.connect;
+    static constexpr std::chrono::milliseconds kTotalTimeout = kq::http::kDeviceTimeouts.total;
     static constexpr const char* kUserAgent = "PostmanRuntime/7.26.5";
 
     using ThttpOnRequestReply = std::function<void(THttpRequest& request)>;

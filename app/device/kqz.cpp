@@ -5,10 +5,18 @@
 
 #include "app/device/kqz_globals.h"
 #include "xlib/core/ui_handover.h"
+#include "xlib/core/ui_wait.h"
 #include "xlib/settings/xj.h"
 #include "zorv/client/tlogtest.h"
 
 using kq::log::zorvOf;
+
+namespace {
+
+// How often a request waiting for the lock lets the UI thread serve its events.
+constexpr std::chrono::milliseconds kCsWaitStep{20};
+
+}  // namespace
 
 tKQZ::tKQZ(Construct c, tKQZCFG* settings) : TXLoopThread(c, true), settings_(settings) {
     if (!settings_) settings_ = CFG;
@@ -53,7 +61,9 @@ bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
     std::string failure;
     bool cancelled = false;
     {
-        std::lock_guard lock(cs_);
+        // A toggle on the UI thread may wait here for a poll in flight: the window stays painted.
+        std::unique_lock lock(cs_, std::defer_lock);
+        while (!lock.try_lock_for(kCsWaitStep)) kq::core::serveUiWhileWaiting();
         try {
             http_->RequestGet(request);
             // Under `cs`, so the numbers follow the order in which the replies came.

@@ -151,7 +151,7 @@ private:
     std::unique_ptr<tHTTPCore> http_;
     std::unique_ptr<tKQZDevice> device_;
     std::unique_ptr<TObjectList<tKQZUnit>> units_;
-    std::mutex cs_;                  // held for the whole HTTP exchange of every request
+    std::timed_mutex cs_;            // held for the whole HTTP exchange of every request
     mutable std::mutex unitsMutex_;  // the unit list
     // Serialises the appliers; held while taking unitsMutex_ or stateMutex_, one at a time.
     std::mutex applyMutex_;

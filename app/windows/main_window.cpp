@@ -450,7 +450,7 @@ void TMF::UpdateButtons() {
         }
         for (tKQZUnit* unit : units) {
             if (!unit->UIObject) {
-                buttons.push_back(std::make_unique<tSWB>(*this));
+                buttons.emplace_back(new tSWB(*this));
                 unit->UIObject = buttons.back().get();
                 buttons.back()->idx = unit->idx();
                 changed = true;

@@ -119,7 +119,7 @@ public:
     txButton* updateButton = nullptr;
 
     // One switch button per unit, in creation order.
-    std::vector<std::unique_ptr<tSWB>> buttons;
+    std::vector<std::unique_ptr<tSWB, tSWBDeleter>> buttons;
     bool updating = false;
     // Counts the shows.
     int Tag = 0;

@@ -3,6 +3,7 @@
 #include "app/device/kqz.h"
 #include "app/device/kqz_globals.h"
 #include "app/windows/main_window.h"
+#include "xlib/core/ui_wait.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -37,6 +38,16 @@ tSWB::tSWB(TMF& owner) {
 
 tSWB::~tSWB() {
     delete img;
+}
+
+void tSWBDeleter::operator()(tSWB* button) const {
+    if (!button) return;
+    if (!kq::core::servingUiWhileWaiting()) {
+        delete button;
+        return;
+    }
+    button->img->hide();
+    button->deleteLater();
 }
 
 tToolbarButton* tSWB::MakePositionButton(const tToolbarButton& model, const QString& text) {

@@ -55,3 +55,9 @@ private:
 
     int sel_ = 0;
 };
+
+// Frees a switch button. One freed while the UI thread serves events inside a wait (its own click
+// may be what is waiting, for the device) is hidden now and freed once that wait is over.
+struct tSWBDeleter {
+    void operator()(tSWB* button) const;
+};

@@ -33,13 +33,15 @@ CurlMulti::~CurlMulti() {
     if (handle_ != nullptr) curl_multi_cleanup(handle_);
 }
 
-CURLcode CurlMulti::perform(CurlEasy& easy, std::chrono::milliseconds wakeStep) {
+CURLcode CurlMulti::perform(CurlEasy& easy, std::chrono::milliseconds wakeStep,
+                            void (*betweenWakes)()) {
     const Attached attached(handle_, easy.handle());
     int running = 1;
     for (;;) {
         check(curl_multi_perform(handle_, &running));
         if (running == 0) break;
         check(curl_multi_poll(handle_, nullptr, 0, static_cast<int>(wakeStep.count()), nullptr));
+        if (betweenWakes) betweenWakes();
     }
     int queued = 0;
     while (CURLMsg* msg = curl_multi_info_read(handle_, &queued)) {

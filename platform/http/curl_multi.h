@@ -22,8 +22,10 @@ public:
 
     // Runs `easy` to its end and answers its outcome, as curl_easy_perform would. Between
     // socket events it wakes at least every `wakeStep`, so the easy's progress callback runs
-    // that often. Throws CurlError when the multi handle itself fails (no memory).
-    CURLcode perform(CurlEasy& easy, std::chrono::milliseconds wakeStep);
+    // that often, and runs `betweenWakes` (when not null) after each wait. Throws CurlError when
+    // the multi handle itself fails (no memory).
+    CURLcode perform(CurlEasy& easy, std::chrono::milliseconds wakeStep,
+                     void (*betweenWakes)() = nullptr);
 
 private:
     CURLM* handle_ = nullptr;

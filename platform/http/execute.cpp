@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/http/abandon.h"
 #include "platform/http/curl_easy.h"
 #include "platform/http/curl_multi.h"
 #include "platform/http/curl_slist.h"
@@ -23,10 +24,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How often a transfer with a cancel flag looks at it while nothing arrives; without a flag
-// only curl's own timers need waking.
-constexpr std::chrono::milliseconds kCancelCheckStep = 50ms;
-constexpr std::chrono::milliseconds kIdleStep = 1000ms;
+// How often a transfer looks at its cancel flag, the program's stop and the stall watch while
+// nothing arrives, and runs the wait hook.
+constexpr std::chrono::milliseconds kWakeStep = 50ms;
 
 struct Transfer {
     const Request* request = nullptr;
@@ -125,11 +125,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-// Progress callback, installed only for a request with a cancel flag or a stall limit:
-// non-zero aborts.
+bool cancelRequested(const Request& request) {
+    return abandoningAll() || (request.cancel && request.cancel->load());
+}
+
+// Progress callback: non-zero aborts.
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) noexcept {
     auto* t = static_cast<Transfer*>(user);
-    if (t->request->cancel && t->request->cancel->load()) {
+    if (cancelRequested(*t->request)) {
         t->cancelled = true;
         return 1;
     }
@@ -154,13 +157,12 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
     return 1;
 }
 
-// How often curl is woken to run the progress callback: often enough for a cancel flag to be
-// seen promptly and for a stall to be caught within a fraction of its limit.
+// How often curl is woken to run the progress callback: often enough for a stop to be seen
+// promptly and for a stall to be caught within a fraction of its limit.
 std::chrono::milliseconds wakeStepFor(const Request& request) {
     const auto stall = request.timeouts.stall;
-    if (stall.count() > 0)
-        return std::clamp(stall / 4, std::chrono::milliseconds(1), kCancelCheckStep);
-    return request.cancel ? kCancelCheckStep : kIdleStep;
+    if (stall.count() > 0) return std::clamp(stall / 4, std::chrono::milliseconds(1), kWakeStep);
+    return kWakeStep;
 }
 
 // Trusted certificates, loaded once per CA file (the system bundle included) and shared by
@@ -325,7 +327,7 @@ Result execute(const Request& request) {
         result.failure.message = why;
         return result;
     }
-    if (request.cancel && request.cancel->load()) {
+    if (cancelRequested(request)) {
         result.failure.kind = TransportFailure::Kind::Cancelled;
         result.failure.curlCode = CURLE_ABORTED_BY_CALLBACK;
         result.failure.message = "cancelled before sending";
@@ -380,14 +382,12 @@ Result execute(const Request& request) {
         easy.setopt(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
         easy.setopt(CURLOPT_WRITEFUNCTION, &onBody);
         easy.setopt(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-        if (request.cancel || to.stall.count() > 0) {
-            easy.setopt(CURLOPT_XFERINFOFUNCTION, &onProgress);
-            easy.setopt(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
-            easy.setopt(CURLOPT_NOPROGRESS, 0L);
-        }
+        easy.setopt(CURLOPT_XFERINFOFUNCTION, &onProgress);
+        easy.setopt(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+        easy.setopt(CURLOPT_NOPROGRESS, 0L);
 
         CurlMulti multi;
-        CURLcode rc = multi.perform(easy, wakeStepFor(request));
+        CURLcode rc = multi.perform(easy, wakeStepFor(request), waitHook());
         const long status = easy.info<long>(CURLINFO_RESPONSE_CODE);
         if (rc == CURLE_OK) {
             transfer.response.status = status;

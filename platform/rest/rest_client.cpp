@@ -123,8 +123,7 @@ OutgoingCall Client::prepare(std::string_view operation, Verb verb, const nlohma
     OutgoingCall call;
     call.operation = std::string(operation);
     call.url = operationUrl(operation);
-    call.connectTimeout = settings_.connectTimeout;
-    call.stallTimeout = settings_.stallTimeout;
+    call.timeouts = settings_.callTimeouts;
     call.headers.emplace_back("Accept", "application/json");
     if (verb == Verb::Get) {
         call.method = "GET";
@@ -159,8 +158,8 @@ http::Response Client::send(OutgoingCall& call, std::string_view body, std::size
         request.headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
     }
     request.body.assign(body);
-    request.timeouts.connect = call.connectTimeout;
-    request.timeouts.stall = call.stallTimeout;
+    request.timeouts = call.timeouts;
+    request.cancel = settings_.cancel;
     request.tls = settings_.tls;
     request.followRedirects = false;
     request.http11 = true;
@@ -232,6 +231,7 @@ void Client::callForStream(std::string_view operation, Verb verb, const nlohmann
                            const StreamSink& sink) {
     std::string body;
     OutgoingCall call = prepare(operation, verb, params, body);
+    call.timeouts = settings_.streamTimeouts;
     call.setHeader("Accept", "application/octet-stream");
     send(call, body, settings_.maxStreamBytes, &sink);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/http/deadlines.h"
 #include "platform/http/header_field.h"
 #include "platform/http/request.h"
 #include "platform/http/result.h"
@@ -22,10 +24,13 @@ struct ClientSettings {
     http::TlsSettings tls;              // peer and host always verified
     std::size_t maxReplyBytes = 16u * 1024u * 1024u;     // JSON and text replies
     std::size_t maxStreamBytes = 1024u * 1024u * 1024u;  // stream replies (a whole executable)
-    // Used when no request hook sets time-outs of its own. Per phase: connecting, then each
-    // stretch in which no byte moves; never a limit on the whole call.
-    std::chrono::milliseconds connectTimeout{10000};
-    std::chrono::milliseconds stallTimeout{30000};
+    // The bounds of a call whose reply is a document, and of one that streams a file; a request
+    // hook may change them per call.
+    http::Timeouts callTimeouts = http::kCallTimeouts;
+    http::Timeouts streamTimeouts = http::kDownloadTimeouts;
+    // When set, every call ends soon after the flag becomes true (a RestError of kind
+    // Transport, "cancelled"). The flag must outlive the client.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // One call as the request hook sees it, before it is sent. The hook may set fields and
@@ -36,8 +41,7 @@ struct OutgoingCall {
     std::string url;
     // Sent in this order. An empty value is sent as a field with an empty value, not dropped.
     http::HeaderFields headers;
-    std::chrono::milliseconds connectTimeout{0};
-    std::chrono::milliseconds stallTimeout{0};
+    http::Timeouts timeouts;  // the settings' bounds for this kind of call
 
     // Replaces the first field of that name (any letter case) and drops its repeats, or appends.
     void setHeader(std::string_view name, std::string value);

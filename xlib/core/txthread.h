@@ -27,6 +27,8 @@ public:
     bool kill() const { return kill_; }
     // Setting kill also wakes the thread from its waits.
     void setkill(bool value);
+    // The flag itself, for a wait that watches it (an HTTP transfer's cancel flag).
+    const std::atomic<bool>& killFlag() const { return kill_; }
     QString name() const;
     void setname(const QString& value);
 

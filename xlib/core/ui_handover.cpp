@@ -1,5 +1,6 @@
 #include "xlib/core/ui_handover.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace kq::core {
@@ -30,8 +31,12 @@ bool freeServing(txthread* thread, std::chrono::milliseconds timeout) {
     if (!thread) return true;
     thread->setkill(true);
     thread->Terminate();
+    // One bound for the whole stop: the serving wait and the free share it.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     if (UiHandover* service = uiHandover()) service->waitServing(*thread, timeout);
-    return txthread::Free(thread, timeout);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return txthread::Free(thread, std::max(left, std::chrono::milliseconds(0)));
 }
 
 }  // namespace kq::core

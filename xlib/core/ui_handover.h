@@ -55,7 +55,8 @@ HandoverResult callOnUi(std::function<void()> fn,
 bool postToUi(std::function<void()> fn);
 
 // Stops and frees a worker from the UI thread: sets kill, serves the worker's hand-overs through
-// the installed service while it ends, then frees it (txthread::Free, same bound).
+// the installed service while it ends, then frees it (txthread::Free); `timeout` bounds the
+// whole stop.
 bool freeServing(txthread* thread, std::chrono::milliseconds timeout = txthread::kFreeTimeout);
 
 }  // namespace kq::core

@@ -192,8 +192,8 @@ TEST_F(RestClientTest, TimeOutsArePerPhaseNotPerCall) {
     const std::string big(5u * 1024u * 1024u, 'b');
     folder_.write("big.bin", big);
     client_.setRequestHook([&](kq::rest::OutgoingCall& call) {
-        call.connectTimeout = kLimit;
-        call.stallTimeout = kLimit;
+        call.timeouts.connect = kLimit;
+        call.timeouts.stall = kLimit;
     });
     struct Case {
         std::string name;

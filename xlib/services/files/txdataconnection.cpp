@@ -81,8 +81,8 @@ void txDataConnection::SetInternalStatus(tXDStatusEvent handler) {
 
 void txDataConnection::XDRequest(kq::rest::OutgoingCall& request) {
     if (timeout != 0) {
-        request.connectTimeout = std::chrono::milliseconds(timeout);
-        request.stallTimeout = std::chrono::milliseconds(timeout);
+        request.timeouts.connect = std::chrono::milliseconds(timeout);
+        request.timeouts.stall = std::chrono::milliseconds(timeout);
     }
     if (UseWS) request.setHeader("wsg", WsCurGuid());
     request.setHeader("CPU", kq::log::zorvOf(*this).getcpu());

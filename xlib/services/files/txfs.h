@@ -40,8 +40,9 @@ public:
 };
 
 // The client of a file service. Once its URI is set, init loads the server's path map and takes
-// its first entry as the active root; every request after that has 100 ms per phase (to connect,
-// and for each stall while bytes flow; a long download that keeps moving is never cut).
+// its first entry as the active root; every request after that has 5 s per phase (to connect, and
+// for each stall while bytes flow) within the whole-call bounds of kq::http::kCallTimeouts, and a
+// download within those of kq::http::kDownloadTimeouts (a long one that keeps moving is not cut).
 //
 //     auto fs = txDataService::Create<txFS>("");
 //     fs->onerror = ...;                        // fired for every reply other than 200
@@ -68,7 +69,7 @@ class txFS : public txDataService {
     Q_PROPERTY(bool Ready READ Ready)
 
 public:
-    static constexpr int kTimeoutMs = 100;  // per phase, set by init
+    static constexpr int kTimeoutMs = 5000;  // per phase, set by init
 
     txFS();
     ~txFS() override;

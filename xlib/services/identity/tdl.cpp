@@ -21,9 +21,8 @@ int tDL::get(const std::string& aurl, std::string& body) {
         kq::http::Request request;
         request.method = "GET";
         request.url = aurl;
-        request.timeouts.connect = hdown.connectTimeout;
-        request.timeouts.lowSpeedTime = hdown.stallTimeout;
-        request.timeouts.lowSpeedBytesPerSecond = 1;
+        request.timeouts = hdown.timeouts;
+        request.cancel = hdown.cancel;
         request.tls = hdown.tls;
         request.maxBodyBytes = hdown.maxBodyBytes;
 

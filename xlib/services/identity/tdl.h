@@ -1,20 +1,22 @@
 #pragma once
 
 #include <QObject>
-#include <chrono>
+#include <atomic>
 #include <cstddef>
 #include <string>
 
+#include "platform/http/deadlines.h"
 #include "platform/http/request.h"
 
 namespace kq::services {
 
-// The downloader's HTTP settings. The stall limit stands for the send and response time-outs: a
-// transfer that moves no data for that long fails, however long the whole download takes.
+// The downloader's HTTP settings: the bounds of a long download unless the owner sets tighter
+// ones (the icon store does).
 struct tDLClient {
-    std::chrono::milliseconds connectTimeout{2000};
-    std::chrono::seconds stallTimeout{2};
+    kq::http::Timeouts timeouts = kq::http::kDownloadTimeouts;
     std::size_t maxBodyBytes = 64u * 1024u * 1024u;
+    // When set, a download ends soon after the flag becomes true; it must outlive the downloader.
+    const std::atomic<bool>* cancel = nullptr;
     kq::http::TlsSettings tls;  // always verified; caFile only replaces the trusted roots
 };
 

@@ -374,6 +374,8 @@ void txAppUpdate::init() {
     };
     fs_->onReady = txNotifyEvent(this, &txAppUpdate::fsReady);
     fs_->setTimeout(kConnectTimeoutMs);
+    // A stop ends the check's calls and the download in flight at once.
+    fs_->Connection()->xdclient().settings().cancel = &killFlag();
     fs_->SetURI(Server());
     fs_->AddClientInfo("xApp Auto Update");
 }

@@ -80,7 +80,7 @@ class txAppUpdate : public txthread, public kq::services::AppUpdateLink {
 
 public:
     static constexpr const char* kDefaultServerPath = "\\xApps\\";
-    static constexpr int kConnectTimeoutMs = 800;
+    static constexpr int kConnectTimeoutMs = txFS::kTimeoutMs;
 
     // Suspended, with the settings file read (GotCFG) and LogEnable on.
     explicit txAppUpdate(kq::services::AppUpdateHost host);

@@ -96,6 +96,7 @@ txIcons::txIcons() : files_(std::make_unique<kqzFileList>()) {
     Connection()->xdclient().settings().tls.caFile = server.caFile;
     dl.hdown.tls.caFile = server.caFile;
     dl.hdown.maxBodyBytes = kMaxIconBytes;
+    dl.hdown.timeouts = kq::http::kSmallFileTimeouts;
 
     localFolder = joinLocal({kq::settings::executableFolder().toStdString(), "xicons"});
     std::error_code ec;

@@ -170,11 +170,11 @@ TEST_F(DataService, TimeOutSetsEachPhaseAndZeroLeavesTheCallsOwn) {
         txDataConnection connection;
         connection.timeout = timeout;
         kq::rest::OutgoingCall call;
-        call.connectTimeout = 7000ms;
-        call.stallTimeout = 9000ms;
+        call.timeouts.connect = 7000ms;
+        call.timeouts.stall = 9000ms;
         connection.XDRequest(call);
-        EXPECT_EQ(call.connectTimeout, timeout ? 100ms : 7000ms);
-        EXPECT_EQ(call.stallTimeout, timeout ? 100ms : 9000ms);
+        EXPECT_EQ(call.timeouts.connect, timeout ? 100ms : 7000ms);
+        EXPECT_EQ(call.timeouts.stall, timeout ? 100ms : 9000ms);
     }
 }
 

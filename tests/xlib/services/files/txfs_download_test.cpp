@@ -242,9 +242,10 @@ TEST_F(Downloads, MappedLocalNamesStayUnderTheLocalRoot) {
     EXPECT_EQ(readAll(local_ / "x.bin"), kBuild);
 }
 
-// The client's 100 ms apply to each phase: a download that keeps moving is never cut, one that
-// stops is, and either way a failure leaves nothing.
+// The client's time-out applies to each phase: a download that keeps moving is never cut, one
+// that stops is, and either way a failure leaves nothing. Here it is 100 ms, so the test is short.
 TEST_F(Downloads, TimeOutsArePerPhase) {
+    fs_->setTimeout(100);
     const std::string big(5u * 1024u * 1024u, 'b');
     server_.write("big.bin", big);
     struct Case {

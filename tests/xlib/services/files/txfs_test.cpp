@@ -57,8 +57,8 @@ TEST_F(FileServiceClient, InitLoadsThePathMapWithItsOwnTimeout) {
     EXPECT_TRUE(fs->Ready());
     EXPECT_EQ(fs->error(), "");
     EXPECT_EQ(fs->ServerURI, "ready");  // onReady ran
-    EXPECT_EQ(fs->timeout(), 100);      // whatever the creator set before the URI
-    EXPECT_EQ(fs->Connection()->timeout, 100);
+    EXPECT_EQ(fs->timeout(), txFS::kTimeoutMs);  // whatever the creator set before the URI
+    EXPECT_EQ(fs->Connection()->timeout, txFS::kTimeoutMs);
     ASSERT_NE(fs->ActiveRoot(), nullptr);
     EXPECT_EQ(fs->ActiveRoot()->URL, "/files");
     EXPECT_EQ(fs->ActiveRoot()->Path, "d:\\files");
