@@ -1,11 +1,11 @@
 #include "app/log_ui_hooks.h"
 
-#include <QCoreApplication>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
 #include <utility>
 
+#include "app/program_stop.h"
 #include "xlib/core/ui_handover.h"
 
 namespace kq::app {
@@ -18,7 +18,7 @@ kq::log::LogUiHooks logUiHooks() {
                                  QString::fromStdString(text));
         });
     };
-    hooks.requestQuit = [] { kq::core::postToUi([] { QCoreApplication::exit(0); }); };
+    hooks.requestQuit = [] { kq::core::postToUi([] { stopProgram(0); }); };
     hooks.callOnUi = [](std::function<void()> fn) {
         return kq::core::callOnUi(std::move(fn)) == kq::core::HandoverResult::Ran;
     };

@@ -61,9 +61,20 @@ bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
     std::string failure;
     bool cancelled = false;
     {
+        if (csOwner_.load() == std::this_thread::get_id()) {
+            zorvOf(*this).error("ExecRequest", request.FullURL() +
+                                                   " refused: this thread's own request to the "
+                                                   "device is still in flight");
+            return false;
+        }
         // A toggle on the UI thread may wait here for a poll in flight: the window stays painted.
         std::unique_lock lock(cs_, std::defer_lock);
         while (!lock.try_lock_for(kCsWaitStep)) kq::core::serveUiWhileWaiting();
+        csOwner_.store(std::this_thread::get_id());
+        struct Release {
+            std::atomic<std::thread::id>& owner;
+            ~Release() { owner.store(std::thread::id()); }
+        } release{csOwner_};
         try {
             http_->RequestGet(request);
             // Under `cs`, so the numbers follow the order in which the replies came.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "app/device/http_core.h"
@@ -152,6 +153,9 @@ private:
     std::unique_ptr<tKQZDevice> device_;
     std::unique_ptr<TObjectList<tKQZUnit>> units_;
     std::timed_mutex cs_;            // held for the whole HTTP exchange of every request
+    // The thread holding cs_: a request started by an event that the UI thread serves while it
+    // waits inside a request of its own would otherwise wait for itself.
+    std::atomic<std::thread::id> csOwner_{};
     mutable std::mutex unitsMutex_;  // the unit list
     // Serialises the appliers; held while taking unitsMutex_ or stateMutex_, one at a time.
     std::mutex applyMutex_;
