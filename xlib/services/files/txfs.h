@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "platform/http/result.h"
-
 #include "xlib/services/files/kqzfile.h"
 #include "xlib/services/files/kqzfilelist.h"
 #include "xlib/services/files/kqzfilepath.h"

@@ -42,15 +42,14 @@ int tDL::get(const std::string& aurl, std::string& body) {
                 fail(failure.kind, aurl + " is larger than the " +
                                        std::to_string(hdown.maxBodyBytes) + " bytes allowed");
             } else {
-                fail(failure.kind, aurl + ": " + kq::http::kindName(failure.kind) + ": " +
-                                       failure.message);
+                fail(failure.kind,
+                     aurl + ": " + kq::http::kindName(failure.kind) + ": " + failure.message);
             }
             return kFailed;
         }
         kq::http::Response& response = *result.response;
         if (response.status != 200) {
-            zorvOf(*this).error(aurl + " - " + response.reason,
-                                static_cast<int>(response.status));
+            zorvOf(*this).error(aurl + " - " + response.reason, static_cast<int>(response.status));
             return static_cast<int>(response.status);
         }
         body = std::move(response.body);
