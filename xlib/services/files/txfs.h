@@ -3,9 +3,11 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/http/result.h"
 #include "xlib/services/files/kqzfile.h"
 #include "xlib/services/files/kqzfilelist.h"
 #include "xlib/services/files/kqzfilepath.h"
@@ -81,6 +83,11 @@ public:
     void SetError(const std::string& value) override;
     // The URI must already be complete; it is left as it is.
     void CheckURI(std::string& aURI) override;
+
+    // The kind of transport failure that made the last init fail (no complete reply came), so an
+    // owner can tell a server that cannot be reached from one that answered badly; nothing after
+    // a successful init or one that got a reply.
+    std::optional<kq::http::TransportFailure::Kind> initFailure() const { return initFailure_; }
 
     kqzPathMap* PathMap() const { return pathMap_.get(); }
     kqzPathMapItem* ActiveRoot() const { return activeRoot_; }
@@ -173,5 +180,6 @@ private:
     kqzPathMapItem* activeRoot_ = nullptr;
     std::unique_ptr<txFSOPtions> options_;
     bool ready_ = false;
+    std::optional<kq::http::TransportFailure::Kind> initFailure_;
     std::unique_ptr<kq::rest::FileService> svc_;
 };

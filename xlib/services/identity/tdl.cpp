@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/http/execute.h"
 #include "xlib/core/file_replace.h"
@@ -13,10 +14,17 @@ using kq::log::zorvOf;
 
 tDL::tDL() = default;
 
+void tDL::fail(kq::http::TransportFailure::Kind kind, std::string why) {
+    lasterror_ = std::move(why);
+    lastFailure_ = kind;
+    zorvOf(*this).error("dl", lasterror_);
+}
+
 int tDL::get(const std::string& aurl, std::string& body) {
+    using Kind = kq::http::TransportFailure::Kind;
     body.clear();
-    tlogtest& log = zorvOf(*this);
     lasterror_.clear();
+    lastFailure_.reset();
     try {
         kq::http::Request request;
         request.method = "GET";
@@ -28,23 +36,28 @@ int tDL::get(const std::string& aurl, std::string& body) {
 
         kq::http::Result result = kq::http::execute(request);
         if (!result.ok()) {
-            lasterror_ = aurl + ": " + result.failure.message;
-            log.error("dl", lasterror_);
+            const kq::http::TransportFailure& failure = result.failure;
+            // curl calls a refused size "Failure writing output to destination".
+            if (failure.kind == Kind::TooLarge) {
+                fail(failure.kind, aurl + " is larger than the " +
+                                       std::to_string(hdown.maxBodyBytes) + " bytes allowed");
+            } else {
+                fail(failure.kind,
+                     aurl + ": " + kq::http::kindName(failure.kind) + ": " + failure.message);
+            }
             return kFailed;
         }
         kq::http::Response& response = *result.response;
         if (response.status != 200) {
-            log.error(aurl + " - " + response.reason, static_cast<int>(response.status));
+            zorvOf(*this).error(aurl + " - " + response.reason, static_cast<int>(response.status));
             return static_cast<int>(response.status);
         }
         body = std::move(response.body);
         return 200;
     } catch (const std::exception& e) {
-        lasterror_ = e.what();
-        log.error("dl", lasterror_);
+        fail(Kind::Other, aurl + ": " + e.what());
     } catch (...) {
-        lasterror_ = "unknown failure";
-        log.error("dl", lasterror_);
+        fail(Kind::Other, aurl + ": unknown failure");
     }
     return kFailed;
 }
@@ -53,8 +66,8 @@ int tDL::dl(const std::string& aurl, const std::string& localfn) {
     std::string body;
     const int status = get(aurl, body);
     if (status != 200) return status;
+    std::string localName = localfn;
     try {
-        std::string localName = localfn;
         std::replace(localName.begin(), localName.end(), '\\', '/');
         if (!localName.empty()) {
             const std::filesystem::path target(localName);
@@ -68,9 +81,9 @@ int tDL::dl(const std::string& aurl, const std::string& localfn) {
         }
         return 200;
     } catch (const std::exception& e) {
-        zorvOf(*this).error("dl", e.what());
+        fail(kq::http::TransportFailure::Kind::Write, localName + ": " + e.what());
     } catch (...) {
-        zorvOf(*this).error("dl", "unknown failure");
+        fail(kq::http::TransportFailure::Kind::Write, localName + ": unknown failure");
     }
     return kFailed;
 }

@@ -3,10 +3,12 @@
 #include <QObject>
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/http/deadlines.h"
 #include "platform/http/request.h"
+#include "platform/http/result.h"
 
 namespace kq::services {
 
@@ -46,10 +48,17 @@ public:
     const std::string& lastfile() const { return lastfile_; }
     // Why the last dl answered kFailed; empty after a download that got a reply.
     const std::string& lasterror() const { return lasterror_; }
+    // What kind of failure that was, so an owner can tell a host that cannot be reached
+    // (Connect, Tls, Timeout) from a refused file (TooLarge, Invalid, Write, ...); nothing after
+    // a download that got a reply and was saved.
+    std::optional<kq::http::TransportFailure::Kind> lastFailure() const { return lastFailure_; }
 
     kq::services::tDLClient hdown;
 
 private:
     std::string lastfile_;
     std::string lasterror_;
+    std::optional<kq::http::TransportFailure::Kind> lastFailure_;
+
+    void fail(kq::http::TransportFailure::Kind kind, std::string why);
 };

@@ -3,14 +3,15 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSvgRenderer>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "platform/text/ascii_text.h"
 #include "platform/text/no_destructor.h"
@@ -26,8 +27,8 @@
 using kq::log::zorvOf;
 
 namespace fs = std::filesystem;
-using kq::text::lowerAscii;
 using kq::services::replaceAll;
+using kq::text::lowerAscii;
 using kq::text::replaceFirstNoCase;
 using kq::ui::extensionOf;
 using kq::ui::lastDashToDot;
@@ -63,6 +64,9 @@ void checkStaysInside(const std::string& relative) {
         start = end + 1;
     }
 }
+
+// The back-off of later marks in words, for the log ("90 s").
+std::string backOffText();
 
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
@@ -182,14 +186,18 @@ void txIcons::init() {
     tlogtest& log = zorvOf(*this);
     const std::string uri = URI();
     if (const auto reason = kq::ui::iconServiceUnreachable(uri)) {
-        // It did not answer earlier in this run: no second wait for it.
+        // It could not be reached a moment ago: no second wait for it during the back-off.
         SetError(*reason);
         log.error("Icons cannot connect to server", *reason);
         return;
     }
     txFS::init();
     if (!error().empty()) {
-        kq::ui::markIconServiceUnreachable(uri, error());
+        // Only a service that could not be reached is left alone for a while; one that
+        // answered badly is asked again by the next store.
+        if (const auto kind = initFailure(); kind && kq::ui::isHostFailure(*kind)) {
+            kq::ui::markIconServiceUnreachable(uri, error());
+        }
         log.error("Icons cannot connect to server", error());
         return;
     }
@@ -404,6 +412,7 @@ bool txIcons::cacheIsCurrent(const txIcon& icon) const {
 }
 
 void txIcons::DownloadIcon(txIcon& icon) {
+    using Kind = kq::http::TransportFailure::Kind;
     tlogtest& log = zorvOf(*this);
     try {
         icon.fn = URLtoFN(icon.url);
@@ -411,7 +420,7 @@ void txIcons::DownloadIcon(txIcon& icon) {
         const std::string url = isURL(icon.url) ? icon.url : bntoURL(icon.url);
         if (kq::ui::iconHostUnreachable(rootHost_)) {
             icon.DidDownload = false;
-            log.Send("DownloadIcon not tried: no answer earlier from", rootHost_, xNormal);
+            log.Send("DownloadIcon not tried: no answer lately from", rootHost_, xNormal);
             return;
         }
         if (cacheIsCurrent(icon)) {
@@ -419,12 +428,29 @@ void txIcons::DownloadIcon(txIcon& icon) {
             log.Send("DownloadIcon cached", icon.fn, xNormal);
             return;
         }
+        // curl refuses such an address with words of its own; this says which file it was.
+        if (url.find(' ') != std::string::npos) {
+            icon.DidDownload = false;
+            log.error("DownloadIcon", url + " holds a blank, which no icon address may hold");
+            return;
+        }
         std::string body;
         const int status = dl.get(url, body);
         if (status < 0) {
-            log.error("DownloadIcon", url);
             icon.DidDownload = false;
-            kq::ui::markIconHostUnreachable(rootHost_);
+            const Kind kind = dl.lastFailure().value_or(Kind::Other);
+            if (kind == Kind::TooLarge) {
+                log.error("DownloadIcon", url + " is larger than the " +
+                                              std::to_string(dl.hdown.maxBodyBytes) +
+                                              " bytes an icon may have");
+            } else if (kq::ui::isHostFailure(kind)) {
+                // The host, not this file: its other icons would cost the same wait.
+                kq::ui::markIconHostUnreachable(rootHost_);
+                log.error("DownloadIcon", dl.lasterror() + "; " + rootHost_ +
+                                              " is not asked again for " + backOffText());
+            } else {
+                log.error("DownloadIcon", dl.lasterror());
+            }
             return;
         }
         icon.DidDownload = true;
@@ -578,13 +604,22 @@ std::unique_ptr<txIcons>& xlibSlot() {
 
 struct Unreachable {
     std::mutex mutex;
-    std::map<std::string, std::string> services;  // URI -> the reason
-    std::set<std::string> hosts;
+    std::chrono::milliseconds backOff = kq::ui::kIconServerBackOff;
+    // URI -> the reason and when the back-off ends
+    std::map<std::string, std::pair<std::string, kq::ui::IconClock::time_point>> services;
+    std::map<std::string, kq::ui::IconClock::time_point> hosts;  // host -> the back-off's end
 };
 
 Unreachable& unreachable() {
     static kq::NoDestructor<Unreachable> u;
     return *u;
+}
+
+std::string backOffText() {
+    Unreachable& u = unreachable();
+    std::lock_guard lock(u.mutex);
+    const auto ms = u.backOff.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
 }  // namespace
@@ -610,30 +645,53 @@ void freeXlIcons() {
     xlibSlot().reset();
 }
 
-std::optional<std::string> iconServiceUnreachable(const std::string& serviceUri) {
+bool isHostFailure(kq::http::TransportFailure::Kind kind) {
+    using Kind = kq::http::TransportFailure::Kind;
+    return kind == Kind::Connect || kind == Kind::Tls || kind == Kind::Timeout;
+}
+
+std::chrono::milliseconds setIconServerBackOff(std::chrono::milliseconds backOff) {
+    Unreachable& u = unreachable();
+    std::lock_guard lock(u.mutex);
+    return std::exchange(u.backOff, backOff);
+}
+
+std::optional<std::string> iconServiceUnreachable(const std::string& serviceUri,
+                                                  IconClock::time_point now) {
     Unreachable& u = unreachable();
     std::lock_guard lock(u.mutex);
     const auto found = u.services.find(lowerAscii(serviceUri));
     if (found == u.services.end()) return std::nullopt;
-    return found->second;
+    if (now >= found->second.second) {
+        u.services.erase(found);
+        return std::nullopt;
+    }
+    return found->second.first;
 }
 
-void markIconServiceUnreachable(const std::string& serviceUri, const std::string& reason) {
+void markIconServiceUnreachable(const std::string& serviceUri, const std::string& reason,
+                                IconClock::time_point now) {
     Unreachable& u = unreachable();
     std::lock_guard lock(u.mutex);
-    u.services[lowerAscii(serviceUri)] = reason;
+    u.services[lowerAscii(serviceUri)] = {reason, now + u.backOff};
 }
 
-bool iconHostUnreachable(const std::string& host) {
+bool iconHostUnreachable(const std::string& host, IconClock::time_point now) {
     Unreachable& u = unreachable();
     std::lock_guard lock(u.mutex);
-    return u.hosts.count(lowerAscii(host)) != 0;
+    const auto found = u.hosts.find(lowerAscii(host));
+    if (found == u.hosts.end()) return false;
+    if (now >= found->second) {
+        u.hosts.erase(found);
+        return false;
+    }
+    return true;
 }
 
-void markIconHostUnreachable(const std::string& host) {
+void markIconHostUnreachable(const std::string& host, IconClock::time_point now) {
     Unreachable& u = unreachable();
     std::lock_guard lock(u.mutex);
-    u.hosts.insert(lowerAscii(host));
+    u.hosts[lowerAscii(host)] = now + u.backOff;
 }
 
 void forgetUnreachableIconServers() {

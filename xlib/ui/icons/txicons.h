@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/http/result.h"
 #include "xlib/services/files/kqzfile.h"
 #include "xlib/services/files/kqzfilelist.h"
 #include "xlib/services/files/txfs.h"
@@ -93,13 +95,18 @@ public:
 // listed or downloaded, and icons come from the cache or the built-in drawings. An icon is
 // downloaded at most once per store and run, and not at all while the cached file is as new as
 // the listing says the server's is; a download is checked (an SVG must be a readable drawing)
-// and written whole, or the cached file stays as it was. A server that cannot be reached costs
-// its time-outs once per run: the store remembers it (for every store of the process) and asks
-// it nothing more, logging "Icons cannot connect to server".
+// and written whole, or the cached file stays as it was. A file the server refuses or that is
+// refused here (a status other than 200, over kMaxIconBytes, a blank in its name, not a
+// picture) fails alone, logged in words, and the set's other icons still come. A server that
+// cannot be reached (the connection refused, the TLS handshake failed, a time-out) costs its
+// wait once per back-off (kq::ui::kIconServerBackOff): every store of the process leaves it
+// alone until the back-off ends, logging "Icons cannot connect to server" for the file service
+// and "DownloadIcon not tried" for the icon host, and asks it again after.
 //
 // Every call runs on the calling thread, which must be the UI thread: listings and downloads are
-// synchronous and bounded by their time-outs (100 ms per phase for the file service, 2000 ms for
-// the downloads).
+// synchronous. A listing is bounded as every file-service call is (kq::http::kCallTimeouts, 15 s
+// in all), a download by kq::http::kSmallFileTimeouts (5 s to connect, 5 s without a byte, 30 s
+// in all), and both end early when the program stops (kq::http::abandonAll).
 class txIcons : public txFS {
     Q_OBJECT
     Q_PROPERTY(std::string RootPath READ RootPath WRITE SetRootPath)
@@ -153,7 +160,7 @@ public:
     void Load(const std::string& aURI, const std::string& aRootPath, bool loadAll);
 
     // The file-service client's init, then the listing; "Icons cannot connect to server" when
-    // the service does not answer (or did not before in this run).
+    // the service does not answer, or could not be reached within the back-off.
     void init() override;
     // Lists the set (recursively, folders and files); with doLoadAll, loads every listed
     // ".png" and ".svg" icon. A failure is logged ("txIcons.getlist") and the old listing stays.
@@ -256,12 +263,26 @@ namespace kq::ui {
 // for tests.
 void freeXlIcons();
 
-// Servers that did not answer in this run, so no store waits for them again: file-service URIs
-// whose connection failed and icon hosts whose downloads failed to arrive. Any thread.
-std::optional<std::string> iconServiceUnreachable(const std::string& serviceUri);
-void markIconServiceUnreachable(const std::string& serviceUri, const std::string& reason);
-bool iconHostUnreachable(const std::string& host);
-void markIconHostUnreachable(const std::string& host);
+// Servers that could not be reached lately, so no store waits for them again during the
+// back-off: file-service URIs whose connection failed for a host reason and icon hosts whose
+// downloads did (isHostFailure). A refused file is not the host's failure. An entry ends
+// kIconServerBackOff after it was marked; `now` lets tests check that without waiting. Any
+// thread.
+using IconClock = std::chrono::steady_clock;
+// Long enough that windows opened one after another do not each wait out a dead server's
+// time-outs, short enough that a restarted server or a network back from a drop serves the
+// next windows of the same run.
+inline constexpr std::chrono::milliseconds kIconServerBackOff = std::chrono::seconds(90);
+// Connect, Tls and Timeout: the server, not one file.
+bool isHostFailure(kq::http::TransportFailure::Kind kind);
+// The back-off of later marks (tests shorten it); answers the one it replaces.
+std::chrono::milliseconds setIconServerBackOff(std::chrono::milliseconds backOff);
+std::optional<std::string> iconServiceUnreachable(const std::string& serviceUri,
+                                                  IconClock::time_point now = IconClock::now());
+void markIconServiceUnreachable(const std::string& serviceUri, const std::string& reason,
+                                IconClock::time_point now = IconClock::now());
+bool iconHostUnreachable(const std::string& host, IconClock::time_point now = IconClock::now());
+void markIconHostUnreachable(const std::string& host, IconClock::time_point now = IconClock::now());
 // Forgets them all (a test that starts its server again).
 void forgetUnreachableIconServers();
 

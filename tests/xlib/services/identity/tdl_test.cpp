@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "fakes/fake_file_service.h"
 #include "fakes/http_echo_server.h"
+#include "fakes/temp_folder.h"
 #include "platform/http/curl_suite.h"
 #include "platform/http/http_server.h"
 #include "scripted_tcp_server.h"
@@ -129,17 +131,19 @@ TEST_F(Download, FailuresAnswerMinusTwoAndLeaveNoFile) {
     const fs::path blocker = dir_ / "plainfile";
     std::ofstream(blocker) << "a file where a folder should be";
 
+    using Kind = kq::http::TransportFailure::Kind;
     struct Case {
         const char* label;
         std::string url;
         fs::path target;
+        Kind kind;  // what the owner is told, to tell a host's failure from a file's
     };
     const Case cases[] = {
         {"dead port", "http://127.0.0.1:" + std::to_string(deadLoopbackPort()) + "/file",
-         dir_ / "dead.svg"},
-        {"too large", url("/big"), dir_ / "big.svg"},
-        {"folder cannot be made", url("/file"), blocker / "sub" / "x.svg"},
-        {"not http", "file:///etc/hostname", dir_ / "local.svg"},
+         dir_ / "dead.svg", Kind::Connect},
+        {"too large", url("/big"), dir_ / "big.svg", Kind::TooLarge},
+        {"folder cannot be made", url("/file"), blocker / "sub" / "x.svg", Kind::Write},
+        {"not http", "file:///etc/hostname", dir_ / "local.svg", Kind::Other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -148,6 +152,8 @@ TEST_F(Download, FailuresAnswerMinusTwoAndLeaveNoFile) {
         EXPECT_EQ(d.dl(c.url, c.target.string()), tDL::kFailed);
         EXPECT_FALSE(fs::exists(c.target));
         EXPECT_EQ(d.lastfile(), "");
+        EXPECT_EQ(d.lastFailure(), c.kind);
+        EXPECT_NE(d.lasterror(), "");
     }
     EXPECT_EQ(fileCount(dir_), 1u);  // only the blocker
     int errors = 0;
@@ -155,6 +161,34 @@ TEST_F(Download, FailuresAnswerMinusTwoAndLeaveNoFile) {
         errors += r.logClass == "tDL" && r.text.rfind("dl = ", 0) == 0 &&
                   r.level == static_cast<int>(TxLogLevel::Error);
     EXPECT_EQ(errors, 4);
+}
+
+TEST_F(Download, AFileOverTheLimitIsToldInWords) {
+    LogCapture log;
+    tDL d;
+    d.hdown.maxBodyBytes = 1000;
+    std::string body;
+    EXPECT_EQ(d.get(url("/big"), body), tDL::kFailed);
+    EXPECT_EQ(body, "");
+    const std::string words = url("/big") + " is larger than the 1000 bytes allowed";
+    EXPECT_EQ(d.lasterror(), words);
+    EXPECT_TRUE(log.has("tDL", "dl = " + words, static_cast<int>(TxLogLevel::Error)));
+    for (const kq::log::LogRecord& r : log.records()) {
+        EXPECT_EQ(r.text.find("Failure writing output"), std::string::npos) << r.text;
+    }
+}
+
+TEST_F(Download, AReplyLeavesNoFailureKind) {
+    tDL d;
+    d.hdown.maxBodyBytes = 1000;
+    std::string body;
+    ASSERT_EQ(d.get(url("/big"), body), tDL::kFailed);
+    ASSERT_TRUE(d.lastFailure().has_value());
+    EXPECT_EQ(d.get(url("/nothing"), body), 404);
+    EXPECT_FALSE(d.lastFailure().has_value());
+    EXPECT_EQ(d.lasterror(), "");
+    EXPECT_EQ(d.get(url("/file"), body), 200);
+    EXPECT_FALSE(d.lastFailure().has_value());
 }
 
 // The time-outs limit connecting and each stall, not the whole download.
@@ -208,6 +242,53 @@ TEST_F(DownloadTiming, TlsPeerIsVerified) {
     EXPECT_EQ(trusting.dl(server.baseUrl() + "/icons/a.svg", target.string()), 200);
     EXPECT_NE(readFile(target).find("/icons/a.svg"), std::string::npos);
     fs::remove(target);
+}
+
+// A server that trickles or stalls after its head cannot hold a download past the bounds its
+// owner sets (the icon store sets kSmallFileTimeouts; these are shorter to keep the test short).
+TEST_F(DownloadTiming, TrickleAndStallEndByTheOwnersBounds) {
+    using Kind = kq::http::TransportFailure::Kind;
+    constexpr kq::http::Timeouts kTight{
+        .connect = 2000ms,
+        .total = 1500ms,
+        .stall = 1000ms,
+    };
+    kq::fakes::TempFolder served("kq-tdl-served");
+    served.write("icons/set/slow.svg", std::string(4000, 'x'));  // 200 s at 20 bytes a second
+    kq::fakes::FakeFileService trickling({.root = served.path()});
+    ASSERT_TRUE(trickling.start());
+    trickling.setFault("icons", {.paceBytes = 1, .pacePause = 50ms});
+    ScriptedTcpServer stalling([](int fd, const std::atomic<bool>& stopping) {
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\nsome";
+        ScriptedTcpServer::sendAll(fd, head.data(), head.size());
+        ScriptedTcpServer::waitForClose(fd, stopping);
+    });
+
+    struct Case {
+        const char* label;
+        std::string url;
+        std::chrono::milliseconds bound;  // the one that should end it
+    };
+    const Case cases[] = {
+        {"trickle", trickling.baseUrl() + "/icons/set/slow.svg", kTight.total},
+        {"stall after the head", "http://127.0.0.1:" + std::to_string(stalling.port()) + "/x",
+         kTight.stall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LogCapture log;
+        tDL d;
+        d.hdown.timeouts = kTight;
+        std::string body;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(d.get(c.url, body), tDL::kFailed);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, c.bound - 200ms);
+        EXPECT_LT(took, c.bound + 8s);
+        EXPECT_EQ(body, "");
+        EXPECT_EQ(d.lastFailure(), Kind::Timeout);
+        EXPECT_EQ(log.find("tDL", TxLogLevel::Error, "dl = " + c.url).size(), 1u);
+    }
 }
 
 }  // namespace

@@ -39,11 +39,13 @@ protected:
         kq::settings::setExecutableFolder(QString::fromStdString(exe_.path().string()));
         kq::services::setIconServerSettings({});
         kq::ui::forgetUnreachableIconServers();
+        kq::ui::setIconServerBackOff(kq::ui::kIconServerBackOff);
         xIconsDisableDL = false;
     }
     void TearDown() override {
         kq::services::setIconServerSettings({});
         kq::ui::forgetUnreachableIconServers();
+        kq::ui::setIconServerBackOff(kq::ui::kIconServerBackOff);
         kq::settings::setExecutableFolder({});
     }
 
