@@ -184,7 +184,7 @@ http::Response Client::send(OutgoingCall& call, std::string_view body, std::size
         std::string message = call.operation;
         message.append(": ").append(http::kindName(result.failure.kind));
         message.append(": ").append(result.failure.message);
-        throw RestError(RestError::Kind::Transport, message, result.failure.status);
+        throw RestError(message, result.failure.kind, result.failure.status);
     }
     http::Response& reply = *result.response;
     if (sink && reply.status != 200) reply.body = std::move(errorBody);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/http/result.h"
 
 namespace kq::rest {
 
@@ -19,15 +22,23 @@ public:
 
     RestError(Kind kind, const std::string& message, long status = 0, std::string reason = {})
         : std::runtime_error(message), kind_(kind), status_(status), reason_(std::move(reason)) {}
+    // A transport failure, with what became of the transfer.
+    RestError(const std::string& message, http::TransportFailure::Kind transport, long status)
+        : RestError(Kind::Transport, message, status) {
+        transport_ = transport;
+    }
 
     Kind kind() const noexcept { return kind_; }
     long status() const noexcept { return status_; }                // 0 without a reply
     const std::string& reason() const noexcept { return reason_; }  // of the status line
+    // Why the transfer failed, for an error of kind Transport; empty for the others.
+    std::optional<http::TransportFailure::Kind> transport() const noexcept { return transport_; }
 
 private:
     Kind kind_;
     long status_;
     std::string reason_;
+    std::optional<http::TransportFailure::Kind> transport_;
 };
 
 // The text a failed reply is reported with: the decimal status, ":", and the reason phrase

@@ -224,6 +224,7 @@ TEST_F(RestClientTest, TimeOutsArePerPhaseNotPerCall) {
         } else {
             const RestError e = failure(download);
             EXPECT_EQ(e.kind(), RestError::Kind::Transport);
+            EXPECT_EQ(e.transport(), kq::http::TransportFailure::Kind::Timeout);
             EXPECT_NE(std::string(e.what()).find("timeout"), std::string::npos) << e.what();
             EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
         }
@@ -261,6 +262,7 @@ TEST_F(RestTlsTest, OnlyTheTrustedCaIsAccepted) {
                 ADD_FAILURE() << "accepted an unknown CA";
             } catch (const RestError& e) {
                 EXPECT_EQ(e.kind(), RestError::Kind::Transport);
+                EXPECT_EQ(e.transport(), kq::http::TransportFailure::Kind::Tls);
                 EXPECT_NE(std::string(e.what()).find("tls"), std::string::npos) << e.what();
             }
         }

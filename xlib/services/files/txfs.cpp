@@ -51,23 +51,6 @@ std::string readLocalFile(const std::string& name, std::size_t cap) {
     return bytes;
 }
 
-// The transport failure behind a RestError of kind Transport, which the REST client words
-// "<operation>: <kind name>: <detail>".
-std::optional<kq::http::TransportFailure::Kind> transportKindOf(const kq::rest::RestError& e) {
-    using Kind = kq::http::TransportFailure::Kind;
-    if (e.kind() != kq::rest::RestError::Kind::Transport) return std::nullopt;
-    const std::string_view text = e.what();
-    const auto colon = text.find(": ");
-    if (colon == std::string_view::npos) return Kind::Other;
-    const std::string_view rest = text.substr(colon + 2);
-    for (Kind kind : {Kind::Connect, Kind::Timeout, Kind::Tls, Kind::TooLarge, Kind::Write,
-                      Kind::Invalid, Kind::Cancelled}) {
-        const std::string name = std::string(kq::http::kindName(kind)) + ":";
-        if (rest.substr(0, name.size()) == name) return kind;
-    }
-    return Kind::Other;
-}
-
 }  // namespace
 
 txFSOPtions::txFSOPtions() = default;
@@ -99,7 +82,7 @@ void txFS::init() {
         zorvOf(*this).Send("init " + URI(), pathMap_->PathMapS(), xNormal);
     } catch (const std::exception& e) {
         if (const auto* rest = dynamic_cast<const kq::rest::RestError*>(&e)) {
-            initFailure_ = transportKindOf(*rest);
+            initFailure_ = rest->transport();
         }
         SetError(e.what());
         ready_ = false;
