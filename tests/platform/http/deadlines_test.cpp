@@ -1,0 +1,111 @@
+// The time bounds of a transfer against peers that are slow rather than broken: a trickle, a
+// head followed by silence, no answer at all. Each meets the bound meant for it, and a steady
+// trickle is not taken for a stall. The rows run side by side, so the table takes as long as
+// its longest row: the program's own device and call bounds, a few seconds each.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "curl_suite.h"
+#include "fakes/slow_peer.h"
+#include "platform/http/deadlines.h"
+#include "platform/http/execute.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kq::fakes::SlowMode;
+using kq::fakes::SlowPeer;
+using kq::http::Timeouts;
+using kq::http::TransportFailure;
+using Clock = std::chrono::steady_clock;
+
+struct Row {
+    const char* name;
+    SlowMode mode;
+    std::chrono::milliseconds pace;
+    Timeouts timeouts;
+    bool ok;                         // the whole reply arrives
+    std::chrono::milliseconds least;  // it takes at least this long
+    std::chrono::milliseconds most;   // and ends within this (generous: a loaded machine)
+    std::optional<long> status{};     // the status a failure reports
+};
+
+// 106 bytes of head and body: at 20 ms a byte about 2 s, at 100 ms over 10 s.
+const kq::fakes::SlowReply kReply{.body = R"({"state":"0101"})"};
+
+TEST(Deadlines, EachSlowPeerMeetsItsBound) {
+    const std::vector<Row> rows = {
+        {"a steady trickle outlasts the stall limit many times over", SlowMode::Trickle, 20ms,
+         {.total = 30s, .stall = 400ms}, true, 2000ms, 20s},
+        {"a trickle meets the total", SlowMode::Trickle, 50ms, {.total = 600ms, .stall = 400ms},
+         false, 550ms, 3s},
+        {"a trickle under the low-speed rule", SlowMode::Trickle, 50ms,
+         {.total = 30s, .lowSpeedTime = 1s, .lowSpeedBytesPerSecond = 1024}, false, 950ms, 5s},
+        {"a stall after the head meets the stall limit", SlowMode::StallAfterHead, 0ms,
+         {.total = 30s, .stall = 400ms}, false, 350ms, 3s, 200},
+        {"a stall after the head meets the total", SlowMode::StallAfterHead, 0ms,
+         {.total = 600ms}, false, 550ms, 3s, 200},
+        {"silence meets the stall limit", SlowMode::Silent, 0ms, {.total = 30s, .stall = 400ms},
+         false, 350ms, 3s, 0},
+        {"silence meets the total", SlowMode::Silent, 0ms, {.total = 600ms}, false, 550ms, 3s,
+         0},
+        // The program's own bounds.
+        {"a trickling device meets kDeviceTimeouts", SlowMode::Trickle, 100ms,
+         kq::http::kDeviceTimeouts, false, 4900ms, 9s},
+        {"a silent device meets kDeviceTimeouts", SlowMode::Silent, 0ms,
+         kq::http::kDeviceTimeouts, false, 4900ms, 9s, 0},
+        {"a call stalled after its head meets kCallTimeouts", SlowMode::StallAfterHead, 0ms,
+         kq::http::kCallTimeouts, false, 4900ms, 9s, 200},
+        {"a download stalled after its head meets kDownloadTimeouts", SlowMode::StallAfterHead,
+         0ms, kq::http::kDownloadTimeouts, false, 4900ms, 9s, 200},
+    };
+    const kq::http::CurlGlobal curl;
+    struct Run {
+        std::unique_ptr<SlowPeer> peer;
+        std::future<std::pair<kq::http::Result, Clock::duration>> outcome;
+    };
+    std::vector<Run> runs;
+    for (const Row& row : rows) {
+        Run run;
+        run.peer = std::make_unique<SlowPeer>(
+            kq::fakes::SlowPeerOptions{.mode = row.mode, .pace = row.pace, .reply = kReply});
+        ASSERT_TRUE(run.peer->start()) << row.name;
+        kq::http::Request request;
+        request.url = run.peer->baseUrl() + "/get";
+        request.http11 = true;
+        request.timeouts = row.timeouts;
+        run.outcome = std::async(std::launch::async, [request] {
+            const auto started = Clock::now();
+            kq::http::Result result = kq::http::execute(request);
+            return std::make_pair(std::move(result), Clock::now() - started);
+        });
+        runs.push_back(std::move(run));
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const auto [result, took] = runs[i].outcome.get();
+        EXPECT_GE(took, row.least);
+        EXPECT_LT(took, row.most);
+        if (row.ok) {
+            ASSERT_TRUE(result.ok()) << result.failure.message;
+            EXPECT_EQ(result.response->body, kReply.body);
+            continue;
+        }
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.failure.kind, TransportFailure::Kind::Timeout) << result.failure.message;
+        if (row.status) {
+            EXPECT_EQ(result.failure.status, *row.status);
+        }
+        // The client gave up; the peer saw it go.
+        EXPECT_TRUE(runs[i].peer->endings().waitFor("client left", 5s));
+    }
+}
+
+}  // namespace
