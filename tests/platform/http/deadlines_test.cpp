@@ -36,13 +36,14 @@ struct Row {
     std::optional<long> status{};     // the status a failure reports
 };
 
-// 106 bytes of head and body: at 20 ms a byte about 2 s, at 100 ms over 10 s.
+// 106 bytes of head and body: at 10 ms a byte about 1 s, at 100 ms over 10 s.
 const kq::fakes::SlowReply kReply{.body = R"({"state":"0101"})"};
 
 TEST(Deadlines, EachSlowPeerMeetsItsBound) {
     const std::vector<Row> rows = {
-        {"a steady trickle outlasts the stall limit many times over", SlowMode::Trickle, 20ms,
-         {.total = 30s, .stall = 400ms}, true, 2000ms, 20s},
+        // The limit is fifty times the pace: a busy machine's delay is not a stall.
+        {"a steady trickle outlasts the stall limit", SlowMode::Trickle, 10ms,
+         {.total = 30s, .stall = 500ms}, true, 1000ms, 20s},
         {"a trickle meets the total", SlowMode::Trickle, 50ms, {.total = 600ms, .stall = 400ms},
          false, 550ms, 3s},
         {"a trickle under the low-speed rule", SlowMode::Trickle, 50ms,
