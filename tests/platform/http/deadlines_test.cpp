@@ -34,6 +34,7 @@ struct Row {
     std::chrono::milliseconds least;  // it takes at least this long
     std::chrono::milliseconds most;   // and ends within this (generous: a loaded machine)
     std::optional<long> status{};     // the status a failure reports
+    std::size_t longLine = 0;  // the reply's head has a field line of this many bytes more
 };
 
 // 106 bytes of head and body: at 10 ms a byte about 1 s, at 100 ms over 10 s.
@@ -44,6 +45,9 @@ TEST(Deadlines, EachSlowPeerMeetsItsBound) {
         // The limit is fifty times the pace: a busy machine's delay is not a stall.
         {"a steady trickle outlasts the stall limit", SlowMode::Trickle, 10ms,
          {.total = 30s, .stall = 500ms}, true, 1000ms, 20s},
+        // No callback sees a header line before it is whole; its bytes move all the same.
+        {"a steady trickle of a long header line outlasts the stall limit", SlowMode::Trickle,
+         10ms, {.total = 30s, .stall = 500ms}, true, 2000ms, 20s, std::nullopt, 100},
         {"a trickle meets the total", SlowMode::Trickle, 50ms, {.total = 600ms, .stall = 400ms},
          false, 550ms, 3s},
         {"a trickle under the low-speed rule", SlowMode::Trickle, 50ms,
@@ -74,8 +78,10 @@ TEST(Deadlines, EachSlowPeerMeetsItsBound) {
     std::vector<Run> runs;
     for (const Row& row : rows) {
         Run run;
+        kq::fakes::SlowReply reply = kReply;
+        if (row.longLine > 0) reply.headers.emplace_back("X-Padding", std::string(row.longLine, 'p'));
         run.peer = std::make_unique<SlowPeer>(
-            kq::fakes::SlowPeerOptions{.mode = row.mode, .pace = row.pace, .reply = kReply});
+            kq::fakes::SlowPeerOptions{.mode = row.mode, .pace = row.pace, .reply = reply});
         ASSERT_TRUE(run.peer->start()) << row.name;
         kq::http::Request request;
         request.url = run.peer->baseUrl() + "/get";
