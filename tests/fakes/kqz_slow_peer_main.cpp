@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
             options.reply.reason = value;
         } else if (name == "--header") {
             const auto colon = value.find(':');
-            if (colon == std::string::npos || colon == 0) return usage("--header needs Name: value");
+            if (colon == std::string::npos || colon == 0)
+                return usage("--header needs Name: value");
             // Given fields take the place of the default ones.
             if (!headersGiven) options.reply.headers.clear();
             headersGiven = true;
@@ -85,8 +86,7 @@ int main(int argc, char** argv) {
 
     kq::fakes::SlowPeer peer(options);
     if (!peer.start(port)) {
-        std::fprintf(stderr, "kqz-slow-peer: cannot listen on %s:%d\n", options.host.c_str(),
-                     port);
+        std::fprintf(stderr, "kqz-slow-peer: cannot listen on %s:%d\n", options.host.c_str(), port);
         return 1;
     }
     std::printf("listening on %s\n", peer.baseUrl().c_str());

@@ -230,9 +230,8 @@ void SlowPeer::serve(Connection& connection) {
         const auto first = line.find(' ');
         const auto second = line.find(' ', first == std::string::npos ? first : first + 1);
         const std::string method = line.substr(0, first);
-        const std::string target = first == std::string::npos
-                                       ? std::string()
-                                       : line.substr(first + 1, second - first - 1);
+        const std::string target =
+            first == std::string::npos ? std::string() : line.substr(first + 1, second - first - 1);
         SlowPeerOptions now;
         {
             std::lock_guard lock(mutex_);

@@ -56,24 +56,21 @@ TEST_F(HttpCoreSlow, EveryVerbEndsByItsTotalBound) {
          4s},
         {"a get never answered", Verb::Get, SlowMode::Silent, 700ms, 0, 650ms, 4s},
         {"a post trickled", Verb::Post, SlowMode::Trickle, 700ms, -1, 650ms, 4s},
-        {"a put stalled after the head", Verb::Put, SlowMode::StallAfterHead, 700ms, -1, 650ms,
-         4s},
+        {"a put stalled after the head", Verb::Put, SlowMode::StallAfterHead, 700ms, -1, 650ms, 4s},
         {"a form post never answered", Verb::PostQS, SlowMode::Silent, 700ms, -1, 650ms, 4s},
-        // The device's own bound, which a trickle cannot stretch.
-        // In 5 s the trickle has sent its status line, though not the whole head.
-        {"a get trickled, by the device's bound", Verb::Get, SlowMode::Trickle, 0ms, 200,
-         4900ms, 9s},
-        {"a get never answered, by the device's bound", Verb::Get, SlowMode::Silent, 0ms, 0,
-         4900ms, 9s},
+        // The device's own bound, which a trickle cannot stretch; in 5 s the trickle has sent
+        // its status line, though not the whole head.
+        {"a get trickled, by the device's bound", Verb::Get, SlowMode::Trickle, 0ms, 200, 4900ms,
+         9s},
+        {"a get never answered, by the device's bound", Verb::Get, SlowMode::Silent, 0ms, 0, 4900ms,
+         9s},
     };
     EXPECT_EQ(tHTTPCore::kTotalTimeout, kq::http::kDeviceTimeouts.total);
     std::vector<std::unique_ptr<SlowPeer>> peers;
     std::vector<std::future<Outcome>> outcomes;
     for (const Row& row : rows) {
-        peers.push_back(std::make_unique<SlowPeer>(
-            kq::fakes::SlowPeerOptions{.mode = row.mode,
-                                       .pace = 100ms,
-                                       .reply = {.body = "0101"}}));
+        peers.push_back(std::make_unique<SlowPeer>(kq::fakes::SlowPeerOptions{
+            .mode = row.mode, .pace = 100ms, .reply = {.body = "0101"}}));
         ASSERT_TRUE(peers.back()->start());
         const QString url = QString::fromStdString(peers.back()->baseUrl() + "/get");
         outcomes.push_back(std::async(std::launch::async, [row, url] {

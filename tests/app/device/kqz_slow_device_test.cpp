@@ -58,8 +58,8 @@ protected:
             .size();
     }
 
-    SlowPeer peer{{.pace = 100ms, .reply = {.headers = {{"Content-Type", "text/plain"}},
-                                             .body = "0101"}}};
+    SlowPeer peer{
+        {.pace = 100ms, .reply = {.headers = {{"Content-Type", "text/plain"}}, .body = "0101"}}};
 };
 
 TEST_F(SlowDevice, AHeldUpPollFailsByItsBoundWithTheErrorLoggedAndPollingGoesOn) {
@@ -149,8 +149,7 @@ TEST_F(SlowDevice, AToggleWaitsForAHeldUpPollAndThenGetsItsTurn) {
     peer.setReply({.headers = {{"Content-Type", "text/plain"}}, .body = "0001"});
     const auto started = Clock::now();
     std::future<QString> toggle = std::async(std::launch::async, [p] { return p->Toggle("2"); });
-    ASSERT_TRUE(serveUntil(
-        [&] { return toggle.wait_for(0ms) == std::future_status::ready; }, 10s));
+    ASSERT_TRUE(serveUntil([&] { return toggle.wait_for(0ms) == std::future_status::ready; }, 10s));
     const auto took = Clock::now() - started;
     EXPECT_EQ(toggle.get(), "0001");
     EXPECT_LT(took, 2 * 800ms + 3s);

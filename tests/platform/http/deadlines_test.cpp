@@ -2,6 +2,8 @@
 // head followed by silence, no answer at all. Each meets the bound meant for it, and a steady
 // trickle is not taken for a stall. The rows run side by side, so the table takes as long as
 // its longest row: the program's own device and call bounds, a few seconds each.
+#include "platform/http/deadlines.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +15,6 @@
 
 #include "curl_suite.h"
 #include "fakes/slow_peer.h"
-#include "platform/http/deadlines.h"
 #include "platform/http/execute.h"
 
 namespace {
@@ -28,12 +29,12 @@ using Clock = std::chrono::steady_clock;
 struct Row {
     const char* name;
     SlowMode mode;
-    std::chrono::milliseconds pace;
-    Timeouts timeouts;
-    bool ok;                         // the whole reply arrives
-    std::chrono::milliseconds least;  // it takes at least this long
-    std::chrono::milliseconds most;   // and ends within this (generous: a loaded machine)
-    std::optional<long> status{};     // the status a failure reports
+    std::chrono::milliseconds pace{0};
+    Timeouts timeouts{};
+    bool ok = false;                     // the whole reply arrives
+    std::chrono::milliseconds least{0};  // it takes at least this long
+    std::chrono::milliseconds most{0};   // and ends within this (generous: a loaded machine)
+    std::optional<long> status{};        // the status a failure reports
     std::size_t longLine = 0;  // the reply's head has a field line of this many bytes more
 };
 
@@ -43,32 +44,83 @@ const kq::fakes::SlowReply kReply{.body = R"({"state":"0101"})"};
 TEST(Deadlines, EachSlowPeerMeetsItsBound) {
     const std::vector<Row> rows = {
         // The limit is fifty times the pace: a busy machine's delay is not a stall.
-        {"a steady trickle outlasts the stall limit", SlowMode::Trickle, 10ms,
-         {.total = 30s, .stall = 500ms}, true, 1000ms, 20s},
+        {.name = "a steady trickle outlasts the stall limit",
+         .mode = SlowMode::Trickle,
+         .pace = 10ms,
+         .timeouts = {.total = 30s, .stall = 500ms},
+         .ok = true,
+         .least = 1000ms,
+         .most = 20s},
         // No callback sees a header line before it is whole; its bytes move all the same.
-        {"a steady trickle of a long header line outlasts the stall limit", SlowMode::Trickle,
-         10ms, {.total = 30s, .stall = 500ms}, true, 2000ms, 20s, std::nullopt, 100},
-        {"a trickle meets the total", SlowMode::Trickle, 50ms, {.total = 600ms, .stall = 400ms},
-         false, 550ms, 3s},
-        {"a trickle under the low-speed rule", SlowMode::Trickle, 50ms,
-         {.total = 30s, .lowSpeedTime = 1s, .lowSpeedBytesPerSecond = 1024}, false, 950ms, 5s},
-        {"a stall after the head meets the stall limit", SlowMode::StallAfterHead, 0ms,
-         {.total = 30s, .stall = 400ms}, false, 350ms, 3s, 200},
-        {"a stall after the head meets the total", SlowMode::StallAfterHead, 0ms,
-         {.total = 600ms}, false, 550ms, 3s, 200},
-        {"silence meets the stall limit", SlowMode::Silent, 0ms, {.total = 30s, .stall = 400ms},
-         false, 350ms, 3s, 0},
-        {"silence meets the total", SlowMode::Silent, 0ms, {.total = 600ms}, false, 550ms, 3s,
-         0},
+        {.name = "a steady trickle of a long header line outlasts the stall limit",
+         .mode = SlowMode::Trickle,
+         .pace = 10ms,
+         .timeouts = {.total = 30s, .stall = 500ms},
+         .ok = true,
+         .least = 2000ms,
+         .most = 20s,
+         .longLine = 100},
+        {.name = "a trickle meets the total",
+         .mode = SlowMode::Trickle,
+         .pace = 50ms,
+         .timeouts = {.total = 600ms, .stall = 400ms},
+         .least = 550ms,
+         .most = 3s},
+        {.name = "a trickle under the low-speed rule",
+         .mode = SlowMode::Trickle,
+         .pace = 50ms,
+         .timeouts = {.total = 30s, .lowSpeedTime = 1s, .lowSpeedBytesPerSecond = 1024},
+         .least = 950ms,
+         .most = 5s},
+        {.name = "a stall after the head meets the stall limit",
+         .mode = SlowMode::StallAfterHead,
+         .timeouts = {.total = 30s, .stall = 400ms},
+         .least = 350ms,
+         .most = 3s,
+         .status = 200},
+        {.name = "a stall after the head meets the total",
+         .mode = SlowMode::StallAfterHead,
+         .timeouts = {.total = 600ms},
+         .least = 550ms,
+         .most = 3s,
+         .status = 200},
+        {.name = "silence meets the stall limit",
+         .mode = SlowMode::Silent,
+         .timeouts = {.total = 30s, .stall = 400ms},
+         .least = 350ms,
+         .most = 3s,
+         .status = 0},
+        {.name = "silence meets the total",
+         .mode = SlowMode::Silent,
+         .timeouts = {.total = 600ms},
+         .least = 550ms,
+         .most = 3s,
+         .status = 0},
         // The program's own bounds.
-        {"a trickling device meets kDeviceTimeouts", SlowMode::Trickle, 100ms,
-         kq::http::kDeviceTimeouts, false, 4900ms, 9s},
-        {"a silent device meets kDeviceTimeouts", SlowMode::Silent, 0ms,
-         kq::http::kDeviceTimeouts, false, 4900ms, 9s, 0},
-        {"a call stalled after its head meets kCallTimeouts", SlowMode::StallAfterHead, 0ms,
-         kq::http::kCallTimeouts, false, 4900ms, 9s, 200},
-        {"a download stalled after its head meets kDownloadTimeouts", SlowMode::StallAfterHead,
-         0ms, kq::http::kDownloadTimeouts, false, 4900ms, 9s, 200},
+        {.name = "a trickling device meets kDeviceTimeouts",
+         .mode = SlowMode::Trickle,
+         .pace = 100ms,
+         .timeouts = kq::http::kDeviceTimeouts,
+         .least = 4900ms,
+         .most = 9s},
+        {.name = "a silent device meets kDeviceTimeouts",
+         .mode = SlowMode::Silent,
+         .timeouts = kq::http::kDeviceTimeouts,
+         .least = 4900ms,
+         .most = 9s,
+         .status = 0},
+        {.name = "a call stalled after its head meets kCallTimeouts",
+         .mode = SlowMode::StallAfterHead,
+         .timeouts = kq::http::kCallTimeouts,
+         .least = 4900ms,
+         .most = 9s,
+         .status = 200},
+        {.name = "a download stalled after its head meets kDownloadTimeouts",
+         .mode = SlowMode::StallAfterHead,
+         .timeouts = kq::http::kDownloadTimeouts,
+         .least = 4900ms,
+         .most = 9s,
+         .status = 200},
     };
     const kq::http::CurlGlobal curl;
     struct Run {
@@ -79,7 +131,8 @@ TEST(Deadlines, EachSlowPeerMeetsItsBound) {
     for (const Row& row : rows) {
         Run run;
         kq::fakes::SlowReply reply = kReply;
-        if (row.longLine > 0) reply.headers.emplace_back("X-Padding", std::string(row.longLine, 'p'));
+        if (row.longLine > 0)
+            reply.headers.emplace_back("X-Padding", std::string(row.longLine, 'p'));
         run.peer = std::make_unique<SlowPeer>(
             kq::fakes::SlowPeerOptions{.mode = row.mode, .pace = row.pace, .reply = reply});
         ASSERT_TRUE(run.peer->start()) << row.name;

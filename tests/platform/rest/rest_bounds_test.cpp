@@ -41,7 +41,8 @@ protected:
     }
 
     // The error `call` throws (none: a failure of the test), and how long it took.
-    std::pair<std::optional<RestError>, Clock::duration> failure(const std::function<void()>& call) {
+    std::pair<std::optional<RestError>, Clock::duration> failure(
+        const std::function<void()>& call) {
         const auto started = Clock::now();
         try {
             call();

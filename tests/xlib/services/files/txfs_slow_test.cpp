@@ -53,27 +53,47 @@ struct Row {
     std::function<void(txFS&)> call;
     std::chrono::milliseconds callTotal{0};  // 0: the program's
     int phaseMs = 0;                         // the client's time-out per phase; 0: the program's
-    std::chrono::milliseconds least;
+    std::chrono::milliseconds least{0};
     std::string says;  // the error begins so
 };
 
 TEST_F(SlowService, EachCallEndsByItsBoundWithAClearError) {
     const std::vector<Row> rows = {
-        {"a record trickled a byte at a time", "GetFile", {.paceBytes = 1, .pacePause = 50ms},
-         [](txFS& fs) { fs.GetFile("xApps\\app\\app.exe", true); }, 800ms, 0, 750ms,
-         "GetFile: timeout: Operation timed out after "},
-        {"a listing stalled after its head, by the phase limit", "GetItems", {.headPause = 30s},
-         [](txFS& fs) { fs.GetFiles("xApps", true, true); }, 0ms, 400, 350ms,
-         "GetItems: timeout: no data moved for 400 ms"},
-        {"a listing stalled after its head, by the call's total", "GetItems", {.headPause = 30s},
-         [](txFS& fs) { fs.GetFolders("", false, true); }, 800ms, 0, 750ms,
-         "GetItems: timeout: Operation timed out after "},
-        {"names that never come", "GetNames", {.delay = 30s},
-         [](txFS& fs) { fs.GetAllNames("", true); }, 800ms, 0, 750ms,
-         "GetNames: timeout: Operation timed out after "},
-        {"a text trickled a byte at a time", "DownloadFileText",
-         {.paceBytes = 1, .pacePause = 50ms}, [](txFS& fs) { fs.DownloadText("notes.txt", true); },
-         800ms, 0, 750ms, "DownloadFileText: timeout: Operation timed out after "},
+        {.name = "a record trickled a byte at a time",
+         .operation = "GetFile",
+         .fault = {.paceBytes = 1, .pacePause = 50ms},
+         .call = [](txFS& fs) { fs.GetFile("xApps\\app\\app.exe", true); },
+         .callTotal = 800ms,
+         .least = 750ms,
+         .says = "GetFile: timeout: Operation timed out after "},
+        {.name = "a listing stalled after its head, by the phase limit",
+         .operation = "GetItems",
+         .fault = {.headPause = 30s},
+         .call = [](txFS& fs) { fs.GetFiles("xApps", true, true); },
+         .phaseMs = 400,
+         .least = 350ms,
+         .says = "GetItems: timeout: no data moved for 400 ms"},
+        {.name = "a listing stalled after its head, by the call's total",
+         .operation = "GetItems",
+         .fault = {.headPause = 30s},
+         .call = [](txFS& fs) { fs.GetFolders("", false, true); },
+         .callTotal = 800ms,
+         .least = 750ms,
+         .says = "GetItems: timeout: Operation timed out after "},
+        {.name = "names that never come",
+         .operation = "GetNames",
+         .fault = {.delay = 30s},
+         .call = [](txFS& fs) { fs.GetAllNames("", true); },
+         .callTotal = 800ms,
+         .least = 750ms,
+         .says = "GetNames: timeout: Operation timed out after "},
+        {.name = "a text trickled a byte at a time",
+         .operation = "DownloadFileText",
+         .fault = {.paceBytes = 1, .pacePause = 50ms},
+         .call = [](txFS& fs) { fs.DownloadText("notes.txt", true); },
+         .callTotal = 800ms,
+         .least = 750ms,
+         .says = "DownloadFileText: timeout: Operation timed out after "},
     };
     const kq::http::Timeouts program = settings().callTimeouts;
     for (const Row& row : rows) {
@@ -142,9 +162,8 @@ TEST_F(SlowService, ASlowDownloadEndsByItsBoundAndLeavesNothing) {
 // client is not ready, and the reason is its error and a log record.
 TEST_F(SlowService, AServiceThatNeverAnswersLeavesTheClientNotReady) {
     LogCapture log;
-    for (kq::fakes::SlowMode mode :
-         {kq::fakes::SlowMode::Silent, kq::fakes::SlowMode::Trickle,
-          kq::fakes::SlowMode::StallAfterHead}) {
+    for (kq::fakes::SlowMode mode : {kq::fakes::SlowMode::Silent, kq::fakes::SlowMode::Trickle,
+                                     kq::fakes::SlowMode::StallAfterHead}) {
         SCOPED_TRACE(kq::fakes::modeName(mode));
         kq::fakes::SlowPeer peer({.mode = mode, .pace = 100ms});
         ASSERT_TRUE(peer.start());
