@@ -14,8 +14,8 @@ function(kq_add_test name)
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
-  # Tests against a 100 ms per-phase time-out run alone: a loaded machine can stall a loopback
-  # peer that long.
+  # A SERIAL test runs alone: for one whose timing cannot hold while other tests load the
+  # machine. Loopback peers meet the program's bounds of seconds under any load.
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()

@@ -34,13 +34,15 @@ CurlMulti::~CurlMulti() {
 }
 
 CURLcode CurlMulti::perform(CurlEasy& easy, std::chrono::milliseconds wakeStep,
-                            void (*betweenWakes)()) {
+                            void (*betweenWakes)(), const std::function<void()>& onSocketEvent) {
     const Attached attached(handle_, easy.handle());
     int running = 1;
     for (;;) {
         check(curl_multi_perform(handle_, &running));
         if (running == 0) break;
-        check(curl_multi_poll(handle_, nullptr, 0, static_cast<int>(wakeStep.count()), nullptr));
+        int events = 0;
+        check(curl_multi_poll(handle_, nullptr, 0, static_cast<int>(wakeStep.count()), &events));
+        if (events > 0 && onSocketEvent) onSocketEvent();
         if (betweenWakes) betweenWakes();
     }
     int queued = 0;

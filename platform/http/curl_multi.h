@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <functional>
 
 #include "platform/http/curl_easy.h"
 
@@ -22,10 +23,13 @@ public:
 
     // Runs `easy` to its end and answers its outcome, as curl_easy_perform would. Between
     // socket events it wakes at least every `wakeStep`, so the easy's progress callback runs
-    // that often, and runs `betweenWakes` (when not null) after each wait. Throws CurlError when
-    // the multi handle itself fails (no memory).
+    // that often, and runs `betweenWakes` (when not null) after each wait. `onSocketEvent` (when
+    // set) runs after a wait that a socket ended: bytes came or could go, even those of a header
+    // line that no callback sees until it is whole. Throws CurlError when the multi handle itself
+    // fails (no memory).
     CURLcode perform(CurlEasy& easy, std::chrono::milliseconds wakeStep,
-                     void (*betweenWakes)() = nullptr);
+                     void (*betweenWakes)() = nullptr,
+                     const std::function<void()>& onSocketEvent = {});
 
 private:
     CURLM* handle_ = nullptr;

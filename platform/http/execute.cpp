@@ -387,7 +387,10 @@ Result execute(const Request& request) {
         easy.setopt(CURLOPT_NOPROGRESS, 0L);
 
         CurlMulti multi;
-        CURLcode rc = multi.perform(easy, wakeStepFor(request), waitHook());
+        // A head trickled a byte at a time reaches no callback until a line is whole, yet its
+        // bytes move: each socket event counts for the stall watch.
+        CURLcode rc = multi.perform(easy, wakeStepFor(request), waitHook(),
+                                    [&transfer] { transfer.moved(); });
         const long status = easy.info<long>(CURLINFO_RESPONSE_CODE);
         if (rc == CURLE_OK) {
             transfer.response.status = status;

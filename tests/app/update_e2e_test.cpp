@@ -168,8 +168,8 @@ TEST_F(UpdateProgramTest, BuildOneBecomesBuildTwoAndRestartsOnce) {
     const std::string build1 = readFile(KQ3SWITCH_BUILD1);
     const std::string build2 = readFile(KQ3SWITCH_BUILD2);
     ASSERT_NE(build1, build2);
-    // A check that a busy machine makes miss one of the service's 100 ms phases is tried again
-    // soon rather than after the usual minute.
+    // Timed checks 3 s apart: should a check fail on a busy machine (a call past its bound of
+    // seconds, kq::http::kCallTimeouts), the next comes soon rather than after the usual minute.
     std::ofstream(dir_ / "CFG" / "(txAppUpdateCFG).json") << R"({"CheckInterval":3000})";
     launchFirstBuild();
     const pid_t first = first_->pid();

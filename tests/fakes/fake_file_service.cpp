@@ -287,7 +287,7 @@ void FakeFileService::answer(const Reply& reply, const FileServiceFault& fault,
                              httplib::Response& out) {
     out.status = reply.status;
     const bool shaped = fault.cutBody || fault.paceBytes > 0 || fault.pacePause.count() > 0 ||
-                        fault.midPause.count() > 0;
+                        fault.midPause.count() > 0 || fault.headPause.count() > 0;
     if (reply.status != 200 || (!shaped && reply.file.empty())) {
         out.set_content(reply.body, reply.contentType.c_str());
         return;
@@ -299,6 +299,7 @@ void FakeFileService::answer(const Reply& reply, const FileServiceFault& fault,
         std::ifstream file;
         std::vector<char> buffer;
         bool pausedMidway = false;
+        bool pausedAfterHead = false;
     };
     auto sending = std::make_shared<Sending>();
     std::size_t total = reply.body.size();
@@ -323,6 +324,11 @@ void FakeFileService::answer(const Reply& reply, const FileServiceFault& fault,
         [sending, delay, fault, total, half, limit](std::size_t offset, std::size_t,
                                                     httplib::DataSink& sink) {
             if (offset >= limit) return false;  // a cut body: the connection just closes
+            // The head has left by now: the provider runs only once it is written.
+            if (fault.headPause.count() > 0 && !sending->pausedAfterHead) {
+                sending->pausedAfterHead = true;
+                delay->sleep(fault.headPause);
+            }
             if (fault.midPause.count() > 0 && !sending->pausedMidway && offset >= half) {
                 sending->pausedMidway = true;
                 delay->sleep(fault.midPause);

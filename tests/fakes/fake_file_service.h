@@ -54,6 +54,7 @@ struct FileServiceFault {
     std::size_t paceBytes = 0;               // send the body in pieces of this size,
     std::chrono::milliseconds pacePause{0};  // with this pause before each further piece
     std::chrono::milliseconds midPause{0};   // one pause once half of the body is out
+    std::chrono::milliseconds headPause{0};  // one pause once the head is out, before any body
 };
 
 // One request as the fake received it.

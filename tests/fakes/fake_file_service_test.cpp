@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -197,6 +198,33 @@ TEST_F(FakeFileServiceTest, FaultSwitchesShapeTheReply) {
 
     service_.clearFaults();
     EXPECT_EQ(callJson("GetFile", {{"apath", "d:\\files\\notes.txt"}})["fExists"], true);
+}
+
+// A head pause holds the body back once the head is out: the client has the status and waits.
+TEST_F(FakeFileServiceTest, AHeadPauseSendsTheHeadAndHoldsTheBody) {
+    service_.setFault("GetFile", {.headPause = 30s});
+    kq::http::Request r;
+    r.method = "POST";
+    r.url = service_.serviceUri() + "/FS/GetFile";
+    r.body = R"({"apath":"d:\\files\\notes.txt"})";
+    r.timeouts.total = 800ms;
+    const auto held = kq::http::execute(r);
+    ASSERT_FALSE(held.ok());
+    EXPECT_EQ(held.failure.kind, kq::http::TransportFailure::Kind::Timeout) << held.failure.message;
+    EXPECT_EQ(held.failure.status, 200) << "the head arrived";
+
+    service_.setFault("GetFile", {.headPause = 50ms});
+    EXPECT_EQ(callJson("GetFile", {{"apath", "d:\\files\\notes.txt"}})["fExists"], true);
+
+    // stop() cuts a pause short rather than waiting it out.
+    service_.setFault("GetFile", {.headPause = 30s});
+    r.timeouts.total = 60s;
+    auto pending = std::async(std::launch::async, [&] { return kq::http::execute(r); });
+    ASSERT_TRUE(service_.log().waitForCount(3, 5s));
+    const auto started = std::chrono::steady_clock::now();
+    service_.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2000ms);
+    ASSERT_EQ(pending.wait_for(10s), std::future_status::ready);
 }
 
 TEST_F(FakeFileServiceTest, IconsAreServedByPlainGet) {

@@ -1,5 +1,6 @@
 // Typed service calls against the fake file service: how each kind of operation travels, how
-// results and failures come back, and the per-phase time-outs.
+// results and failures come back, and the stall limit of each phase (the bounds of a whole call:
+// rest_bounds_test.cpp).
 #include "platform/rest/rest_client.h"
 
 #include <gtest/gtest.h>

@@ -374,8 +374,10 @@ void txAppUpdate::init() {
     };
     fs_->onReady = txNotifyEvent(this, &txAppUpdate::fsReady);
     fs_->setTimeout(kConnectTimeoutMs);
+    auto& settings = fs_->Connection()->xdclient().settings();
+    if (host_.callTimeouts) settings.callTimeouts = *host_.callTimeouts;
     // A stop ends the check's calls and the download in flight at once.
-    fs_->Connection()->xdclient().settings().cancel = &killFlag();
+    settings.cancel = &killFlag();
     fs_->SetURI(Server());
     fs_->AddClientInfo("xApp Auto Update");
 }

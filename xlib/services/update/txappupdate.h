@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/http/request.h"
 #include "platform/reflection/tdatetime.h"
 #include "xlib/core/txthread.h"
 #include "xlib/services/files/kqzfile.h"
@@ -36,6 +38,9 @@ struct AppUpdateHost {
         renameFile;
     // The wait between two passes, cut short by a requested check and by the stop.
     std::chrono::milliseconds passWait{1000};
+    // The bounds of the check's calls to the update service in place of kq::http::kCallTimeouts
+    // (each phase still within txFS::kTimeoutMs): for tests, and for links too slow for those.
+    std::optional<kq::http::Timeouts> callTimeouts;
 };
 
 }  // namespace kq::services

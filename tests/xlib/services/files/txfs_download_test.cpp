@@ -243,9 +243,11 @@ TEST_F(Downloads, MappedLocalNamesStayUnderTheLocalRoot) {
 }
 
 // The client's time-out applies to each phase: a download that keeps moving is never cut, one
-// that stops is, and either way a failure leaves nothing. Here it is 100 ms, so the test is short.
+// that stops is, and either way a failure leaves nothing. Here it is 250 ms, so the test is short;
+// that is fifty times the steady reply's pace, so a busy machine's delay is not a stall.
 TEST_F(Downloads, TimeOutsArePerPhase) {
-    fs_->setTimeout(100);
+    constexpr int kLimitMs = 250;
+    fs_->setTimeout(kLimitMs);
     const std::string big(5u * 1024u * 1024u, 'b');
     server_.write("big.bin", big);
     struct Case {
@@ -254,9 +256,10 @@ TEST_F(Downloads, TimeOutsArePerPhase) {
         bool ok;
     };
     const std::vector<Case> cases = {
-        {"slow but steady", {.paceBytes = 64u * 1024u, .pacePause = 10ms}, true},
-        {"stalls halfway", {.midPause = 2000ms}, false},
-        {"late reply", {.delay = 2000ms}, false},
+        // 160 pieces 5 ms apart: over three times the limit in all, never near it without a byte.
+        {"slow but steady", {.paceBytes = 32u * 1024u, .pacePause = 5ms}, true},
+        {"stalls halfway", {.midPause = 3000ms}, false},
+        {"late reply", {.delay = 3000ms}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,10 +276,10 @@ TEST_F(Downloads, TimeOutsArePerPhase) {
             const std::string got = readAll(target);
             EXPECT_EQ(got.size(), big.size());
             EXPECT_TRUE(got == big) << "the downloaded bytes differ from the served ones";
-            EXPECT_GT(took, 300ms);  // several times the limit in all
+            EXPECT_GT(took, 3 * std::chrono::milliseconds(kLimitMs));  // several limits in all
         } else {
             EXPECT_NE(record->Error.find("timeout"), std::string::npos) << record->Error;
-            EXPECT_LT(took, 1500ms);
+            EXPECT_LT(took, 2500ms);
             EXPECT_EQ(countFiles(folder.path()), 0u);
         }
     }

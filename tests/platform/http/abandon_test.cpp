@@ -1,0 +1,195 @@
+// The program's stop for the HTTP layer against peers that are slow rather than broken: whatever
+// keeps a transfer waiting and whatever its bounds, abandonAll ends it as Cancelled within a
+// fraction of a second, and transfers started later end before they send until resumeAll. The
+// wait hook runs on the thread that waits for a transfer, while it waits.
+#include "platform/http/abandon.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "curl_suite.h"
+#include "fakes/slow_peer.h"
+#include "platform/http/deadlines.h"
+#include "platform/http/execute.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kq::fakes::SlowMode;
+using kq::fakes::SlowPeer;
+using kq::http::Request;
+using kq::http::Result;
+using kq::http::TransportFailure;
+using Clock = std::chrono::steady_clock;
+
+class Abandon : public CurlSuite {
+protected:
+    // The process can send again after each test, whatever it did.
+    void TearDown() override {
+        kq::http::resumeAll();
+        kq::http::setWaitHook(nullptr);
+    }
+
+    // Runs the request on a thread of its own; answers its result and when it ended.
+    static std::future<std::pair<Result, Clock::time_point>> launch(Request request) {
+        return std::async(std::launch::async, [request = std::move(request)] {
+            Result result = kq::http::execute(request);
+            return std::make_pair(std::move(result), Clock::now());
+        });
+    }
+};
+
+struct Held {
+    const char* name;
+    SlowMode mode;
+    kq::http::Timeouts timeouts;
+    bool toSink = false;  // the body goes to a sink
+};
+
+TEST_F(Abandon, ATransferInFlightEndsAsCancelledWithinAFractionOfASecond) {
+    const Held cases[] = {
+        {"a trickle, with a call's bounds", SlowMode::Trickle, kq::http::kCallTimeouts},
+        {"a stall after the head, with a download's bounds, to a sink", SlowMode::StallAfterHead,
+         kq::http::kDownloadTimeouts, true},
+        {"silence, with the device's bounds (no stall watch)", SlowMode::Silent,
+         kq::http::kDeviceTimeouts},
+        {"silence, without any bound", SlowMode::Silent, {}},
+    };
+    for (const Held& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowPeer peer({.mode = c.mode, .pace = 100ms});
+        ASSERT_TRUE(peer.start());
+        Request request;
+        request.url = peer.baseUrl() + "/held";
+        request.timeouts = c.timeouts;
+        std::string sunk;
+        if (c.toSink) {
+            request.bodySink = [&sunk](std::string_view piece) {
+                sunk.append(piece);
+                return true;
+            };
+        }
+        auto held = launch(request);
+        ASSERT_TRUE(peer.log().waitFor("GET /held", 5s));
+        ASSERT_EQ(held.wait_for(150ms), std::future_status::timeout) << "the peer holds it";
+
+        const auto stopped = Clock::now();
+        kq::http::abandonAll();
+        ASSERT_EQ(held.wait_for(10s), std::future_status::ready);
+        const auto [result, ended] = held.get();
+        EXPECT_LT(ended - stopped, 750ms);  // a wake step is 50 ms
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.failure.kind, TransportFailure::Kind::Cancelled) << result.failure.message;
+        EXPECT_EQ(sunk, "");
+        EXPECT_TRUE(peer.endings().waitFor("client left", 5s)) << "the connection went";
+        kq::http::resumeAll();
+    }
+}
+
+TEST_F(Abandon, LaterTransfersEndBeforeTheySendUntilResumeAll) {
+    SlowPeer peer({.mode = SlowMode::Trickle, .pace = 0ms, .reply = {.body = "[1,2]"}});
+    ASSERT_TRUE(peer.start());
+    Request request;
+    request.method = "POST";
+    request.url = peer.baseUrl() + "/later";
+    request.body = "{}";
+    request.timeouts = kq::http::kCallTimeouts;
+
+    kq::http::abandonAll();
+    EXPECT_TRUE(kq::http::abandoningAll());
+    for (int i = 0; i < 3; ++i) {
+        const Result result = kq::http::execute(request);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.failure.kind, TransportFailure::Kind::Cancelled);
+        EXPECT_EQ(result.failure.message, "cancelled before sending");
+    }
+    EXPECT_EQ(peer.log().size(), 0u) << "nothing reached the peer";
+
+    kq::http::resumeAll();
+    EXPECT_FALSE(kq::http::abandoningAll());
+    const Result result = kq::http::execute(request);
+    ASSERT_TRUE(result.ok()) << result.failure.message;
+    EXPECT_EQ(result.response->body, "[1,2]");
+    EXPECT_EQ(peer.log().entries(), std::vector<std::string>{"POST /later"});
+}
+
+// ---- the wait hook -------------------------------------------------------------------------
+
+std::atomic<int> gHookRuns{0};
+std::atomic<int> gAbandonAt{0};  // the run that calls abandonAll; 0: none
+std::mutex gHookMutex;
+std::set<std::thread::id> gHookThreads;
+
+void recordingHook() {
+    const int run = ++gHookRuns;
+    {
+        std::lock_guard lock(gHookMutex);
+        gHookThreads.insert(std::this_thread::get_id());
+    }
+    // As the UI's hook may: an event served while waiting stops the program.
+    if (run == gAbandonAt) kq::http::abandonAll();
+}
+
+void resetHook() {
+    gHookRuns = 0;
+    gAbandonAt = 0;
+    std::lock_guard lock(gHookMutex);
+    gHookThreads.clear();
+}
+
+TEST_F(Abandon, TheWaitHookRunsOnTheWaitingThreadWhileATransferWaits) {
+    resetHook();
+    kq::http::setWaitHook(&recordingHook);
+    EXPECT_EQ(kq::http::waitHook(), &recordingHook);
+    SlowPeer peer({.mode = SlowMode::StallAfterHead});
+    ASSERT_TRUE(peer.start());
+    Request request;
+    request.url = peer.baseUrl() + "/waits";
+    request.timeouts.total = 600ms;
+    std::thread::id waiter;
+    const Result result = std::async(std::launch::async, [&] {
+                              waiter = std::this_thread::get_id();
+                              return kq::http::execute(request);
+                          }).get();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.failure.kind, TransportFailure::Kind::Timeout);
+    // At least once a wake step (50 ms) for 600 ms.
+    EXPECT_GE(gHookRuns.load(), 5);
+    {
+        std::lock_guard lock(gHookMutex);
+        EXPECT_EQ(gHookThreads, std::set<std::thread::id>{waiter});
+    }
+
+    kq::http::setWaitHook(nullptr);
+    const int before = gHookRuns;
+    request.timeouts.total = 300ms;
+    EXPECT_FALSE(kq::http::execute(request).ok());
+    EXPECT_EQ(gHookRuns.load(), before) << "no hook, nothing runs";
+}
+
+TEST_F(Abandon, AStopFromTheWaitHookEndsTheTransferItWaitsFor) {
+    resetHook();
+    gAbandonAt = 3;
+    kq::http::setWaitHook(&recordingHook);
+    SlowPeer peer({.mode = SlowMode::Silent});
+    ASSERT_TRUE(peer.start());
+    Request request;
+    request.url = peer.baseUrl() + "/quit";
+    request.timeouts = kq::http::kCallTimeouts;
+    const auto started = Clock::now();
+    const Result result = kq::http::execute(request);
+    EXPECT_LT(Clock::now() - started, 2000ms);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.failure.kind, TransportFailure::Kind::Cancelled) << result.failure.message;
+    EXPECT_GE(gHookRuns.load(), 3);
+}
+
+}  // namespace
