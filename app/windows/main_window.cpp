@@ -13,6 +13,7 @@
 #include "app/device/kqz_cfg.h"
 #include "app/device/kqz_globals.h"
 #include "app/windows/artwork.h"
+#include "xlib/core/ui_wait.h"
 #include "xlib/ui/controls/button.h"
 #include "xlib/ui/update/txappupdateui.h"
 #include "zorv/client/tlogtest.h"
@@ -28,6 +29,8 @@ constexpr int kStatusHeight = 23;
 constexpr int kToolMargin = 12;
 constexpr QSize kClientSize(1230, 643);
 constexpr QSize kLayoutPanelSize(225, 184);
+// How often the window looks whether the buttons retired during a wait can go.
+constexpr int kRetiredLookMS = 50;
 const QColor kFormColor(0xF4, 0xF6, 0xF8);
 
 // Icon-only toolbar button of the title bar, the status bar and the layout panel.
@@ -97,6 +100,10 @@ TMF::TMF(QWidget* parent) : QWidget(parent) {
     showtimer = new QTimer(this);
     showtimer->setInterval(200);
     connect(showtimer, &QTimer::timeout, this, &TMF::showtimerTimer);
+    retireTimer_ = new QTimer(this);
+    retireTimer_->setSingleShot(true);
+    retireTimer_->setInterval(kRetiredLookMS);
+    connect(retireTimer_, &QTimer::timeout, this, &TMF::FreeRetired);
 
     FormCreate();
     AlignControls();
@@ -106,6 +113,7 @@ TMF::TMF(QWidget* parent) : QWidget(parent) {
 TMF::~TMF() {
     StopPoller();
     RemoveButtons();
+    retired_.clear();  // while the switch area still holds their pictures
     if (MF == this) MF = nullptr;
 }
 
@@ -467,6 +475,20 @@ void TMF::UpdateButtons() {
         FormResize();
         rsResize();
     }
+}
+
+void TMF::RetireButton(tSWB* button) {
+    retired_.emplace_back(button);
+    retireTimer_->start();
+}
+
+void TMF::FreeRetired() {
+    // A retired button's click handler may still be waiting further down the stack.
+    if (kq::core::servingUiWhileWaiting()) {
+        retireTimer_->start();
+        return;
+    }
+    retired_.clear();
 }
 
 void TMF::Label1Click() {

@@ -120,6 +120,9 @@ public:
 
     // One switch button per unit, in creation order.
     std::vector<std::unique_ptr<tSWB, tSWBDeleter>> buttons;
+    // Takes a switch button removed while the UI thread served events inside a wait
+    // (tSWBDeleter); it is freed once the UI thread runs outside every wait.
+    void RetireButton(tSWB* button);
     bool updating = false;
     // Counts the shows.
     int Tag = 0;
@@ -140,8 +143,12 @@ private:
     void RemoveButtons();
     // The title: the poller's device, or "Not connected".
     void ShowDevice(bool connected);
+    // Frees the retired buttons, or looks again later while a wait is still being served.
+    void FreeRetired();
 
     double rsRotation_ = 0;
+    std::vector<std::unique_ptr<tSWB>> retired_;
+    QTimer* retireTimer_;
 };
 
 // The program's main window; created and freed by the start-up.
