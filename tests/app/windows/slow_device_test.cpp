@@ -91,12 +91,12 @@ TEST_F(SlowDeviceTest, TimersHandOversAndPaintsRunWhileAClickWaitsButASecondClic
             const QPointF at = WindowPointOf(*unit3.b2);
             QWindow* w = window->windowHandle();
             using Wsi = QWindowSystemInterface;
-            Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(
-                w, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                QEvent::MouseButtonPress);
-            Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(
-                w, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                QEvent::MouseButtonRelease);
+            Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(w, at, w->mapToGlobal(at),
+                                                             Qt::LeftButton, Qt::LeftButton,
+                                                             QEvent::MouseButtonPress);
+            Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(w, at, w->mapToGlobal(at),
+                                                             Qt::NoButton, Qt::LeftButton,
+                                                             QEvent::MouseButtonRelease);
             secondClickPosted = true;
             togglesWhenPosted = Count("/toggle?3");
         }
