@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "app/device/kqz.h"
 #include "app/device/kqz_cfg.h"
@@ -29,8 +30,8 @@ constexpr int kStatusHeight = 23;
 constexpr int kToolMargin = 12;
 constexpr QSize kClientSize(1230, 643);
 constexpr QSize kLayoutPanelSize(225, 184);
-// How often the window looks whether the buttons retired during a wait can go.
-constexpr int kRetiredLookMS = 50;
+// How often the window looks whether the work put off during a wait can be done.
+constexpr int kAfterWaitsLookMS = 50;
 const QColor kFormColor(0xF4, 0xF6, 0xF8);
 
 // Icon-only toolbar button of the title bar, the status bar and the layout panel.
@@ -100,10 +101,10 @@ TMF::TMF(QWidget* parent) : QWidget(parent) {
     showtimer = new QTimer(this);
     showtimer->setInterval(200);
     connect(showtimer, &QTimer::timeout, this, &TMF::showtimerTimer);
-    retireTimer_ = new QTimer(this);
-    retireTimer_->setSingleShot(true);
-    retireTimer_->setInterval(kRetiredLookMS);
-    connect(retireTimer_, &QTimer::timeout, this, &TMF::FreeRetired);
+    afterWaitsTimer_ = new QTimer(this);
+    afterWaitsTimer_->setSingleShot(true);
+    afterWaitsTimer_->setInterval(kAfterWaitsLookMS);
+    connect(afterWaitsTimer_, &QTimer::timeout, this, &TMF::AfterWaits);
 
     FormCreate();
     AlignControls();
@@ -415,7 +416,15 @@ void TMF::Connected(QObject* Sender) {
     auto* poller = qobject_cast<tKQZ*>(Sender);
     if (!poller || poller != KQZ || poller->kill()) return;
     ShowDevice(true);
-    if (!poller->PollsWhenConnected()) poller->DoGet();
+    if (poller->PollsWhenConnected()) return;
+    // Served inside a wait of this thread, which may hold the poller's lock for a request of its
+    // own: asking now would wait for that lock for ever.
+    if (kq::core::servingUiWhileWaiting()) {
+        readStateOf_ = poller;
+        afterWaitsTimer_->start();
+        return;
+    }
+    poller->DoGet();
 }
 
 void TMF::StopPoller() {
@@ -479,16 +488,18 @@ void TMF::UpdateButtons() {
 
 void TMF::RetireButton(tSWB* button) {
     retired_.emplace_back(button);
-    retireTimer_->start();
+    afterWaitsTimer_->start();
 }
 
-void TMF::FreeRetired() {
+void TMF::AfterWaits() {
     // A retired button's click handler may still be waiting further down the stack.
     if (kq::core::servingUiWhileWaiting()) {
-        retireTimer_->start();
+        afterWaitsTimer_->start();
         return;
     }
     retired_.clear();
+    const QPointer<tKQZ> poller = std::exchange(readStateOf_, nullptr);
+    if (poller && poller == KQZ && !poller->kill()) poller->DoGet();
 }
 
 void TMF::Label1Click() {
