@@ -177,3 +177,34 @@ TEST_F(SlowDeviceTest, AButtonRebuiltWhileItsClickWaitsIsFreedAfterTheWait) {
     EXPECT_EQ(window->buttons.size(), 3u);
     for (const auto& b : window->buttons) EXPECT_TRUE(b->img->isVisibleTo(window->rs));
 }
+
+// A device that comes up while the UI thread reads the state itself (polling off): the
+// poller's "connected" is served inside that read's wait, whose request holds the poller's
+// lock. The read it asks for comes once the wait is over; asked for at once, it would wait for
+// that lock for ever.
+TEST_F(SlowDeviceTest, ADeviceThatComesUpDuringAReloadIsReadOnceTheReloadIsOver) {
+    CFG->setEnablePolling(false);
+    device.stop();
+    Start();
+    ASSERT_EQ(window->lbTitle->getxText(), "Not connected");
+    device.setDelay(kDeviceDelay);
+    ASSERT_TRUE(device.restart());
+    ASSERT_TRUE(PumpUntil([&] { return Count("/csinfo") == 1; }, 10s));  // the poller's next try
+
+    // A hang is reported, not waited out.
+    std::atomic<bool> back{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !back; ++i) std::this_thread::sleep_for(100ms);
+        if (back) return;
+        std::fprintf(stderr, "the reload did not come back within 20 s\n");
+        std::_Exit(1);
+    });
+    window->bUpdateClick();  // the reload button: waits for the identity try, then for its read
+    back = true;
+    watchdog.join();
+
+    EXPECT_EQ(window->lbTitle->getxText(), "KQZ fake switch (02:00:00:00:4b:5a)");
+    EXPECT_EQ(Count("/get"), 1u);
+    device.setDelay(0ms);
+    EXPECT_TRUE(PumpUntil([&] { return Count("/get") == 2 && window->buttons.size() == 4; }));
+}
