@@ -143,7 +143,7 @@ click_at() {
 # Position "2" of unit N (1..4) in the 1230x643 window: tSWB::ImgResize lays it out.
 click_unit() { click_at 0.695 "$(awk -v n="$1" 'BEGIN{print (125 + 107 * (n - 1)) / 643}')"; }
 
-# Mean brightness (0..1) of the window's part of the screen.
+# Mean brightness (0..1) of the screen where the window is.
 brightness() {
     import -window root "$work/$1.png"
     convert "$work/$1.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -colorspace Gray \
