@@ -2,7 +2,7 @@
 # Sourced by scripts/test, scripts/run and scripts/bench.
 KQ_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
   libzmq3-dev cppzmq-dev libpcre2-dev zlib1g-dev libssl-dev
   libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

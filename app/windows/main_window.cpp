@@ -8,11 +8,13 @@
 #include <QShowEvent>
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "app/device/kqz.h"
 #include "app/device/kqz_cfg.h"
 #include "app/device/kqz_globals.h"
 #include "app/windows/artwork.h"
+#include "xlib/core/ui_wait.h"
 #include "xlib/ui/controls/button.h"
 #include "xlib/ui/update/txappupdateui.h"
 #include "zorv/client/tlogtest.h"
@@ -28,6 +30,8 @@ constexpr int kStatusHeight = 23;
 constexpr int kToolMargin = 12;
 constexpr QSize kClientSize(1230, 643);
 constexpr QSize kLayoutPanelSize(225, 184);
+// How often the window looks whether the work put off during a wait can be done.
+constexpr int kAfterWaitsLookMS = 50;
 const QColor kFormColor(0xF4, 0xF6, 0xF8);
 
 // Icon-only toolbar button of the title bar, the status bar and the layout panel.
@@ -97,6 +101,10 @@ TMF::TMF(QWidget* parent) : QWidget(parent) {
     showtimer = new QTimer(this);
     showtimer->setInterval(200);
     connect(showtimer, &QTimer::timeout, this, &TMF::showtimerTimer);
+    afterWaitsTimer_ = new QTimer(this);
+    afterWaitsTimer_->setSingleShot(true);
+    afterWaitsTimer_->setInterval(kAfterWaitsLookMS);
+    connect(afterWaitsTimer_, &QTimer::timeout, this, &TMF::AfterWaits);
 
     FormCreate();
     AlignControls();
@@ -106,6 +114,7 @@ TMF::TMF(QWidget* parent) : QWidget(parent) {
 TMF::~TMF() {
     StopPoller();
     RemoveButtons();
+    retired_.clear();  // while the switch area still holds their pictures
     if (MF == this) MF = nullptr;
 }
 
@@ -407,7 +416,15 @@ void TMF::Connected(QObject* Sender) {
     auto* poller = qobject_cast<tKQZ*>(Sender);
     if (!poller || poller != KQZ || poller->kill()) return;
     ShowDevice(true);
-    if (!poller->PollsWhenConnected()) poller->DoGet();
+    if (poller->PollsWhenConnected()) return;
+    // Served inside a wait of this thread, which may hold the poller's lock for a request of its
+    // own: asking now would wait for that lock for ever.
+    if (kq::core::servingUiWhileWaiting()) {
+        readStateOf_ = poller;
+        afterWaitsTimer_->start();
+        return;
+    }
+    poller->DoGet();
 }
 
 void TMF::StopPoller() {
@@ -467,6 +484,22 @@ void TMF::UpdateButtons() {
         FormResize();
         rsResize();
     }
+}
+
+void TMF::RetireButton(tSWB* button) {
+    retired_.emplace_back(button);
+    afterWaitsTimer_->start();
+}
+
+void TMF::AfterWaits() {
+    // A retired button's click handler may still be waiting further down the stack.
+    if (kq::core::servingUiWhileWaiting()) {
+        afterWaitsTimer_->start();
+        return;
+    }
+    retired_.clear();
+    const QPointer<tKQZ> poller = std::exchange(readStateOf_, nullptr);
+    if (poller && poller == KQZ && !poller->kill()) poller->DoGet();
 }
 
 void TMF::Label1Click() {

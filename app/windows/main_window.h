@@ -3,6 +3,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QMargins>
+#include <QPointer>
 #include <QSlider>
 #include <QString>
 #include <QTimer>
@@ -28,6 +29,7 @@
 //     ...             // on quit, before the hand-over service closes:
 //     MF->StopPoller();
 class txButton;
+class tKQZ;
 
 class TMF : public QWidget {
     Q_OBJECT
@@ -120,6 +122,9 @@ public:
 
     // One switch button per unit, in creation order.
     std::vector<std::unique_ptr<tSWB, tSWBDeleter>> buttons;
+    // Takes a switch button removed while the UI thread served events inside a wait
+    // (tSWBDeleter); it is freed once the UI thread runs outside every wait.
+    void RetireButton(tSWB* button);
     bool updating = false;
     // Counts the shows.
     int Tag = 0;
@@ -140,8 +145,14 @@ private:
     void RemoveButtons();
     // The title: the poller's device, or "Not connected".
     void ShowDevice(bool connected);
+    // The work put off while a wait was being served: frees the retired buttons and makes the
+    // state read that Connected put off; or looks again later while a wait is still served.
+    void AfterWaits();
 
     double rsRotation_ = 0;
+    std::vector<std::unique_ptr<tSWB>> retired_;
+    QPointer<tKQZ> readStateOf_;  // connected while a wait was served; its state is read after
+    QTimer* afterWaitsTimer_;
 };
 
 // The program's main window; created and freed by the start-up.

@@ -10,7 +10,7 @@ namespace {
 constexpr kq::ui::ArgbValue kLabelColor = 0xFFF0F3F6u;  // light, on the dark unit picture
 }
 
-tSWB::tSWB(TMF& owner) {
+tSWB::tSWB(TMF& owner) : owner_(owner) {
     const tImageControl& model = *owner.img;
     img = new tImageControl(owner.rs);
     img->SetBitmap(model.Bitmap());
@@ -46,8 +46,10 @@ void tSWBDeleter::operator()(tSWB* button) const {
         delete button;
         return;
     }
+    // Not deleteLater: the wait's next pass of events would run it, under the click handler
+    // that may still be waiting.
     button->img->hide();
-    button->deleteLater();
+    button->owner_.RetireButton(button);
 }
 
 tToolbarButton* tSWB::MakePositionButton(const tToolbarButton& model, const QString& text) {

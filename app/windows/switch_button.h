@@ -50,14 +50,17 @@ public:
     static constexpr int kBitmapOnTopHeight = 45;
 
 private:
+    friend struct tSWBDeleter;
     void btnClick();
     tToolbarButton* MakePositionButton(const tToolbarButton& model, const QString& text);
 
+    TMF& owner_;
     int sel_ = 0;
 };
 
 // Frees a switch button. One freed while the UI thread serves events inside a wait (its own click
-// may be what is waiting, for the device) is hidden now and freed once that wait is over.
+// may be what is waiting, for the device) is hidden now and handed to its window, which frees it
+// once the UI thread runs outside every wait (TMF::RetireButton).
 struct tSWBDeleter {
     void operator()(tSWB* button) const;
 };

@@ -1,12 +1,15 @@
 // kqz-fake-fs: a loopback file service for people and shell checks.
 //   kqz-fake-fs --root DIR [--map "/files=d:\files"]... [--port N] [--tls] [--host H]
-//               [--base /api]
+//               [--base /api] [--trickle-ms MS [--trickle-bytes B]]
 // Serves DIR as the first map entry's server folder. Prints "listening on <service URI>" once
 // it accepts requests (and, with --tls, "certificate <file>" to trust); SIGINT or SIGTERM stop
-// it.
+// it. --trickle-ms makes a slow server of it: the icon GETs and the listings send their bodies
+// B bytes at a time (default 16), MS milliseconds apart.
 #include <signal.h>
 
 #include <charconv>
+#include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -16,11 +19,20 @@
 
 namespace {
 
+// What a trickling server sends slowly: the plain icon GETs and every listing operation.
+constexpr const char* kTrickled[] = {"icons",      "GetItems",  "GetFiles", "GetFolders",
+                                     "getFileDir", "getURLDir", "GetAll",   "GetNames"};
+
+bool parseCount(const std::string& value, long long max, long long& out) {
+    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), out);
+    return ec == std::errc() && ptr == value.data() + value.size() && out >= 0 && out <= max;
+}
+
 int usage(const char* why) {
     std::fprintf(stderr,
                  "kqz-fake-fs: %s\n"
                  "usage: kqz-fake-fs --root DIR [--map \"/files=d:\\files\"]... [--port N] "
-                 "[--tls] [--host H] [--base /api]\n",
+                 "[--tls] [--host H] [--base /api] [--trickle-ms MS [--trickle-bytes B]]\n",
                  why);
     return 2;
 }
@@ -31,6 +43,8 @@ int main(int argc, char** argv) {
     kq::fakes::FakeFileServiceOptions options;
     options.pathMap.clear();
     int port = 0;
+    long long trickleMs = 0;
+    long long trickleBytes = 16;
     for (int i = 1; i < argc; ++i) {
         const std::string_view name = argv[i];
         if (name == "--help" || name == "-h") return usage("a fake file service");
@@ -55,6 +69,12 @@ int main(int argc, char** argv) {
             options.host = value;
         } else if (name == "--base") {
             options.basePath = value;
+        } else if (name == "--trickle-ms") {
+            if (!parseCount(value, 600000, trickleMs)) return usage("--trickle-ms needs 0..600000");
+        } else if (name == "--trickle-bytes") {
+            if (!parseCount(value, 1 << 20, trickleBytes) || trickleBytes == 0) {
+                return usage("--trickle-bytes needs 1..1048576");
+            }
         } else {
             return usage("unknown option");
         }
@@ -75,6 +95,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kqz-fake-fs: cannot listen on %s:%d\n", options.host.c_str(),
                          port);
             return 1;
+        }
+        if (trickleMs > 0) {
+            for (const char* operation : kTrickled) {
+                service.setFault(operation, {.paceBytes = static_cast<std::size_t>(trickleBytes),
+                                             .pacePause = std::chrono::milliseconds(trickleMs)});
+            }
         }
         std::printf("listening on %s\n", service.serviceUri().c_str());
         if (options.tls) std::printf("certificate %s\n", service.certFile().c_str());
