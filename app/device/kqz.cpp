@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/device/kqz_globals.h"
+#include "platform/http/abandon.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/core/ui_wait.h"
 #include "xlib/settings/xj.h"
@@ -69,7 +70,15 @@ bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
         }
         // A toggle on the UI thread may wait here for a poll in flight: the window stays painted.
         std::unique_lock lock(cs_, std::defer_lock);
-        while (!lock.try_lock_for(kCsWaitStep)) kq::core::serveUiWhileWaiting();
+        while (!lock.try_lock_for(kCsWaitStep)) {
+            if (kq::http::abandoningAll()) {
+                zorvOf(*this).Send("ExecRequest",
+                                   request.FullURL() + " abandoned: the program is stopping",
+                                   xNormal);
+                return false;
+            }
+            kq::core::serveUiWhileWaiting();
+        }
         csOwner_.store(std::this_thread::get_id());
         struct Release {
             std::atomic<std::thread::id>& owner;
