@@ -19,6 +19,7 @@
 #include "zorv/transport/log_transport_startup.h"
 #include "zorv/wire/tx_log_message_protocol.h"
 
+using kq::logtransport::logTransport;
 using kq::logtransport::startLogTransport;
 using kq::logtransport::stopLogTransport;
 
@@ -187,6 +188,34 @@ void BM_EndToEndCountingTransport(benchmark::State& state) {
     stopLogTransport(0ms);
 }
 BENCHMARK(BM_EndToEndCountingTransport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// A burst of 200,000 short records as fast as one thread makes them, against the counting
+// broker: how many messages arrive after the connect notice (the counter "arrived": the records
+// and the warning in front of each gap) and how many records the queue's bounds dropped
+// ("dropped"). With nothing lost unmarked, arrived - warnings + dropped = 200,000.
+void BM_BurstCountingBroker(benchmark::State& state) {
+    constexpr size_t kBurst = 200000;
+    for (auto _ : state) {
+        CountingBroker broker;
+        connectTo(broker.endpoint());
+        broker.waitForCount(1);
+        const std::string text = "Poll done, 3 ports";
+        for (size_t n = 0; n < kBurst; ++n)
+            zorvLog::SendText(text, TxLogLevel::Warning, "", "tKQZ");
+        // Until nothing more arrives for 200 ms.
+        size_t seen = 0;
+        do {
+            seen = broker.count();
+            std::this_thread::sleep_for(200ms);
+        } while (broker.count() != seen);
+        const auto transport = logTransport();
+        const double dropped = transport ? static_cast<double>(transport->droppedCount()) : 0;
+        state.counters["arrived"] = static_cast<double>(broker.count() - 1);  // less "connected"
+        state.counters["dropped"] = dropped;
+        stopLogTransport(0ms);
+    }
+}
+BENCHMARK(BM_BurstCountingBroker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_EndToEndCountingRawZmq(benchmark::State& state) {
     CountingBroker broker;

@@ -116,6 +116,7 @@ FakeLogBroker::~FakeLogBroker() {
         stop_ = true;
     }
     thread_.join();
+    sockets_.reset();  // before the repeated frames ZeroMQ may still point at
 }
 
 std::string FakeLogBroker::endpoint() const {
@@ -127,10 +128,25 @@ void FakeLogBroker::run() {
     ::zmq::pollitem_t item{router.handle(), 0, ZMQ_POLLIN, 0};
     for (;;) {
         std::deque<std::vector<std::string>> out;
+        std::deque<Repeated> repeated;
         {
             std::lock_guard lock(mutex_);
             if (stop_) return;
             out.swap(outgoing_);
+            repeated.swap(repeated_);
+        }
+        for (auto& r : repeated) {
+            try {
+                for (const auto& frame : r.head) router.send(::zmq::buffer(frame), ::zmq::send_flags::sndmore);
+                for (size_t i = 0; i < r.count; ++i) {
+                    // Points at the broker's one copy; nothing to free per frame.
+                    ::zmq::message_t part(const_cast<char*>(r.frame->data()), r.frame->size(), nullptr);
+                    router.send(part, i + 1 < r.count ? ::zmq::send_flags::sndmore
+                                                      : ::zmq::send_flags::none);
+                }
+            } catch (const ::zmq::error_t& e) {
+                addViolation(r.head.front(), std::string("send failed: ") + e.what());
+            }
         }
         for (auto& frames : out) {
             try {
@@ -301,6 +317,14 @@ void FakeLogBroker::sendFrames(const std::string& identity, std::vector<std::str
 
 void FakeLogBroker::sendRaw(const std::string& identity, std::vector<std::string> frames) {
     enqueue(identity, std::move(frames));
+}
+
+void FakeLogBroker::sendRepeatedFrame(const std::string& identity, std::vector<std::string> head,
+                                      std::shared_ptr<const std::string> frame, size_t count) {
+    head.insert(head.begin(), identity);
+    std::lock_guard lock(mutex_);
+    sentFrames_.push_back(frame);
+    repeated_.push_back({std::move(head), std::move(frame), count});
 }
 
 }  // namespace kq::fakes

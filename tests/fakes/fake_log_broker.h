@@ -74,6 +74,10 @@ public:
     void sendFrames(const std::string& identity, std::vector<std::string> frames);
     // Exactly the given frames (for malformed input).
     void sendRaw(const std::string& identity, std::vector<std::string> frames);
+    // One message: `head`, then `count` frames that are all `frame`, sent without copying it (a
+    // broker that floods a client without holding the flood itself). No check frame.
+    void sendRepeatedFrame(const std::string& identity, std::vector<std::string> head,
+                           std::shared_ptr<const std::string> frame, size_t count);
 
 private:
     void run();
@@ -91,6 +95,14 @@ private:
     std::vector<std::string> violations_;
     std::vector<std::string> identities_;
     std::deque<std::vector<std::string>> outgoing_;  // identity frame first
+    struct Repeated {
+        std::vector<std::string> head;  // identity frame first
+        std::shared_ptr<const std::string> frame;
+        size_t count = 0;
+    };
+    std::deque<Repeated> repeated_;
+    // The repeated frames ZeroMQ may still be sending from; freed after the socket.
+    std::vector<std::shared_ptr<const std::string>> sentFrames_;
     std::function<void(const FakeLogRecord&)> onRecord_;
     std::function<void(const std::string&)> onViolation_;
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/text/no_destructor.h"
 #include "zorv/client/zorvlog.h"
@@ -134,7 +135,14 @@ void publish(TxGetInstancesMessage& message) {
 std::vector<TxLiveWatch> collectLiveWatches() {
     TxLiveWatchesMessage message;
     publish(message);
-    return message.GetWatches();
+    std::vector<TxLiveWatch> watches = message.GetWatches();
+    // A cut reply says so in a last line of its own, so the viewer does not take it as whole.
+    if (message.dropped() > 0)
+        watches.push_back({kCutWatchesName,
+                           std::to_string(message.dropped()) + " more watches left out: a reply holds " +
+                               std::to_string(TxLiveWatchesMessage::kMaxWatches),
+                           TxWatchAlign::Left});
+    return watches;
 }
 
 void collectInstances(TxGetInstancesMessage& message) {

@@ -86,7 +86,9 @@ void publish(TxLiveWatchesMessage& message);
 void publish(TxGetInstancesMessage& message);
 
 // The environment's live-watch and instance sources built on the subscriptions: a new request
-// handed to every subscriber.
+// handed to every subscriber. When the subscribers added more than kMaxWatches, the reply ends
+// with one more watch named kCutWatchesName whose value says how many were left out.
+inline constexpr char kCutWatchesName[] = "Watches left out";
 std::vector<TxLiveWatch> collectLiveWatches();
 void collectInstances(TxGetInstancesMessage& message);
 

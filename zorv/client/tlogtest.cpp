@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <algorithm>
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/text/ascii_text.h"
 #include "platform/text/no_destructor.h"
@@ -46,7 +48,17 @@ struct kq::log::LoggerRegistry {
     std::recursive_mutex mutex;
     std::map<std::string, std::unique_ptr<tlogtest>, std::less<>> loggers;
     std::set<std::string> perObjectClasses;  // lower-cased
-    std::map<const QObject*, std::unique_ptr<tlogtest>> perObject;
+    // Per-object loggers by the object's address, each with a guard that clears when its object
+    // is destroyed: an entry whose guard no longer names the object at that address belongs to
+    // an object that is gone, and a new object there (of any class) gets a new logger. A
+    // logger of a gone object is kept, as every logger is, but forgets its object.
+    struct PerObject {
+        QPointer<QObject> owner;
+        std::unique_ptr<tlogtest> logger;
+    };
+    std::map<const QObject*, PerObject> perObject;
+    std::vector<std::unique_ptr<tlogtest>> perObjectGone;
+    long long perObjectMade = 0;
     std::unique_ptr<tlogtest> master;
     // The logger made last; the viewer's text commands go to it (see routeCommandsToNewest).
     std::atomic<tlogtest*> newest{nullptr};
@@ -121,13 +133,16 @@ struct kq::log::LoggerRegistry {
             std::lock_guard lock(mutex);
             if (!perObjectClasses.count(lowerAscii(className))) return nullptr;
             auto it = perObject.find(&object);
-            if (it != perObject.end()) return it->second.get();
-            auto index = static_cast<long long>(perObject.size());
+            if (it != perObject.end()) {
+                if (it->second.owner.data() == &object) return it->second.logger.get();
+                perObjectGone.push_back(std::move(it->second.logger));
+                perObject.erase(it);
+            }
             logger = make();
-            perObject.emplace(&object, std::unique_ptr<tlogtest>(logger));
-            message = logger->bind(className + "." + decimal(index), store);
             // Only read (dumped, watched): the logger never changes its owner.
-            logger->ownerObject_.store(const_cast<QObject*>(&object));
+            logger->ownerObject_ = const_cast<QObject*>(&object);
+            perObject.emplace(&object, PerObject{logger->ownerObject_, std::unique_ptr<tlogtest>(logger)});
+            message = logger->bind(className + "." + decimal(perObjectMade++), store);
         }
         if (!message.empty()) kq::log::logShowMessage(message);
         return logger;

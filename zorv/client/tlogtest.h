@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <atomic>
 #include <cstddef>
@@ -137,8 +138,9 @@ public:
     // Rebinds the logger to the entry of `name` (the registry keeps its key).
     void setOwnerClass(const std::string& name);
     tLogClassCFG* MyCFG() const { return MyCFG_.load(); }
-    // The object of a per-object logger; null for class loggers. Not owned.
-    QObject* ownerObject() const { return ownerObject_.load(); }
+    // The object of a per-object logger; null for class loggers and once the object is gone
+    // (the logger never touches it then). Not owned.
+    QObject* ownerObject() const { return ownerObject_.data(); }
     std::int64_t msgcount() const { return msgcount_.load(); }
     void setMsgcount(std::int64_t value) { msgcount_.store(value); }
 
@@ -279,7 +281,7 @@ private:
     void setHandlers(EHEvent* eh, AppLogEvent* appLog);
 
     std::atomic<tLogClassCFG*> MyCFG_{nullptr};
-    std::atomic<QObject*> ownerObject_{nullptr};
+    QPointer<QObject> ownerObject_;  // set once, before the logger is handed out
     std::atomic<std::size_t> MaxKeptMessages_{kDefaultMaxKeptMessages};
     std::atomic<bool> ownEnabled_{false};
     std::atomic<bool> noInfo_{false};

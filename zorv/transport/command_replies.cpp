@@ -1,5 +1,7 @@
 #include "zorv/transport/command_replies.h"
 
+#include <QByteArrayView>
+#include <QString>
 #include <exception>
 
 #include "platform/protobuf/zlib_codec.h"
@@ -13,9 +15,19 @@
 
 namespace kq::logtransport {
 
+std::string validUtf8(std::string bytes) {
+    const auto view = QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (view.isValidUtf8()) return bytes;
+    // Each byte that is no part of a valid sequence becomes U+FFFD.
+    return QString::fromUtf8(view).toStdString();
+}
+
 std::optional<std::string> JX7CMD(std::string_view args) {
     auto command = kq::pb::zlibInflate(args, kq::logwire::kMaxTextCommandSize);
     if (!command) return std::nullopt;
+    // The text is the viewer's: it goes into records as a string, and strings on the wire are
+    // UTF-8.
+    *command = validUtf8(std::move(*command));
     std::string reply = kq::logwire::kTextCommandReply;
     zorvLog::RunJx7Cmd(*command, reply);
     return kq::pb::zlibCompress(reply);

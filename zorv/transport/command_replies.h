@@ -33,8 +33,11 @@ struct CommandSources {
 // Answers the frames after the command byte: requester, command record. Never throws.
 CommandOutcome answerCommand(const kq::zmq::Frames& body, const CommandSources& sources);
 
-// -4: inflates the text command (capped), runs the installed handler, answers the compressed
-// reply text; none when the argument is not a zlib stream or inflates beyond the cap.
+// `bytes` when they are valid UTF-8, else the text with U+FFFD for each byte that is not.
+std::string validUtf8(std::string bytes);
+// -4: inflates the text command (capped), makes it valid UTF-8, runs the installed handler,
+// answers the compressed reply text; none when the argument is not a zlib stream or inflates
+// beyond the cap.
 std::optional<std::string> JX7CMD(std::string_view args);
 // -3: the encoded TxLogLiveWatchesProtocol of what `watches` answers; none without a source.
 std::string GetLiveWatches(const kq::log::LiveWatchSource& watches);

@@ -44,7 +44,8 @@ std::shared_ptr<TxLogTransport> kq::logtransport::restartLogTransport() {
         transport = std::make_shared<TxLogTransport>(holder.options);
         previous = std::exchange(holder.transport, transport);
     }
-    previous->stop(std::chrono::milliseconds(0));
+    // What the dropped transport still holds goes out through the new one.
+    previous->handOver(*transport);
     return transport;
 }
 

@@ -5,128 +5,165 @@
 
 namespace kq::logtransport {
 
-bool OutgoingQueue::appendCapped(std::deque<QueuedMessage>& to, QueuedMessage message,
-                                 QueuedMessage& dropped) {
-    bool full = false;
-    if (to.size() >= max_) {
-        dropped = std::move(to.front());
-        to.pop_front();
-        full = true;
-        const uint64_t gap = 1 + dropped.droppedBefore;
-        (to.empty() ? message : to.front()).droppedBefore += gap;
-    }
+size_t OutgoingQueue::append(std::deque<QueuedMessage>& to, QueuedMessage message,
+                             std::vector<QueuedMessage>& gone) {
+    bytes_ += cost(message);
     to.push_back(std::move(message));
-    return full;
-}
-
-bool OutgoingQueue::appendQueued(QueuedMessage message, QueuedMessage& dropped) {
-    bool full = false;
-    if (queue_.size() - front_ >= max_) {
-        dropped = std::move(queue_[front_]);
-        ++front_;
-        full = true;
-        const uint64_t gap = 1 + dropped.droppedBefore;
-        (front_ == queue_.size() ? message : queue_[front_]).droppedBefore += gap;
-        // Dropped slots are removed once they are as many as half the cap: a few moves per drop.
-        if (front_ * 2 >= max_) {
-            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(front_));
-            front_ = 0;
-        }
+    std::deque<QueuedMessage>& other = &to == &queue_ ? held_ : queue_;
+    size_t count = 0;
+    for (;;) {
+        std::deque<QueuedMessage>* from = nullptr;
+        if (to.size() > max_)
+            from = &to;
+        else if (bytes_ > maxBytes_)
+            from = to.size() > 1 ? &to : (other.empty() ? nullptr : &other);
+        if (!from) break;  // the newest message alone is over the bound: it stays
+        QueuedMessage oldest = std::move(from->front());
+        from->pop_front();
+        bytes_ -= cost(oldest);
+        const uint64_t gap = 1 + oldest.droppedBefore;
+        (from->empty() ? to.back() : from->front()).droppedBefore += gap;
+        gone.push_back(std::move(oldest));
+        ++count;
     }
-    queue_.push_back(std::move(message));
-    return full;
+    return count;
 }
 
 std::string OutgoingQueue::push(QueuedMessage message) {
-    QueuedMessage oldest;  // freed outside the lock
+    std::vector<QueuedMessage> gone;  // freed outside the lock
     std::string spare;
-    bool full = false;
+    size_t dropped = 0;
     {
         std::lock_guard lock(mutex_);
-        full = appendQueued(std::move(message), oldest);
-        if (!full && !spares_.empty()) {
+        dropped = append(queue_, std::move(message), gone);
+        if (!dropped && !spares_.empty()) {
             spare = std::move(spares_.back());
             spares_.pop_back();
         }
     }
-    if (!full) return spare;
-    dropped_.fetch_add(1, std::memory_order_relaxed);
-    // The dropped message's payload is the next record's buffer when it is not too big.
-    if (oldest.payload.capacity() > kMaxSpareBytes) return {};
-    oldest.payload.clear();
-    return std::move(oldest.payload);
+    if (!dropped) return spare;
+    dropped_.fetch_add(dropped, std::memory_order_relaxed);
+    // A dropped message's payload is the next record's buffer when it is not too big.
+    std::string& payload = gone.back().payload;
+    if (payload.capacity() > kMaxSpareBytes) return {};
+    payload.clear();
+    return std::move(payload);
 }
 
 void OutgoingQueue::hold(QueuedMessage message) {
-    QueuedMessage oldest;
-    bool full = false;
+    std::vector<QueuedMessage> gone;
+    size_t dropped = 0;
     {
         std::lock_guard lock(mutex_);
-        full = appendCapped(held_, std::move(message), oldest);
+        dropped = append(held_, std::move(message), gone);
     }
-    if (full) dropped_.fetch_add(1, std::memory_order_relaxed);
+    dropped_.fetch_add(dropped, std::memory_order_relaxed);
+}
+
+void OutgoingQueue::adoptHeld(std::deque<QueuedMessage> messages) {
+    if (messages.empty()) return;
+    std::deque<QueuedMessage> old;  // emptied, freed outside the lock
+    std::vector<QueuedMessage> gone;
+    size_t dropped = 0;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& message : messages) bytes_ += cost(message);
+        old.swap(held_);
+        held_ = std::move(messages);
+        for (auto& message : old) held_.push_back(std::move(message));
+        // The oldest go first, as for any append; the newest held message always stays.
+        while (held_.size() > 1 && (held_.size() > max_ || bytes_ > maxBytes_)) {
+            QueuedMessage oldest = std::move(held_.front());
+            held_.pop_front();
+            bytes_ -= cost(oldest);
+            held_.front().droppedBefore += 1 + oldest.droppedBefore;
+            gone.push_back(std::move(oldest));
+            ++dropped;
+        }
+    }
+    dropped_.fetch_add(dropped, std::memory_order_relaxed);
 }
 
 void OutgoingQueue::releaseHeld(const std::string& service) {
-    std::deque<QueuedMessage> gone;  // freed outside the lock
+    std::deque<QueuedMessage> held;
+    std::vector<QueuedMessage> gone;  // freed outside the lock
+    size_t dropped = 0;
     {
         std::lock_guard lock(mutex_);
-        for (auto& message : held_) {
+        held.swap(held_);
+        for (auto& message : held) {
             if (message.service.empty()) message.service = service;
-            QueuedMessage oldest;
-            if (appendQueued(std::move(message), oldest)) {
-                gone.push_back(std::move(oldest));
-                dropped_.fetch_add(1, std::memory_order_relaxed);
-            }
+            bytes_ -= cost(message);  // charged again by append
+            dropped += append(queue_, std::move(message), gone);
         }
-        held_.clear();
+    }
+    dropped_.fetch_add(dropped, std::memory_order_relaxed);
+}
+
+bool OutgoingQueue::hasHeld() const {
+    std::lock_guard lock(mutex_);
+    return !held_.empty();
+}
+
+void OutgoingQueue::recycle(std::vector<std::string>& sent) {
+    if (spares_.capacity() < kMaxSpares) spares_.reserve(kMaxSpares);
+    for (auto& buffer : sent) {
+        if (spares_.size() >= kMaxSpares) break;
+        if (buffer.capacity() > kMaxSpareBytes) continue;
+        buffer.clear();
+        spares_.push_back(std::move(buffer));
     }
 }
 
-void OutgoingQueue::takeAll(std::deque<QueuedMessage>& into, std::vector<std::string>& sent) {
-    size_t first = 0;
+void OutgoingQueue::takeSome(std::deque<QueuedMessage>& into, std::vector<std::string>& sent,
+                             size_t maxBytes) {
     {
         std::lock_guard lock(mutex_);
-        taken_.swap(queue_);
-        first = std::exchange(front_, 0);
-        if (spares_.capacity() < kMaxSpares) spares_.reserve(kMaxSpares);
-        for (auto& buffer : sent) {
-            if (spares_.size() >= kMaxSpares) break;
-            if (buffer.capacity() > kMaxSpareBytes) continue;
-            buffer.clear();
-            spares_.push_back(std::move(buffer));
+        recycle(sent);
+        size_t taken = 0;
+        while (!queue_.empty() && (taken == 0 || taken < maxBytes)) {
+            QueuedMessage& front = queue_.front();
+            taken += front.payload.size() + 1;
+            bytes_ -= cost(front);
+            into.push_back(std::move(front));
+            queue_.pop_front();
         }
     }
     sent.clear();  // what was not kept is freed here, outside the lock
-    for (size_t i = first; i < taken_.size(); ++i) into.push_back(std::move(taken_[i]));
-    taken_.clear();
-    if (taken_.capacity() > kMaxKeptRoom) std::vector<QueuedMessage>().swap(taken_);
 }
 
-void OutgoingQueue::trim(std::deque<QueuedMessage>& backlog) {
-    if (backlog.size() <= max_) return;
-    const size_t excess = backlog.size() - max_;
-    uint64_t gap = 0;
-    for (size_t i = 0; i < excess; ++i) gap += 1 + backlog[i].droppedBefore;
-    backlog.erase(backlog.begin(), backlog.begin() + static_cast<std::ptrdiff_t>(excess));
-    backlog.front().droppedBefore += gap;
-    dropped_.fetch_add(excess, std::memory_order_relaxed);
+void OutgoingQueue::takeAll(std::deque<QueuedMessage>& into, std::vector<std::string>& sent) {
+    takeSome(into, sent, SIZE_MAX);
+}
+
+std::deque<QueuedMessage> OutgoingQueue::takeEverything() {
+    std::lock_guard lock(mutex_);
+    std::deque<QueuedMessage> all = std::move(queue_);
+    queue_.clear();
+    for (auto& message : held_) all.push_back(std::move(message));
+    held_.clear();
+    bytes_ = 0;
+    return all;
 }
 
 void OutgoingQueue::clear() {
-    std::vector<QueuedMessage> old;
-    std::deque<QueuedMessage> oldHeld;
+    std::deque<QueuedMessage> old, oldHeld;
     std::vector<std::string> oldSpares;
     std::lock_guard lock(mutex_);
     old.swap(queue_);
-    front_ = 0;
     oldHeld.swap(held_);
     oldSpares.swap(spares_);
+    bytes_ = 0;
 }
 
 size_t OutgoingQueue::size() const {
     std::lock_guard lock(mutex_);
-    return queue_.size() - front_;
+    return queue_.size();
+}
+
+size_t OutgoingQueue::bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
 }
 
 }  // namespace kq::logtransport

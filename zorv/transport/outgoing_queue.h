@@ -20,36 +20,54 @@ struct QueuedMessage {
     uint64_t droppedBefore = 0;
 };
 
-// The client's queue between logging callers and the protocol thread. It has a cap: when full,
-// the oldest message is dropped and counted, so an absent broker never grows memory unbounded.
-// The count of every gap travels with the message after it (droppedBefore).
+// The client's queue between logging callers and the protocol thread. It is bounded in
+// messages and in bytes: past either bound the oldest message is dropped and counted, so an
+// absent broker never grows memory beyond the byte bound whatever the records' size. The count
+// of every gap travels with the message after it (droppedBefore).
 class OutgoingQueue {
 public:
-    explicit OutgoingQueue(size_t maxMessages) : max_(maxMessages ? maxMessages : 1) {}
+    // What a message is charged against the byte bound besides its service and payload: its
+    // slot and the heap's bookkeeping of its buffer.
+    static constexpr size_t kMessageOverhead = 128;
+    static constexpr size_t kDefaultMaxBytes = 32 * 1024 * 1024;
+
+    explicit OutgoingQueue(size_t maxMessages, size_t maxBytes = kDefaultMaxBytes)
+        : max_(maxMessages ? maxMessages : 1), maxBytes_(maxBytes) {}
+
+    static size_t cost(const QueuedMessage& message) {
+        return message.service.size() + message.payload.size() + kMessageOverhead;
+    }
 
     // Appends the message and hands back a payload buffer given back by the protocol thread
     // (empty when there is none), to encode the next record into: one lock for both.
     std::string push(QueuedMessage message);
-    // Keeps a message aside, under the same cap, until releaseHeld; the protocol thread does not
-    // see it before.
+    // Keeps a message aside until releaseHeld; the protocol thread does not see it before. Held
+    // and queued messages share the byte bound; each list has the message bound.
     void hold(QueuedMessage message);
+    // Holds messages another transport had not sent, in front of those held so far.
+    void adoptHeld(std::deque<QueuedMessage> messages);
     // Pushes the held messages, oldest first; an empty service becomes `service`.
     void releaseHeld(const std::string& service);
-    // Moves every queued message to the back of `into`, oldest first; one thread takes at a
-    // time (the protocol thread). The sent payloads in
-    // `sent` are kept for the callers to encode into again, under the spare buffers' bounds,
-    // and `sent` is left empty.
+    bool hasHeld() const;
+    // Moves queued messages from the front to the back of `into`, oldest first, until they
+    // hold `maxBytes` of payload (at least one message); one thread takes at a time (the
+    // protocol thread). The sent payloads in `sent` are kept for the callers to encode into
+    // again, under the spare buffers' bounds, and `sent` is left empty.
+    void takeSome(std::deque<QueuedMessage>& into, std::vector<std::string>& sent, size_t maxBytes);
+    // Every queued message.
     void takeAll(std::deque<QueuedMessage>& into, std::vector<std::string>& sent);
     void takeAll(std::deque<QueuedMessage>& into) {
         std::vector<std::string> none;
         takeAll(into, none);
     }
-    // Drops the oldest messages of `backlog` beyond the cap (the thread's own backlog).
-    void trim(std::deque<QueuedMessage>& backlog);
+    // Every message, queued ones first, then the held ones; the queue is empty afterwards.
+    std::deque<QueuedMessage> takeEverything();
     void clear();
 
     size_t size() const;
+    size_t bytes() const;  // queued and held, as charged against the byte bound
     size_t capacity() const { return max_; }
+    size_t maxBytes() const { return maxBytes_; }
 
     // Bounds of the spare payload buffers: how many are kept (enough for the records a busy
     // caller queues while the thread sends one batch), and the largest room one may have (bigger
@@ -59,23 +77,19 @@ public:
     uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
-    const size_t max_;
-    mutable std::mutex mutex_;
-    // Appends under the cap; true when the oldest went into `dropped`.
-    bool appendCapped(std::deque<QueuedMessage>& to, QueuedMessage message, QueuedMessage& dropped);
-    // The same for the queue itself.
-    bool appendQueued(QueuedMessage message, QueuedMessage& dropped);
+    // Appends to `to` (queue_ or held_) and drops the oldest messages beyond the bounds, from
+    // `to` while it holds more than the new message, else from the other list. The dropped
+    // messages go into `gone`, to be freed outside the lock; answers how many.
+    size_t append(std::deque<QueuedMessage>& to, QueuedMessage message,
+                  std::vector<QueuedMessage>& gone);
+    void recycle(std::vector<std::string>& sent);
 
-    // The queued messages are those from front_ on; the ones before it were dropped for the cap
-    // and are compacted away now and then. The taker swaps the vector with taken_, an emptied
-    // one that keeps its room, so callers queue into memory already there and the two threads
-    // do not allocate what the other frees.
-    std::vector<QueuedMessage> queue_;
-    size_t front_ = 0;
-    std::vector<QueuedMessage> taken_;  // the taker's alone, outside the lock
-    // The most messages an emptied vector keeps room for (bigger ones are freed).
-    static constexpr size_t kMaxKeptRoom = 4096;
+    const size_t max_;
+    const size_t maxBytes_;
+    mutable std::mutex mutex_;
+    std::deque<QueuedMessage> queue_;
     std::deque<QueuedMessage> held_;
+    size_t bytes_ = 0;                 // cost of queue_ and held_
     std::vector<std::string> spares_;  // sent payloads, emptied, with their room kept
     std::atomic<uint64_t> dropped_{0};
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,15 +17,16 @@
 #include <zmq.hpp>
 
 #include "platform/framing/client_framing.h"
+#include "platform/framing/zmtp_stream.h"
 #include "platform/zmq/socket_events.h"
 #include "zorv/transport/outgoing_queue.h"
 #include "zorv/transport/tx_log_transport.h"
 
-struct TxLogTransport::Impl {
+struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     using Clock = std::chrono::steady_clock;
 
     explicit Impl(const Options& options);
-    ~Impl();
+    ~Impl() override;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
@@ -75,23 +77,46 @@ struct TxLogTransport::Impl {
     std::atomic<bool> asleep{false};
     std::atomic<uint64_t> refused{0};  // sends the full socket refused (refusedCount)
 
+    // The transport that took over what this one had not sent (handOver); records that reach
+    // this one after its stop go there. Guarded by mutex.
+    std::shared_ptr<Impl> successor;
+    std::shared_ptr<Impl> successorNow();
+
     // Protocol thread only --------------------------------------------------------------------
     void run();
     void applyRequest(const std::string& address, uint64_t gen);
     void openSocket(const std::string& address);
     void closeSocket(std::chrono::milliseconds linger);
     void pass();
-    void readEvents();
-    // libzmq gave up the connection for good (a frame over the size limit or broken framing):
+    // The broker's input broke a rule of the connection (an over-size message, broken framing):
     // reconnect as after the broker's Disconnect and say so in a record.
-    void connectionDropped();
+    void connectionDropped(const std::string& why);
     void receiveAll();
+    // A connection opened (a new routing id).
+    void newConnection(std::string_view id);
+    // Forgets the connection's state: what it had not taken stays queued.
+    void lost();
+    // The connection ended (the broker went away): a new socket connects again after a short
+    // pause. libzmq's ZMQ_STREAM socket does not always connect again by itself.
+    void connectionEnded();
+    void readEvents();
+    bool connectionReady() const { return !peer.empty() && reader.ready(); }
     void handleMessage(kq::zmq::Frames frames);
     void doRecv(const kq::zmq::Frames& body);
-    // Sends the queue oldest first without blocking; false when the socket refused a message.
-    bool sendQueued();
-    // A warning of the transport's own, ready to send.
-    kq::zmq::Frames notice(const std::string& service, const std::string& text) const;
+    enum class Delivery { Accepted, Refused, Gone };
+    // Hands ZeroMQ one chunk of the connection's bytes without blocking.
+    Delivery deliver(const std::string& bytes);
+    // Sends our opening and the queue, oldest first, without blocking; false when the socket
+    // refused a chunk (it goes first next time). True also when the connection is not ready.
+    bool sendPending();
+    // Frames the next records into `chunk`; false when nothing waits.
+    bool buildChunk();
+    void commitChunk();
+    // Nothing left to send: no chunk, backlog, queued record or notice.
+    bool allSent() const;
+    // A warning of the transport's own, framed into `out`.
+    void appendNotice(std::string& out, const std::string& service, const std::string& text) const;
+    std::string noticePayload(const std::string& text) const;
     void shutdown();
     // Waits until `until`, a new request or stop; true when the time ran out undisturbed.
     bool sleepUntil(Clock::time_point until);
@@ -102,18 +127,30 @@ struct TxLogTransport::Impl {
     void setState(TZMQState s) { state.store(static_cast<int>(s)); }
     TZMQState currentState() const { return static_cast<TZMQState>(state.load()); }
 
-    std::optional<::zmq::socket_t> socket;
+    // ZmtpEvents: what the broker's bytes held.
+    void ready() override {}
+    void ping(std::string_view pingContext) override { control += kq::zmq::zmtpPong(pingContext); }
+    void message(kq::zmq::Frames frames) override { handleMessage(std::move(frames)); }
+    void tooManyFrames(std::size_t frames) override;
+
+    std::optional<::zmq::socket_t> socket;  // a ZMQ_STREAM socket: we speak ZMTP ourselves
     std::optional<kq::zmq::SocketEvents> events;  // of `socket`; destroyed before it
-    std::optional<Clock::time_point> lostSince;   // disconnected, no reconnect seen yet
-    uint64_t droppedConnections = 0;              // not yet told to the broker
-    std::string address;                          // where the socket is (or was last) connected
+    std::string peer;                        // routing id of the open connection; empty: none
+    kq::zmq::ZmtpReader reader;
+    std::string control;  // our opening and PONGs: they go before any record
+    std::string chunk;    // records framed for the connection, from the backlog's front
+    size_t chunkMessages = 0;            // backlog entries in `chunk`
+    uint64_t chunkDroppedConnections = 0;  // the dropped-connection notice in `chunk`
+    uint64_t droppedConnections = 0;     // not yet told to the broker
+    std::string dropReason;              // of the last of them
+    std::string address;                 // where the socket is (or was last) connected
     uint64_t seenGen = 0;
+    // Taken from the queue, not yet in a chunk ZeroMQ accepted: at most about one chunk.
     std::deque<kq::logtransport::QueuedMessage> backlog;
     std::vector<std::string> sentPayloads;  // handed back to the queue as spares with the next take
-    std::optional<kq::zmq::Frames> head;  // refused by a full socket: goes first next time
-    kq::zmq::Frames frameRoom;  // the frames of the last message sent, built into again
     bool blocked = false;
+    bool waitCounted = false;  // records wait for a connection, and refused counted it
     std::string brokerId;  // from Ready; nothing reads it
     Clock::time_point lastHeartbeat;
-    Clock::time_point disconnectedAt;
+    Clock::time_point reopenAt;  // in Disconnected: when the socket connects again
 };

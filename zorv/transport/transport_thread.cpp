@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/zmq/multipart.h"
+#include "zorv/client/log_record.h"
 #include "zorv/client/log_environment_calls.h"
+#include "zorv/client/tlogcfg.h"
 #include "zorv/transport/transport_impl.h"
 #include "zorv/wire/log_wire.h"
 
@@ -16,21 +17,20 @@ namespace {
 
 // After an unexpected exception, and the step of the bounded flush when stopping.
 constexpr auto kPollTime = 5ms;
+// A ZMQ_STREAM socket always reports room to send, so a refused chunk is tried again after this.
+constexpr auto kBlockedRetry = 1ms;
 constexpr int kMaxReceivesPerPass = 256;  // a flooding broker cannot starve the sends
-// Input is bounded: a command is a requester and a record; the -4 argument inflates to at
-// most 1 MiB, so its compressed form is far below this. ZeroMQ itself refuses a larger frame
-// before it allocates it (and then drops the connection); the receive limit also bounds the
-// sum of a message's frames.
-constexpr int64_t kMaxInputBytes = 4 * 1024 * 1024;
-const kq::zmq::ReceiveLimits kReceiveLimits{16, static_cast<size_t>(kMaxInputBytes)};
+// Input is bounded: a command is a requester and a record; the -4 argument inflates to at most
+// 1 MiB, and its compressed form is far smaller. The reader refuses a frame that would take a
+// message past this before it keeps a byte of it, and then the connection is opened again; so
+// the broker's input costs at most this plus the chunks ZeroMQ holds (kReceiveHighWaterMark).
+constexpr size_t kMaxInputBytes = 1024 * 1024;
+const kq::zmq::ZmtpLimits kReceiveLimits{kMaxInputBytes, 16, 64 * 1024};
 constexpr int kReplyLevel = 3;   // Error
 constexpr int kNoticeLevel = 2;  // Warning
 constexpr const char* kNoticeClass = "TxLogTransport";
-// libzmq follows a lost connection with a retry at once; a disconnect without one within
-// this time means it gave the connection up.
-constexpr auto kDroppedConnectionGrace = 250ms;
-constexpr int kWatchedEvents = ZMQ_EVENT_CONNECTED | ZMQ_EVENT_CONNECT_DELAYED |
-                               ZMQ_EVENT_CONNECT_RETRIED | ZMQ_EVENT_DISCONNECTED;
+// After a connection ended, before a new socket connects (libzmq's own reconnect interval).
+constexpr auto kReopenPause = 100ms;
 
 int toMs(std::chrono::steady_clock::duration d) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -60,12 +60,13 @@ void TxLogTransport::Impl::run() {
                     pass();
                     break;
                 case TZMQState::Disconnect:
-                    closeSocket(0ms);
+                    // A short grace: what ZeroMQ already took may still reach a live broker.
+                    closeSocket(options.brokerChangeLinger);
                     setState(TZMQState::Disconnected);
-                    disconnectedAt = Clock::now();
+                    reopenAt = Clock::now() + options.reconnectPause;
                     break;
                 case TZMQState::Disconnected:
-                    if (sleepUntil(disconnectedAt + options.reconnectPause)) openSocket(address);
+                    if (sleepUntil(reopenAt)) openSocket(address);
                     break;
                 default:
                     // Not connected, and nothing to do before the next request.
@@ -83,7 +84,6 @@ void TxLogTransport::Impl::run() {
     try {
         shutdown();
     } catch (...) {
-        events.reset();
         socket.reset();
     }
     setState(TZMQState::Shutdown);
@@ -102,9 +102,10 @@ void TxLogTransport::Impl::sleepUntilRequest() {
 void TxLogTransport::Impl::applyRequest(const std::string& requested, uint64_t gen) {
     if (socket) {
         // Records queued before the change belong to the old broker: hand them over, then give
-        // the old socket a short grace so a present broker still gets them.
+        // the old socket a short grace so a present broker still gets them. What the old
+        // connection could not take stays queued for the next one.
         try {
-            if (currentState() == TZMQState::Connected) sendQueued();
+            if (currentState() == TZMQState::Connected) sendPending();
         } catch (const ::zmq::error_t& e) {
             report(std::string("Error! Exception [") + e.what() + "]");
         }
@@ -128,15 +129,18 @@ void TxLogTransport::Impl::openSocket(const std::string& to) {
     setState(TZMQState::Connect);
     report("Connecting to broker at " + to);
     try {
-        ::zmq::socket_t s(context, ::zmq::socket_type::dealer);
+        ::zmq::socket_t s(context, ::zmq::socket_type::stream);
         s.set(::zmq::sockopt::sndhwm, kq::logwire::kSendHighWaterMark);
         s.set(::zmq::sockopt::rcvhwm, kq::logwire::kReceiveHighWaterMark);
         s.set(::zmq::sockopt::ipv6, kq::logwire::kIpv6);
+        // Only a connection that is open takes bytes: nothing waits inside ZeroMQ for a broker
+        // that is absent, and a connection that ends takes its bytes with it instead of
+        // handing them, mid-message, to the next one.
+        s.set(::zmq::sockopt::immediate, true);
         s.set(::zmq::sockopt::linger, kq::logwire::kLingerMs);
-        s.set(::zmq::sockopt::maxmsgsize, kMaxInputBytes);
         s.connect(to);
         socket.emplace(std::move(s));
-        events.emplace(context, *socket, kWatchedEvents);
+        events.emplace(context, *socket, ZMQ_EVENT_DISCONNECTED);
         blocked = false;
         setState(TZMQState::Connected);
         report("Connected to broker at " + to);
@@ -148,40 +152,81 @@ void TxLogTransport::Impl::openSocket(const std::string& to) {
 }
 
 void TxLogTransport::Impl::closeSocket(std::chrono::milliseconds linger) {
+    lost();
     events.reset();
-    lostSince.reset();
     if (!socket) return;
     try {
         socket->set(::zmq::sockopt::linger, static_cast<int>(linger.count()));
     } catch (const ::zmq::error_t&) {
     }
     socket.reset();
+}
+
+void TxLogTransport::Impl::lost() {
+    waitCounted = false;
+    peer.clear();
+    reader.reset();
+    control.clear();
+    chunk.clear();
+    chunkMessages = 0;
+    chunkDroppedConnections = 0;
     blocked = false;
 }
 
+void TxLogTransport::Impl::connectionEnded() {
+    closeSocket(0ms);
+    setState(TZMQState::Disconnected);
+    reopenAt = Clock::now() + kReopenPause;
+}
+
+void TxLogTransport::Impl::readEvents() {
+    bool ended = false;
+    while (auto event = events->next())
+        if (event->event == ZMQ_EVENT_DISCONNECTED) ended = true;
+    if (ended) connectionEnded();
+}
+
+void TxLogTransport::Impl::newConnection(std::string_view id) {
+    // With ZMQ_IMMEDIATE every connection has a routing id of its own: one we do not know is a
+    // new connection, and the one before it is gone.
+    lost();
+    peer.assign(id);
+    control = kq::zmq::zmtpOpening();
+}
+
 void TxLogTransport::Impl::pass() {
-    // With records waiting and room to send them, look for input without waiting. Otherwise
-    // wait for input, room, a wake-up (a record queued, a request, stop) or the end of the
-    // dropped-connection grace, whichever comes first; with none of these the thread sleeps.
-    const bool work = !blocked && (head || !backlog.empty() || droppedConnections > 0);
+    // With bytes waiting and room to send them, look for input without waiting. Otherwise wait
+    // for input, a wake-up (a record queued, a request, stop) or, when the socket refused a
+    // chunk, the moment to try again; with none of these the thread sleeps.
+    const bool ready = connectionReady();
+    const bool work = !control.empty() ||
+                      (ready && (!chunk.empty() || !backlog.empty() || droppedConnections > 0));
     auto timeout = std::chrono::milliseconds(-1);
-    if (lostSince)
-        timeout = std::chrono::ceil<std::chrono::milliseconds>(
-            std::max(Clock::duration::zero(), *lostSince + kDroppedConnectionGrace - Clock::now()));
-    if (work) {
+    if (blocked) {
+        timeout = kBlockedRetry;
+    } else if (work) {
         timeout = 0ms;
-    } else if (!blocked) {
+    } else if (ready) {
         // Callers look at this flag after they queued; a record queued before it was set shows
         // in the queue here.
         asleep.store(true);
         if (queue.size() > 0) timeout = 0ms;
+    } else if (!waitCounted) {
+        // No connection takes records: the first one queued wakes the thread once, to count
+        // that the socket refused it; the rest wait without waking anybody.
+        if (queue.size() > 0) {
+            refused.fetch_add(1, std::memory_order_relaxed);
+            waitCounted = true;
+        } else {
+            asleep.store(true);
+            if (queue.size() > 0) timeout = 0ms;
+        }
     }
-    ::zmq::pollitem_t items[3] = {
-        {socket->handle(), 0, static_cast<short>(ZMQ_POLLIN | (blocked ? ZMQ_POLLOUT : 0)), 0},
-        {nullptr, wakeFd, ZMQ_POLLIN, 0},
-        {events ? events->socket().handle() : nullptr, 0, ZMQ_POLLIN, 0}};
+    ::zmq::pollitem_t items[3] = {{socket->handle(), 0, ZMQ_POLLIN, 0},
+                                  {nullptr, wakeFd, ZMQ_POLLIN, 0},
+                                  {events->socket().handle(), 0, ZMQ_POLLIN, 0}};
     try {
-        ::zmq::poll(items, events ? 3 : 2, timeout);
+        ::zmq::poll(items, 3, timeout);
     } catch (const ::zmq::error_t& e) {
         asleep.store(false);
         if (e.num() != EINTR) throw;  // a signal is no reason to stop logging
@@ -189,44 +234,50 @@ void TxLogTransport::Impl::pass() {
     }
     asleep.store(false);
     if (items[1].revents & ZMQ_POLLIN) drainWake();
-    if (items[2].revents & ZMQ_POLLIN) readEvents();
-    if (lostSince && Clock::now() - *lostSince >= kDroppedConnectionGrace) {
-        connectionDropped();
-        return;
-    }
     if (items[0].revents & ZMQ_POLLIN) receiveAll();
     if (currentState() != TZMQState::Connected) return;
-    blocked = !sendQueued();
+    // After the input: what the connection sent before it ended is read first.
+    if (items[2].revents & ZMQ_POLLIN) readEvents();
+    if (currentState() != TZMQState::Connected) return;
+    blocked = !sendPending();
 }
 
-void TxLogTransport::Impl::readEvents() {
-    while (auto event = events->next()) {
-        if (event->event == ZMQ_EVENT_DISCONNECTED) {
-            if (!lostSince) lostSince = Clock::now();
-        } else {
-            lostSince.reset();  // libzmq is connecting again by itself
-        }
-    }
-}
-
-void TxLogTransport::Impl::connectionDropped() {
-    report("Error! Connection to broker at " + address + " dropped, connecting again");
+void TxLogTransport::Impl::connectionDropped(const std::string& why) {
+    report("Error! Connection to broker at " + address + " dropped, connecting again (" + why +
+           ")");
     ++droppedConnections;
+    dropReason = why;
     setState(TZMQState::Disconnect);
 }
 
 void TxLogTransport::Impl::receiveAll() {
     for (int i = 0; i < kMaxReceivesPerPass; ++i) {
-        kq::zmq::Frames frames;
-        const auto result = kq::zmq::recvMultipart(*socket, frames, true, kReceiveLimits);
-        if (result == kq::zmq::RecvResult::WouldBlock) return;
-        if (result == kq::zmq::RecvResult::TooLarge) {
-            report("Error! Recv exception [message too large]");
-            continue;
+        // A ZMQ_STREAM message: the connection's routing id, then bytes; empty bytes tell that
+        // the connection opened or ended.
+        ::zmq::message_t id, data;
+        if (!socket->recv(id, ::zmq::recv_flags::dontwait)) return;
+        if (!id.more() || !socket->recv(data)) continue;
+        const std::string_view from(id.data<char>(), id.size());
+        if (data.size() == 0) {
+            if (from != peer) {
+                newConnection(from);
+                continue;
+            }
+            connectionEnded();
+            return;
         }
-        handleMessage(std::move(frames));
+        if (from != peer) continue;  // what an ended connection had still sent
+        const std::string problem = reader.feed({data.data<char>(), data.size()}, *this);
+        if (!problem.empty()) {
+            connectionDropped(problem);
+            return;
+        }
         if (currentState() != TZMQState::Connected) return;
     }
+}
+
+void TxLogTransport::Impl::tooManyFrames(std::size_t frames) {
+    report("Error! Recv exception [message too large: " + std::to_string(frames) + " frames]");
 }
 
 void TxLogTransport::Impl::handleMessage(kq::zmq::Frames frames) {
@@ -260,71 +311,163 @@ void TxLogTransport::Impl::doRecv(const kq::zmq::Frames& body) {
     kq::logtransport::QueuedMessage message;
     message.service = reply.service.empty() ? currentService() : reply.service;
     message.payload = encode({}, kReplyLevel, reply.dataFormat, reply.data, {}, {});
+    // Every record passes the kept-errors handler, the replies included.
+    if (tLogCFG* store = kq::log::logConfigIfCreated()) {
+        const kq::log::LogBytes data(reply.data.begin(), reply.data.end());
+        store->HandleMessage(message.service, {}, kReplyLevel, reply.dataFormat, data, {}, {});
+    }
     queue.push(std::move(message));  // leaves at the end of this pass
 }
 
-bool TxLogTransport::Impl::sendQueued() {
-    queue.takeAll(backlog, sentPayloads);
-    queue.trim(backlog);
-    for (;;) {
-        if (!head) {
-            if (droppedConnections) {
-                head = notice(currentService(),
-                              "Connection to the log broker dropped and opened again (" +
-                                  std::to_string(droppedConnections) + "x): a message over " +
-                                  std::to_string(kMaxInputBytes) + " bytes or broken framing");
-                droppedConnections = 0;
-            } else if (backlog.empty()) {
+TxLogTransport::Impl::Delivery TxLogTransport::Impl::deliver(const std::string& bytes) {
+    try {
+        if (!socket->send(::zmq::buffer(peer), ::zmq::send_flags::sndmore |
+                                                   ::zmq::send_flags::dontwait))
+            return Delivery::Refused;
+    } catch (const ::zmq::error_t& e) {
+        if (e.num() == EHOSTUNREACH) return Delivery::Gone;  // the connection ended
+        throw;
+    }
+    // The connection took the routing id, so it takes the bytes after it.
+    (void)socket->send(::zmq::buffer(bytes), ::zmq::send_flags::dontwait);
+    return Delivery::Accepted;
+}
+
+bool TxLogTransport::Impl::sendPending() {
+    if (!control.empty()) {
+        switch (deliver(control)) {
+            case Delivery::Refused:
+                return false;
+            case Delivery::Gone:
+                connectionEnded();
                 return true;
-            } else if (auto& next = backlog.front(); next.droppedBefore) {
-                head = notice(next.service, std::to_string(next.droppedBefore) +
-                                                " log records dropped: the send queue was full");
-                next.droppedBefore = 0;
-            } else {
-                kq::zmq::setClientMessage(frameRoom, next.service, std::move(next.payload));
-                head = std::move(frameRoom);
-                backlog.pop_front();
-            }
+            case Delivery::Accepted:
+                control.clear();
+                break;
         }
-        if (kq::zmq::sendMultipart(*socket, *head, true) == kq::zmq::SendResult::WouldBlock) {
-            refused.fetch_add(1, std::memory_order_relaxed);
-            return false;
+    }
+    if (!connectionReady()) return true;
+    for (;;) {
+        if (chunk.empty() && !buildChunk()) return true;
+        switch (deliver(chunk)) {
+            case Delivery::Refused:
+                refused.fetch_add(1, std::memory_order_relaxed);
+                return false;
+            case Delivery::Gone:
+                // What the chunk held is still in the backlog, for the next connection.
+                connectionEnded();
+                return true;
+            case Delivery::Accepted:
+                commitChunk();
+                break;
         }
-        if (sentPayloads.size() < kq::logtransport::OutgoingQueue::kMaxSpares &&
-            head->size() > kq::zmq::kClientPayloadFrame)
-            sentPayloads.push_back(std::move((*head)[kq::zmq::kClientPayloadFrame]));
-        frameRoom = std::move(*head);
-        head.reset();
     }
 }
 
-kq::zmq::Frames TxLogTransport::Impl::notice(const std::string& service,
-                                             const std::string& text) const {
-    return kq::zmq::clientMessage(service, encode(text, kNoticeLevel, 0, {}, kNoticeClass, {}));
+bool TxLogTransport::Impl::buildChunk() {
+    size_t waiting = 0;
+    for (const auto& m : backlog) waiting += m.payload.size();
+    if (waiting < kq::logwire::kSendChunkBytes)
+        queue.takeSome(backlog, sentPayloads, kq::logwire::kSendChunkBytes - waiting);
+    chunkDroppedConnections = droppedConnections;
+    if (droppedConnections)
+        appendNotice(chunk, currentService(),
+                     "Connection to the log broker dropped and opened again (" +
+                         std::to_string(droppedConnections) + "x): " + dropReason);
+    size_t n = 0;
+    for (; n < backlog.size(); ++n) {
+        const auto& next = backlog[n];
+        if (n > 0 && chunk.size() + next.payload.size() > kq::logwire::kSendChunkBytes) break;
+        if (next.droppedBefore)
+            appendNotice(chunk, next.service,
+                         std::to_string(next.droppedBefore) +
+                             " log records dropped: the send queue was full");
+        kq::zmq::appendZmtpClientMessage(chunk, next.service, next.payload);
+    }
+    chunkMessages = n;
+    return !chunk.empty();
+}
+
+void TxLogTransport::Impl::commitChunk() {
+    for (size_t i = 0; i < chunkMessages; ++i) {
+        if (sentPayloads.size() < kq::logtransport::OutgoingQueue::kMaxSpares)
+            sentPayloads.push_back(std::move(backlog.front().payload));
+        backlog.pop_front();
+    }
+    droppedConnections -= chunkDroppedConnections;
+    chunkMessages = 0;
+    chunkDroppedConnections = 0;
+    chunk.clear();
+    // A chunk that held one large record does not keep its room.
+    if (chunk.capacity() > 4 * kq::logwire::kSendChunkBytes) std::string().swap(chunk);
+}
+
+bool TxLogTransport::Impl::allSent() const {
+    return chunk.empty() && backlog.empty() && droppedConnections == 0 && queue.size() == 0;
+}
+
+std::string TxLogTransport::Impl::noticePayload(const std::string& text) const {
+    return encode(text, kNoticeLevel, 0, {}, kNoticeClass, {});
+}
+
+void TxLogTransport::Impl::appendNotice(std::string& out, const std::string& service,
+                                        const std::string& text) const {
+    kq::zmq::appendZmtpClientMessage(out, service, noticePayload(text));
+}
+
+std::shared_ptr<TxLogTransport::Impl> TxLogTransport::Impl::successorNow() {
+    std::lock_guard lock(mutex);
+    return successor;
 }
 
 void TxLogTransport::Impl::shutdown() {
     Clock::time_point deadline;
+    std::shared_ptr<Impl> next;
+    bool named = false;
     {
         std::lock_guard lock(mutex);
         deadline = stopDeadline;
+        next = successor;
+        named = !target.empty();
     }
-    if (socket && currentState() == TZMQState::Connected) {
+    if (next) {
+        // Handed over: what this transport had not sent goes to the next one, in order, behind
+        // a notice of a dropped connection when one was still to be told.
+        closeSocket(options.brokerChangeLinger);
+        std::deque<kq::logtransport::QueuedMessage> unsent = std::move(backlog);
+        backlog.clear();
+        if (droppedConnections)
+            unsent.push_front({currentService(),
+                               noticePayload("Connection to the log broker dropped and opened "
+                                             "again (" +
+                                             std::to_string(droppedConnections) +
+                                             "x): " + dropReason),
+                               0});
+        for (auto& message : queue.takeEverything()) unsent.push_back(std::move(message));
+        next->queue.adoptHeld(std::move(unsent));
+        return;
+    }
+    // Records held for a broker go along with the flush once one was named.
+    if (named) queue.releaseHeld(currentService());
+    while (socket && currentState() == TZMQState::Connected && Clock::now() < deadline) {
         // Bounded flush: hand ZeroMQ what it takes until the budget is spent.
-        while (!sendQueued() && Clock::now() < deadline) {
-            ::zmq::pollitem_t item{socket->handle(), 0, ZMQ_POLLOUT, 0};
-            const auto wait =
-                std::min(kPollTime, std::chrono::milliseconds(toMs(deadline - Clock::now())));
-            try {
-                ::zmq::poll(&item, 1, wait);
-            } catch (const ::zmq::error_t&) {
-            }
+        // Our opening goes out before the connection is ready, the records once it is.
+        const bool taken = sendPending();
+        if (currentState() != TZMQState::Connected) break;
+        const bool ready = connectionReady();
+        if (ready && taken && allSent()) break;
+        ::zmq::pollitem_t item{socket->handle(), 0, ZMQ_POLLIN, 0};
+        const auto wait = std::min(ready ? std::chrono::milliseconds(kBlockedRetry) : kPollTime,
+                                   std::chrono::milliseconds(toMs(deadline - Clock::now())));
+        try {
+            ::zmq::poll(&item, 1, wait);
+            if (item.revents & ZMQ_POLLIN) receiveAll();
+        } catch (const ::zmq::error_t&) {
         }
     }
     // What ZeroMQ holds gets the rest of the budget to reach the broker; closing the context
     // (in stop) waits for at most that long.
     closeSocket(std::chrono::milliseconds(toMs(deadline - Clock::now())));
-    head.reset();
     backlog.clear();
     queue.clear();
 }

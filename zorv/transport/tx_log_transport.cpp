@@ -30,7 +30,7 @@ TxLogTransport::Impl::Impl(const Options& options_)
       appName(kq::logtransport::executableName()),
       pid(kq::logtransport::processId()),
       clientId(kq::logtransport::localNowDays() + static_cast<double>(pid)),
-      queue(options_.maxQueued),
+      queue(options_.maxQueued, options_.maxQueuedBytes),
       connectedService(zorvLog::DefaultService),
       wakeFd(newWakeDescriptor()) {}
 
@@ -129,25 +129,50 @@ QueuedMessage encoded(const TxLogTransport::Impl& impl, const LogRecord& record)
     return message;
 }
 
+// The transport records go to: this one, or after a hand-over the one that took over (a record
+// that found this transport before the facade dropped it); null when it was stopped for good.
+std::shared_ptr<TxLogTransport::Impl> live(const std::shared_ptr<TxLogTransport::Impl>& impl) {
+    std::shared_ptr<TxLogTransport::Impl> at = impl;
+    while (at && at->stopped.load(std::memory_order_relaxed)) at = at->successorNow();
+    return at;
+}
+
 }  // namespace
 
 void TxLogTransport::Send(const LogRecord& record) {
-    if (impl_->stopped.load(std::memory_order_relaxed)) return;
-    QueuedMessage message = encoded(*impl_, record);
-    if (message.service.empty()) message.service = impl_->currentService();
-    spareBuffer = impl_->queue.push(std::move(message));
-    impl_->wakeIfAsleep();
+    Impl* impl = impl_.get();
+    std::shared_ptr<Impl> next;
+    if (impl->stopped.load(std::memory_order_relaxed)) {
+        next = live(impl_);
+        if (!next) return;
+        impl = next.get();
+    }
+    QueuedMessage message = encoded(*impl, record);
+    if (message.service.empty()) message.service = impl->currentService();
+    spareBuffer = impl->queue.push(std::move(message));
+    impl->wakeIfAsleep();
     kq::logtransport::keepDebugText(record.text);
 }
 
 bool TxLogTransport::Hold(const LogRecord& record) {
-    if (!impl_->stopped.load(std::memory_order_relaxed)) impl_->queue.hold(encoded(*impl_, record));
+    if (const auto impl = live(impl_)) impl->queue.hold(encoded(*impl, record));
     return true;
 }
 
 void TxLogTransport::ReleaseHeld() {
-    impl_->queue.releaseHeld(impl_->currentService());
-    impl_->wakeIfAsleep();
+    if (const auto impl = live(impl_)) {
+        impl->queue.releaseHeld(impl->currentService());
+        impl->wakeIfAsleep();
+    }
+}
+
+void TxLogTransport::handOver(TxLogTransport& next) {
+    if (&next == this) return;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->successor = next.impl_;
+    }
+    stop(std::chrono::milliseconds(0));
 }
 
 void TxLogTransport::Disconnect() {
@@ -181,6 +206,10 @@ uint32_t TxLogTransport::ProcessId() const {
 
 uint64_t TxLogTransport::droppedCount() const {
     return impl_->queue.dropped();
+}
+
+size_t TxLogTransport::queuedBytes() const {
+    return impl_->queue.bytes();
 }
 
 uint64_t TxLogTransport::refusedCount() const {

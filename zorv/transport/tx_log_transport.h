@@ -13,17 +13,34 @@
 #include "zorv/transport/command_replies.h"
 #include "zorv/transport/tzmq_state.h"
 
-// Sends log records to the log broker over one ZeroMQ DEALER connection and answers the log
-// viewer's commands. Callers on any thread encode a record and append it to a capped queue;
-// one protocol thread alone owns the socket: it sleeps in one poll until input, a queued record,
-// a request or a pending timer wakes it, sends the queue without ever blocking in a send, and
-// reconnects after the broker's Disconnect. A frame from the broker over 4 MiB is refused by
-// ZeroMQ before it is buffered; ZeroMQ then gives the connection up, and the thread reconnects
-// as after a Disconnect and sends a warning about it.
+// Sends log records to the log broker over one ZeroMQ connection and answers the log viewer's
+// commands. Callers on any thread encode a record and append it to a queue bounded in records
+// and in bytes; one protocol thread alone owns the socket: it sleeps in one poll until input, a
+// queued record, a request or a pending retry wakes it, sends the queue without ever blocking in
+// a send, and reconnects after the broker's Disconnect.
+//
+// The socket is a ZMQ_STREAM: the thread speaks ZeroMQ's wire protocol as a DEALER itself
+// (platform/framing/zmtp_stream.h), so the broker sees a DEALER, and the thread reads the
+// broker's bytes as they come: a message that would pass 1 MiB is refused at the frame that
+// would take it there, before a byte of that frame is kept; the thread then opens the
+// connection again and sends a warning about it. The broker's input so costs at most about
+// 1.5 MiB whatever it sends (libzmq's DEALER would buffer a whole multipart message first).
+//
+// What is and is not marked when records are lost:
+// - the queue's bounds drop the oldest records; a warning in front of the next record that
+//   goes out states how many ("N log records dropped: the send queue was full");
+// - records still queued when disConnect drops the transport go to the next one (handOver)
+//   and are sent after its connect notice and info text;
+// - records the connection had not taken when it ended stay queued for the next connection;
+// - not marked: what ZeroMQ and the operating system had taken for a broker that dies or goes
+//   away, which nothing in the protocol acknowledges: at most kSendHighWaterMark chunks of
+//   kSendChunkBytes in ZeroMQ plus the socket buffers of the system;
+// - not marked: what is still queued when stop's flush budget runs out at the program's end.
 class TxLogTransport : public kq::log::LogTransportSink {
 public:
     struct Options {
-        size_t maxQueued = 50000;                           // drop the oldest beyond this
+        size_t maxQueued = 1000000;                         // drop the oldest beyond this
+        size_t maxQueuedBytes = 32 * 1024 * 1024;           // or beyond this (record bytes + 128)
         std::chrono::milliseconds connectWait{5000};        // caller's wait after a broker change
         std::chrono::milliseconds reconnectPause{500};      // after the broker's Disconnect
         std::chrono::milliseconds brokerChangeLinger{100};  // old socket's grace on a change
@@ -51,6 +68,11 @@ public:
     void ReleaseHeld() override;
     // Closes the connection; the next Connect connects again. Queued records are kept.
     void Disconnect() override;
+    // Ends this transport without a flush (as stop(0)) and moves every record it has not handed
+    // to ZeroMQ, in order and with the counts of any gaps, to `next`, which holds them in front
+    // of what it holds already: they go out at its ReleaseHeld, after its connect notice and info
+    // text, or with its flush at stop. Records that reach this transport afterwards go to `next`.
+    void handOver(TxLogTransport& next);
     double ClientID() const override;
     int State() const override { return static_cast<int>(state()); }
 
@@ -59,14 +81,17 @@ public:
     const std::string& AppName() const;
     uint32_t ProcessId() const;
     uint64_t droppedCount() const;  // records dropped because the queue was full
-    // Sends the full socket refused; a refused message waits for room and goes out first.
+    size_t queuedBytes() const;     // queued and held, as charged against maxQueuedBytes
+    // Times the socket could not take what waited: it was full, or no connection was open (once
+    // for each time records begin to wait for one). What it refused waits and goes out first.
     uint64_t refusedCount() const;
 
     // Called on the protocol thread; set it before records flow.
     void setOnDiagnostic(DiagnosticHook hook);
 
-    // Ends the protocol thread: queued records get at most `flushBudget` to leave, then the
-    // socket closes and the rest is dropped. Returns within about that budget, broker or not.
+    // Ends the protocol thread: queued records, and held ones once a broker was named, get at
+    // most `flushBudget` to leave, then the socket closes and the rest is dropped. Returns
+    // within about that budget, broker or not.
     void stop(std::chrono::milliseconds flushBudget);
 
     struct Impl;

@@ -7,8 +7,12 @@
 namespace kq::logwire {
 
 inline constexpr uint16_t kDefaultBrokerPort = 7337;
-inline constexpr int kSendHighWaterMark = 10000;
-inline constexpr int kReceiveHighWaterMark = 10000;
+// The transport frames the connection's messages itself and hands ZeroMQ the byte stream in
+// chunks (see platform/framing/zmtp_stream.h); the high-water marks count those chunks. Few of
+// them, so that what ZeroMQ holds for a broker that dies, and loses without a mark, stays small.
+inline constexpr size_t kSendChunkBytes = 16 * 1024;  // records framed into one chunk
+inline constexpr int kSendHighWaterMark = 4;          // chunks ZeroMQ holds for the broker
+inline constexpr int kReceiveHighWaterMark = 64;      // chunks of the broker's input, 8 KiB each
 inline constexpr int kIpv6 = 1;
 inline constexpr int kLingerMs = 0;
 

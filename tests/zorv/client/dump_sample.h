@@ -52,3 +52,22 @@ public:
     void setOptions(tOptions o) { options = o; }
     QString hidden = "never";
 };
+
+// Redeclares the base's baseValue (read through its own getter) and adds one of its own: the
+// dump writes the redeclared one where the base declared it.
+class tDumpRedeclared : public tDumpBase {
+    Q_OBJECT
+    Q_PROPERTY(int baseValue READ doubled)
+    Q_PROPERTY(QString own MEMBER own)
+public:
+    int doubled() const { return 2 * baseValue; }
+    QString own = "mine";
+};
+
+// A class of its own, no larger than tDumpSample, for an object made where one of those was.
+class tDumpOther : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int other MEMBER other)
+public:
+    int other = 3;
+};

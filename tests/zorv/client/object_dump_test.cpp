@@ -26,6 +26,13 @@ TEST(ObjectDump, OwnPropertiesFirstThenAncestorsWithoutQtOrPublicOnly) {
                                         ", \"child\" : \"(empty)\", " + kBaseMembers + " }");
 }
 
+TEST(ObjectDump, ARedeclaredPropertyKeepsThePlaceWhereItWasFirstDeclared) {
+    tDumpRedeclared object;
+    EXPECT_EQ(ObjectToJson(object),
+              "{ \"@Class\" : \"tDumpRedeclared\", \"own\" : \"mine\", \"baseValue\" : \"14\", "
+              "\"name\" : \"base\" }");
+}
+
 TEST(ObjectDump, NestsChildrenAndNamesObjectsSeenBefore) {
     tDumpSample top, child;
     top.child = &child;
@@ -88,6 +95,39 @@ TEST(PerObjectLoggers, ADumpOfALoggerCarriesItsOwnerObjectAndItsEntry) {
     const std::string classLogger = ObjectToJson(zorvCFG("DumpedClassLogger"));
     EXPECT_NE(classLogger.find("\"ownerObject\" : \"(empty)\""), std::string::npos) << classLogger;
     EXPECT_NE(classLogger.find("\"OwnerClass\" : \"DumpedClassLogger\""), std::string::npos);
+}
+
+// A per-object logger outlives its object without touching it: its dump shows no owner (under
+// AddressSanitizer a read of the freed object would stop the test), and another object made at
+// the same address, of another class, gets a logger of its own.
+TEST(PerObjectLoggers, AnObjectsLoggerLetsGoOfItAndANewObjectThereGetsItsOwn) {
+    addPerObjectClass("tDumpSample");
+    addPerObjectClass("tDumpOther");
+
+    auto* owner = new tDumpSample;
+    owner->name = "pump";
+    tlogtest& first = zorvOf(*owner);
+    ASSERT_EQ(first.ownerObject(), owner);
+    delete owner;
+    EXPECT_EQ(first.ownerObject(), nullptr);
+    const std::string dump = ObjectToJson(first);
+    EXPECT_NE(dump.find("\"ownerObject\" : \"(empty)\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("pump"), std::string::npos) << dump;
+
+    alignas(tDumpSample) unsigned char room[sizeof(tDumpSample)];
+    static_assert(sizeof(tDumpOther) <= sizeof(tDumpSample));
+    auto* before = new (room) tDumpSample;
+    tlogtest& beforeLogger = zorvOf(*before);
+    before->~tDumpSample();
+    auto* after = new (room) tDumpOther;
+    ASSERT_EQ(static_cast<void*>(after), static_cast<void*>(before));
+    tlogtest& afterLogger = zorvOf(*after);
+    EXPECT_NE(&afterLogger, &beforeLogger);
+    EXPECT_EQ(afterLogger.OwnerClass().rfind("tDumpOther.", 0), 0u) << afterLogger.OwnerClass();
+    EXPECT_EQ(afterLogger.ownerObject(), after);
+    EXPECT_EQ(beforeLogger.ownerObject(), nullptr);
+    EXPECT_EQ(&zorvOf(*after), &afterLogger);  // found again while the object lives
+    after->~tDumpOther();
 }
 
 }  // namespace

@@ -439,6 +439,31 @@ TEST(LiveWatchesMessage, HoldsAtMostItsBound) {
     EXPECT_EQ(message.dropped(), 2u);
 }
 
+// The viewer's reply is cut at the bound, and says so in a last watch of its own.
+TEST(LiveWatchesMessage, ACutReplyEndsWithAWatchSayingHowManyWereLeftOut) {
+    int subscriber = 0;
+    std::size_t added = 0;
+    kq::log::subscribeLiveWatches(&subscriber, [&added](TxLiveWatchesMessage& m) {
+        for (std::size_t i = 0; i < added; ++i) m.Add("n" + std::to_string(i), 1);
+    });
+    for (const std::size_t count : {TxLiveWatchesMessage::kMaxWatches,
+                                    TxLiveWatchesMessage::kMaxWatches + 2}) {
+        added = count;
+        const auto watches = kq::log::collectLiveWatches();
+        if (count <= TxLiveWatchesMessage::kMaxWatches) {
+            ASSERT_EQ(watches.size(), count);
+            EXPECT_EQ(watches.back().Name, "n" + std::to_string(count - 1));
+            continue;
+        }
+        ASSERT_EQ(watches.size(), TxLiveWatchesMessage::kMaxWatches + 1);
+        EXPECT_EQ(watches[TxLiveWatchesMessage::kMaxWatches - 1].Name,
+                  "n" + std::to_string(TxLiveWatchesMessage::kMaxWatches - 1));
+        EXPECT_EQ(watches.back().Name, kq::log::kCutWatchesName);
+        EXPECT_EQ(watches.back().Value, "2 more watches left out: a reply holds 10000");
+    }
+    kq::log::unsubscribeLiveWatches(&subscriber);
+}
+
 TEST(GetInstancesMessage, SubscribersFillTheEntriesAskedForUpToTheInstanceLimit) {
     const std::uint64_t watched = classHandle(tWatchedSample::staticMetaObject);
     const std::uint64_t other = classHandle(QObject::staticMetaObject);

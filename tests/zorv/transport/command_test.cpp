@@ -4,6 +4,7 @@
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/client/log_environment.h"
 #include "zorv/client/log_messages.h"
+#include "zorv/client/tlogcfg.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -193,6 +194,48 @@ TEST_F(Commands, QuitIsHandedToTheUiAndAnsweredWithoutWaitingForIt) {
     EXPECT_TRUE(broker.waitFor(
         [](const FakeLogRecord& r) { return r.messageText == "Application.Terminate"; }, 3s));
     kq::log::stopLoggingClient();
+}
+
+// A viewer's text command is text: bytes in it that are not UTF-8 are replaced before the
+// handler sees it, so the "CommandIn" record carries a UTF-8 string like every other.
+TEST_F(Commands, TextCommandBytesThatAreNotUtf8AreReplacedBeforeTheyAreLogged) {
+    kq::log::LogEnvironment environment;
+    environment.transport = transport;
+    kq::log::installLogEnvironment(environment);
+    kq::log::startLoggingClient();
+    zorvLog::SetLogLevel(TxLogLevel::Info);
+    zorvLog::setOnJx7Cmd(
+        [](const std::string& command, std::string& reply) { zorv().jx7CmdIn(command, reply); });
+
+    const std::string sent = "st\xff" "a\xc3(tus";
+    const auto replies = run(
+        {"not UTF-8", -4, kq::fakes::brokerwire::zlibDeflate(sent), "viewer", 5, true, nullptr}, 0);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(inflated(replies[0].data), "All Good");
+    const auto logged = broker.waitFor(
+        [](const FakeLogRecord& r) { return r.messageText.rfind("CommandIn ", 0) == 0; }, 3s);
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(logged->messageText, "CommandIn st\xEF\xBF\xBD" "a\xEF\xBF\xBD(tus");
+    kq::log::stopLoggingClient();
+}
+
+// Replies are records like any other: the kept-errors handler sees them (level Error, empty log
+// class), so a class entry stored under the empty name keeps them.
+TEST_F(Commands, RepliesPassTheKeptErrorsHandler) {
+    tLogCFG& store = kq::log::logConfig();
+    tLogClassCFG& entry = store.StoreEntry("", true, 5);
+    entry.reset();
+    store.setKeepErrors(true);
+    const int before = store.ErrorCount();
+    const auto replies = run({"alive", -6, {}, "viewer", 5, true, nullptr}, 0);
+    store.setKeepErrors(false);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(store.ErrorCount(), before + 2);  // the case's reply and the sentinel's
+    const auto kept = entry.errors();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0]->Msg, "");
+    EXPECT_EQ(kept[0]->Level, 3);
+    EXPECT_EQ(kept[0]->ownerclass, "");
 }
 
 }  // namespace

@@ -246,6 +246,74 @@ TEST(TransportQueue, HeldRecordsWaitForTheReleaseUnderTheSameCap) {
     for (const auto& r : held) EXPECT_EQ(r.service, "test");
 }
 
+// disConnect drops the transport in use; what it had not sent goes to the next one, which sends
+// it behind its own connect notice and info text: every record arrives, or a warning counts it,
+// whether the broker took records all along or was away until after the disConnect.
+TEST(TransportHandOver, DisconnectLosesNoRecordWithoutAMark) {
+    struct Case {
+        const char* name;
+        bool brokerAbsentAtFirst;
+        int count;
+    };
+    const Case cases[] = {{"broker present", false, 100000}, {"broker briefly absent", true, 2001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t port = freePort();
+        const std::string endpoint = "tcp://127.0.0.1:" + std::to_string(port);
+        std::unique_ptr<kq::fakes::FakeLogBroker> broker;
+        if (!c.brokerAbsentAtFirst) broker = std::make_unique<kq::fakes::FakeLogBroker>(port);
+        kq::log::LogEnvironment environment;
+        environment.transport = kq::logtransport::startLogTransport();
+        environment.newTransport = kq::logtransport::restartLogTransport;
+        kq::log::installLogEnvironment(environment);
+
+        zorvLog::Connect(endpoint, "test");
+        zorvLog::SendText("info", TxLogLevel::Warning, "", "MASTER");
+        for (int n = 0; n < c.count; ++n)
+            zorvLog::SendText(std::to_string(n), TxLogLevel::Warning, "", "tKQZ");
+        zorvLog::Disconnect();
+        if (!broker) broker = std::make_unique<kq::fakes::FakeLogBroker>(port);
+        // As the next Init does it: the connect notice, the info text, then what was held.
+        zorvLog::Connect(endpoint, "test");
+        zorvLog::SendText("info again", TxLogLevel::Warning, "", "MASTER");
+        zorvLog::ReleaseHeld();
+
+        const std::string last = std::to_string(c.count - 1);
+        ASSERT_TRUE(broker->waitFor(
+            [&](const FakeLogRecord& r) { return r.logClass == "tKQZ" && r.messageText == last; },
+            120s))
+            << broker->records().size() << " records";
+        const auto records = broker->records();
+        std::vector<FakeLogRecord> numbered;
+        for (const auto& r : records)
+            if (r.logClass == "tKQZ" || isDropWarning(r)) numbered.push_back(r);
+        const uint64_t announced = checkGapsAreAnnounced(numbered, c.count);
+        const auto warnings =
+            static_cast<size_t>(std::count_if(numbered.begin(), numbered.end(), isDropWarning));
+        EXPECT_EQ(numbered.size() - warnings + announced, static_cast<size_t>(c.count));
+
+        // The new connection begins with its own notice and info text; what the old transport
+        // held (here and there the first notice and info text too) follows them.
+        const auto again = broker->waitFor(
+            [](const FakeLogRecord& r) { return r.messageText == "info again"; }, 1s);
+        ASSERT_TRUE(again);
+        std::vector<std::string> onNew;
+        for (const auto& r : records)
+            if (r.identity == again->identity) onNew.push_back(r.messageText);
+        ASSERT_GE(onNew.size(), 2u);
+        EXPECT_EQ(onNew[0], "connected");
+        EXPECT_EQ(onNew[1], "info again");
+        if (c.brokerAbsentAtFirst) {
+            ASSERT_GE(onNew.size(), 4u);
+            EXPECT_EQ(onNew[2], "connected");
+            EXPECT_EQ(onNew[3], "info");
+        }
+        EXPECT_TRUE(broker->violations().empty());
+        stopLogTransport(0ms);
+        kq::log::installLogEnvironment({});
+    }
+}
+
 TEST(TransportQueue, RefusedSendsKeepTheirMessageUntilTheBrokerComes) {
     const uint16_t port = freePort();
     TxLogTransport transport;
