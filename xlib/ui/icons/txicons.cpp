@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/rest/rest_error.h"
 #include "platform/text/ascii_text.h"
 #include "platform/text/no_destructor.h"
 #include "xlib/core/file_replace.h"
@@ -243,6 +244,19 @@ void txIcons::GetList() {
             listedAt_ = std::chrono::steady_clock::now();
         }
         loadAllOnce();
+    } catch (const kq::rest::RestError& e) {
+        const auto kind = e.transport();
+        if (kind && kq::ui::isHostFailure(*kind)) {
+            // The host failed it (most often a time-out), and would cost every other store the
+            // same wait: the service is left alone as one that could not be connected to, and
+            // no ready event follows.
+            kq::ui::markIconServiceUnreachable(uri, e.what());
+            SetError(e.what());
+            log.error("txIcons.getlist", std::string(e.what()) + "; " + uri +
+                                             " is not asked again for " + backOffText());
+        } else {
+            log.error("txIcons.getlist", e.what());
+        }
     } catch (const std::exception& e) {
         log.error("txIcons.getlist", e.what());
     }

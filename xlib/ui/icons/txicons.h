@@ -172,7 +172,9 @@ public:
     void init() override;
     // Lists the set (recursively, folders and files), or takes a copy of the listing another
     // store made lately (kq::ui::sharedIconListing); with doLoadAll, loads every listed ".png"
-    // and ".svg" icon. A failure is logged ("txIcons.getlist") and the old listing stays.
+    // and ".svg" icon. A failure is logged ("txIcons.getlist") and the old listing stays; one
+    // of the host (isHostFailure: a listing that timed out) is also the store's error and backs
+    // the service off, as a failed connection does.
     void GetList();
 
     // The record of the name (letter case ignored), made and loaded on the first request: the

@@ -1,6 +1,6 @@
 // How often a set is listed: once per Load, once for all the stores of a window (each inspector
-// has its own) while the shared listing lasts. Against the fake file service over TLS,
-// counting its GetItems requests.
+// has its own) while the shared listing lasts, and a listing that times out backs the service
+// off. Against the fake file service over TLS, counting its GetItems requests.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +12,7 @@
 
 #include "fakes/fake_file_service.h"
 #include "icon_fixture.h"
+#include "support/log_capture.h"
 #include "xlib/ui/icons/inspector_icons.h"
 #include "xlib/ui/icons/txicons.h"
 
@@ -179,6 +180,35 @@ TEST_F(IconListing, FourStoresOfATricklingSetWaitForAboutOneListing) {
         ASSERT_NE(expand, nullptr);
         EXPECT_FALSE(expand->BuiltIn);
     }
+}
+
+TEST_F(IconListing, AListingThatTimesOutBacksTheServiceOff) {
+    fake_.setFault("GetItems", {.headPause = 30s});
+    LogCapture log;
+    auto inspector = std::make_unique<Inspector>();
+    inspector->store->onReady = txNotifyEvent(inspector.get(), &Inspector::onReady);
+    // Short, so that the test is; the program's is kq::http::kCallTimeouts.
+    inspector->store->Connection()->xdclient().settings().callTimeouts.total = 800ms;
+    const auto started = Clock::now();
+    kq::ui::loadInspectorIcons(*inspector->store);
+    EXPECT_LT(Clock::now() - started, 8s);
+
+    EXPECT_NE(inspector->store->error(), "");
+    EXPECT_EQ(inspector->ready, 0);  // no listing: the inspector keeps its built-in glyphs
+    EXPECT_EQ(requestsFor("GetItems"), 1u);
+    EXPECT_TRUE(kq::ui::iconServiceUnreachable(fake_.serviceUri()).has_value());
+    const auto errors = log.find("txIcons", TxLogLevel::Error, "txIcons.getlist = GetItems: ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find(" is not asked again for 90 s"), std::string::npos)
+        << errors[0].text;
+
+    // The next store of the window does not wait for it.
+    fake_.log().clear();
+    auto next = openInspector();
+    EXPECT_TRUE(fake_.log().entries().empty());
+    EXPECT_NE(next->store->error(), "");
+    EXPECT_EQ(next->ready, 0);
+    EXPECT_FALSE(log.find("txIcons", TxLogLevel::Error, "Icons cannot connect to server").empty());
 }
 
 TEST_F(IconListing, ASharedListingIsACopyUntilItsLifetimeEnds) {
