@@ -87,7 +87,7 @@ public:
 // for SVG files, the SVG text the control kit draws.
 //
 //     txIcons icons;                       // the settings' server, nothing contacted yet
-//     icons.onReady = ...;                 // after each connection that listed the set
+//     icons.onReady = ...;                 // after each connection without an error
 //     icons.Load(icons.URI(), "txfstv", false);
 //     txIcon* expand = icons.GetIcon("expandwhite-svg");
 //
