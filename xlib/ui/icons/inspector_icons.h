@@ -28,7 +28,8 @@ void loadInspectorIcons(txIcons& store);
 
 // The inspector's answer to its store's onReady: fetches "openfolder-svg", "folder-svg",
 // "file-svg" and "up-svg" into the cache and the four icons it keeps, and answers their names.
-// The store reports ready once per connection and listing; every run gives the same answer.
+// The store reports ready after each connection, twice in a Load (the second keeps the first
+// one's listing); every run gives the same answer.
 InspectorIconNames inspectorIconsReady(txIcons& store);
 
 enum class ExpanderGlyph { Expand, Collapse };

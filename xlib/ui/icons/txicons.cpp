@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QMetaObject>
+#include <QMetaProperty>
 #include <QSvgRenderer>
 #include <chrono>
 #include <exception>
@@ -13,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/rest/rest_error.h"
 #include "platform/text/ascii_text.h"
 #include "platform/text/no_destructor.h"
 #include "xlib/core/file_replace.h"
@@ -67,6 +70,11 @@ void checkStaysInside(const std::string& relative) {
 
 // The back-off of later marks in words, for the log ("90 s").
 std::string backOffText();
+
+// What a listing is shared under: the service and the set's server folder, letter case ignored.
+std::string listingKey(const std::string& serviceUri, const std::string& serverFolder) {
+    return lowerAscii(serviceUri) + "\n" + lowerAscii(serverFolder);
+}
 
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
@@ -187,10 +195,19 @@ void txIcons::init() {
     const std::string uri = URI();
     if (const auto reason = kq::ui::iconServiceUnreachable(uri)) {
         // It could not be reached a moment ago: no second wait for it during the back-off.
+        listedFrom_.clear();
         SetError(*reason);
         log.error("Icons cannot connect to server", *reason);
         return;
     }
+    if (listingCurrent()) {
+        // Load connects twice to the same place (SetRootPath, then SetURI): the second would
+        // only wait for the same listing again.
+        log.Send("listing current", uri + " " + RootDir(), xNormal);
+        loadAllOnce();
+        return;
+    }
+    listedFrom_.clear();
     txFS::init();
     if (!error().empty()) {
         // Only a service that could not be reached is left alone for a while; one that
@@ -205,18 +222,55 @@ void txIcons::init() {
 }
 
 void txIcons::GetList() {
+    tlogtest& log = zorvOf(*this);
+    const std::string uri = URI();
+    const std::string folder = RootDir();
     try {
         AddClientInfo("xIcons - " + rootPath_);
-        std::unique_ptr<kqzFileList> listing = GetItems(RootDir(), "*.*", true, true, true, false);
+        std::unique_ptr<kqzFileList> listing = kq::ui::sharedIconListing(uri, folder);
+        if (listing) {
+            // Another store listed the set a moment ago; the records are this client's now.
+            mark(listing.get());
+            if (Options()->AutoCreateLookup) listing->UpdateLookup();
+            log.Send("listing shared", folder, xNormal);
+        } else {
+            listing = GetItems(folder, "*.*", true, true, true, false);
+            if (listing) kq::ui::shareIconListing(uri, folder, *listing);
+        }
         if (listing) {
             files_ = std::move(listing);
             relink();
+            listedFrom_ = listingKey(uri, folder);
+            listedAt_ = std::chrono::steady_clock::now();
         }
-        if (doLoadAll) GetAllIcons();
-        doLoadAll = false;
+        loadAllOnce();
+    } catch (const kq::rest::RestError& e) {
+        const auto kind = e.transport();
+        if (kind && kq::ui::isHostFailure(*kind)) {
+            // The host failed it (most often a time-out), and would cost every other store the
+            // same wait: the service is left alone as one that could not be connected to, and
+            // no ready event follows.
+            kq::ui::markIconServiceUnreachable(uri, e.what());
+            SetError(e.what());
+            log.error("txIcons.getlist", std::string(e.what()) + "; " + uri +
+                                             " is not asked again for " + backOffText());
+        } else {
+            log.error("txIcons.getlist", e.what());
+        }
     } catch (const std::exception& e) {
-        zorvOf(*this).error("txIcons.getlist", e.what());
+        log.error("txIcons.getlist", e.what());
     }
+}
+
+bool txIcons::listingCurrent() const {
+    return Ready() && error().empty() && !listedFrom_.empty() &&
+           listedFrom_ == listingKey(URI(), RootDir()) &&
+           std::chrono::steady_clock::now() < listedAt_ + kq::ui::iconListingLifetime();
+}
+
+void txIcons::loadAllOnce() {
+    if (doLoadAll) GetAllIcons();
+    doLoadAll = false;
 }
 
 void txIcons::relink() {
@@ -622,6 +676,49 @@ std::string backOffText() {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
+struct SharedListings {
+    struct Entry {
+        std::unique_ptr<kqzFileList> listing;
+        kq::ui::IconClock::time_point until;
+    };
+    std::mutex mutex;
+    std::chrono::milliseconds lifetime = kq::ui::kIconListingLifetime;
+    std::map<std::string, Entry> entries;  // listingKey -> the listing, marked by no client
+};
+
+SharedListings& sharedListings() {
+    static kq::NoDestructor<SharedListings> s;
+    return *s;
+}
+
+// The properties `type` publishes itself; its bases' are left out (reading TAO's file name
+// makes a folder).
+void copyOwnProperties(const QObject& from, QObject& to, const QMetaObject& type) {
+    for (int i = type.propertyOffset(); i < type.propertyCount(); ++i) {
+        const QMetaProperty property = type.property(i);
+        if (property.isWritable()) property.write(&to, property.read(&from));
+    }
+}
+
+// What the file service sent, without the client's marks, the index and the local counterparts.
+std::unique_ptr<kqzFileList> copyListing(const kqzFileList& from) {
+    auto to = std::make_unique<kqzFileList>();
+    to->SetAOGS(from.GetAOGS());
+    copyOwnProperties(from, *to, kqzFileList::staticMetaObject);
+    for (const kqzFile* file : *from.files()) {
+        if (!file) continue;
+        auto copy = std::make_unique<kqzFile>();
+        copy->SetAOGS(file->GetAOGS());
+        copyOwnProperties(*file, *copy, kqzFile::staticMetaObject);
+        copy->fChecktime = file->fChecktime;
+        copy->fWriteTime = file->fWriteTime;
+        copy->fcreatetime = file->fcreatetime;
+        copy->faccesstime = file->faccesstime;
+        to->files()->add(std::move(copy));
+    }
+    return to;
+}
+
 }  // namespace
 
 txIcons* xlIcons() {
@@ -699,6 +796,49 @@ void forgetUnreachableIconServers() {
     std::lock_guard lock(u.mutex);
     u.services.clear();
     u.hosts.clear();
+}
+
+std::chrono::milliseconds setIconListingLifetime(std::chrono::milliseconds lifetime) {
+    SharedListings& s = sharedListings();
+    std::lock_guard lock(s.mutex);
+    return std::exchange(s.lifetime, lifetime);
+}
+
+std::chrono::milliseconds iconListingLifetime() {
+    SharedListings& s = sharedListings();
+    std::lock_guard lock(s.mutex);
+    return s.lifetime;
+}
+
+void shareIconListing(const std::string& serviceUri, const std::string& serverFolder,
+                      const kqzFileList& listing, IconClock::time_point now) {
+    std::unique_ptr<kqzFileList> copy = copyListing(listing);
+    SharedListings& s = sharedListings();
+    std::unique_ptr<kqzFileList> replaced;  // freed after the lock
+    std::lock_guard lock(s.mutex);
+    SharedListings::Entry& entry = s.entries[listingKey(serviceUri, serverFolder)];
+    replaced = std::exchange(entry.listing, std::move(copy));
+    entry.until = now + s.lifetime;
+}
+
+std::unique_ptr<kqzFileList> sharedIconListing(const std::string& serviceUri,
+                                               const std::string& serverFolder,
+                                               IconClock::time_point now) {
+    SharedListings& s = sharedListings();
+    std::lock_guard lock(s.mutex);
+    const auto found = s.entries.find(listingKey(serviceUri, serverFolder));
+    if (found == s.entries.end()) return nullptr;
+    if (now >= found->second.until) {
+        s.entries.erase(found);
+        return nullptr;
+    }
+    return copyListing(*found->second.listing);
+}
+
+void forgetSharedIconListings() {
+    SharedListings& s = sharedListings();
+    std::lock_guard lock(s.mutex);
+    s.entries.clear();
 }
 
 }  // namespace kq::ui

@@ -87,7 +87,7 @@ public:
 // for SVG files, the SVG text the control kit draws.
 //
 //     txIcons icons;                       // the settings' server, nothing contacted yet
-//     icons.onReady = ...;                 // after each connection and listing
+//     icons.onReady = ...;                 // after each connection without an error
 //     icons.Load(icons.URI(), "txfstv", false);
 //     txIcon* expand = icons.GetIcon("expandwhite-svg");
 //
@@ -101,7 +101,10 @@ public:
 // cannot be reached (the connection refused, the TLS handshake failed, a time-out) costs its
 // wait once per back-off (kq::ui::kIconServerBackOff): every store of the process leaves it
 // alone until the back-off ends, logging "Icons cannot connect to server" for the file service
-// and "DownloadIcon not tried" for the icon host, and asks it again after.
+// and "DownloadIcon not tried" for the icon host, and asks it again after. A listing is shared
+// the same way: a set listed from a service is not asked for again by any store of the process
+// until kq::ui::kIconListingLifetime has passed, so a window of many inspectors waits for one
+// listing, not one per store.
 //
 // Every call runs on the calling thread, which must be the UI thread: listings and downloads are
 // synchronous. A listing is bounded as every file-service call is (kq::http::kCallTimeouts, 15 s
@@ -156,14 +159,22 @@ public:
     std::string RootDir() const;
     void setRootDir(const std::string& value) { txFS::RootDir = value; }
 
-    // doLoadAll := loadAll; SetRootPath; SetURI.
+    // doLoadAll := loadAll; SetRootPath; SetURI. With a URI set, SetRootPath connects and lists;
+    // SetURI with the same URI then keeps that connection and listing (see init).
     void Load(const std::string& aURI, const std::string& aRootPath, bool loadAll);
 
     // The file-service client's init, then the listing; "Icons cannot connect to server" when
-    // the service does not answer, or could not be reached within the back-off.
+    // the service does not answer, or could not be reached within the back-off. When this store
+    // listed the same set from the same URI less than kq::ui::kIconListingLifetime ago and has
+    // had no error since, nothing is sent: the connection and the listing stand (with
+    // doLoadAll, every icon is still loaded). Either way a connection without an error is
+    // followed by onReady.
     void init() override;
-    // Lists the set (recursively, folders and files); with doLoadAll, loads every listed
-    // ".png" and ".svg" icon. A failure is logged ("txIcons.getlist") and the old listing stays.
+    // Lists the set (recursively, folders and files), or takes a copy of the listing another
+    // store made lately (kq::ui::sharedIconListing); with doLoadAll, loads every listed ".png"
+    // and ".svg" icon. A failure is logged ("txIcons.getlist") and the old listing stays; one
+    // of the host (isHostFailure: a listing that timed out) is also the store's error and backs
+    // the service off, as a failed connection does.
     void GetList();
 
     // The record of the name (letter case ignored), made and loaded on the first request: the
@@ -241,6 +252,10 @@ private:
     void keepDownload(txIcon& icon, const std::string& body);
     // After a new listing, every record takes its record from it.
     void relink();
+    // The listing held now came from the URI and set that are set now, lately enough.
+    bool listingCurrent() const;
+    // With doLoadAll, every listed icon; then doLoadAll is cleared.
+    void loadAllOnce();
 
     std::string rootPath_;
     std::string rootURL_;
@@ -248,6 +263,10 @@ private:
     bool hasSet_ = false;
     std::unique_ptr<kqzFileList> files_;
     std::map<std::string, std::unique_ptr<txIcon>> icons_;
+    // Where files_ came from (lower-case URI and server folder; empty when that is not known
+    // to be the current connection's) and when.
+    std::string listedFrom_;
+    std::chrono::steady_clock::time_point listedAt_{};
 };
 
 // When true, no store downloads. Default false. UI thread.
@@ -285,5 +304,27 @@ bool iconHostUnreachable(const std::string& host, IconClock::time_point now = Ic
 void markIconHostUnreachable(const std::string& host, IconClock::time_point now = IconClock::now());
 // Forgets them all (a test that starts its server again).
 void forgetUnreachableIconServers();
+
+// Listings shared by the stores of the process: a set listed from a service (the URI and the
+// set's server folder, letter case ignored) is handed to the next store that connects to it
+// as a copy, until kIconListingLifetime after the listing. The stores of one window then wait
+// for one listing of their set, not each for its own. Any thread.
+//
+// As long as the back-off: a file changed on the server reaches a later window no later than a
+// server that came back does.
+inline constexpr std::chrono::milliseconds kIconListingLifetime = kIconServerBackOff;
+// The lifetime of later listings (tests shorten it); answers the one it replaces.
+std::chrono::milliseconds setIconListingLifetime(std::chrono::milliseconds lifetime);
+std::chrono::milliseconds iconListingLifetime();
+// Keeps a copy of the listing for the service and folder, replacing an older one.
+void shareIconListing(const std::string& serviceUri, const std::string& serverFolder,
+                      const kqzFileList& listing, IconClock::time_point now = IconClock::now());
+// A copy of the listing kept for the service and folder (its records marked by no client, its
+// index not built), or null when there is none or it is older than its lifetime.
+std::unique_ptr<kqzFileList> sharedIconListing(const std::string& serviceUri,
+                                               const std::string& serverFolder,
+                                               IconClock::time_point now = IconClock::now());
+// Forgets them all (a test that changes its server's files, or starts it again).
+void forgetSharedIconListings();
 
 }  // namespace kq::ui

@@ -109,6 +109,7 @@ TEST_F(IconFailures, ARefusedFileFailsAloneAndTheOtherIconsStillCome) {
         SCOPED_TRACE(c.label);
         std::filesystem::remove_all(exe_.path() / "xicons");
         kq::ui::forgetUnreachableIconServers();
+        kq::ui::forgetSharedIconListings();
         if (!c.serverFile.empty()) server_.write("icons/txfstv/" + c.serverFile, c.bytes);
         fake_.log().clear();
         LogCapture log;
@@ -215,6 +216,7 @@ TEST_F(IconFailures, AFileServiceIsLeftAloneOnlyWhenItCouldNotBeReached) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         kq::ui::forgetUnreachableIconServers();
+        kq::ui::forgetSharedIconListings();
         kq::ui::setIconServerBackOff(kBackOff);
         c.breakIt();
         auto first = open();

@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared support of the icon store tests: an application object (pictures need one), libcurl,
-// a temporary executable folder (the cache goes beside it) and the icon server settings, put
-// back after each test.
+// a temporary executable folder (the cache goes beside it) and the icon server settings, the
+// servers' back-offs and the shared listings, put back after each test.
 
 #include <gtest/gtest.h>
 
@@ -40,12 +40,16 @@ protected:
         kq::services::setIconServerSettings({});
         kq::ui::forgetUnreachableIconServers();
         kq::ui::setIconServerBackOff(kq::ui::kIconServerBackOff);
+        kq::ui::forgetSharedIconListings();
+        kq::ui::setIconListingLifetime(kq::ui::kIconListingLifetime);
         xIconsDisableDL = false;
     }
     void TearDown() override {
         kq::services::setIconServerSettings({});
         kq::ui::forgetUnreachableIconServers();
         kq::ui::setIconServerBackOff(kq::ui::kIconServerBackOff);
+        kq::ui::forgetSharedIconListings();
+        kq::ui::setIconListingLifetime(kq::ui::kIconListingLifetime);
         kq::settings::setExecutableFolder({});
     }
 

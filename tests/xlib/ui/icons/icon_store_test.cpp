@@ -64,9 +64,10 @@ protected:
 TEST_F(IconStore, OpeningASetDownloadsEachIconOnceAndTheNextRunNothing) {
     {
         auto icons = open(true);
-        // Two connections, as every inspector's Load makes: the set is listed twice, loaded once.
+        // Two connections, as every inspector's Load makes, each reported ready: the set is
+        // listed once and loaded once.
         EXPECT_EQ(readyCount, 2);
-        EXPECT_EQ(listings(), 2u);
+        EXPECT_EQ(listings(), 1u);
         EXPECT_EQ(iconGets(fake_),
                   (std::vector<std::string>{
                       "GET /icons/txfstv/collapsewhite.svg", "GET /icons/txfstv/expandwhite.svg",
@@ -90,9 +91,11 @@ TEST_F(IconStore, OpeningASetDownloadsEachIconOnceAndTheNextRunNothing) {
             kq::ui::expanderGlyph(icons.get(), kq::ui::ExpanderGlyph::Expand, QSize(16, 16))
                 .isNull());
     }
+    // The next run: the process's shared listing is gone with it.
+    kq::ui::forgetSharedIconListings();
     fake_.log().clear();
     auto again = open(true);
-    EXPECT_EQ(listings(), 2u);
+    EXPECT_EQ(listings(), 1u);
     EXPECT_TRUE(iconGets(fake_).empty());
     txIcon* expand = again->GetIcon("expandwhite-svg");
     ASSERT_NE(expand, nullptr);
@@ -105,6 +108,8 @@ TEST_F(IconStore, ANewerFileOnTheServerIsFetchedAgain) {
     open(true);
     kq::fakes::setWriteTimeMs(server_.write("icons/txfstv/expandWhite.svg", svgOf("#123456")),
                               4102444800000);  // 2100
+    // A later listing (after kIconListingLifetime, or the next run) shows the newer file.
+    kq::ui::forgetSharedIconListings();
     fake_.log().clear();
     auto icons = open(true);
     EXPECT_EQ(iconGets(fake_), std::vector<std::string>{"GET /icons/txfstv/expandwhite.svg"});

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fakes/fake_file_service.h"
 #include "fakes/temp_folder.h"
@@ -15,10 +16,12 @@
 #include "tests/xlib/ui/controls/kit_fixture.h"
 #include "xlib/core/queued_ui_handover.h"
 #include "xlib/core/ui_handover.h"
+#include "xlib/services/files/icon_url.h"
 #include "xlib/services/update/app_update_startup.h"
 #include "xlib/services/update/txappupdate.h"
 #include "xlib/settings/exe_folder.h"
 #include "xlib/ui/controls/button.h"
+#include "xlib/ui/icons/txicons.h"
 #include "xlib/ui/inspector/txix.h"
 #include "xlib/ui/update/app_update_form.h"
 #include "xlib/ui/update/txappupdateui.h"
@@ -62,6 +65,9 @@ protected:
         titleBar_.reset();
         EXPECT_TRUE(kq::services::stopAppUpdate());
         kq::core::setUiHandover(nullptr);
+        kq::services::setIconServerSettings({});
+        kq::ui::forgetUnreachableIconServers();
+        kq::ui::forgetSharedIconListings();
         kq::settings::setExecutableFolder({});
     }
 
@@ -328,6 +334,44 @@ TEST_F(AppUpdateUiTest, WindowTakesTheSizeOfTheVersionTablesAndIsSavedAsAPicture
     form->pc->setCurrentWidget(form->pCFG);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/version_window_auto_update.png")));
+}
+
+TEST_F(AppUpdateUiTest, TheVersionWindowsInspectorsListTheirIconSetOnce) {
+    const std::vector<std::string> files = {"collapsewhite.svg", "expandwhite.svg", "file.svg",
+                                            "folder.svg",        "openfolder.svg",  "root.svg",
+                                            "rootorange.svg",    "up.svg"};
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+        "<rect width=\"8\" height=\"8\" fill=\"#4a7ab8\"/></svg>";
+    kq::fakes::TempFolder server{"kq-update-ui-icons"};
+    for (const std::string& file : files) server.write("icons/txfstv/" + file, svg);
+    kq::fakes::FakeFileService fake{
+        {.root = server.path(), .pathMap = {"/libx=d:\\libx"}, .tls = true}};
+    ASSERT_TRUE(fake.start());
+    const std::string host = "127.0.0.1:" + std::to_string(fake.port());
+    kq::services::setIconServerSettings(
+        {.host = host, .serviceUri = fake.serviceUri(), .caFile = fake.certFile()});
+
+    engine();
+    button();
+    TAppUpdateFormVCL* form = openVersionWindow();
+    const auto count = [&](const std::string& prefix) {
+        std::size_t n = 0;
+        for (const std::string& entry : fake.log().entries()) n += entry.rfind(prefix, 0) == 0;
+        return n;
+    };
+    // Four inspectors, each with its own store, wait for one listing of their set.
+    EXPECT_EQ(count("POST /api/FS/GetItems"), 1u);
+    EXPECT_EQ(count("GET /icons/txfstv/"), files.size());  // each icon once, then the cache
+    for (txix* x : {form->cfg, form->info, form->ThisVer, form->OldVer}) {
+        ASSERT_NE(x->Icons(), nullptr);
+        EXPECT_EQ(x->Icons()->error(), "");
+        ASSERT_TRUE(x->Icons()->GotIcon("expandwhite-svg"));  // its ready event came
+        const txIcon* expand = x->Icons()->GetIcon("expandwhite-svg");
+        ASSERT_NE(expand, nullptr);
+        EXPECT_TRUE(expand->DidDownload);
+        EXPECT_FALSE(expand->BuiltIn);
+    }
 }
 
 }  // namespace
