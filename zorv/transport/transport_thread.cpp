@@ -165,7 +165,7 @@ void TxLogTransport::Impl::closeSocket(std::chrono::milliseconds linger) {
 void TxLogTransport::Impl::lost() {
     waitCounted = false;
     peer.clear();
-    reader.reset();
+    reader = kq::zmq::ZmtpReader(kReceiveLimits);  // every connection is read within these
     control.clear();
     chunk.clear();
     chunkMessages = 0;
