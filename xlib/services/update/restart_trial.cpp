@@ -68,7 +68,8 @@ TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseco
     txAppUpdateCFG settings;
     settings.Load();
     settings.setRestartTrial(false);
-    settings.setWasUpdated(false);
+    settings.setWasUpdated(false);  // the update is undone: nothing holds the next one back
+    settings.setUpdateTime(TDateTime{});
     settings.SetRefused(trial.serverTime, trial.serverSize);
     log().Send("AppUpdate: the kept build is back", trial.exePath, xNormal);
     if (start && !start(trial.exePath, trial.arguments)) {

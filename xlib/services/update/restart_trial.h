@@ -40,7 +40,8 @@ using StartProgram =
 // Waits until the settings file (CFG/(txAppUpdateCFG).json) no longer says RestartTrial, at most
 // `bound`. When the new build ends first or does not come up in time, it is killed, the kept
 // build is renamed over the program's path, the settings record the new build as refused (and
-// no update), and `start` runs the kept build again. Needs the settings layer.
+// no update: WasUpdated and UpdateTime cleared), and `start` runs the kept build again. Needs the
+// settings layer.
 TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseconds bound,
                                const StartProgram& start);
 
