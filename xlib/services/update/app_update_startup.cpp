@@ -36,10 +36,10 @@ kq::services::AppUpdateHost kq::services::programUpdateHost() {
     kq::services::AppUpdateHost host;
     host.exePath = app.process().exePath;
     host.arguments = app.ParamItems();
-    host.restart = [](const std::vector<std::string>& arguments) -> std::optional<pid_t> {
+    host.restart = [](const std::vector<std::string>& arguments) -> std::optional<StartedProcess> {
         txAppMan& manager = xApp();
         if (!manager.AppRestart(arguments)) return std::nullopt;
-        return manager.lastStarted();
+        return StartedProcess(manager.lastStarted());
     };
     return host;
 }

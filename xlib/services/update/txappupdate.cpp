@@ -695,12 +695,12 @@ bool txAppUpdate::AppRestart() {
     bool started = false;
     const kq::core::HandoverResult handed =
         kq::core::callOnUi([this, &arguments, &started, &trial] {
-            const std::optional<pid_t> pid =
+            const std::optional<kq::services::StartedProcess> process =
                 host_.restart ? host_.restart(arguments) : std::nullopt;
-            started = pid.has_value();
+            started = process.has_value();
             if (!started) return;
             // Recorded here, on the UI thread, before the application can reach its end.
-            trial.pid = *pid;
+            trial.pid = process->pid;
             std::lock_guard lock(mutex_);
             restartTrial_ = trial;
         });

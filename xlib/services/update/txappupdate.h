@@ -22,6 +22,12 @@
 
 namespace kq::services {
 
+// The process a restart started (0 when the starter cannot tell).
+struct StartedProcess {
+    explicit StartedProcess(pid_t process) : pid(process) {}
+    pid_t pid;
+};
+
 // What the update thread needs from the program around it, given once when it is made.
 struct AppUpdateHost {
     // The running executable's full path, taken once at start-up: after a swap the process's
@@ -32,7 +38,7 @@ struct AppUpdateHost {
     // Runs on the UI thread: starts the executable again with this argument vector and ends
     // the application. Answers the new process (0 when not known), nothing when the start
     // failed (the program then keeps running).
-    std::function<std::optional<pid_t>(const std::vector<std::string>& arguments)> restart;
+    std::function<std::optional<StartedProcess>(const std::vector<std::string>& arguments)> restart;
     // Local wall-clock time now; TDateTime::now when empty.
     std::function<TDateTime()> clock;
     // Performs one file step of the swap; kq::services::performSwapStep when empty (tests stop

@@ -79,10 +79,11 @@ protected:
         kq::services::AppUpdateHost h;
         h.exePath = exe().string();
         h.arguments = arguments_;
-        h.restart = [this](const std::vector<std::string>& arguments) -> std::optional<pid_t> {
+        h.restart = [this](const std::vector<std::string>& arguments)
+            -> std::optional<services::StartedProcess> {
             restarts_.push_back(arguments);
             if (!restartAnswer_) return std::nullopt;
-            return 0;
+            return services::StartedProcess(0);
         };
         h.clock = [this] { return clock_; };
         h.swapStep = [this](services::SwapStep step, const std::string& from, const std::string& to,

@@ -276,9 +276,10 @@ protected:
     UpdatePtr makeWith(txAppMan& app) {
         services::AppUpdateHost h = host();
         h.arguments = app.ParamItems();
-        h.restart = [&app](const std::vector<std::string>& a) -> std::optional<pid_t> {
+        h.restart =
+            [&app](const std::vector<std::string>& a) -> std::optional<services::StartedProcess> {
             if (!app.AppRestart(a)) return std::nullopt;
-            return app.lastStarted();
+            return services::StartedProcess(app.lastStarted());
         };
         UpdatePtr thread(new txAppUpdate(std::move(h)));
         thread->setServer(fake_.serviceUri());
