@@ -300,18 +300,6 @@ std::optional<unsigned> fileMode(const std::string& path) {
     return static_cast<unsigned>(st.st_mode) & 07777u;
 }
 
-bool isElfImage(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char head[4] = {};
-    const ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
-    return n == 4 && std::memcmp(head,
-                                 "\x7f"
-                                 "ELF",
-                                 4) == 0;
-}
-
 void syncFolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".")

@@ -66,8 +66,6 @@ enum class WorkFileRemoval {
 WorkFileRemoval removeStaleWorkFile(const std::string& path, std::string& reason);
 // The permission bits (& 07777) of the file at `path`; nothing when it cannot be examined.
 std::optional<unsigned> fileMode(const std::string& path);
-// The file begins like a program this system runs: an ELF image ("\x7f" "ELF").
-bool isElfImage(const std::string& path);
 // The file is an ELF program for this machine: the class, byte order and machine of its header
 // are those of the running program, and it is an executable or a position-independent one.
 // Otherwise false with `reason` set.
