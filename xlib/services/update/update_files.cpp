@@ -107,8 +107,9 @@ bool readElfHead(const char* path, ElfHead& head) {
 
 // The field's value in the byte order the header declares.
 unsigned halfOf(const ElfHead& head, const unsigned char (&field)[2]) {
-    return head.ident[EI_DATA] == ELFDATA2MSB ? (field[0] << 8u) | field[1]
-                                              : (field[1] << 8u) | field[0];
+    const unsigned first = field[0];
+    const unsigned second = field[1];
+    return head.ident[EI_DATA] == ELFDATA2MSB ? (first << 8u) | second : (second << 8u) | first;
 }
 
 std::string folderOfPath(const std::string& path) {

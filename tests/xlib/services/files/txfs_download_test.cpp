@@ -313,6 +313,22 @@ TEST_F(Downloads, TimeOutsArePerPhase) {
     }
 }
 
+// A record of 5 bytes whose body is 32 MiB: the download stops at the record's size, long before
+// the reply cap, and leaves nothing.
+TEST_F(Downloads, ABigBodyStopsAtTheRecordsSize) {
+    server_.write("xApps/app/big.bin", std::string(32u * 1024u * 1024u, 'b'));
+    auto record = fs_->GetFile("xApps\\app\\big.bin", true);
+    ASSERT_NE(record, nullptr);
+    record->Size = 5;
+    TempFolder folder("kq-dl-big");
+    const auto target = folder / "big.bin";
+    fs_->Download(record.get(), target.string(), false);
+    EXPECT_EQ(record->Error, "xfs.download " + target.string() +
+                                 " the server sent more than the record's 5 bytes");
+    EXPECT_FALSE(record->downloaded);
+    EXPECT_EQ(countFiles(folder.path()), 0u);
+}
+
 TEST_F(Downloads, RepliesOverTheCapFail) {
     fs_->Connection()->xdclient().settings().maxStreamBytes = 10;
     auto record = fs_->GetFile("xApps\\app\\app.exe", true);
