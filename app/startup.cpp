@@ -26,9 +26,12 @@
 #include "xlib/core/ui_wait.h"
 #include "xlib/jserial/log_config_file.h"
 #include "xlib/loginfo/log_info_startup.h"
+#include "xlib/services/identity/app_process.h"
 #include "xlib/services/identity/app_services.h"
+#include "xlib/services/identity/process_spawn.h"
 #include "xlib/services/identity/txinfoman.h"
 #include "xlib/services/update/app_update_startup.h"
+#include "xlib/services/update/restart_trial.h"
 #include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
 #include "xlib/ui/icons/icon_hooks.h"
@@ -71,7 +74,7 @@ constexpr int kWorkersLeftExitCode = 3;
 // runProgram takes, so no thread outlives the objects it uses.
 class Program {
 public:
-    explicit Program(QApplication& app) : app_(app) {}
+    Program(QApplication& app, const ProgramOptions& options) : app_(app), options_(options) {}
     ~Program() { shutdown(); }
 
     int run(int argc, char** argv);
@@ -86,6 +89,7 @@ private:
     [[noreturn]] void endWithWorkersLeft();
 
     QApplication& app_;
+    const ProgramOptions& options_;
     std::optional<kq::http::CurlGlobal> curl_;
     std::unique_ptr<kq::core::QtUiHandover> handover_;
     std::optional<BrokerAddress> broker_;
@@ -111,8 +115,14 @@ int Program::run(int argc, char** argv) {
         kq::ui::startIconStore();  // CFG/(txIconsCFG).json; no icon server unless it names one
         startAppMan([] { kq::core::postToUi([] { stopProgram(0); }); });
         xApp().CheckSleep();
-        InitAppUpdate(900000, true);  // checks every 15 minutes unless its settings say otherwise
+        kq::services::AppUpdateHost updateHost = kq::services::programUpdateHost();
+        if (options_.adjustUpdateHost) options_.adjustUpdateHost(updateHost);
+        // Checks every 15 minutes unless its settings say otherwise.
+        InitAppUpdate(900000, true, std::move(updateHost));
         startWindows();
+        // Once the event loop runs, this build has come up: a restart into it is no longer
+        // on trial.
+        kq::core::postToUi([] { kq::services::confirmRestartTrial(); });
     } catch (const std::exception& e) {
         std::cerr << "kq3switch: start-up failed: " << e.what() << "\n";
         return 1;
@@ -223,6 +233,7 @@ void Program::shutdown() {
     if (started_) {
         kq::http::abandonAll();
         handover_->close();
+        const std::optional<kq::services::RestartTrial> trial = kq::services::pendingRestartTrial();
         // A download in flight is abandoned; no restart once the loop is over.
         bool ended = stopAppUpdate(kWorkerStopBound);
         ended = kq::device::freeKQZ(kWorkerStopBound) && ended;
@@ -231,6 +242,15 @@ void Program::shutdown() {
         delete MF;
         MF = nullptr;
         delete AUI;  // the version window with it; the button went with the main window
+        // The new build started by an update has to come up, or this one goes back in place.
+        if (trial) {
+            kq::services::watchRestartTrial(
+                *trial, kq::services::kRestartTrialBound,
+                [](const std::string& exe, const std::vector<std::string>& arguments) {
+                    return kq::services::spawnProcess(exe, arguments, kq::services::folderOf(exe))
+                        .ok();
+                });
+        }
         kq::device::freeKQZ();
         kq::ui::stopIconStore();
         kq::core::shutdownThreadManager();
@@ -277,8 +297,8 @@ std::optional<int> commandLineExit(int argc, char** argv) {
     return std::nullopt;
 }
 
-int runProgram(QApplication& app, int argc, char** argv) {
-    Program program(app);
+int runProgram(QApplication& app, int argc, char** argv, const ProgramOptions& options) {
+    Program program(app, options);
     return program.run(argc, argv);
 }
 

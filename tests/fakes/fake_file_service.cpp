@@ -404,7 +404,8 @@ FakeFileService::Reply FakeFileService::operation(const std::string& name,
     auto fileBytes = [&](const std::string& serverPath) {
         return readFile(existingFile(serverPath));
     };
-    const RecordFault recordFault{fault.notExists, fault.recordError, fault.sizeDelta};
+    const RecordFault recordFault{fault.notExists, fault.recordError, fault.sizeDelta,
+                                  fault.writtenNow};
     auto record = [&](const std::string& serverPath) {
         int id = 1;
         return Reply::json(folder_.record(serverPath, recordFault, id));

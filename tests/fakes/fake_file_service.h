@@ -51,6 +51,7 @@ struct FileServiceFault {
     bool notExists = false;                  // records say fExists false
     std::string recordError{};               // records carry this Error text
     std::int64_t sizeDelta = 0;              // records say a file is this much bigger
+    bool writtenNow = false;                 // records say a file was written at that moment
     std::size_t paceBytes = 0;               // send the body in pieces of this size,
     std::chrono::milliseconds pacePause{0};  // with this pause before each further piece
     std::chrono::milliseconds midPause{0};   // one pause once half of the body is out

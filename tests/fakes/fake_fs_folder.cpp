@@ -191,7 +191,9 @@ ordered_json FakeFsFolder::record(std::string_view serverPath, const RecordFault
 
     const std::int64_t now = nowUnixMs();
     const std::string check = timeText(now);
-    const std::string write = exists ? timeText(unixMsOf(st.st_mtim)) : kNoTime;
+    const std::string write = !exists                      ? kNoTime
+                              : fault.writtenNow && !isDir ? check
+                                                           : timeText(unixMsOf(st.st_mtim));
     const std::string access = exists ? timeText(unixMsOf(st.st_atim)) : kNoTime;
     const std::string create = exists ? timeText(unixMsOf(st.st_ctim)) : kNoTime;
     auto text = [&](const std::string& iso) {

@@ -17,6 +17,7 @@ struct RecordFault {
     bool notExists = false;      // fExists false whatever the disk says
     std::string recordError{};   // the record's Error member
     std::int64_t sizeDelta = 0;  // added to a file's true size in its record
+    bool writtenNow = false;     // a file's write time is the moment of the look
 };
 
 // The folder a fake file service serves, seen the way the service's clients see it: server

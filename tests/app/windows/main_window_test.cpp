@@ -361,7 +361,9 @@ protected:
     void MakeEngine() {
         kq::services::AppUpdateHost host;
         host.exePath = (program_ / "app").string();
-        host.restart = [](const std::vector<std::string>&) { return false; };
+        host.restart = [](const std::vector<std::string>&) {
+            return std::optional<kq::services::StartedProcess>();
+        };
         InitAppUpdate(0, false, std::move(host));
     }
     // Shows the window and waits for the update button, made 200 ms after the first show.

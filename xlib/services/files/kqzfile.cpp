@@ -116,7 +116,12 @@ std::string kqzLocalFile::SetPathRelative(const std::string& aLocalRoot,
 
 std::string kqzLocalFile::SetPathExplicit(const std::string& aLocalDir) {
     const std::string name = ServerFile ? ServerFile->Justfn : std::string();
-    FullFN = (std::filesystem::path(nativePath(aLocalDir)) / name).string();
+    // Only a plain name stays in the folder: no separator of either kind, no drive, no "." or
+    // "..", nothing absolute.
+    const bool plain = !name.empty() && name != "." && name != ".." &&
+                       name.find_first_of("/\\:") == std::string::npos &&
+                       name.find('\0') == std::string::npos;
+    FullFN = plain ? (std::filesystem::path(nativePath(aLocalDir)) / name).string() : std::string();
     return FullFN;
 }
 

@@ -60,7 +60,9 @@ public:
     // lower-cased, "/" separated; answers it. A server path outside the server root, or one that
     // could lead elsewhere, gives the empty name (see kq::services::localPathUnder).
     std::string SetPathRelative(const std::string& aLocalRoot, const std::string& aServerRoot);
-    // FullFN := `aLocalDir` joined with the server record's file name; answers it.
+    // FullFN := `aLocalDir` joined with the server record's file name (Justfn); answers it. A
+    // name that is not one plain file name (a separator "/" or "\", a drive ":", "." or "..",
+    // empty) gives the empty name, so nothing is written outside the folder.
     std::string SetPathExplicit(const std::string& aLocalDir);
 
     std::string FullFN;

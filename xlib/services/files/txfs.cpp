@@ -220,13 +220,29 @@ void txFS::fetch(kqzFile& file, const std::string& localName) {
     if (target.has_parent_path() && target.has_filename()) {
         fs::create_directories(target.parent_path());
     }
+    // A file's record says how much comes: nothing beyond it is written.
+    if (!file.IsDir && file.Size < 0) {
+        throw std::runtime_error("the record's size " + std::to_string(file.Size) +
+                                 " is not a file's");
+    }
     // Beside the target under a temporary name: a failure at any point leaves no file.
     kq::core::TempFile temp(target);
     if (!temp.ok()) throw std::runtime_error(temp.error());
+    const auto size = static_cast<std::uint64_t>(file.Size);
+    bool tooLong = false;
     try {
-        svc().DownloadFile(file.FullFN,
-                           [&temp](std::string_view piece) { return temp.write(piece); });
+        svc().DownloadFile(file.FullFN, [&](std::string_view piece) {
+            if (!file.IsDir && temp.size() + piece.size() > size) {
+                tooLong = true;
+                return false;
+            }
+            return temp.write(piece);
+        });
     } catch (const kq::rest::RestError&) {
+        if (tooLong) {
+            throw std::runtime_error("the server sent more than the record's " +
+                                     std::to_string(file.Size) + " bytes");
+        }
         if (!temp.error().empty()) throw std::runtime_error(temp.error());
         throw;
     }

@@ -49,6 +49,7 @@ bool txAppMan::AppRestart(const std::vector<std::string>& params) {
         log().error("AppRestart", started.error);
         return false;
     }
+    lastStarted_ = started.pid;
     if (quit_) {
         quit_();
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +34,8 @@ public:
     bool AppRestart(const std::vector<std::string>& params);
     // The same with a command-line text, split by blanks with double quotes grouping.
     bool AppRestartLine(const std::string& params);
+    // The process the last successful AppRestart started; -1 before one.
+    pid_t lastStarted() const { return lastStarted_; }
     void setQuitHook(QuitHook hook);
 
     // Administrator rights, by the logger's test: the effective user is root (the host is not
@@ -53,4 +57,5 @@ private:
     const txParams& params_;
     kq::services::AppProcess process_;
     QuitHook quit_;
+    pid_t lastStarted_ = -1;
 };

@@ -6,24 +6,12 @@
 #include "platform/text/ascii_text.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/services/identity/app_services.h"
+#include "xlib/services/update/service_uri.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
 
 std::atomic<txAppUpdate*> gUpdate{nullptr};
-
-// http:// or https:// followed by at least one character of a host.
-bool isServiceUri(const std::string& uri) {
-    const std::string lower = kq::text::lowerAscii(uri);
-    for (const char* scheme : {"http://", "https://"}) {
-        const std::string prefix(scheme);
-        if (lower.rfind(prefix, 0) == 0) {
-            const auto hostEnd = lower.find_first_of("/?#", prefix.size());
-            return hostEnd != prefix.size() && lower.size() > prefix.size();
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -33,27 +21,39 @@ std::string updateServiceUri(const txAppUpdateCFG& cfg, std::string& problem) {
     problem.clear();
     const char* variable = std::getenv(kUpdateServiceVariable);
     const std::string uri(kq::text::trim(variable ? std::string(variable) : cfg.Server()));
-    if (uri.empty() || isServiceUri(uri)) return uri;
+    if (uri.empty()) return uri;
+    const std::string why = updateServiceProblem(uri);
+    if (why.empty()) return uri;
     problem = std::string(variable ? kUpdateServiceVariable : "The setting \"Server\"") + " (" +
-              uri + ") is not an http:// or https:// URI; the program does not check for updates";
+              uri + ") is refused: " + why + "; the program does not check for updates";
     return {};
 }
 
 }  // namespace kq::services
 
-txAppUpdate* InitAppUpdate(int aCheckInterval, bool doStart) {
+kq::services::AppUpdateHost kq::services::programUpdateHost() {
     txAppMan& app = xApp();
     kq::services::AppUpdateHost host;
     host.exePath = app.process().exePath;
     host.arguments = app.ParamItems();
-    host.restart = [](const std::vector<std::string>& arguments) {
-        return xApp().AppRestart(arguments);
+    host.restart = [](const std::vector<std::string>& arguments) -> std::optional<StartedProcess> {
+        txAppMan& manager = xApp();
+        if (!manager.AppRestart(arguments)) return std::nullopt;
+        return StartedProcess(manager.lastStarted());
     };
-    return InitAppUpdate(aCheckInterval, doStart, std::move(host));
+    return host;
+}
+
+txAppUpdate* InitAppUpdate(int aCheckInterval, bool doStart) {
+    return InitAppUpdate(aCheckInterval, doStart, kq::services::programUpdateHost());
 }
 
 txAppUpdate* InitAppUpdate(int aCheckInterval, bool doStart, kq::services::AppUpdateHost host) {
     auto* thread = new txAppUpdate(std::move(host));
+    for (const std::string& line : kq::services::repairInterruptedUpdate(
+             thread->AppFullFN(), thread->AppTempFile(), thread->DLTempFile())) {
+        kq::log::zorvOf(*thread).Send("AppUpdate: " + line, xNormal);
+    }
     gUpdate.store(thread);
     std::string problem;
     thread->setServer(kq::services::updateServiceUri(*thread->cfg(), problem));
@@ -67,6 +67,19 @@ txAppUpdate* InitAppUpdate(int aCheckInterval, bool doStart, kq::services::AppUp
 
 txAppUpdate* xAppUpdate() {
     return gUpdate.load();
+}
+
+void kq::services::confirmRestartTrial() {
+    txAppUpdate* thread = gUpdate.load();
+    if (!thread || !thread->cfg()->RestartTrial()) return;
+    thread->cfg()->setRestartTrial(false);
+    thread->cfg()->Save();
+    kq::log::zorvOf(*thread).Send("AppUpdate: this build came up after the restart", xNormal);
+}
+
+std::optional<kq::services::RestartTrial> kq::services::pendingRestartTrial() {
+    txAppUpdate* thread = gUpdate.load();
+    return thread ? thread->pendingRestartTrial() : std::nullopt;
 }
 
 bool kq::services::stopAppUpdate(std::chrono::milliseconds timeout) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/identity/app_process.h"
 #include "xlib/services/identity/path_utils.h"
+#include "xlib/services/update/service_uri.h"
 #include "xlib/services/update/update_files.h"
 #include "zorv/client/tlogtest.h"
 
@@ -333,6 +335,7 @@ bool txAppUpdate::DoUpdate(bool force) {
         setLastResult("Checked, Up to date");
         return false;
     }
+    if (heldBack()) return false;
     if (!GetUpdateFile()) return false;
     bool canUpdate = true;
     if (onCanUpdate) {
@@ -355,6 +358,7 @@ bool txAppUpdate::DoUpdate(bool force) {
         doLog("AppUpdate: Could not apply update file", true);
         setLastResult("Could not apply update");
         Del(DLTempFile());
+        if (exeFile_ && !stopping()) refuse(*exeFile_);
         return false;
     }
     if (AutoRestart()) {
@@ -365,8 +369,44 @@ bool txAppUpdate::DoUpdate(bool force) {
     return true;
 }
 
+bool txAppUpdate::heldBack() {
+    const std::int64_t current = kq::services::dayMs(now());
+    const TDateTime updated = cfg_->UpdateTime();
+    if (updated != TDateTime{}) {
+        const std::int64_t gap = std::max<std::int64_t>(kMinimumUpdateGapMs, CheckInterval());
+        const std::int64_t since = current - kq::services::dayMs(updated);
+        // A clock set back counts as no time passed.
+        if (since < gap && since > -gap) {
+            doLog("AppUpdate: updated " + std::to_string(since / 1000) +
+                  " s ago; no further update before " + std::to_string(gap / 1000) + " s");
+            setLastResult("Updated recently, the next update waits");
+            return true;
+        }
+    }
+    if (exeFile_ && cfg_->WasRefused(exeFile_->svWriteTime, exeFile_->Size)) {
+        doLog("AppUpdate: this build was refused before; waiting for another");
+        setLastResult("Refused before, waiting for another build");
+        return true;
+    }
+    return false;
+}
+
+void txAppUpdate::refuse(const kqzFile& file) {
+    cfg_->SetRefused(file.svWriteTime, file.Size);
+    doLog("AppUpdate: refused the build of " + kq::services::regionalText(file.svWriteTime) + ", " +
+              std::to_string(file.Size) + " bytes, until the server has another",
+          true);
+}
+
 void txAppUpdate::init() {
     zorvOf(*this).Send("txAppUpdate.init", xNormal);
+    const std::string server = Server();
+    if (const std::string why = kq::services::updateServiceProblem(server); !why.empty()) {
+        // Nothing is asked of a service the program cannot trust with its code.
+        setError("Update service " + server + " refused: " + why);
+        zorvOf(*this).error("AppUpdate", error());
+        return;
+    }
     exeFile_.reset();  // its client goes now
     fs_ = txDataService::Create<txFS>("");
     fs_->onerror = [this](int code, const std::string& aMsg, QObject* object) {
@@ -378,7 +418,7 @@ void txAppUpdate::init() {
     if (host_.callTimeouts) settings.callTimeouts = *host_.callTimeouts;
     // A stop ends the check's calls and the download in flight at once.
     settings.cancel = &killFlag();
-    fs_->SetURI(Server());
+    fs_->SetURI(server);
     fs_->AddClientInfo("xApp Auto Update");
 }
 
@@ -444,7 +484,15 @@ bool txAppUpdate::GetUpdateFile() {
     try {
         if (!Connected()) init();
         if (!Connected()) return false;
-        Del(DLTempFile());
+        // A work file a live writer holds belongs to another start of the program; anything
+        // else left there goes, or the download reports it.
+        std::string busy;
+        if (kq::services::removeStaleWorkFile(DLTempFile(), busy) ==
+            kq::services::WorkFileRemoval::HeldByWriter) {
+            setError("Download error local: " + DLTempFile() + ": " + busy);
+            doLog("AppUpdate: GetUpdateFile  " + error(), true);
+            return false;
+        }
         if (!exeFile_ && !GetEXE()) return false;
         kqzFile& file = *exeFile_;
         kqzLocalFile& local = file.local();
@@ -539,16 +587,18 @@ void txAppUpdate::download(kqzFile& file) {
     zorvOf(*this).Send("downloaded " + file.FullFN, local.FullFN, xNormal);
 }
 
-bool txAppUpdate::renameFile(const std::string& from, const std::string& to, std::string& reason) {
-    if (host_.renameFile) return host_.renameFile(from, to, reason);
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    reason = kq::text::ErrorText(errno);
-    return false;
+bool txAppUpdate::swapStep(kq::services::SwapStep step, const std::string& from,
+                           const std::string& to, std::string& reason) {
+    if (host_.swapStep) return host_.swapStep(step, from, to, reason);
+    return kq::services::performSwapStep(step, from, to, reason);
 }
 
-// The swap. Every step that fails leaves the running build under its own name: when the new
-// build cannot be renamed into place, the running one is moved back.
+// The swap. The new build must first show that it runs here. Then the running build gets a
+// second name (a hard link) and the new one is renamed over the program's path in one step:
+// whenever the process ends, a runnable program is at that path. A step that fails leaves the
+// running build at the path.
 bool txAppUpdate::ApplyUpdateFile() {
+    using kq::services::SwapStep;
     const std::string exe = AppFullFN();
     const std::string aside = AppTempFile();
     const std::string work = DLTempFile();
@@ -564,26 +614,28 @@ bool txAppUpdate::ApplyUpdateFile() {
             return fail("Apply: the file system does not keep the write time of " + work +
                         " to the millisecond");
         }
-        if (!kq::services::isElfImage(work)) {
+        std::string why;
+        if (!kq::services::isProgramForThisMachine(work, why)) {
+            zorvOf(*this).error("Apply", work + ": " + why);
             return fail("Apply: the download is not a program for this system: " + work);
+        }
+        if (!kq::services::startsHere(work, host_.startProbeBound, &killFlag(), why)) {
+            return fail("Apply: the download does not start here: " + work + ": " + why);
         }
         if (!Del(aside)) return fail("Apply: cannot delete apptempfile " + aside);
         std::string reason;
-        if (!renameFile(exe, aside, reason)) {
-            return fail("Apply: cannot rename " + exe + " to " + aside + ": " + reason);
+        if (!swapStep(SwapStep::KeepRunningBuild, exe, aside, reason)) {
+            return fail("Apply: cannot link " + exe + " to " + aside + ": " + reason);
         }
-        if (!renameFile(work, exe, reason)) {
-            std::string text = "Apply: cannot rename " + work + " to " + exe + ": " + reason;
-            std::string back;
-            if (!renameFile(aside, exe, back)) {
-                text += "; the running build stays at " + aside + " (" + back + ")";
-            }
+        if (!swapStep(SwapStep::PutNewBuildInPlace, work, exe, reason)) {
+            // The running build is still at its path; its second name goes.
+            Del(aside);
             kq::services::syncFolderOf(exe);
-            return fail(text);
+            return fail("Apply: cannot rename " + work + " to " + exe + ": " + reason);
         }
         kq::services::syncFolderOf(exe);
         zorvOf(*this).Send("Applied Update", *this, xNormal);
-        cfg_->SetUpdated();
+        cfg_->SetUpdated(now());
         return true;
     } catch (const std::exception& e) {
         setError(e.what());
@@ -600,17 +652,62 @@ std::vector<std::string> txAppUpdate::RestartArguments() const {
         for (const std::string& item : items)
             if (!item.empty()) arguments.push_back(item);
     };
-    if (cfg_->CopyParams()) add(host_.arguments);
-    add(kq::services::splitCommandLine(cfg_->RestartParams()));
+    const std::vector<std::string> restartItems =
+        kq::services::splitCommandLine(cfg_->RestartParams());
+    if (cfg_->CopyParams()) {
+        // A program that an earlier restart started carries that restart's items at the end;
+        // they are given again below, once.
+        auto own = host_.arguments;
+        if (!restartItems.empty() && own.size() >= restartItems.size()) {
+            for (std::size_t at = own.size() - restartItems.size() + 1; at-- > 0;) {
+                if (std::equal(restartItems.begin(), restartItems.end(),
+                               own.begin() + static_cast<std::ptrdiff_t>(at))) {
+                    own.resize(at);
+                    break;
+                }
+            }
+        }
+        add(own);
+    }
+    add(restartItems);
     add(kq::services::splitCommandLine(cfg_->TempParam()));
     return arguments;
 }
 
+std::optional<kq::services::RestartTrial> txAppUpdate::pendingRestartTrial() const {
+    std::lock_guard lock(mutex_);
+    return restartTrial_;
+}
+
 bool txAppUpdate::AppRestart() {
     const std::vector<std::string> arguments = RestartArguments();
+    kq::services::RestartTrial trial;
+    trial.exePath = AppFullFN();
+    trial.keptPath = AppTempFile();
+    trial.arguments = arguments;
+    if (exeFile_) {
+        trial.serverTime = exeFile_->svWriteTime;
+        trial.serverSize = exeFile_->Size;
+    }
+    // Written before the new build starts: it clears it once it has come up.
+    cfg_->setRestartTrial(true);
+    cfg_->Save();
     bool started = false;
-    const kq::core::HandoverResult handed = kq::core::callOnUi(
-        [this, &arguments, &started] { started = host_.restart && host_.restart(arguments); });
+    const kq::core::HandoverResult handed =
+        kq::core::callOnUi([this, &arguments, &started, &trial] {
+            const std::optional<kq::services::StartedProcess> process =
+                host_.restart ? host_.restart(arguments) : std::nullopt;
+            started = process.has_value();
+            if (!started) return;
+            // Recorded here, on the UI thread, before the application can reach its end.
+            trial.pid = process->pid;
+            std::lock_guard lock(mutex_);
+            restartTrial_ = trial;
+        });
+    if (handed != kq::core::HandoverResult::Ran || !started) {
+        cfg_->setRestartTrial(false);
+        cfg_->Save();
+    }
     if (handed != kq::core::HandoverResult::Ran) {
         zorvOf(*this).error("AppRestart",
                             "the UI thread did not take the restart; the new build runs from the "

@@ -16,9 +16,17 @@
 #include "xlib/core/txthread.h"
 #include "xlib/services/files/kqzfile.h"
 #include "xlib/services/files/txfs.h"
+#include "xlib/services/update/restart_trial.h"
 #include "xlib/services/update/txappupdatecfg.h"
+#include "xlib/services/update/update_files.h"
 
 namespace kq::services {
+
+// The process a restart started (0 when the starter cannot tell).
+struct StartedProcess {
+    explicit StartedProcess(pid_t process) : pid(process) {}
+    pid_t pid;
+};
 
 // What the update thread needs from the program around it, given once when it is made.
 struct AppUpdateHost {
@@ -28,14 +36,18 @@ struct AppUpdateHost {
     // The program's own arguments, passed on by a restart when the settings say CopyParams.
     std::vector<std::string> arguments;
     // Runs on the UI thread: starts the executable again with this argument vector and ends
-    // the application; false when the start failed (the program then keeps running).
-    std::function<bool(const std::vector<std::string>& arguments)> restart;
+    // the application. Answers the new process (0 when not known), nothing when the start
+    // failed (the program then keeps running).
+    std::function<std::optional<StartedProcess>(const std::vector<std::string>& arguments)> restart;
     // Local wall-clock time now; TDateTime::now when empty.
     std::function<TDateTime()> clock;
-    // Renames a file for the swap; rename(2) when empty (tests make a step fail). False with
-    // `error` set on failure.
-    std::function<bool(const std::string& from, const std::string& to, std::string& error)>
-        renameFile;
+    // Performs one file step of the swap; kq::services::performSwapStep when empty (tests stop
+    // after a step, or make one fail). False with `reason` set when nothing changed.
+    std::function<bool(SwapStep step, const std::string& from, const std::string& to,
+                       std::string& reason)>
+        swapStep;
+    // How long a downloaded build gets to show that it starts here.
+    std::chrono::milliseconds startProbeBound = kStartProbeBound;
     // The wait between two passes, cut short by a requested check and by the stop.
     std::chrono::milliseconds passWait{1000};
     // The bounds of the check's calls to the update service in place of kq::http::kCallTimeouts
@@ -50,8 +62,16 @@ struct AppUpdateHost {
 // interval has passed; a check fetches the server's record of the executable
 // (ServerEXE: "\xApps\<name without extension>\<name>" under the service's active root) and,
 // when the server's write time is later than the running file's, downloads the build beside
-// the executable (DLTempFile), moves the running file aside (AppTempFile), renames the new one
-// into place, records the update in the settings and restarts the program on the UI thread.
+// the executable (DLTempFile), makes sure it is a program that starts on this machine (its
+// "--help" ends with 0), keeps the running file under a second name (AppTempFile, a hard link),
+// renames the new one over the program's path in one step (so a runnable program is there at
+// every instant), records the update in the settings and restarts the program on the UI thread,
+// on trial (kq::services::RestartTrial) until the new build has come up.
+//
+// No update loop: after an applied update no further one is applied before a full check
+// interval, at least kMinimumUpdateGapMs, has passed; a build refused (not a program for this
+// machine, or not swapped in) is not downloaded again until its server time or size changes;
+// the restart arguments are the same at every restart.
 //
 // Made suspended by InitAppUpdate (xlib/services/update/app_update_startup.h) and started there; an
 // empty Server means no checks at all. The state below is shared with the UI thread under one
@@ -86,6 +106,7 @@ class txAppUpdate : public txthread, public kq::services::AppUpdateLink {
 public:
     static constexpr const char* kDefaultServerPath = "\\xApps\\";
     static constexpr int kConnectTimeoutMs = txFS::kTimeoutMs;
+    static constexpr std::int64_t kMinimumUpdateGapMs = 60000;
 
     // Suspended, with the settings file read (GotCFG) and LogEnable on.
     explicit txAppUpdate(kq::services::AppUpdateHost host);
@@ -153,8 +174,12 @@ public:
     // happen (the program keeps running).
     bool AppRestart();
     // The program's arguments (when cfg says CopyParams), then RestartParams and TempParam
-    // split into items, empty items dropped.
+    // split into items, empty items dropped. What an earlier restart added to the program's
+    // arguments (RestartParams and what follows it) is not passed on again.
     std::vector<std::string> RestartArguments() const;
+    // The restart into a new build that this thread started, until it is taken; the program
+    // watches it on its way out.
+    std::optional<kq::services::RestartTrial> pendingRestartTrial() const;
     // Makes a new file-service client for Server; Connected once it is ready.
     void init();
     // Removes the file at `path`; true when none is there afterwards.
@@ -178,7 +203,11 @@ private:
     // A log line of the checks, through the UI thread; dropped while LogEnable is off.
     void doLog(const std::string& line, bool isError = false);
     bool fail(const std::string& text);
-    bool renameFile(const std::string& from, const std::string& to, std::string& reason);
+    bool swapStep(kq::services::SwapStep step, const std::string& from, const std::string& to,
+                  std::string& reason);
+    // The new build may not be applied now: updated too recently, or refused before. Says why.
+    bool heldBack();
+    void refuse(const kqzFile& file);
     // Fills the work file from the server record; failures go to the record's Error (the
     // transfer) or to its counterpart's error (this machine).
     void download(kqzFile& file);
@@ -208,4 +237,5 @@ private:
     bool logEnable_ = true;
     int checkCount_ = 0;
     std::string lastResult_;
+    std::optional<kq::services::RestartTrial> restartTrial_;
 };

@@ -1,5 +1,6 @@
 #include "xlib/services/update/txappupdatecfg.h"
 
+#include "xlib/services/files/fs_time.h"
 #include "xlib/services/identity/app_process.h"
 #include "zorv/client/tlogtest.h"
 
@@ -97,6 +98,46 @@ void txAppUpdateCFG::setServer(const std::string& value) {
     server_ = value;
 }
 
+TDateTime txAppUpdateCFG::UpdateTime() const {
+    std::lock_guard lock(mutex_);
+    return updateTime_;
+}
+
+void txAppUpdateCFG::setUpdateTime(TDateTime value) {
+    std::lock_guard lock(mutex_);
+    updateTime_ = value;
+}
+
+TDateTime txAppUpdateCFG::RefusedTime() const {
+    std::lock_guard lock(mutex_);
+    return refusedTime_;
+}
+
+void txAppUpdateCFG::setRefusedTime(TDateTime value) {
+    std::lock_guard lock(mutex_);
+    refusedTime_ = value;
+}
+
+qint64 txAppUpdateCFG::RefusedSize() const {
+    std::lock_guard lock(mutex_);
+    return refusedSize_;
+}
+
+void txAppUpdateCFG::setRefusedSize(qint64 value) {
+    std::lock_guard lock(mutex_);
+    refusedSize_ = value;
+}
+
+bool txAppUpdateCFG::RestartTrial() const {
+    std::lock_guard lock(mutex_);
+    return restartTrial_;
+}
+
+void txAppUpdateCFG::setRestartTrial(bool value) {
+    std::lock_guard lock(mutex_);
+    restartTrial_ = value;
+}
+
 TDateTime txAppUpdateCFG::LastCheck() const {
     kq::services::AppUpdateLink* thread = link();
     return thread ? thread->lastCheck() : TDateTime{};
@@ -151,9 +192,25 @@ void txAppUpdateCFG::setAU(kq::services::AppUpdateLink* thread) {
     au_ = thread;
 }
 
-bool txAppUpdateCFG::SetUpdated() {
+bool txAppUpdateCFG::SetUpdated(TDateTime when) {
     setWasUpdated(true);
+    setUpdateTime(when);
     return SaveLast();
+}
+
+bool txAppUpdateCFG::SetRefused(TDateTime serverTime, qint64 size) {
+    {
+        std::lock_guard lock(mutex_);
+        refusedTime_ = serverTime;
+        refusedSize_ = size;
+    }
+    return Save();
+}
+
+bool txAppUpdateCFG::WasRefused(TDateTime serverTime, qint64 size) const {
+    std::lock_guard lock(mutex_);
+    return refusedTime_ != TDateTime{} && refusedSize_ == size &&
+           kq::services::dayMs(refusedTime_) == kq::services::dayMs(serverTime);
 }
 
 bool txAppUpdateCFG::SaveLast() {

@@ -42,6 +42,12 @@ protected:
 // file is read through the same setters); the constructor's defaults stay in this object only.
 // LastCheck, LastResult and Error show the update thread's state; they are written to the file
 // and ignored when it is read.
+//
+// What keeps an update from going round in circles: UpdateTime (when the last update was
+// applied; no further one before a full check interval, at least a minute, has passed), the
+// server's time and size of the last build that was refused (RefusedTime, RefusedSize: it is not
+// downloaded again until either changes), and RestartTrial, set before the restart into a new
+// build and cleared by that build once it has come up.
 class txAppUpdateCFG : public TAO {
     Q_OBJECT
     Q_PROPERTY(bool Enabled READ Enabled WRITE setEnabled)
@@ -56,6 +62,10 @@ class txAppUpdateCFG : public TAO {
     Q_PROPERTY(bool CopyParams READ CopyParams WRITE setCopyParams)
     Q_PROPERTY(std::string Error READ Error)
     Q_PROPERTY(std::string Server READ Server WRITE setServer)
+    Q_PROPERTY(TDateTime UpdateTime READ UpdateTime WRITE setUpdateTime)
+    Q_PROPERTY(TDateTime RefusedTime READ RefusedTime WRITE setRefusedTime)
+    Q_PROPERTY(qint64 RefusedSize READ RefusedSize WRITE setRefusedSize)
+    Q_PROPERTY(bool RestartTrial READ RestartTrial WRITE setRestartTrial)
 
 public:
     static constexpr int kDefaultCheckInterval = 60000;  // milliseconds
@@ -82,6 +92,14 @@ public:
     void setCopyParams(bool value);
     std::string Server() const;
     void setServer(const std::string& value);
+    TDateTime UpdateTime() const;  // 0 before the first applied update
+    void setUpdateTime(TDateTime value);
+    TDateTime RefusedTime() const;  // 0 when nothing was refused
+    void setRefusedTime(TDateTime value);
+    qint64 RefusedSize() const;
+    void setRefusedSize(qint64 value);
+    bool RestartTrial() const;
+    void setRestartTrial(bool value);
 
     // The update thread's state; fixed texts (and 0) without one.
     TDateTime LastCheck() const;
@@ -101,8 +119,13 @@ public:
     txAppUpdate* AU() const;
     void setAU(kq::services::AppUpdateLink* thread);
 
-    // WasUpdated := true, LastVersion := a snapshot of ThisVersion, then Save. Answers Save's.
-    bool SetUpdated();
+    // WasUpdated := true, UpdateTime := `when`, LastVersion := a snapshot of ThisVersion, then
+    // Save. Answers Save's.
+    bool SetUpdated(TDateTime when = TDateTime::now());
+    // Remembers the server build of this time and size as refused, then Save.
+    bool SetRefused(TDateTime serverTime, qint64 size);
+    // The server build of this time and size is the one refused last.
+    bool WasRefused(TDateTime serverTime, qint64 size) const;
     // The snapshot and the save without touching WasUpdated.
     bool SaveLast();
 
@@ -119,6 +142,10 @@ private:
     int checkInterval_ = kDefaultCheckInterval;
     bool copyParams_ = true;
     std::string server_;
+    TDateTime updateTime_;
+    TDateTime refusedTime_;
+    qint64 refusedSize_ = 0;
+    bool restartTrial_ = false;
     std::string tempParam_;
     std::unique_ptr<txVerInfo> thisVersion_;
     kq::services::AppUpdateLink* au_ = nullptr;

@@ -1,11 +1,17 @@
 #include "xlib/services/update/update_files.h"
 
+#include <elf.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/text/ascii_text.h"
@@ -30,6 +36,8 @@ UpdateWorkFile::UpdateWorkFile(std::string path) : path_(std::move(path)) {
         return;
     }
     created_ = true;
+    // Held until the file is complete or gone: the mark of a live writer.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) fail("cannot lock", errno);
 }
 
 UpdateWorkFile::~UpdateWorkFile() {
@@ -80,6 +88,208 @@ bool UpdateWorkFile::finish(unsigned mode, TDateTime writeTime) {
     return true;
 }
 
+namespace {
+
+// The first bytes of an ELF header: e_ident, e_type and e_machine.
+struct ElfHead {
+    unsigned char ident[EI_NIDENT];
+    unsigned char type[2];
+    unsigned char machine[2];
+};
+
+bool readElfHead(const char* path, ElfHead& head) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = ::read(fd, &head, sizeof head);
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof head);
+}
+
+// The field's value in the byte order the header declares.
+unsigned halfOf(const ElfHead& head, const unsigned char (&field)[2]) {
+    const unsigned first = field[0];
+    const unsigned second = field[1];
+    return head.ident[EI_DATA] == ELFDATA2MSB ? (first << 8u) | second : (second << 8u) | first;
+}
+
+std::string folderOfPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".")
+           : slash == 0               ? std::string("/")
+                                      : path.substr(0, slash);
+}
+
+std::string kindOf(const ElfHead& head) {
+    return "class " + std::to_string(head.ident[EI_CLASS]) + ", byte order " +
+           std::to_string(head.ident[EI_DATA]) + ", machine " +
+           std::to_string(halfOf(head, head.machine));
+}
+
+}  // namespace
+
+bool isProgramForThisMachine(const std::string& path, std::string& reason) {
+    ElfHead self{};
+    if (!readElfHead("/proc/self/exe", self)) {
+        reason = "cannot read this program's own header";
+        return false;
+    }
+    ElfHead head{};
+    if (!readElfHead(path.c_str(), head) || std::memcmp(head.ident, ELFMAG, SELFMAG) != 0) {
+        reason = "not an ELF program";
+        return false;
+    }
+    if (head.ident[EI_CLASS] != self.ident[EI_CLASS] ||
+        head.ident[EI_DATA] != self.ident[EI_DATA] ||
+        halfOf(head, head.machine) != halfOf(self, self.machine)) {
+        reason = "an ELF program for another machine (" + kindOf(head) +
+                 "; this one: " + kindOf(self) + ")";
+        return false;
+    }
+    const unsigned type = halfOf(head, head.type);
+    if (head.ident[EI_VERSION] != EV_CURRENT || (type != ET_EXEC && type != ET_DYN)) {
+        reason = "an ELF file that is not a program (type " + std::to_string(type) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool startsHere(const std::string& path, std::chrono::milliseconds bound,
+                const std::atomic<bool>* cancel, std::string& reason) {
+    using Clock = std::chrono::steady_clock;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    const std::string folder = folderOfPath(path);
+    for (const int fd : {0, 1, 2}) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    }
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string program = path;
+    std::string help = "--help";
+    char* argv[] = {program.data(), help.data(), nullptr};
+    char* envp[] = {nullptr};
+    pid_t pid = -1;
+    int rc = ETXTBSY;
+    // A writer's descriptor that a concurrent start elsewhere in the process still holds for a
+    // moment makes the file "busy"; that passes.
+    for (int attempt = 0; attempt < 5 && rc == ETXTBSY; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv, envp);
+    }
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        reason = "cannot start it: " + kq::text::ErrorText(rc);
+        return false;
+    }
+    const auto deadline = Clock::now() + bound;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) {
+            reason = "lost it: " + kq::text::ErrorText(errno);
+            return false;
+        }
+        const bool cancelled = cancel && cancel->load();
+        if (cancelled || Clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            reason = cancelled ? "stopped: the program is ending"
+                               : "it did not end within " + std::to_string(bound.count()) + " ms";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    reason = WIFEXITED(status)
+                 ? "\"--help\" ended with " + std::to_string(WEXITSTATUS(status))
+                 : "\"--help\" was ended by signal " + std::to_string(WTERMSIG(status));
+    return false;
+}
+
+const char* swapStepName(SwapStep step) {
+    switch (step) {
+        case SwapStep::KeepRunningBuild:
+            return "keep";
+        case SwapStep::PutNewBuildInPlace:
+            return "place";
+        case SwapStep::PutRunningBuildBack:
+            return "back";
+    }
+    return "?";
+}
+
+bool performSwapStep(SwapStep step, const std::string& from, const std::string& to,
+                     std::string& reason) {
+    const int rc = step == SwapStep::KeepRunningBuild ? ::link(from.c_str(), to.c_str())
+                                                      : ::rename(from.c_str(), to.c_str());
+    if (rc == 0) return true;
+    reason = kq::text::ErrorText(errno);
+    return false;
+}
+
+WorkFileRemoval removeStaleWorkFile(const std::string& path, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return WorkFileRemoval::Gone;
+        // Not a file we can hold (a link): it goes only if unlink takes it.
+        if (::unlink(path.c_str()) == 0 || errno == ENOENT) return WorkFileRemoval::Gone;
+        reason = kq::text::ErrorText(errno);
+        return WorkFileRemoval::Failed;
+    }
+    WorkFileRemoval result = WorkFileRemoval::Failed;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            reason = "a download of another start is writing it";
+            result = WorkFileRemoval::HeldByWriter;
+        } else {
+            reason = kq::text::ErrorText(errno);
+        }
+    } else if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
+        result = WorkFileRemoval::Gone;
+    } else {
+        reason = kq::text::ErrorText(errno);
+    }
+    ::close(fd);
+    return result;
+}
+
+std::vector<std::string> repairInterruptedUpdate(const std::string& exePath,
+                                                 const std::string& keptPath,
+                                                 const std::string& workPath) {
+    std::vector<std::string> done;
+    struct stat st {};
+    if (::lstat(workPath.c_str(), &st) == 0) {
+        std::string reason;
+        done.push_back(removeStaleWorkFile(workPath, reason) == WorkFileRemoval::Gone
+                           ? "removed the work file " + workPath + " of an update cut short"
+                           : "kept the work file " + workPath + ": " + reason);
+    }
+    if (::lstat(exePath.c_str(), &st) != 0 && errno == ENOENT && regularFileExists(keptPath)) {
+        std::string reason;
+        done.push_back(performSwapStep(SwapStep::PutRunningBuildBack, keptPath, exePath, reason)
+                           ? "put the kept build " + keptPath + " back at " + exePath
+                           : "cannot put the kept build " + keptPath + " back at " + exePath +
+                                 ": " + reason);
+        syncFolderOf(exePath);
+    }
+    return done;
+}
+
 bool regularFileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -89,18 +299,6 @@ std::optional<unsigned> fileMode(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return static_cast<unsigned>(st.st_mode) & 07777u;
-}
-
-bool isElfImage(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char head[4] = {};
-    const ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
-    return n == 4 && std::memcmp(head,
-                                 "\x7f"
-                                 "ELF",
-                                 4) == 0;
 }
 
 void syncFolderOf(const std::string& path) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/reflection/tdatetime.h"
 
@@ -13,9 +16,11 @@ namespace kq::services {
 
 // A new build downloaded beside the executable. The work file is created exclusively, so a
 // file (or a link) left at its name is reported, never written into or followed; it is only
-// readable by its owner while it fills. finish() gives the complete file its final mode bits and
-// write time and flushes it to the disk; anything short of that (a failed step, discard(),
-// destruction) removes the file. Not thread-safe; one writer per object.
+// readable by its owner while it fills, and locked (flock) while it is written, so that another
+// start of the program tells it from one a dead process left (removeStaleWorkFile). finish() gives
+// the complete file its final mode bits and write time and flushes it to the disk; anything short
+// of that (a failed step, discard(), destruction) removes the file. Not thread-safe; one writer per
+// object.
 class UpdateWorkFile {
 public:
     explicit UpdateWorkFile(std::string path);
@@ -47,12 +52,47 @@ private:
     std::string error_;
 };
 
+// How long a downloaded build gets to show that it starts here (its "--help" ends with 0).
+inline constexpr std::chrono::milliseconds kStartProbeBound{5000};
+
 // A regular file is at `path` (links followed).
 bool regularFileExists(const std::string& path);
+enum class WorkFileRemoval {
+    Gone,          // nothing is at the name any more
+    HeldByWriter,  // a live writer holds it: left alone
+    Failed,        // something else is there that could not be removed; `reason` says why
+};
+// Removes the work file at `path` unless a live writer holds its lock.
+WorkFileRemoval removeStaleWorkFile(const std::string& path, std::string& reason);
 // The permission bits (& 07777) of the file at `path`; nothing when it cannot be examined.
 std::optional<unsigned> fileMode(const std::string& path);
-// The file begins like a program this system runs: an ELF image ("\x7f" "ELF").
-bool isElfImage(const std::string& path);
+// The file is an ELF program for this machine: the class, byte order and machine of its header
+// are those of the running program, and it is an executable or a position-independent one.
+// Otherwise false with `reason` set.
+bool isProgramForThisMachine(const std::string& path, std::string& reason);
+// Runs `path --help` in an empty environment, from the file's folder, its output discarded, and
+// answers whether it ended with 0 within `bound`. A run past the bound, or once `cancel` becomes
+// true, is killed. False with `reason` set otherwise.
+bool startsHere(const std::string& path, std::chrono::milliseconds bound,
+                const std::atomic<bool>* cancel, std::string& reason);
+
+// The file steps of a swap. Each leaves a runnable program at the program's path.
+enum class SwapStep {
+    KeepRunningBuild,     // hard-links the running program (`from`) to its kept name (`to`)
+    PutNewBuildInPlace,   // renames the new build (`from`) over the program's path (`to`)
+    PutRunningBuildBack,  // renames the kept build (`from`) over the program's path (`to`)
+};
+const char* swapStepName(SwapStep step);
+// Performs one step; false with `reason` set when the system refused it (nothing changed then).
+bool performSwapStep(SwapStep step, const std::string& from, const std::string& to,
+                     std::string& reason);
+
+// What a start finds to put right after an update that was cut short: a work file no live
+// writer holds is removed, and when nothing is at the program's path but its kept build is, the
+// kept build goes back there. Answers a line per thing done (or that could not be done).
+std::vector<std::string> repairInterruptedUpdate(const std::string& exePath,
+                                                 const std::string& keptPath,
+                                                 const std::string& workPath);
 // Flushes the entries of the folder holding `path` to the disk, so renames in it survive a
 // power cut; a failure is not reported (the renames themselves happened).
 void syncFolderOf(const std::string& path);

@@ -18,6 +18,11 @@ using kq::ui::txColumn;
 
 namespace {
 
+// What the update thread keeps for itself against update loops: neither a setting nor the
+// status the window shows.
+constexpr const char* kEngineMemory[] = {"UpdateTime", "RefusedTime", "RefusedSize",
+                                         "RestartTrial"};
+
 constexpr QSize kClientSize(712, 622);
 constexpr int kPageMargin = 12;
 constexpr QSize kCheckSize(164, 22);
@@ -204,6 +209,7 @@ void TAppUpdateFormVCL::CreateUI() {
     for (const char* path : {"AOG", "LastVersion", "WasUpdated", "LastResult", "LastCheck", "Error",
                              "WasUpdated", "Enabled"})
         cfg->ap(QString::fromLatin1(path));
+    for (const char* path : kEngineMemory) cfg->ap(QString::fromLatin1(path));
     cfg->setIXStyle(style);
     cfg->SetFontSize(14);
 
@@ -228,6 +234,7 @@ void TAppUpdateFormVCL::CreateUI() {
     for (const char* path : {"Auto", "RestartParams", "LogEnable", "CheckInterval", "LastVersion",
                              "AOG", "RestartParams", "Server"})
         info->ap(QString::fromLatin1(path));
+    for (const char* path : kEngineMemory) info->ap(QString::fromLatin1(path));
     info->setIXStyle(style);
 
     for (txix* x : {info, cfg}) {

@@ -172,6 +172,21 @@ TEST(LocalNames, CounterpartPaths) {
     EXPECT_EQ(r.local().JustFN(), "a.svg");
     EXPECT_EQ(r.local().SetPathRelative("/tmp/cache", "d:\\elsewhere"), "");
     EXPECT_EQ(r.local().SetPathExplicit("/tmp/dl"), "/tmp/dl/A.SVG");
+    // Only a plain file name joins the folder: a server name never leads out of it.
+    for (const char* name : {"/etc/passwd", "..\\..\\x", "../x", "..", ".", "a/b", "a\\b", "c:x",
+                             "C:\\Windows\\x", "", "\\\\host\\share\\x"}) {
+        SCOPED_TRACE(name);
+        kqzFile bad;
+        bad.Justfn = name;
+        EXPECT_EQ(bad.local().SetPathExplicit("/tmp/dl"), "");
+        EXPECT_EQ(bad.local().FullFN, "");
+    }
+    for (const char* name : {"a.svg", "..a", "a..", ".hidden", "a b.txt"}) {
+        SCOPED_TRACE(name);
+        kqzFile good;
+        good.Justfn = name;
+        EXPECT_EQ(good.local().SetPathExplicit("/tmp/dl"), std::string("/tmp/dl/") + name);
+    }
     kqzFile slashes;
     slashes.FullFN = "/srv/files/a/b.txt";
     slashes.delim = "/";

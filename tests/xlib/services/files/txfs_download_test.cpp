@@ -123,6 +123,34 @@ TEST_F(Downloads, WhatADownloadDoesAndLeaves) {
          Outcome::Failed,
          1,
          "xfs.download <local> received 16 bytes where the record says 17"},
+        // The record says how much may come: not a byte more is written, whatever the body.
+        {"more than the record's size",
+         std::nullopt,
+         true,
+         {},
+         {},
+         [](kqzFile& f) { f.Size = 5; },
+         Outcome::Failed,
+         1,
+         "xfs.download <local> the server sent more than the record's 5 bytes"},
+        {"more than the record's size, over an old copy",
+         kServerTime - 1,
+         true,
+         {},
+         {.paceBytes = 2},
+         [](kqzFile& f) { f.Size = 5; },
+         Outcome::Failed,
+         1,
+         "xfs.download <local> the server sent more than the record's 5 bytes"},
+        {"a negative size",
+         std::nullopt,
+         true,
+         {},
+         {},
+         [](kqzFile& f) { f.Size = -1; },
+         Outcome::Failed,
+         0,
+         "xfs.download <local> the record's size -1 is not a file's"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,6 +311,22 @@ TEST_F(Downloads, TimeOutsArePerPhase) {
             EXPECT_EQ(countFiles(folder.path()), 0u);
         }
     }
+}
+
+// A record of 5 bytes whose body is 32 MiB: the download stops at the record's size, long before
+// the reply cap, and leaves nothing.
+TEST_F(Downloads, ABigBodyStopsAtTheRecordsSize) {
+    server_.write("xApps/app/big.bin", std::string(32u * 1024u * 1024u, 'b'));
+    auto record = fs_->GetFile("xApps\\app\\big.bin", true);
+    ASSERT_NE(record, nullptr);
+    record->Size = 5;
+    TempFolder folder("kq-dl-big");
+    const auto target = folder / "big.bin";
+    fs_->Download(record.get(), target.string(), false);
+    EXPECT_EQ(record->Error, "xfs.download " + target.string() +
+                                 " the server sent more than the record's 5 bytes");
+    EXPECT_FALSE(record->downloaded);
+    EXPECT_EQ(countFiles(folder.path()), 0u);
 }
 
 TEST_F(Downloads, RepliesOverTheCapFail) {

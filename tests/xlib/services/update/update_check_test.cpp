@@ -39,6 +39,7 @@ struct Row {
     std::string lastResult{};
     std::vector<std::pair<std::string, int>> logs{};  // lines of txAppUpdate (beginnings), levels
     bool applied = false;
+    bool refused = false;  // the settings remember the new build as refused
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -112,13 +113,17 @@ const std::vector<Row>& rows() {
         {.name = "download failed: size differs from the record",
          .faultOn = "GetFile",
          .fault = {.sizeDelta = 1},
-         .error = "Download error: received 18 bytes where the record says 19",
+         .error = "Download error: received " + std::to_string(kNewBuild.size()) +
+                  " bytes where the record says " + std::to_string(kNewBuild.size() + 1),
          .lastResult = kBefore,
-         .logs = {{"AppUpdate: GetUpdateFile  Download error: received 18 bytes", kError}}},
+         .logs = {{"AppUpdate: GetUpdateFile  Download error: received " +
+                       std::to_string(kNewBuild.size()) + " bytes",
+                   kError}}},
         {.name = "download failed: more than the record says",
          .faultOn = "GetFile",
          .fault = {.sizeDelta = -1},
-         .error = "Download error: the server sent more than the record's 17 bytes",
+         .error = "Download error: the server sent more than the record's " +
+                  std::to_string(kNewBuild.size() - 1) + " bytes",
          .lastResult = kBefore,
          .logs = {{"AppUpdate: GetUpdateFile  Download error: the server sent more", kError}}},
         {.name = "local write failed",
@@ -140,7 +145,9 @@ const std::vector<Row>& rows() {
          .blockedName = "app.temp.exe",
          .error = "Apply: cannot delete apptempfile <dir>/app.temp.exe",
          .lastResult = "Could not apply update",
-         .logs = {{"AppUpdate: Could not apply update file", kError}}},
+         .logs = {{"AppUpdate: Could not apply update file", kError},
+                  {"AppUpdate: refused the build of ", kError}},
+         .refused = true},
         {.name = "one millisecond later: an update",
          .serverTime = kRunningTime + 1,
          .error = "",
@@ -216,7 +223,18 @@ TEST_P(OneCheck, EndsAsTheTableSays) {
         if (row.blockedName != "app.temp.exe") {
             EXPECT_FALSE(fs::exists(program_ / "app.temp.exe"));
         }
-        EXPECT_FALSE(fs::exists(program_ / "CFG" / "(txAppUpdateCFG).json"));
+        if (row.refused) {
+            // Remembered, so it is not fetched again; no update recorded.
+            txAppUpdateCFG saved;
+            ASSERT_TRUE(saved.Load());
+            EXPECT_FALSE(saved.WasUpdated());
+            EXPECT_EQ(saved.UpdateTime(), TDateTime{});
+            EXPECT_EQ(services::dayMs(saved.RefusedTime()),
+                      services::dayMs(services::fromUnixMs(row.serverTime)));
+            EXPECT_EQ(saved.RefusedSize(), static_cast<qint64>(kNewBuild.size()));
+        } else {
+            EXPECT_FALSE(fs::exists(program_ / "CFG" / "(txAppUpdateCFG).json"));
+        }
         EXPECT_TRUE(restarts_.empty());
         return;
     }
@@ -231,6 +249,8 @@ TEST_P(OneCheck, EndsAsTheTableSays) {
     ASSERT_TRUE(saved.Load());
     EXPECT_TRUE(saved.WasUpdated());
     EXPECT_TRUE(saved.LastVersion()->isSet);
+    EXPECT_EQ(saved.UpdateTime(), clock_);
+    EXPECT_TRUE(saved.RestartTrial());  // until the new build has come up
     EXPECT_EQ(services::dayMs(saved.LastVersion()->FileDateTime),
               services::dayMs(services::fromUnixMs(kRunningTime)));
     EXPECT_TRUE(log_.has("txAppUpdate", "Applied Update", kNormal));

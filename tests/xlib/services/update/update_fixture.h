@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,17 +28,28 @@ namespace kq::updatetest {
 // 2024-05-01 10:20:30.123 UTC and one minute later: the running build and the new one.
 inline constexpr std::int64_t kRunningTime = 1714558830123;
 inline constexpr std::int64_t kNewTime = kRunningTime + 60'000;
-// Enough of an ELF image for the swap's check, and told apart by their last bytes.
-inline const std::string kRunningBuild = std::string(
-                                             "\x7f"
-                                             "ELF",
-                                             4) +
-                                         " the build running now";
-inline const std::string kNewBuild = std::string(
-                                         "\x7f"
-                                         "ELF",
-                                         4) +
-                                     " the new build";
+
+// A real program of this machine that answers "--help" with 0 (tests/fakes/standin_build_main).
+inline const std::string& standinBuild() {
+    static const std::string bytes = fakes::readAll(KQZ_STANDIN_BUILD);
+    return bytes;
+}
+// Two builds that start here, told apart by their last bytes.
+inline const std::string kRunningBuild = standinBuild() + " the build running now";
+inline const std::string kNewBuild = standinBuild() + " the new build";
+
+// `build` with the ELF header's machine field set to another processor's.
+inline std::string forAnotherMachine(std::string build) {
+    constexpr std::size_t kMachineAt = 18;  // e_machine, after e_ident[16] and e_type
+    const bool bigEndian = build.size() > 5 && build[5] == 2;
+    const unsigned other =
+        (static_cast<unsigned char>(build[kMachineAt + (bigEndian ? 1 : 0)]) == 0xB7)
+            ? 0x3E   // x86-64 for an AArch64 machine
+            : 0xB7;  // AArch64 for any other
+    build[kMachineAt + (bigEndian ? 1 : 0)] = static_cast<char>(other);
+    build[kMachineAt + (bigEndian ? 0 : 1)] = 0;
+    return build;
+}
 
 struct FreeThread {
     void operator()(txAppUpdate* thread) const { txthread::Free(thread); }
@@ -67,20 +79,23 @@ protected:
         kq::services::AppUpdateHost h;
         h.exePath = exe().string();
         h.arguments = arguments_;
-        h.restart = [this](const std::vector<std::string>& arguments) {
+        h.restart = [this](const std::vector<std::string>& arguments)
+            -> std::optional<services::StartedProcess> {
             restarts_.push_back(arguments);
-            return restartAnswer_;
+            if (!restartAnswer_) return std::nullopt;
+            return services::StartedProcess(0);
         };
         h.clock = [this] { return clock_; };
-        h.renameFile = [this](const std::string& from, const std::string& to, std::string& error) {
-            if (std::find(failRenames_.begin(), failRenames_.end(), ++renames_) !=
-                failRenames_.end()) {
+        h.swapStep = [this](services::SwapStep step, const std::string& from, const std::string& to,
+                            std::string& error) {
+            steps_.push_back(step);
+            if (std::find(failSteps_.begin(), failSteps_.end(), step) != failSteps_.end()) {
                 error = "refused by the test";
                 return false;
             }
-            if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-            error = "rename failed";
-            return false;
+            const bool done = services::performSwapStep(step, from, to, error);
+            if (done && afterStep_) afterStep_(step);
+            return done;
         };
         return h;
     }
@@ -118,8 +133,9 @@ protected:
     std::vector<std::string> arguments_;
     std::vector<std::vector<std::string>> restarts_;
     bool restartAnswer_ = true;
-    int renames_ = 0;
-    std::vector<int> failRenames_;  // the renames (1, 2, ...) that fail
+    std::vector<services::SwapStep> steps_;              // the swap steps asked for, in order
+    std::vector<services::SwapStep> failSteps_;          // the steps that fail
+    std::function<void(services::SwapStep)> afterStep_;  // runs after each step done
 };
 
 }  // namespace kq::updatetest

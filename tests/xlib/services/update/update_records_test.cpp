@@ -123,7 +123,9 @@ TEST_F(UpdateSettingsFile, DefaultsAreWrittenAsOneLine) {
         R"("isSet":false,"MajorVersion":0,"MinorVersion":0,"OriginalFileName":"",)"
         R"("preRelease":false,"privateBuild":false,"ProductName":"","ProductVersion":"",)"
         R"("Release":0,"SpecialBuild":false,"Trademarks":""},"LogEnable":true,)"
-        R"("RestartParams":"sleep --sleepms=1000 nosplash=1","Server":"","WasUpdated":false})");
+        R"("RefusedSize":0,"RefusedTime":0,)"
+        R"("RestartParams":"sleep --sleepms=1000 nosplash=1","RestartTrial":false,"Server":"",)"
+        R"("UpdateTime":0,"WasUpdated":false})");
 }
 
 TEST_F(UpdateSettingsFile, SetUpdatedRecordsTheRunningBuildAndSaves) {

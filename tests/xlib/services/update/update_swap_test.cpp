@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,47 +32,65 @@ protected:
 
     std::string at(const std::string& name) const { return (program_ / name).string(); }
 
-    // Nothing changed: the running build under its name, nothing beside it, nothing recorded.
-    void expectRunningBuildUntouched() {
+    // Nothing changed: the running build under its name, nothing beside it, no update recorded;
+    // a check that refused the new build remembers it as refused.
+    void expectRunningBuildUntouched(bool refused = false) {
         EXPECT_EQ(fakes::readAll(exe()), kRunningBuild);
         EXPECT_EQ(fakes::writeTimeMs(exe()), kRunningTime);
         EXPECT_FALSE(fs::exists(program_ / "app.temp.exe"));
         EXPECT_FALSE(fs::exists(program_ / "app.temp.dl"));
-        EXPECT_FALSE(fs::exists(program_ / "CFG" / "(txAppUpdateCFG).json"));
+        if (!refused) {
+            EXPECT_FALSE(fs::exists(program_ / "CFG" / "(txAppUpdateCFG).json"));
+        } else {
+            txAppUpdateCFG saved;
+            ASSERT_TRUE(saved.Load());
+            EXPECT_FALSE(saved.WasUpdated());
+            EXPECT_EQ(saved.UpdateTime(), TDateTime{});
+            EXPECT_TRUE(saved.WasRefused(
+                services::fromUnixMs(kNewTime),
+                static_cast<qint64>(fakes::readAll(server_ / "xApps/app/app").size())));
+        }
         EXPECT_TRUE(restarts_.empty());
     }
 };
 
-TEST_F(Swap, NewBuildNotRenamedIntoPlaceMovesTheRunningOneBack) {
-    failRenames_ = {2};
+TEST_F(Swap, NewBuildNotRenamedIntoPlaceLeavesTheRunningOneThere) {
+    failSteps_ = {services::SwapStep::PutNewBuildInPlace};
     UpdatePtr thread = make();
     EXPECT_FALSE(thread->DoUpdate(false));
     EXPECT_EQ(thread->error(), "Apply: cannot rename " + at("app.temp.dl") + " to " + at("app") +
                                    ": refused by the test");
     EXPECT_EQ(thread->LastResult(), "Could not apply update");
     EXPECT_TRUE(logged("AppUpdate: Could not apply update file", 3));
-    expectRunningBuildUntouched();
+    expectRunningBuildUntouched(true);
 }
 
-TEST_F(Swap, RunningBuildNotMovedAsideChangesNothing) {
-    failRenames_ = {1};
+TEST_F(Swap, RunningBuildNotKeptChangesNothing) {
+    failSteps_ = {services::SwapStep::KeepRunningBuild};
     UpdatePtr thread = make();
     EXPECT_FALSE(thread->DoUpdate(false));
-    EXPECT_EQ(thread->error(), "Apply: cannot rename " + at("app") + " to " + at("app.temp.exe") +
+    EXPECT_EQ(thread->error(), "Apply: cannot link " + at("app") + " to " + at("app.temp.exe") +
                                    ": refused by the test");
-    expectRunningBuildUntouched();
+    expectRunningBuildUntouched(true);
 }
 
-// The worst case is said in full: where the running build is now.
-TEST_F(Swap, AFailedMoveBackSaysWhereTheRunningBuildIs) {
-    failRenames_ = {2, 3};
+// The swap takes two steps, and the program's path never goes without the running build or
+// the new one: the running build gets a second name first, then the new one replaces the path in
+// one rename. Never a step that moves the running build away.
+TEST_F(Swap, TheStepsKeepARunnableProgramAtThePath) {
+    std::vector<std::string> atPath;
+    afterStep_ = [&](services::SwapStep) {
+        atPath.push_back(fakes::readAll(exe()));
+        std::string why;
+        EXPECT_TRUE(services::startsHere(exe().string(), services::kStartProbeBound, nullptr, why))
+            << why;
+    };
     UpdatePtr thread = make();
-    EXPECT_FALSE(thread->DoUpdate(false));
-    EXPECT_EQ(thread->error(), "Apply: cannot rename " + at("app.temp.dl") + " to " + at("app") +
-                                   ": refused by the test; the running build stays at " +
-                                   at("app.temp.exe") + " (refused by the test)");
+    ASSERT_TRUE(thread->DoUpdate(false));
+    EXPECT_EQ(steps_, (std::vector<services::SwapStep>{services::SwapStep::KeepRunningBuild,
+                                                       services::SwapStep::PutNewBuildInPlace}));
+    EXPECT_EQ(atPath, (std::vector<std::string>{kRunningBuild, kNewBuild}));
     EXPECT_EQ(fakes::readAll(program_ / "app.temp.exe"), kRunningBuild);
-    EXPECT_FALSE(fs::exists(program_ / "app.temp.dl"));
 }
 
 // A file system that keeps whole seconds only would give the new build a time before the
@@ -93,7 +113,65 @@ TEST_F(Swap, SomethingElseThanAProgramIsNotSwappedIn) {
     EXPECT_EQ(thread->error(),
               "Apply: the download is not a program for this system: " + at("app.temp.dl"));
     EXPECT_EQ(thread->LastResult(), "Could not apply update");
-    expectRunningBuildUntouched();
+    expectRunningBuildUntouched(true);
+}
+
+// What passes for a program until it has to start: the new build must start here before it
+// replaces the running one. Refused, it is not fetched again at the next checks.
+TEST_F(Swap, ABuildThatDoesNotStartHereIsRefusedOnce) {
+    struct Case {
+        std::string name;
+        std::string build;
+        std::string error;  // how the error begins, after the work file's name
+    };
+    const std::string work = at("app.temp.dl");
+    const std::string elfMagic(
+        "\x7f"
+        "ELF",
+        4);
+    const std::vector<Case> cases = {
+        {"the ELF magic and garbage", elfMagic + std::string(200, 'x'),
+         "Apply: the download is not a program for this system: " + work},
+        {"this machine's header and garbage", standinBuild().substr(0, 64) + std::string(200, 'x'),
+         "Apply: the download does not start here: " + work + ": "},
+        {"an ELF program for another machine", forAnotherMachine(kNewBuild),
+         "Apply: the download is not a program for this system: " + work},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(program_ / "CFG");
+        offer(c.build);
+        const std::size_t before = requestsFor("DownloadFile");
+        UpdatePtr thread = make();
+        EXPECT_FALSE(thread->DoUpdate(false));
+        EXPECT_EQ(thread->error().rfind(c.error, 0), 0u) << thread->error();
+        expectRunningBuildUntouched(true);
+        for (int check = 0; check < 2; ++check) {
+            advance(900000);
+            EXPECT_FALSE(thread->DoUpdate(false));
+            EXPECT_EQ(thread->LastResult(), "Refused before, waiting for another build");
+        }
+        EXPECT_EQ(requestsFor("DownloadFile") - before, 1u);
+        // A new time on the server is another build: fetched again.
+        offer(c.build, kNewTime + 1);
+        EXPECT_FALSE(thread->DoUpdate(false));
+        EXPECT_EQ(requestsFor("DownloadFile") - before, 2u);
+    }
+}
+
+// A build that does not end its "--help" within the bound is killed and refused.
+TEST_F(Swap, ABuildThatHangsIsStoppedByTheBound) {
+    const std::string script = "#!/bin/sh\nsleep 60\n";
+    std::string why;
+    const fs::path hanging = program_.write("hanging", script);
+    fs::permissions(hanging, fs::perms(0755));
+    EXPECT_FALSE(
+        services::startsHere(hanging.string(), std::chrono::milliseconds(300), nullptr, why));
+    EXPECT_EQ(why, "it did not end within 300 ms");
+    std::atomic<bool> cancel{true};
+    EXPECT_FALSE(services::startsHere(hanging.string(), services::kStartProbeBound, &cancel, why));
+    EXPECT_EQ(why, "stopped: the program is ending");
+    EXPECT_TRUE(services::startsHere(exe().string(), services::kStartProbeBound, nullptr, why));
 }
 
 TEST_F(Swap, NoDownloadNoSwap) {
@@ -143,6 +221,31 @@ TEST_F(Swap, RestartArgumentsAreTheProgramsThenTheRestartParameters) {
         {"an argument with blanks stays one", {"a b", "", "c"}, true, "", "", {"a b", "c"}},
         {"CopyParams off", {"--folder=x"}, false, "sleep", "", {"sleep"}},
         {"quoted restart parameters", {}, true, "\"x y\"  z ", "", {"x y", "z"}},
+        // A program that a restart started: the same line again, not one item more.
+        {"restarted before",
+         {"sleep", "--sleepms=1000", "nosplash=1"},
+         true,
+         "sleep --sleepms=1000 nosplash=1",
+         "",
+         {"sleep", "--sleepms=1000", "nosplash=1"}},
+        {"restarted before, with its own arguments",
+         {"--folder=x", "sleep", "--sleepms=1000", "nosplash=1"},
+         true,
+         "sleep --sleepms=1000 nosplash=1",
+         "",
+         {"--folder=x", "sleep", "--sleepms=1000", "nosplash=1"}},
+        {"restarted before on the user's request",
+         {"sleep", "--sleepms=1000", "nosplash=1", "noHide=1"},
+         true,
+         "sleep --sleepms=1000 nosplash=1",
+         "",
+         {"sleep", "--sleepms=1000", "nosplash=1"}},
+        {"asked again",
+         {"sleep", "--sleepms=1000", "nosplash=1", "noHide=1"},
+         true,
+         "sleep --sleepms=1000 nosplash=1",
+         "noHide=1",
+         {"sleep", "--sleepms=1000", "nosplash=1", "noHide=1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +276,11 @@ protected:
     UpdatePtr makeWith(txAppMan& app) {
         services::AppUpdateHost h = host();
         h.arguments = app.ParamItems();
-        h.restart = [&app](const std::vector<std::string>& a) { return app.AppRestart(a); };
+        h.restart =
+            [&app](const std::vector<std::string>& a) -> std::optional<services::StartedProcess> {
+            if (!app.AppRestart(a)) return std::nullopt;
+            return services::StartedProcess(app.lastStarted());
+        };
         UpdatePtr thread(new txAppUpdate(std::move(h)));
         thread->setServer(fake_.serviceUri());
         thread->setAutoRestart(true);
@@ -212,6 +319,14 @@ TEST_F(RestartThroughAppMan, StartsTheProgramWithItsArgumentsThenTheRestartLine)
               (std::vector<std::string>{probe, "--folder=x", "b c", "sleep", "--sleepms=1000",
                                         "nosplash=1", "noHide=1"}));
     EXPECT_EQ(thread->cfg()->TempParam(), "");  // for one restart only
+    // On trial until the new build comes up; the program watches the process it started.
+    const auto trial = thread->pendingRestartTrial();
+    ASSERT_TRUE(trial);
+    EXPECT_GT(trial->pid, 0);
+    EXPECT_EQ(trial->exePath, exe().string());
+    EXPECT_EQ(trial->keptPath, at("app.temp.exe"));
+    EXPECT_EQ(trial->serverSize, static_cast<qint64>(kNewBuild.size()));
+    EXPECT_TRUE(thread->cfg()->RestartTrial());
 }
 
 TEST_F(RestartThroughAppMan, AFailedStartKeepsTheProgramRunning) {
@@ -224,6 +339,8 @@ TEST_F(RestartThroughAppMan, AFailedStartKeepsTheProgramRunning) {
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(logged("AppUpdate: Could not restart; the new build runs from the next start", 3));
     EXPECT_EQ(thread->cfg()->TempParam(), "noHide=1");
+    EXPECT_FALSE(thread->pendingRestartTrial());
+    EXPECT_FALSE(thread->cfg()->RestartTrial());
     EXPECT_EQ(fakes::readAll(exe()), kNewBuild);
 }
 

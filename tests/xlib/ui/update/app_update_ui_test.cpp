@@ -81,7 +81,9 @@ protected:
         }
         kq::services::AppUpdateHost host;
         host.exePath = (program_ / "app").string();
-        host.restart = [](const std::vector<std::string>&) { return false; };
+        host.restart = [](const std::vector<std::string>&) {
+            return std::optional<kq::services::StartedProcess>();
+        };
         return InitAppUpdate(0, false, std::move(host));
     }
 
