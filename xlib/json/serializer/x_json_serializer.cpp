@@ -67,6 +67,8 @@ bool TRTTIJson::xIsAllowed(const QObject& object, const std::string& name, const
                            const std::string& tail) {
     LogI("**** Checking: " + name);
     LogI("**** CurTail: " + tail + "." + name);
+    // An event is never written nor read; its handler is not even looked at.
+    if (p.isEvent()) return false;
     try {
         bool allowed = !options_->ExProps.contains(name);
         // The value is read even for a refused name: its getter runs in any case.

@@ -136,7 +136,7 @@ TEST(SerializerWrite, ACycleEndsWithAnErrorOrIsLeftOut) {
         FAIL() << "no error";
     } catch (const EJsonSerializeError& e) {
         EXPECT_STREQ(e.what(),
-                     "Serialize Error -> Object (cyclic reference: an object of class "
+                     "Serialize Error -> Object (cyclic reference at Self: an object of class "
                      "\"tSerTree\" holds itself)");
     }
 }
