@@ -4,11 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/reflection/class_registry.h"
 #include "x_kinds_classes.h"
 #include "xlib/json/properties/x_persistence.h"
 #include "xlib/json/properties/x_reader.h"
 
 namespace {
+
+// The items the readers make are made by class name.
+class XBoundsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        kq::refl::classRegistry().add<tXPart>();
+        kq::refl::classRegistry().add<tXNested>();
+    }
+};
+using XMalformedValueTest = XBoundsTest;
+using XDictionaryTest = XBoundsTest;
 
 // Reads `json` into `object` the way a settings file is read; answers the failure's message.
 std::string ReadFailure(QObject& object, const std::string& json) {
@@ -28,7 +40,7 @@ struct MalformedCase {
     std::string message;
 };
 
-TEST(XMalformedValueTest, TheTokenAndItsPathAreReported) {
+TEST_F(XMalformedValueTest, TheTokenAndItsPathAreReported) {
     const std::vector<MalformedCase> cases = {
         {"a word that is no keyword inside a list", R"({"Weights":[1,NAN,2],"Tail":5})",
          "root.Weights: NAN: Value expected but invalid character found"},
@@ -54,13 +66,13 @@ TEST(XMalformedValueTest, TheTokenAndItsPathAreReported) {
     }
 }
 
-TEST(XMalformedValueTest, AValueThatOnlyDoesNotFitStillLetsTheReadGoOn) {
+TEST_F(XMalformedValueTest, AValueThatOnlyDoesNotFitStillLetsTheReadGoOn) {
     tXKinds kinds;
     EXPECT_EQ(ReadFailure(kinds, R"({"Weights":[1,"x"],"Tail":5})"), "");
     EXPECT_EQ(kinds.m_tail, 5);
 }
 
-TEST(XDictionaryTest, ManyKeysAreReadAndARepeatedOneIsFound) {
+TEST_F(XDictionaryTest, ManyKeysAreReadAndARepeatedOneIsFound) {
     constexpr int kKeys = 20000;
     std::string json = R"({"Hosts":[)";
     for (int i = 0; i < kKeys; ++i) {
