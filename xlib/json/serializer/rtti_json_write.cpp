@@ -128,7 +128,7 @@ std::optional<JValue> TRTTIJson::SerializeObject(const QObject* object) {
                 continue;
             if (comment && !comment->empty())
                 doc.add("#Comment#->" + member, JValue::String(*comment));
-            LogI("Writing: " + member);
+            if (options_->LogInfo) LogI("Writing: " + member);
             const Value value = p.read(*object);
             if (IsObjectKind(p)) {
                 const auto* held = std::get_if<QObject*>(&value);

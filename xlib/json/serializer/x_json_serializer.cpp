@@ -65,8 +65,10 @@ bool TRTTIJson::IsAllowedProperty(const QObject& object, const std::string& name
 
 bool TRTTIJson::xIsAllowed(const QObject& object, const std::string& name, const Property& p,
                            const std::string& tail) {
-    LogI("**** Checking: " + name);
-    LogI("**** CurTail: " + tail + "." + name);
+    if (options_->LogInfo) {  // the texts are made only for a log that takes them
+        LogI("**** Checking: " + name);
+        LogI("**** CurTail: " + tail + "." + name);
+    }
     // An event is never written nor read; its handler is not even looked at.
     if (p.isEvent()) return false;
     try {
