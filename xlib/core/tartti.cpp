@@ -30,7 +30,7 @@ void WalkClass(const QMetaObject& cls, const std::string& prefix,
     for (const Property& p : kq::refl::propertiesOf(cls).all()) {
         if (p.declaringClass() != &cls || !p.isPublished() || !p.isReadable()) continue;
         const std::string name = prefix + "." + p.name();
-        out.push_back(name);
+        if (!p.isEvent()) out.push_back(name);
         if (!IsClassTyped(p)) continue;
         const bool walking = std::find(path.begin(), path.end(), p.classType()) != path.end();
         if (!walking) WalkClass(*p.classType(), name, path, out);
@@ -101,7 +101,7 @@ std::vector<std::string> TaRTTI::GetPropsR(const QObject* CheckObject) const {
     std::vector<const QMetaObject*> path{&cls};
     for (const Property& p : kq::refl::propertiesOf(cls).all()) {
         if (!p.isPublished() || !p.isReadable()) continue;
-        out.push_back(p.name());
+        if (!p.isEvent()) out.push_back(p.name());
         if (!IsClassTyped(p)) continue;
         const bool walking = std::find(path.begin(), path.end(), p.classType()) != path.end();
         if (!walking) WalkClass(*p.classType(), p.name(), path, out);

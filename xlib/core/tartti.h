@@ -19,12 +19,12 @@ public:
     // declaration order (base class first). Nothing for a null object or for this helper itself.
     std::optional<std::vector<std::string>> GetProps(const QObject* CheckObject) const;
 
-    // The published, readable properties (own and inherited), each class-typed one followed by
-    // the properties its class declares itself, as "name.member", and so on down. The walk
-    // follows the declared types, never the objects held; a class met again on the way down is
-    // listed but not walked again, so a class holding a property of its own type ends. Each
-    // walked class is logged ("DoType " + prefix = class name). Empty for a null object or this
-    // helper itself.
+    // The published, readable properties that are no events (own and inherited), each
+    // class-typed one followed by the properties its class declares itself, as "name.member",
+    // and so on down. The walk follows the declared types, never the objects held; a class met
+    // again on the way down is listed but not walked again, so a class holding a property of its
+    // own type ends. Each walked class is logged ("DoType " + prefix = class name). Empty for a
+    // null object or this helper itself.
     std::vector<std::string> GetPropsR(const QObject* CheckObject) const;
 
     // The current value of the named property (name compared ignoring ASCII case) as text:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/reflection/tdatetime.h"
+#include "platform/reflection/tmethod.h"
 
 // Classes for the reflection helpers: a version record held by a settings-like class, and a
 // class that holds an object of its own type.
@@ -52,4 +53,25 @@ class tHelperNode : public QObject {
 public:
     std::string m_name;
     tHelperNode* m_next = nullptr;
+};
+
+// Published events beside other properties, at the top and in a walked class.
+class tHelperEvents : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::string Caption MEMBER m_caption)
+    Q_PROPERTY(TMethod onChange MEMBER m_onChange)
+public:
+    std::string m_caption;
+    TMethod m_onChange;
+};
+
+class tHelperPanel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(TMethod onClick MEMBER m_onClick)
+    Q_PROPERTY(std::string host MEMBER m_host)
+    Q_PROPERTY(tHelperEvents* Inner MEMBER m_inner)
+public:
+    TMethod m_onClick;
+    std::string m_host;
+    tHelperEvents* m_inner = nullptr;
 };

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/xlib/core/helper_test_classes.h"
 #include "support/log_capture.h"
+#include "tests/xlib/core/helper_test_classes.h"
 #include "xlib/core/tartti.h"
 #include "xlib/core/tastringlist.h"
 #include "xlib/core/txliststring.h"
@@ -35,6 +35,13 @@ TEST(TaRTTI, GetPropsRWalksDeclaredClassesAndLogsEachWalk) {
     EXPECT_TRUE(capture.has("TaRTTI", "DoType NextVersion = tHelperVersionEx", 1));
     EXPECT_TRUE(aRTTI().GetPropsR(nullptr).empty());
     EXPECT_TRUE(aRTTI().GetPropsR(&aRTTI()).empty());
+}
+
+TEST(TaRTTI, GetPropsRLeavesOutEvents) {
+    tHelperPanel panel;
+    EXPECT_EQ(aRTTI().GetPropsR(&panel), (Names{"host", "Inner", "Inner.Caption"}));
+    // The flat list keeps every property.
+    EXPECT_EQ(*aRTTI().GetProps(&panel), (Names{"onClick", "host", "Inner"}));
 }
 
 TEST(TaRTTI, GetPropsREndsOnAClassHoldingItsOwnType) {

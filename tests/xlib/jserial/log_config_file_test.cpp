@@ -100,6 +100,13 @@ TEST_P(LogConfigFile, Reads) {
     EXPECT_EQ(store.Load([](tLogCFG&, const std::string&) { FAIL() << "read twice"; }), c.loaded);
 }
 
+// A string that never closes, full of escaped quotes, of about `kb` kilobytes.
+std::string UnclosedQuotes(std::size_t kb) {
+    std::string text = R"({"classes":[{"OwnerClass":")";
+    while (text.size() < kb * 1024) text += "\\\" ";
+    return text;
+}
+
 const std::vector<FileCase> kCases = {
     {.name = "no file", .text = std::nullopt, .loaded = false},
     {.name = "an empty file", .text = "", .loaded = true, .error = "Could not load = FILE"},
@@ -222,6 +229,22 @@ const std::vector<FileCase> kCases = {
      .text = R"({"MaxErrors":4 7})",
      .loaded = false,
      .error = "LOAD Not a valid Json"},
+    {.name = "an unclosed string of escaped quotes, 40 KB",
+     .text = UnclosedQuotes(40),
+     .loaded = false,
+     .error = "LOAD Not a valid Json"},
+    {.name = "the same, 80 KB",
+     .text = UnclosedQuotes(80),
+     .loaded = false,
+     .error = "LOAD Not a valid Json"},
+    {.name = "the same, 160 KB",
+     .text = UnclosedQuotes(160),
+     .loaded = false,
+     .error = "LOAD Not a valid Json"},
+    {.name = "a string of half a million characters",
+     .text = R"({"MaxErrors":3,"Note":")" + std::string(500000, 'x') + R"("})",
+     .loaded = true,
+     .maxErrors = 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Variants, LogConfigFile, ::testing::ValuesIn(kCases));

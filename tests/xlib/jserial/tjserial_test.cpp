@@ -8,8 +8,8 @@
 
 #include "fakes/fake_switch_device.h"
 #include "platform/http/curl_global.h"
-#include "tests/xlib/jserial/jserial_fixture.h"
 #include "support/log_capture.h"
+#include "tests/xlib/jserial/jserial_fixture.h"
 
 namespace {
 
@@ -66,11 +66,20 @@ TEST_F(Front, NoTextMeansCouldNotLoad) {
     EXPECT_EQ(target.m_host, "h");
     EXPECT_EQ(front.LoadJSFile(path("missing.json")), "");
     EXPECT_EQ(front.LoadobjectJS(&target, ""), "");
-    // A text the strip refuses (a literal past its memory bound) is logged and loads nothing.
-    const std::string huge = write("huge.json", "{\"host\":\"" + std::string(2000000, 'x') + "\"}");
-    EXPECT_EQ(front.Loadobject(&target, huge), "");
-    EXPECT_TRUE(capture.has("TJSerial", "Could not load = " + huge, 3));
-    EXPECT_EQ(target.m_host, "h");
+}
+
+// The only bound on a text is its file's: a long string member loads like a short one.
+TEST_F(Front, ALongStringLoadsWhole) {
+    LogCapture capture;
+    TJSerial front;
+    tJsTarget target;
+    for (const std::size_t length : {500000u, 2000000u}) {
+        const std::string host(length, 'x');
+        const std::string file = write("long.json", "{ \"host\" : \"" + host + "\" }");
+        EXPECT_EQ(front.Loadobject(&target, file), "{\"host\":\"" + host + "\"}");
+        EXPECT_EQ(target.m_host, host);
+        EXPECT_FALSE(capture.has("TJSerial", "Could not load = " + file, 3));
+    }
 }
 
 TEST_F(Front, OptionsChooseTheLevel) {

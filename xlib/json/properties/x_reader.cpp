@@ -1,6 +1,7 @@
 #include "xlib/json/properties/x_reader.h"
 
 #include <QObject>
+#include <QSet>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -91,6 +92,20 @@ QByteArray BytesFromHex(const std::string& text) {
         bytes.append(static_cast<char>(high << 4 | low));
     }
     return bytes;
+}
+
+// Failures after which the token reader cannot be driven further: text that is not JSON, found
+// while looking ahead, and the end of the text inside a value.
+bool EndsTheText(const std::exception& e) {
+    return dynamic_cast<const XJSONReader::EUnterminatedArray*>(&e) != nullptr ||
+           dynamic_cast<const XJSONReader::EUnterminatedObject*>(&e) != nullptr ||
+           dynamic_cast<const XJSONReader::ENameExpected*>(&e) != nullptr ||
+           dynamic_cast<const XJSONReader::EColonExpected*>(&e) != nullptr ||
+           dynamic_cast<const XJSONReader::EMultipleRootNotAllowed*>(&e) != nullptr ||
+           dynamic_cast<const XJSONReader::EExpectedValue*>(&e) != nullptr ||
+           dynamic_cast<const XJSONReader::EObjectOrArrayExpected*>(&e) != nullptr ||
+           dynamic_cast<const XJSONReader::ETooManyDepthLevels*>(&e) != nullptr ||
+           dynamic_cast<const XJSONReader::EEndOfInputReached*>(&e) != nullptr;
 }
 
 }  // namespace
@@ -427,6 +442,8 @@ void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
             ReadPropInfoValue(obj, p);
             if (p.name() == "Size" && XPersistence::IsFont(*obj.metaObject())) ReadFontUnit(obj, p);
         }
+    } catch (const EMalformedValue&) {
+        throw;  // told where it was found, further down
     } catch (const std::exception& e) {
         if (nested) {
             doLog("FAIL " + p.name() + " (" + e.what() + ") " + " xreader.readproperty");
@@ -434,13 +451,20 @@ void XReader::ReadProperty(QObject& obj, const kq::refl::Property& p) {
             doLog("SET FAIL " + p.name() + "<" + (p.isEvent() ? "tkMethod" : KindText(p.kind())) +
                   ">" + " (" + e.what() + ") " + " xreader.readpropinfovalue");
         }
+        std::string path;
+        path.reserve(names.full.size() + 1 + names.member.size());
+        path.append(names.full).append(1, '.').append(names.member);
+        // Text that is not JSON ends the read: said here, with the token and where it stands,
+        // rather than as whatever the next look at the broken text would say.
+        if (EndsTheText(e)) {
+            std::string token = FReader->FailedTokenText();
+            if (token.empty()) token = "the end of the text";
+            throw EMalformedValue(path + ": " + token + ": " + e.what());
+        }
         // Only this value is lost: reading goes on with the next member of this object.
         SkipToDepth(depth);
         FReader->fFullName = names.full;
         FReader->fObjName = names.obj;
-        std::string path;
-        path.reserve(names.full.size() + 1 + names.member.size());
-        path.append(names.full).append(1, '.').append(names.member);
         // The person who edited the text learns why the value did not take. Recorded on the
         // logger of the object being read, where the load or the reply it came with is recorded.
         kq::log::zorvOf(FRootObject != nullptr ? *FRootObject : obj)
@@ -564,7 +588,9 @@ void XReader::ReadClassValue(QObject& obj, const kq::refl::Property& p) {
             if (status != kq::refl::SetStatus::Ok)
                 throw EConvertError(std::string(kq::refl::describe(status)));
         } else {
-            FReferences.push_back(XObjectReference{&obj, &p, FReader->ReadString()});
+            std::string path = FReader->fFullName + "." + FReader->fDeferredName;
+            FReferences.push_back(
+                XObjectReference{&obj, &p, FReader->ReadString(), std::move(path)});
         }
         return;
     }
@@ -708,6 +734,8 @@ void XReader::ReadGenericDoubleList(XDoubleList& list) {
 void XReader::ReadGenericDictionary(XObjectDictionary& dict) {
     const QMetaObject& itemClass = ItemClassOf(dict, dict.itemClass());
     std::vector<std::pair<QString, std::unique_ptr<QObject>>> pairs;
+    // The keys met so far, so that each new one is checked at once, however many there are.
+    QSet<QString> keys;
     FReader->ReadBeginArray();
     while (FReader->HasNext()) {
         if (FReader->IsNull()) {
@@ -718,12 +746,10 @@ void XReader::ReadGenericDictionary(XObjectDictionary& dict) {
         FReader->ReadBeginObject();
         const QString key = QString::fromStdString(FReader->ReadName());
         if (key.isEmpty()) throw ETMSFNCReaderException("Empty dictionary key");
-        for (const auto& pair : pairs) {
-            if (pair.first == key) {
-                throw ETMSFNCReaderException("Duplicate dictionary key \"" + key.toStdString() +
-                                             "\"");
-            }
+        if (keys.contains(key)) {
+            throw ETMSFNCReaderException("Duplicate dictionary key \"" + key.toStdString() + "\"");
         }
+        keys.insert(key);
         pairs.emplace_back(key, ReadSingleObject(itemClass));
         FReader->ReadEndObject();
     }
@@ -798,6 +824,10 @@ void XReader::SolveReferences() {
     for (const XObjectReference& ref : pending) {
         if (ref.Instance.isNull()) continue;  // the object went away since it was read
         QObject* target = io->FindObject(*ref.Prop->classType(), ref.Id);
+        if (target == nullptr) {
+            zorvCFG("XReader").error("SolveReferences",
+                                     ref.Path + ": no object named \"" + ref.Id + "\"");
+        }
         const kq::refl::SetStatus status = ref.Prop->write(*ref.Instance, target);
         if (status != kq::refl::SetStatus::Ok) {
             zorvCFG("XReader").error("SolveReferences " + ref.Prop->name(),

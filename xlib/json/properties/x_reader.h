@@ -30,6 +30,7 @@ struct XObjectReference {
     QPointer<QObject> Instance;
     const kq::refl::Property* Prop = nullptr;
     std::string Id;
+    std::string Path;  // where it was read, root.a.b
 };
 
 // Fills an existing object's published properties from JSON through an XJSONReader: members
@@ -41,6 +42,14 @@ struct XObjectReference {
 class XReader {
 public:
     using LogReceiver = std::function<void(const std::string& text)>;
+
+    // Text that is not JSON inside a member's value: the token reader cannot go on, so the read
+    // ends here. The message names the member's path and the token:
+    // "root.DL: NAN: Value expected but invalid character found".
+    class EMalformedValue : public kq::json::XJSONError {
+    public:
+        using kq::json::XJSONError::XJSONError;
+    };
 
     // Reads `AStream` where it stands: the text must outlive the reader.
     explicit XReader(std::string_view AStream);
@@ -72,8 +81,8 @@ public:
     void SetExcludeProperties(std::vector<std::string> list);
 
     // Sets each property read as a reference text to the object the IO reference finds for it
-    // (null when it finds none), then forgets them. Needs an IO reference that offers
-    // IXPersistenceIO; a run never calls it itself.
+    // (null when it finds none, recorded at error level with the path and the name), then forgets
+    // them. Needs an IO reference that offers IXPersistenceIO; a run never calls it itself.
     void SolveReferences();
     // References read but not yet solved.
     const std::vector<XObjectReference>& References() const { return FReferences; }

@@ -374,7 +374,7 @@ void tAJO::processObject(TAJInfo* root, JValue& object, bool noinfo) {
     // order of their members.
     std::vector<std::pair<std::string, std::string>> orders;
     for (std::size_t i = 0; i < object.size(); ++i) {
-        const std::string& name = object.nameAt(i);
+        const std::string name(object.nameAt(i));
         if (!HasAnnotationForm(name) || !object.at(i).isScalar()) continue;
         const std::string field = propField(name);
         const std::string kind = isProp(name);

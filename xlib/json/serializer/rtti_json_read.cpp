@@ -32,21 +32,16 @@ bool HasMembers(const JValue& v) {
     return (v.isObject() || v.isArray()) && v.size() > 0;
 }
 
-// A text that starts with a double quote loses its surrounding quotes and "" inside becomes
-// one quote; any other text stays as it is.
+// A text enclosed in double quotes loses them, and "" inside becomes one quote. Any other text
+// stays as it is: one that only starts with a quote ("Hello" she said) is no quoted text, and
+// cutting it at its second quote would lose the rest.
 std::string Dequote(const std::string& text) {
-    if (text.empty() || text.front() != '"') return text;
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return text;
     std::string out;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        if (text[i] == '"') {
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-                out.push_back('"');
-                ++i;
-                continue;
-            }
-            break;
-        }
+    out.reserve(text.size() - 2);
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
         out.push_back(text[i]);
+        if (text[i] == '"' && i + 2 < text.size() && text[i + 1] == '"') ++i;
     }
     return out;
 }

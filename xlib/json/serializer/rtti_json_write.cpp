@@ -7,6 +7,7 @@
 
 #include "platform/reflection/class_properties.h"
 #include "platform/reflection/object_list.h"
+#include "platform/reflection/plain_list.h"
 #include "xlib/core/txliststring.h"
 #include "xlib/json/serializer/iso_date_time.h"
 #include "xlib/json/serializer/x_json_serializer.h"
@@ -54,12 +55,13 @@ public:
     Writing(TRTTIJson& engine, const QObject& object) : engine_(engine) {
         auto& stack = engine.writing_;
         if (std::find(stack.begin(), stack.end(), &object) != stack.end())
-            throw WriteStop(std::string("Serialize Error -> Object (cyclic reference: an object "
-                                        "of class \"") +
-                            object.metaObject()->className() + "\" holds itself)");
+            throw WriteStop("Serialize Error -> Object (cyclic reference at " + engine.PathText() +
+                            ": an object of class \"" + object.metaObject()->className() +
+                            "\" holds itself)");
         if (stack.size() >= kq::json::kMaxJsonDepth)
             throw WriteStop("Serialize Error -> Object (objects nested deeper than " +
-                            std::to_string(kq::json::kMaxJsonDepth) + " levels)");
+                            std::to_string(kq::json::kMaxJsonDepth) + " levels at " +
+                            engine.PathText() + ")");
         stack.push_back(&object);
     }
     ~Writing() { engine_.writing_.pop_back(); }
@@ -70,14 +72,33 @@ private:
     TRTTIJson& engine_;
 };
 
+// One step down the path for the time of writing what lies below it.
+class TRTTIJson::PathStep {
+public:
+    PathStep(TRTTIJson& engine, std::string segment) : engine_(engine) {
+        engine.path_.push_back(std::move(segment));
+    }
+    ~PathStep() { engine_.path_.pop_back(); }
+    PathStep(const PathStep&) = delete;
+    PathStep& operator=(const PathStep&) = delete;
+
+private:
+    TRTTIJson& engine_;
+};
+
+std::string TRTTIJson::PathText() const {
+    std::string text;
+    for (const std::string& segment : path_) {
+        if (!text.empty() && !segment.starts_with('[')) text.push_back('.');
+        text += segment;
+    }
+    return text;
+}
+
 std::optional<JValue> TRTTIJson::SerializeObject(const QObject* object) {
     if (!object) return std::nullopt;
-    // Path bookkeeping: an object met before takes its recorded path back.
-    if (auto it = OT.find(object); it != OT.end())
-        co = it->second;
-    else
-        OT.emplace(object, co);
-    const std::string tail = co;
+    // The object's path is made into a text only for a line that shows it.
+    const std::string tail = options_->LogInfo ? PathText() : std::string();
     if (options_->Unique && !written_.insert(object).second) {
         LogI(std::string(125, 'A'));
         return std::nullopt;
@@ -102,16 +123,16 @@ std::optional<JValue> TRTTIJson::SerializeObject(const QObject* object) {
             const bool marked = p.hasAttribute(TNotSerializableProperty::Attribute);
             const auto comment = p.attribute(TCommentProperty::Attribute);
             if (!LevelAdmits(p)) continue;
-            if (IsObjectKind(p) && p.isPublished()) co += (co.empty() ? "" : ".") + member;
             if (!IsAllowedProperty(*object, member) || marked ||
                 !xIsAllowed(*object, member, p, tail))
                 continue;
             if (comment && !comment->empty())
                 doc.add("#Comment#->" + member, JValue::String(*comment));
-            LogI("Writing: " + member);
+            if (options_->LogInfo) LogI("Writing: " + member);
             const Value value = p.read(*object);
             if (IsObjectKind(p)) {
                 const auto* held = std::get_if<QObject*>(&value);
+                const PathStep step(*this, member);
                 if (auto sub = SerializeObject(held ? *held : nullptr))
                     doc.add(member, std::move(*sub));
             } else {
@@ -127,17 +148,31 @@ std::optional<JValue> TRTTIJson::SerializeObject(const QObject* object) {
     return doc;
 }
 
+JValue TRTTIJson::SerializeListItem(const QObject* item, qsizetype index) {
+    const PathStep step(*this, "[" + std::to_string(index) + "]");
+    auto doc = SerializeObject(item);
+    return doc ? std::move(*doc) : JValue::Null();
+}
+
 JValue TRTTIJson::SerializeListItems(const QObject& list) {
     JValue array = JValue::Array();
     int index = -1;
     try {
+        // An empty slot is skipped, not written as null.
         if (const auto* objects = qobject_cast<const XObjectList*>(&list)) {
+            array.reserve(static_cast<std::size_t>(objects->count()));
             for (qsizetype i = 0; i < objects->count(); ++i) {
                 index = static_cast<int>(i);
-                const QObject* item = objects->itemAt(i);
-                if (!item) continue;  // an empty slot is skipped, not written as null
-                auto doc = SerializeObject(item);
-                array.append(doc ? std::move(*doc) : JValue::Null());
+                if (const QObject* item = objects->itemAt(i))
+                    array.append(SerializeListItem(item, i));
+            }
+        } else if (const auto* plain = qobject_cast<const TList*>(&list)) {
+            // The plain list owns objects of any class: each is written as the object it is.
+            array.reserve(static_cast<std::size_t>(plain->count()));
+            for (qsizetype i = 0; i < plain->count(); ++i) {
+                index = static_cast<int>(i);
+                if (const QObject* item = plain->itemAt(i))
+                    array.append(SerializeListItem(item, i));
             }
         } else if (const auto* strings = qobject_cast<const TXListString*>(&list)) {
             for (int i = 0; i < strings->count(); ++i) {

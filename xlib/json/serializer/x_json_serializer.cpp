@@ -65,8 +65,12 @@ bool TRTTIJson::IsAllowedProperty(const QObject& object, const std::string& name
 
 bool TRTTIJson::xIsAllowed(const QObject& object, const std::string& name, const Property& p,
                            const std::string& tail) {
-    LogI("**** Checking: " + name);
-    LogI("**** CurTail: " + tail + "." + name);
+    if (options_->LogInfo) {  // the texts are made only for a log that takes them
+        LogI("**** Checking: " + name);
+        LogI("**** CurTail: " + tail + "." + name);
+    }
+    // An event is never written nor read; its handler is not even looked at.
+    if (p.isEvent()) return false;
     try {
         bool allowed = !options_->ExProps.contains(name);
         // The value is read even for a refused name: its getter runs in any case.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -124,10 +123,15 @@ public:
     void LogI(const std::string& text, const std::string& detail = {});
 
 private:
-    class Writing;  // marks an object as being written (cycle and depth guard)
+    class Writing;   // marks an object as being written (cycle and depth guard)
+    class PathStep;  // one member or list index down the path
+
+    // Where the write stands: the members and list indexes from the top object, as "a.b[2].c".
+    std::string PathText() const;
 
     std::optional<kq::json::JValue> SerializeProperties(const QObject& object);
     kq::json::JValue SerializeListItems(const QObject& list);
+    kq::json::JValue SerializeListItem(const QObject* item, qsizetype index);
     kq::json::JValue SerializeDynArray(const std::vector<std::string>& items);
     kq::json::JValue SerializeVariant(const QVariant& v);
 
@@ -150,9 +154,10 @@ private:
     std::unique_ptr<tSerializeroptions> ownOptions_;
     tSerializeroptions* options_;
     std::unordered_set<const QObject*> written_;
-    std::vector<const QObject*> writing_;      // the objects being written, outermost first
-    std::map<const QObject*, std::string> OT;  // object -> path text (info log only)
-    std::string co;                            // the running path text
+    std::vector<const QObject*> writing_;  // the objects being written, outermost first
+    // The path of the object being written, one entry per level: it costs the depth of the
+    // write, not its length, and becomes a text only for a line or message that shows it.
+    std::vector<std::string> path_;
 };
 
 // The facade: one serializer per task, over an engine it owns.

@@ -106,6 +106,28 @@ void XJSONReader::RaiseTooDeep() {
     Raise<ETooManyDepthLevels>();
 }
 
+template <typename Error>
+void XJSONReader::RaiseAt(const char* token) {
+    FTokenAt = token;
+    Raise<Error>();
+}
+
+std::string XJSONReader::FailedTokenText(std::size_t limit) const {
+    if (FTokenAt == nullptr || FTokenAt >= FEnd) return {};
+    const std::string_view rest(FTokenAt, static_cast<std::size_t>(FEnd - FTokenAt));
+    std::size_t length = 1;
+    if (rest[0] == '"') {
+        // A string up to its closing quote (an escaped one does not close it).
+        while (length < rest.size() && rest[length] != '"')
+            length += rest[length] == '\\' ? 2u : 1u;
+        length = std::min(length + 1, rest.size());
+    } else if (!IsTerminator(rest[0])) {
+        while (length < rest.size() && !IsTerminator(rest[length]) && rest[length] != '"') ++length;
+    }
+    if (length <= limit) return std::string(rest.substr(0, length));
+    return std::string(rest.substr(0, limit)) + "...";
+}
+
 // Reads the separators before the next token and looks at its first character. Works on a
 // local copy of the read position (stored back before anything is raised or returned), so that
 // it stays in a register.
@@ -127,7 +149,7 @@ XJSONState XJSONReader::DoPeek() {
                 return jstEndArray;
             }
             FCur = p;
-            if (c != ',') Raise<EUnterminatedArray>();
+            if (c != ',') RaiseAt<EUnterminatedArray>(p);
             p = SkipGap(p + 1, end);
             break;
         }
@@ -143,7 +165,7 @@ XJSONState XJSONReader::DoPeek() {
                     return jstEndObject;
                 }
                 FCur = p;
-                if (c != ',') Raise<EUnterminatedObject>();
+                if (c != ',') RaiseAt<EUnterminatedObject>(p);
                 p = SkipGap(p + 1, end);
             }
             p = SkipGap(p, end);
@@ -157,13 +179,13 @@ XJSONState XJSONReader::DoPeek() {
                 return jstEndObject;
             }
             FCur = p;
-            Raise<ENameExpected>();
+            RaiseAt<ENameExpected>(p);
         }
         case jscDanglingName:
             FStack.ReplaceTop(jscNonEmptyObject);
             p = SkipGap(p, end);
             FCur = p;
-            if (p == end || *p != ':') Raise<EColonExpected>();
+            if (p == end || *p != ':') RaiseAt<EColonExpected>(p);
             p = SkipGap(p + 1, end);
             break;
         case jscEmptyDocument:
@@ -172,12 +194,13 @@ XJSONState XJSONReader::DoPeek() {
         case jscNonEmptyDocument:
             FCur = SkipGap(p, end);
             if (FCur == end) return jstEOF;
-            Raise<EMultipleRootNotAllowed>();
+            RaiseAt<EMultipleRootNotAllowed>(FCur);
     }
 
     // The value.
     p = SkipGap(p, end);
     FCur = p;
+    FTokenAt = p;
     const bool topLevel = FStack.Size() == 1;
     if (p < end) {
         switch (*p) {

@@ -130,6 +130,11 @@ public:
     // case, "{" or "[" for an object or an array. At most `limit` characters of a string are
     // given, followed by "..." when there are more.
     std::string PeekValueText(std::size_t limit = 100);
+    // After a look-ahead that failed: the token it failed on as it stands in the input (a string
+    // with its quotes, a word or number up to the next separator, or the one separator found
+    // where another was due), at most `limit` characters followed by "..." when there are more;
+    // empty when the input ended first.
+    std::string FailedTokenText(std::size_t limit = 40) const;
     // Consumes the next value however deeply nested; on a name, just the name.
     void SkipValue();
     // The full name one level up: root.a.b -> root.a; "root", root.a and x.y -> "root".
@@ -176,6 +181,9 @@ private:
     void Pop() { FStack.Pop(); }
     [[noreturn]] static void RaiseEndOfInput();
     [[noreturn]] static void RaiseTooDeep();
+    // Raises `Error` for the token that starts at `token`.
+    template <typename Error>
+    [[noreturn, gnu::cold, gnu::noinline]] void RaiseAt(const char* token);
     const char* FindStringEnd(const char* from) const;
     // The peeked string's text, its escapes undone (into `scratch` when it has any); moves past
     // the closing quote only when all went well.
@@ -190,6 +198,7 @@ private:
     std::string FOwnText;  // the input, when the reader keeps it
     const char* FCur = nullptr;
     const char* FEnd = nullptr;
+    const char* FTokenAt = nullptr;  // where the value or separator looked at last starts
     kq::json::ScopeStack FStack;
     XJSONState FPeeked = jstNone;
     bool FPeekedExact = false;  // FPeekedDouble holds the number's value

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/reflection/property.h"
+#include "support/log_capture.h"
 #include "x_links_classes.h"
 #include "x_run.h"
 #include "xlib/json/properties/x_reader.h"
@@ -235,13 +236,16 @@ TEST(XReferencesTest, ReferencesReadWaitForSolveReferences) {
     EXPECT_EQ(links.peer, n2);
     EXPECT_TRUE(reader.References().empty());
 
-    // A reference the store does not know becomes null.
+    // A reference the store does not know becomes null, and the record says where and which.
+    LogCapture capture;
     XReader again(R"({"Peer":"gone"})");
     again.ClassTypeVariable.clear();
     again.FIOReference = &store;
     again.Read(&links);
     again.SolveReferences();
     EXPECT_EQ(links.peer, nullptr);
+    EXPECT_TRUE(
+        capture.has("XReader", R"(SolveReferences = root.Peer: no object named "gone")", 3));
 }
 
 TEST(XReferencesTest, WithoutTheInterfaceATextIsOnlyAName) {

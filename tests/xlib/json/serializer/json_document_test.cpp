@@ -152,4 +152,62 @@ TEST(JsonDocument, MembersAndElementsAreTakenOutAndInsertedInPlace) {
     EXPECT_EQ(PrintPlain(*doc), R"({"b":"x","a":5,"c":[4],"z":null})");
 }
 
+TEST(JsonDocument, TextsShortAndLongCopiesAndMoves) {
+    const std::string fourteen(14, 'a');
+    const std::string fifteen(15, 'b');
+    JValue object = JValue::Object();
+    object.add(fifteen, JValue::String(fourteen));
+    object.add(fourteen, JValue::String(fifteen));
+    object.add("n", JValue::Number("-1.25e+300"));
+    JValue& list = object.add("l", JValue::Array());
+    for (int i = 0; i < 100; ++i) list.append(JValue::Integer(i));
+    EXPECT_EQ(object.nameAt(0), fifteen);
+    EXPECT_EQ(object.find(fifteen)->text(), fourteen);
+    EXPECT_EQ(object.find(fourteen)->text(), fifteen);
+    EXPECT_EQ(object.find("l")->size(), 100u);
+
+    JValue copy = object;
+    copy.find("l")->erase(0);
+    copy.at(0) = JValue::String("changed");
+    EXPECT_EQ(object.find("l")->at(0).text(), "0");
+    EXPECT_EQ(object.at(0).text(), fourteen);
+    EXPECT_EQ(PrintPlain(copy).size(), PrintPlain(object).size() - 2 - 14 + 7);
+
+    JValue moved = std::move(copy);
+    EXPECT_TRUE(copy.isNull());  // NOLINT(bugprone-use-after-move): a moved-from value is null
+    EXPECT_EQ(moved.find("l")->at(0).text(), "1");
+    // A value may take one of its own items.
+    moved = std::move(moved.at(3));
+    EXPECT_EQ(moved.size(), 99u);
+    EXPECT_EQ(moved.at(98).text(), "99");
+}
+
+struct FootprintCase {
+    const char* name;
+    std::string item;  // repeated inside one array, comma-separated
+};
+
+// What a parsed document holds, per byte of its text, for the shapes that cost the most: each
+// value is 16 bytes (a one-element array such as [1], with its comma, is 4 bytes of text for a
+// 16-byte value and a 24-byte block), and every array and object gets its block at its size.
+TEST(JsonDocument, CostsASmallMultipleOfItsText) {
+    const std::vector<FootprintCase> cases = {
+        {"numbers", "1"},
+        {"empty arrays", "[]"},
+        {"one-element arrays", "[1]"},
+        {"small objects", R"({"a":1})"},
+        {"long strings", R"("a string longer than fourteen bytes")"},
+        {"nested objects", R"({"classes":[{"name":"x","enabled":true}]})"},
+    };
+    for (const auto& c : cases) {
+        std::string text = "[";
+        while (text.size() < 256 * 1024) text += c.item + ",";
+        text.back() = ']';
+        const auto doc = ParseDocument(text);
+        ASSERT_TRUE(doc) << c.name;
+        const std::size_t bytes = sizeof(JValue) + doc->heapBytes();
+        EXPECT_LE(bytes, 10 * text.size() + 64) << c.name << ": " << bytes << " bytes";
+    }
+}
+
 }  // namespace

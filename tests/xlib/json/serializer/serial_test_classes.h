@@ -7,8 +7,10 @@
 #include <string>
 
 #include "platform/reflection/object_list.h"
+#include "platform/reflection/plain_list.h"
 #include "platform/reflection/talphacolor.h"
 #include "platform/reflection/tdatetime.h"
+#include "platform/reflection/tmethod.h"
 #include "xlib/core/txliststring.h"
 
 // Classes for the serializer road's tests, one per kind group.
@@ -136,4 +138,39 @@ class tSerDerived : public tSerChild {
 public:
     Q_INVOKABLE tSerDerived() = default;
     int m_extra = 2;
+};
+
+// An event, a text and a plain list of objects of any class.
+class tSerPanel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(TMethod onClick MEMBER m_onClick)
+    Q_PROPERTY(int Width MEMBER m_width)
+    Q_PROPERTY(std::string Text MEMBER m_text)
+    Q_PROPERTY(TList* Parts READ Parts)
+public:
+    Q_INVOKABLE tSerPanel() = default;
+    TList* Parts() { return &m_parts; }
+    Q_INVOKABLE void ButtonClick() {}
+
+    TMethod m_onClick;
+    int m_width = 10;
+    std::string m_text;
+    TList m_parts;
+};
+
+// Many objects, each holding one: the path of the deepest is Items[i].Child.
+class tSerHolder : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(tSerChild* Child MEMBER m_child)
+public:
+    Q_INVOKABLE tSerHolder() = default;
+    tSerChild* m_child = new tSerChild(1, "c", this);
+};
+
+class tSerMany : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(TObjectList<tSerHolder>* Items MEMBER m_items)
+public:
+    Q_INVOKABLE tSerMany() = default;
+    TObjectList<tSerHolder>* m_items = new TObjectList<tSerHolder>(this);
 };

@@ -2,6 +2,7 @@
 // messages), lists, new instances, nested messages and what a failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -291,6 +292,51 @@ TEST(SerializerRead, WrittenTextReadsBack) {
         sz.JsonToObject(&target, text);
         EXPECT_EQ(sz.ObjectToJson(&target, false), sz.ObjectToJson(&source, false)) << text;
     }
+}
+
+// Only a text enclosed in double quotes loses them; a text that merely starts with one is read
+// whole.
+TEST(SerializerRead, QuotesInsideATextStay) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"Text":"\"Hello\" she said"})", "\"Hello\" she said"},
+        {R"({"Text":"she said \"Hello\""})", "she said \"Hello\""},
+        {R"({"Text":"\"Hello\""})", "Hello"},
+        {R"({"Text":"\"a\"\"b\""})", "a\"b"},
+        {R"({"Text":"\""})", "\""},
+        {R"({"Text":"\"\""})", ""},
+    };
+    for (const auto& [json, text] : cases) {
+        tSerPanel panel;
+        EXPECT_EQ(Read(panel, json), "") << json;
+        EXPECT_EQ(panel.m_text, text) << json;
+    }
+    tSerTree tree;
+    EXPECT_EQ(Read(tree, R"({"Tags":["\"x\" y","\"z\""]})"), "");
+    EXPECT_EQ(tree.m_tags->items(), (std::vector<std::string>{"\"x\" y", "z"}));
+}
+
+TEST(SerializerRead, ATextWithAQuoteSurvivesASaveAndALoad) {
+    tSerPanel source;
+    source.m_text = "\"Hello\" she said";
+    TJsonSerializer sz(slPublishedProperty, true);
+    for (const std::string& text :
+         {sz.ObjectToJson(&source, false), sz.ObjectToJsonString(&source, true)}) {
+        tSerPanel target;
+        sz.JsonToObject(&target, text);
+        EXPECT_EQ(target.m_text, source.m_text) << text;
+    }
+}
+
+TEST(SerializerRead, EventsAreNeverRead) {
+    tSerPanel panel;
+    TJsonSerializer sz(slPublishedProperty, true);
+    sz.GetO().LogInfo = true;
+    sz.JsonToObject(&panel, R"({"onClick":"ButtonClick","Width":3})");
+    EXPECT_FALSE(panel.m_onClick.isAssigned());
+    EXPECT_EQ(panel.m_width, 3);
+    const auto& log = sz.GetO().Log;
+    EXPECT_NE(std::find(log.begin(), log.end(), "tSerPanel:  Width"), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "tSerPanel:  onClick"), log.end());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // repeated-object rule, cycles, attributes, exclusions, failing members and the engine's log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <string>
 #include <vector>
@@ -136,7 +137,7 @@ TEST(SerializerWrite, ACycleEndsWithAnErrorOrIsLeftOut) {
         FAIL() << "no error";
     } catch (const EJsonSerializeError& e) {
         EXPECT_STREQ(e.what(),
-                     "Serialize Error -> Object (cyclic reference: an object of class "
+                     "Serialize Error -> Object (cyclic reference at Self: an object of class "
                      "\"tSerTree\" holds itself)");
     }
 }
@@ -179,6 +180,51 @@ TEST(SerializerWrite, InfoLog) {
                                  "**** CurTail: .Value", "Writing: Value", "**** Checking: Label",
                                  "**** CurTail: .Label", "Writing: Label", "**** Checking: Flag",
                                  "**** CurTail: .Flag", "Writing: Flag"}));
+}
+
+// Events are never written; a plain list is the array of its objects, each as the object it
+// is (an empty slot skipped); a quote inside a text is escaped.
+TEST(SerializerWrite, EventsPlainListsAndQuotesGolden) {
+    tSerPanel panel;
+    panel.m_onClick = {&panel, "ButtonClick"};
+    panel.m_text = "\"Hello\" she said";
+    panel.m_parts.append(std::make_unique<tSerChild>(1, "one"));
+    panel.m_parts.append(nullptr);
+    panel.m_parts.append(std::make_unique<tSerAttrs>());
+    const std::string expected =
+        R"({"Width":10,"Text":"\"Hello\" she said","Parts":[{"Value":1,"Label":"one","Flag":false},)"
+        R"({"#Comment#->Port":"the device's port","Port":4747,"host":"h"}]})";
+    TJsonSerializer sz(slPublishedProperty, true);
+    EXPECT_EQ(sz.ObjectToJson(&panel, false), expected);
+    EXPECT_EQ(sz.ObjectToJsonString(&panel, false), expected);
+    // Without a handler the event is not written either.
+    panel.m_onClick = {};
+    EXPECT_EQ(sz.ObjectToJson(&panel, false), expected);
+    // The check of the event is still logged; its value is never read.
+    sz.GetO().LogInfo = true;
+    sz.ObjectToJson(&panel, false);
+    const auto& log = sz.GetO().Log;
+    EXPECT_NE(std::find(log.begin(), log.end(), "**** Checking: onClick"), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "Writing: onClick"), log.end());
+}
+
+// The path in the log and in the messages is where the write stands, and it costs the depth of
+// the write: after 20,000 objects it is as long as after the first.
+TEST(SerializerWrite, ThePathIsWhereTheWriteStands) {
+    constexpr int kCount = 20000;
+    tSerMany many;
+    for (int i = 0; i < kCount; ++i) many.m_items->add();
+    TJsonSerializer sz(slPublishedProperty, true);
+    sz.GetO().LogInfo = true;
+    const std::string json = sz.ObjectToJson(&many, false);
+    EXPECT_TRUE(json.starts_with(R"({"Items":[{"Child":{"Value":1,"Label":"c","Flag":false}},)"));
+    const auto& log = sz.GetO().Log;
+    std::size_t longest = 0;
+    for (const std::string& line : log) longest = std::max(longest, line.size());
+    EXPECT_LE(longest, std::string("**** CurTail: Items[19999].Child.Label").size());
+    EXPECT_NE(std::find(log.begin(), log.end(), "**** CurTail: Items[19999].Child.Value"),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "**** CurTail: Items[0].Child"), log.end());
 }
 
 TEST(SerializerWrite, ValuesByTheirOwnType) {
