@@ -52,26 +52,31 @@ QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size, A
 
 namespace {
 
-// Draws its drawing anew for every size asked for (the device's pixel ratio included).
+// Draws its drawing for the size asked for (the device's pixel ratio included), keeping the
+// last picture: a header repaints at the same size.
 class DrawingIconEngine : public QIconEngine {
 public:
     explicit DrawingIconEngine(IconDrawing drawing) : drawing_(std::move(drawing)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QPixmap picture = drawing_.draw((QSizeF(rect.size()) * ratio).toSize());
+        const QPixmap picture = at((QSizeF(rect.size()) * ratio).toSize());
         if (picture.isNull()) return;
         painter->drawPixmap(rect, picture);
     }
-    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-        return drawing_.draw(size);
-    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override { return at(size); }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
     QIconEngine* clone() const override { return new DrawingIconEngine(drawing_); }
     bool isNull() override { return drawing_.isNull(); }
 
 private:
+    QPixmap at(QSize size) {
+        if (last_.isNull() || last_.size() != size) last_ = drawing_.draw(size);
+        return last_;
+    }
+
     IconDrawing drawing_;
+    QPixmap last_;
 };
 
 }  // namespace
