@@ -11,6 +11,7 @@
 #include "app/broker_address.h"
 #include "app/device/kqz_globals.h"
 #include "app/log_ui_hooks.h"
+#include "app/program_classes.h"
 #include "app/program_stop.h"
 #include "app/quit_on_close.h"
 #include "app/stop_signals.h"
@@ -18,7 +19,6 @@
 #include "app/windows/settings_window.h"
 #include "platform/http/abandon.h"
 #include "platform/http/curl_global.h"
-#include "platform/reflection/class_registry.h"
 #include "platform/screens/gui_screens.h"
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/thread_manager.h"
@@ -28,11 +28,12 @@
 #include "xlib/loginfo/log_info_startup.h"
 #include "xlib/services/identity/app_process.h"
 #include "xlib/services/identity/app_services.h"
+#include "xlib/services/identity/apple_models.h"
 #include "xlib/services/identity/process_spawn.h"
+#include "xlib/services/identity/tdl.h"
 #include "xlib/services/identity/txinfoman.h"
 #include "xlib/services/update/app_update_startup.h"
 #include "xlib/services/update/restart_trial.h"
-#include "xlib/settings/register_settings_classes.h"
 #include "xlib/settings/xj_globals.h"
 #include "xlib/ui/icons/icon_hooks.h"
 #include "xlib/ui/update/txappupdateui.h"
@@ -55,7 +56,6 @@ using kq::services::startInfoRegistry;
 using kq::services::stopAppServices;
 using kq::services::stopAppUpdate;
 using kq::services::stopInfoRegistry;
-using kq::settings::registerSettingsClasses;
 using kq::settings::startJsonLayer;
 using kq::settings::stopJsonLayer;
 
@@ -130,10 +130,11 @@ int Program::run(int argc, char** argv) {
     return app_.exec();
 }
 
-// The process-wide services every later step relies on: HTTP, the UI hand-over, the logging
-// client's environment, the JSON layer (whose first use creates the logger registry), the master
-// logger.
+// The process-wide services every later step relies on: the model table, HTTP, the UI
+// hand-over, the logging client's environment, the JSON layer (whose first use creates the
+// logger registry), the classes readers create by name, the master logger, the downloader.
 bool Program::startLibrary() {
+    kq::services::startModelTable();
     try {
         curl_.emplace();
     } catch (const std::exception& e) {
@@ -147,10 +148,9 @@ bool Program::startLibrary() {
 
     startLogEnvironment();  // reads zorv/zorv.json
     startJsonLayer();       // the JSON classes' loggers off, through their configuration entries
-    registerSettingsClasses(kq::refl::classRegistry());
-    kq::device::registerDeviceClasses();
-    kq::loginfo::registerInfoClasses(kq::refl::classRegistry());
+    registerProgramClasses();
     startLoggingClient();
+    kq::services::startDownloader();
     kq::screens::installGuiScreensSource();  // the facts read the screens on this thread
     return true;
 }
@@ -257,6 +257,7 @@ void Program::shutdown() {
         kq::device::shutdownDeviceSettings();
         stopAppServices();
         stopInfoRegistry();
+        kq::services::stopDownloader();
         stopJsonLayer();
         // The environment stays while the transport flushes: the viewer's "init" rebuilds the
         // info text from the facts. Then every piece goes, and later log calls go nowhere.
@@ -269,6 +270,7 @@ void Program::shutdown() {
         handover_.reset();
     }
     curl_.reset();
+    kq::services::stopModelTable();
 }
 
 // A worker is still inside the library: its state must outlive it, so nothing is freed. What the

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/http/execute.h"
+#include "platform/text/no_destructor.h"
 #include "xlib/core/file_replace.h"
 #include "zorv/client/tlogtest.h"
 
@@ -86,4 +89,37 @@ int tDL::dl(const std::string& aurl, const std::string& localfn) {
         fail(kq::http::TransportFailure::Kind::Write, localName + ": unknown failure");
     }
     return kFailed;
+}
+
+namespace {
+
+struct DownloaderSlot {
+    std::mutex mutex;
+    std::unique_ptr<tDL> downloader;
+};
+
+DownloaderSlot& downloaderSlot() {
+    static kq::NoDestructor<DownloaderSlot> slot;
+    return *slot;
+}
+
+}  // namespace
+
+void kq::services::startDownloader() {
+    DownloaderSlot& s = downloaderSlot();
+    std::lock_guard lock(s.mutex);
+    if (!s.downloader) s.downloader = std::make_unique<tDL>();
+}
+
+void kq::services::stopDownloader() {
+    DownloaderSlot& s = downloaderSlot();
+    std::lock_guard lock(s.mutex);
+    s.downloader.reset();
+}
+
+tDL& dl() {
+    DownloaderSlot& s = downloaderSlot();
+    std::lock_guard lock(s.mutex);
+    if (!s.downloader) throw std::logic_error("dl used before the start-up made it");
+    return *s.downloader;
 }

@@ -62,3 +62,15 @@ private:
 
     void fail(kq::http::TransportFailure::Kind kind, std::string why);
 };
+
+namespace kq::services {
+
+// The process's own downloader (dl), made by the start-up and freed by its shutdown; nothing in
+// the panel downloads through it. UI thread, like any one downloader.
+void startDownloader();
+void stopDownloader();
+
+}  // namespace kq::services
+
+// The process's downloader; throws std::logic_error before startDownloader.
+tDL& dl();

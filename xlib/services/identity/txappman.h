@@ -38,6 +38,20 @@ public:
     pid_t lastStarted() const { return lastStarted_; }
     void setQuitHook(QuitHook hook);
 
+    // What the shell calls answer when nothing was started.
+    static constexpr int kShellFailed = -1;
+    // Opens a file, folder or URL with the desktop's opener ("open"): xdg-open, found on PATH,
+    // started directly (no shell) with the argument vector {file}, in `folder` when one is given
+    // (a relative file is taken from there). Answers the opener's process id, or kShellFailed
+    // with the reason logged: no such file (a text that is not an existing path must be a URL),
+    // no such folder, no opener on PATH, parameters given (the opener takes the file alone), or
+    // the opener did not start. The opener is not waited for.
+    int ShellOpen(const std::string& file, const std::vector<std::string>& params = {},
+                  const std::string& folder = {});
+    // Running as administrator is not offered here: logs why and answers kShellFailed.
+    int ShellOpenAdmin(const std::string& file, const std::vector<std::string>& params = {},
+                       const std::string& folder = {});
+
     // Administrator rights, by the logger's test: the effective user is root (the host is not
     // consulted).
     static bool IsAdmin(const std::string& Host = {});

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <cstdlib>
 
 #include "xlib/ui/controls/alpha_color.h"
 
@@ -55,6 +56,51 @@ QPixmap BitmapContainer::picture(const QString& name, QSize size, ArgbValue colo
                               : svgPicture(item.svg, size, color);
 }
 
+QByteArray BitmapContainer::svgOf(const QString& name) const {
+    const auto it = items_.find(name);
+    return it == items_.end() ? QByteArray() : it->second.svg;
+}
+
+QImage BitmapContainer::imageOf(const QString& name) const {
+    const auto it = items_.find(name);
+    return it == items_.end() ? QImage() : it->second.image;
+}
+
+namespace {
+
+// Pixels this opaque or more decide the colours of a drawing; fainter ones are edges whose
+// colour the anti-aliasing has blurred.
+constexpr int kSolidAlpha = 128;
+// How far a channel of a solid pixel may stray from the first one and still be the same colour
+// (rounding of premultiplied edges).
+constexpr int kSameColourSlack = 8;
+
+}  // namespace
+
+bool isOneColour(const QImage& picture) {
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    bool seen = false;
+    QRgb first = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb px = line[x];
+            if (qAlpha(px) < kSolidAlpha) continue;
+            if (!seen) {
+                seen = true;
+                first = px;
+                continue;
+            }
+            if (std::abs(qRed(px) - qRed(first)) > kSameColourSlack ||
+                std::abs(qGreen(px) - qGreen(first)) > kSameColourSlack ||
+                std::abs(qBlue(px) - qBlue(first)) > kSameColourSlack) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 namespace {
 
 template <class Draw>
@@ -66,7 +112,7 @@ QPixmap drawn(QSize size, ArgbValue color, Draw draw) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         draw(p);
-        if (color != 0) {
+        if (color != 0 && isOneColour(canvas)) {
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
             p.fillRect(canvas.rect(), ToQColor(color));
         }

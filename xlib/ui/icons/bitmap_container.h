@@ -11,10 +11,15 @@
 
 namespace kq::ui {
 
-// SVG text or a bitmap drawn into `size` with its aspect ratio kept and centred; a colour other
-// than 0 replaces every colour of the drawing, its alpha kept. Null when there is nothing to draw.
+// SVG text or a bitmap drawn into `size` with its aspect ratio kept and centred. A colour other
+// than 0 recolours a one-colour drawing (a glyph), its alpha kept; a drawing of several colours
+// (a picture) keeps them. Null when there is nothing to draw.
 QPixmap svgPicture(const QByteArray& svg, QSize size, ArgbValue color = 0);
 QPixmap imagePicture(const QImage& image, QSize size, ArgbValue color = 0);
+
+// True when every clearly visible pixel of the picture has the same colour (anti-aliased edges
+// and fully transparent pixels do not count); true for an empty picture.
+bool isOneColour(const QImage& picture);
 
 // Named pictures for controls that draw icons by name (the inspector draws column icons by an
 // icon's `bn`). An item holds an SVG drawing or a bitmap; it is rendered at the size asked for.
@@ -35,6 +40,10 @@ public:
     bool hasPicture(const QString& name) const;
     // The item drawn as svgPicture / imagePicture draw; null for an item without a picture.
     QPixmap picture(const QString& name, QSize size, ArgbValue color = 0) const;
+    // The item's drawing as it was given: SVG text or a bitmap (empty when it is the other or
+    // the item has none).
+    QByteArray svgOf(const QString& name) const;
+    QImage imageOf(const QString& name) const;
 
 private:
     struct Item {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <string>
@@ -34,10 +37,26 @@ InspectorIconNames inspectorIconsReady(txIcons& store);
 
 enum class ExpanderGlyph { Expand, Collapse };
 
-// The picture of an icon the store already holds (GotIcon: this never fetches, so it is safe
-// while painting), drawn into `size` and recoloured with `color` unless that is 0; the built-in
-// drawing of the name when the store has none or no store is given; null when neither exists.
+// The drawing behind an icon name: the SVG text or the bitmap the store holds for it (GotIcon:
+// this never fetches, so it is safe while painting), else the built-in drawing of the name;
+// empty when neither exists. A copy: it does not depend on the store once taken.
+struct IconDrawing {
+    QByteArray svg;
+    QImage image;
+
+    bool isNull() const { return svg.isEmpty() && image.isNull(); }
+    // Drawn into `size` as svgPicture / imagePicture draw (a one-colour drawing recoloured with
+    // `color` unless that is 0).
+    QPixmap draw(QSize size, ArgbValue color = 0) const;
+};
+IconDrawing iconDrawing(const txIcons* store, const std::string& name);
+
+// The icon's drawing drawn into `size`; null when there is none.
 QPixmap iconPicture(const txIcons* store, const std::string& name, QSize size, ArgbValue color = 0);
+
+// An icon that draws the drawing of the name at whatever size it is shown, so a large header
+// icon stays sharp; a null icon when there is no drawing.
+QIcon iconAtShownSize(const txIcons* store, const std::string& name);
 
 // An expander glyph of the inspector's nodes through iconPicture: "expandwhite-svg" or
 // "collapsewhite-svg". With the built-in drawings behind them, never null for a non-empty size:

@@ -1,7 +1,7 @@
 // The inspector as a control: construction and defaults, columns, look setters, the frame and
 // the expanders. Reading is in txix_model.cpp, sizing in txix_sizing.cpp, presets, menu and
-// editing in txix_edit.cpp, the cells' delegate in txix_delegate.cpp and the column header in
-// txix_header.cpp.
+// editing in txix_edit.cpp, the colours from the styler in txix_styler.cpp, the cells' delegate
+// in txix_delegate.cpp and the column header in txix_header.cpp.
 
 #include "xlib/ui/inspector/txix.h"
 
@@ -229,11 +229,10 @@ void txix::SetColIcon(int acol, const QString& aIcon) {
         if (iconSource_) {
             c->data().xIcon = iconSource_(aIcon);
         } else {
-            // Fetched into the store first; the picture is the store's or the built-in one.
+            // Fetched into the store first; the drawing is the store's or the built-in one,
+            // drawn at the size the header shows it.
             icons_->GetIcon(aIcon.toStdString());
-            const QPixmap picture =
-                kq::ui::iconPicture(icons_.get(), aIcon.toStdString(), QSize(64, 64));
-            c->data().xIcon = picture.isNull() ? QIcon() : QIcon(picture);
+            c->data().xIcon = kq::ui::iconAtShownSize(icons_.get(), aIcon.toStdString());
         }
         header_->viewport()->update();
     });
@@ -407,7 +406,8 @@ void txix::setExpanderPainter(ExpanderPainter painter) {
 
 void txix::drawIconExpander(QPainter& painter, const QRect& rect, bool expanded,
                             const QColor& color) const {
-    // A square glyph of 60 % of the area, centred, in the node's text colour.
+    // A square glyph of 60 % of the area, centred; a one-colour glyph takes the node's text
+    // colour, a picture of several colours keeps its own.
     const int side = std::max(4, std::min(rect.width(), rect.height()) * 3 / 5);
     ExpanderGlyphCache& cached = expanderGlyphs_[expanded ? 1 : 0];
     if (cached.picture.isNull() || cached.side != side || cached.color != color.rgba()) {

@@ -49,8 +49,8 @@ class txIcons;
 //
 // Each inspector owns an icon store for the set "txfstv", loaded when it is made (the icon
 // server of the settings; without one nothing is contacted). Its expanders are that store's
-// expand and collapse glyphs in the node's text colour, or the built-in drawings of the same
-// names while the store has none.
+// expand and collapse glyphs (a one-colour glyph in the node's text colour, a picture of several
+// colours as it is), or the built-in drawings of the same names while the store has none.
 //
 // Column widths come from the texts measured while painting; the columns and the control's
 // own width and height follow them now or on short one-shot timers. Timers and the time of
@@ -439,6 +439,18 @@ public:
     void setIXStyle(kq::ui::ix::txIXStyle value);
     // The look of the current mode (ixInfo or ixEdit).
     void APplyDefaultStyle();
+
+    // Colours from the styler's active style (xStyler): each takes one role's colour and answers
+    // whether the styler had it ("Got Color" / "Could not get color" logged); without it the
+    // colour stays. Background from xcBG, lines from xcLine, selected nodes from xcHL, text from
+    // xctText, the border from xcBorder. ApplyAllStyles runs all five and answers whether every
+    // one succeeded.
+    bool ApplyAllStyles();
+    bool ApplyBGStyle();
+    bool ApplyLineStyle();
+    bool ApplySelStyle();
+    bool ApplyTextStyle();
+    bool ApplyBorder();
 
     QMenu* pm() const { return pm_; }
     void InitMenu();

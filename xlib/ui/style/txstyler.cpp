@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -74,6 +75,17 @@ QString displayName(const fs::path& file) {
     name.remove(QStringLiteral("_win"), Qt::CaseInsensitive);
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
     return name;
+}
+
+std::array<QImage, 4> buttonPictures(const tStyleInfo& info) {
+    return {info.fButtonNormal, info.fButtonHot, info.fButtonDown, info.fButtonPressed};
+}
+
+void setButtonPictures(tStyleInfo& info, const std::array<QImage, 4>& pictures) {
+    info.fButtonNormal = pictures[0];
+    info.fButtonHot = pictures[1];
+    info.fButtonDown = pictures[2];
+    info.fButtonPressed = pictures[3];
 }
 
 bool onUiThread() {
@@ -183,6 +195,9 @@ tStyles::~tStyles() = default;
 
 void tStyles::LoadStyles() {
     const std::string current = CurrentStyle ? CurrentStyle->Filename : std::string();
+    // The active style stays active: its new entry keeps the button pictures taken for it.
+    const std::array<QImage, 4> pictures =
+        CurrentStyle ? buttonPictures(*CurrentStyle) : std::array<QImage, 4>{};
     CurrentStyle = nullptr;
     StylesList.clear();
     styles.clear();
@@ -217,7 +232,10 @@ void tStyles::LoadStyles() {
             return e.first.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (!listed) StylesList.emplace_back(name, entry);
-        if (!current.empty() && entry->Filename == current) CurrentStyle = entry;
+        if (!current.empty() && entry->Filename == current) {
+            CurrentStyle = entry;
+            setButtonPictures(*entry, pictures);
+        }
     }
     std::stable_sort(StylesList.begin(), StylesList.end(), [](const auto& a, const auto& b) {
         return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
@@ -226,6 +244,9 @@ void tStyles::LoadStyles() {
 }
 
 tStyleInfo* tStyles::FindStyle(const kq::ui::StyleBook* so) const {
+    // Every entry answers the active style, so the first one would always match; the activated
+    // entry is the one that holds the style's button pictures.
+    if (CurrentStyle && CurrentStyle->style() == so) return CurrentStyle;
     for (const auto& info : styles) {
         if (info->style() == so) return info.get();
     }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "xlib/ui/controls/kit_types.h"
-#include "xlib/ui/style/style_keys.h"
 #include "xlib/ui/style/style_book.h"
+#include "xlib/ui/style/style_keys.h"
 #include "xlib/ui/style/txappstyle.h"
 
 class tStyles;
@@ -101,9 +101,11 @@ public:
     // Lists every "*.style" file directly in Dir, in name order, skipping paths that hold
     // "_touch". Display name: the file name without extension, every "_win" removed and every
     // "_" made " " (letter case ignored). The entry of the file that was current before stays
-    // current; when that file is gone, no style is current.
+    // current, with the button pictures taken when it was made active; when that file is gone,
+    // no style is current.
     void LoadStyles();
-    // The first entry whose style is `so`, or null.
+    // The current entry when its style is `so` (every entry answers the active style, and the
+    // current one holds its button pictures), else the first entry whose style is `so`, or null.
     tStyleInfo* FindStyle(const kq::ui::StyleBook* so) const;
     // The entry listed under a display name (letter case ignored), or null.
     tStyleInfo* ByName(const QString& name) const;
@@ -151,7 +153,8 @@ public:
     // Made on first read.
     txAppStyle* xAppStyle();
 
-    // The lookup the toolkit uses: the colour of the role in the active style, written to
+    // The lookup the toolkit uses: the colour of the role in the active style (recorded in the
+    // current entry, else the first listed), written to
     // `colour`. False when no style file is listed ("SI NOT ASSIGNED", `colour` untouched), when
     // the style lacks the role or gives 0 ("Cannot get color" with the key's name), or on a
     // failure ("GetColor (xColor)  " + key name).

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -289,6 +290,20 @@ TEST_F(DownloadTiming, TrickleAndStallEndByTheOwnersBounds) {
         EXPECT_EQ(d.lastFailure(), Kind::Timeout);
         EXPECT_EQ(log.find("tDL", TxLogLevel::Error, "dl = " + c.url).size(), 1u);
     }
+}
+
+// The process's own downloader: made by the start-up, one instance until the shutdown frees it.
+TEST_F(Download, TheProcessDownloaderLivesFromStartToStop) {
+    EXPECT_THROW(dl(), std::logic_error);
+    kq::services::startDownloader();
+    tDL& process = dl();
+    kq::services::startDownloader();  // again: the same one
+    EXPECT_EQ(&dl(), &process);
+    EXPECT_EQ(process.dl(url("/file"), (dir_ / "a" / "file.bin").string()), 200);
+    EXPECT_EQ(readFile(dir_ / "a" / "file.bin"), "icon bytes\n\x01\x02");
+    EXPECT_EQ(dl().lastfile(), (dir_ / "a" / "file.bin").string());
+    kq::services::stopDownloader();
+    EXPECT_THROW(dl(), std::logic_error);
 }
 
 }  // namespace

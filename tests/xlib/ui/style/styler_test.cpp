@@ -280,6 +280,38 @@ TEST_F(Styler, AButtonTakesItsColoursFromTheCurrentStyle) {
     EXPECT_EQ(styled.lbl->FontColor(), 0xFFE0E0E0u);
 }
 
+// The button colours live on the entry that was made active, which need not be listed first,
+// and stay with it when the folder is listed again.
+TEST_F(Styler, AButtonTakesTheColoursOfAnActiveStyleListedAfterOthers) {
+    style("Aqua.style", R"({"button": {"fill": {"normal": "#FF0000AA"}}})");
+    activate("Dark.style", kDark);
+    ASSERT_EQ(xStyles().styles.size(), 2u);
+    ASSERT_NE(xStyles().styles.front().get(), xStyles().CurrentStyle);
+    const auto expectDarkButton = [] {
+        ArgbValue fill = 0;
+        EXPECT_TRUE(xStyler().GetColor(txColor::xcButtonNormal, fill));
+        EXPECT_EQ(fill, 0xFF112233u);
+        txButton styled;
+        EXPECT_EQ(styled.Fill()->color(), 0xFF112233u);
+        EXPECT_EQ(styled.HotFill()->color(), 0xFF223344u);
+        EXPECT_EQ(styled.DownFIll()->color(), 0xFF334455u);
+        EXPECT_EQ(styled.lbl->FontColor(), 0xFFE0E0E0u);
+    };
+    {
+        SCOPED_TRACE("activated");
+        expectDarkButton();
+        EXPECT_EQ(xStyles().CurrentStyle->Info(txColor::xcButtonNormal)->Status,
+                  txStyleStatus::Found);
+    }
+    xStyles().LoadStyles();
+    ASSERT_NE(xStyles().CurrentStyle, nullptr);
+    ASSERT_EQ(std::filesystem::path(xStyles().CurrentStyle->Filename).filename(), "Dark.style");
+    {
+        SCOPED_TRACE("listed again");
+        expectDarkButton();
+    }
+}
+
 TEST_F(Styler, TheFontSetAndTheGlobals) {
     LogCapture capture;
     txAppStyle set;
