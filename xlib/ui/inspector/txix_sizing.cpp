@@ -3,6 +3,7 @@
 
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/reflection/property.h"
 #include "xlib/ui/inspector/ix_markup.h"
 #include "xlib/ui/inspector/txix.h"
 #include "zorv/client/tlogtest.h"
@@ -36,6 +38,24 @@ void txix::measureText(txNode* node, int column, const QString& text, const QRec
     d.SetDataInteger(column, w);
     if (txColumn* c = col(column)) c->data().AddCW(w, textRect);
     d.SetDoneCW(true);
+}
+
+void txix::measureShown() {
+    for (txNode* node : allNodes()) {
+        for (int c = 0; c < colCount(); ++c) {
+            if (isColumnHidden(c)) continue;
+            const QRect cell = visualRect(indexFromItem(node, c));
+            if (cell.isEmpty()) continue;  // not laid out: inside a collapsed node
+            const bool swatch = c == 1 && node->DataPointer &&
+                                node->DataPointer->kind() == kq::refl::PropertyKind::Color &&
+                                !node->text(1).isEmpty();
+            QRectF box = txixDelegate::textRect(cell, swatch);
+            if (node->extended && c == 0) {
+                box = QRectF(cell.left() + hMargin, cell.top(), 10000, cell.height());
+            }
+            measureText(node, c, NodeText(node, c), box);
+        }
+    }
 }
 
 void txix::doColAutoWidth(int aTimed) {
@@ -81,6 +101,31 @@ void txix::colAutoWidthNow() {
         txColData& d = col(idx)->data();
         d.SetWidth(static_cast<int>(d.GetWidth() + (avail - sum)));
     }
+}
+
+namespace {
+
+// The layout that places `w`, searched from its parent's top layout; null when none does.
+QLayout* layoutPlacing(QLayout* layout, const QWidget* w) {
+    if (!layout) return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) return layout;
+        if (QLayout* found = layoutPlacing(item->layout(), w)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void txix::fitToLayout() {
+    QWidget* parent = parentWidget();
+    if (!parent || !parent->layout()) return;
+    QLayout* placing = layoutPlacing(parent->layout(), this);
+    if (!placing) return;
+    // The test size is the layout's to undo: at once, not at its next pass.
+    placing->invalidate();
+    parent->layout()->activate();
 }
 
 void txix::doAutoWidth(int) {
