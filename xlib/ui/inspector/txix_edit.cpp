@@ -338,6 +338,11 @@ bool txix::EditNode(txNode* node, QKeyEvent* typed) {
 }
 
 void txix::keyPressEvent(QKeyEvent* event) {
+    // Escape without an open edit is the window's (a dialog closes on it).
+    if (event->key() == Qt::Key_Escape && !editor_) {
+        event->ignore();
+        return;
+    }
     txNode* node = txNode::of(currentItem());
     if (node && !editor_ && state() != EditingState) {
         const int key = event->key();
