@@ -84,6 +84,18 @@ void txix::colAutoWidthNow() {
         col(1)->data().SetWidth(static_cast<int>(width() - left.GetWidth() - barWidth - 5.0));
         return;
     }
+    // A shown header's text is never cut: its column is at least as wide as the header needs.
+    if (headerSize_ > 0 && header_ && !header_->isHidden()) {
+        for (const auto& c : columns_) {
+            if (isColumnHidden(c->index()) || c->headerText.trimmed().isEmpty()) continue;
+            int need =
+                2 * ColHMargin +
+                static_cast<int>(std::ceil(kq::ui::ixMarkup(c->headerText, c->headerFont).width()));
+            if (!c->data().xIcon.isNull())
+                need += std::max(0, headerSize_ - 2 * ColVMargin) + ColHMargin;
+            if (need > c->data().CW) c->data().CW = need;
+        }
+    }
     double sum = 0;
     for (const auto& c : columns_) {
         txColData& d = c->data();

@@ -19,6 +19,7 @@
 #include "xlib/ui/inspector/txix.h"
 
 using kq::ui::ixContrast;
+using kq::ui::txColumn;
 using kq::ui::txNode;
 
 namespace {
@@ -390,6 +391,21 @@ TEST_F(Keyboard, ColAutoWidthSizesFromTheValues) {
     const int once = ix->columnWidth(1);
     a->trigger();
     EXPECT_EQ(ix->columnWidth(1), once);
+}
+
+TEST_F(Keyboard, AShownHeaderIsNeverCutByShortValues) {
+    tIxSample sample;
+    auto ix = makeIx();
+    ix->SetIXType(ixInfo);
+    ix->APplyDefaultStyle();
+    ix->SetColTextRight("A heading much wider than any value here");
+    ix->SetShowColumns(true);
+    ix->setaObject(&sample);
+    ix->doColAutoWidth(-1);
+    txColumn* right = ix->col(1);
+    const int text =
+        static_cast<int>(kq::ui::ixMarkup(right->headerText, right->headerFont).width());
+    EXPECT_GE(ix->columnWidth(1), text + 2 * ix->ColHMargin);
 }
 
 TEST_F(Keyboard, ShowColumnsMakesRoomForTheHeader) {

@@ -23,6 +23,7 @@
 #include "xlib/settings/exe_folder.h"
 #include "xlib/ui/controls/button.h"
 #include "xlib/ui/icons/txicons.h"
+#include "xlib/ui/inspector/ix_markup.h"
 #include "xlib/ui/inspector/txix.h"
 #include "xlib/ui/update/app_update_form.h"
 #include "xlib/ui/update/txappupdateui.h"
@@ -352,6 +353,12 @@ TEST_F(AppUpdateUiTest, TheWindowAppearsWithItsSizeCentredOnTheMainWindow) {
     const int left = form->sbVerContent->mapTo(form, QPoint(0, 0)).x();
     EXPECT_EQ(shown.width(), form->ThisVer->width() + form->OldVer->width() + 2 * left);
     EXPECT_NE(shown, QSize(712, 622));
+    // The previous version's heading is not cut by its short values.
+    for (txix* x : {form->ThisVer, form->OldVer}) {
+        const int heading = static_cast<int>(
+            kq::ui::ixMarkup(x->col(1)->headerText, x->col(1)->headerFont).width());
+        EXPECT_GE(x->columnWidth(1), heading + 2 * x->ColHMargin);
+    }
     const QPoint centre = form->frameGeometry().center();
     const QPoint mainCentre = titleBar_->frameGeometry().center();
     EXPECT_LE((centre - mainCentre).manhattanLength(), 2)
