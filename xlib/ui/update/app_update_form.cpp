@@ -361,8 +361,12 @@ void TAppUpdateFormVCL::SizeTimerTimer() {
 void TAppUpdateFormVCL::pcChange() {
     if (pc->currentWidget() == pCFG) {
         auTimer->start();
-        if (info) info->doColAutoWidth(0);
-        if (cfg) cfg->doColAutoWidth(0);
+        // Every value counts, painted yet or scrolled out of view.
+        for (txix* x : {info, cfg}) {
+            if (!x) continue;
+            x->measureShown();
+            x->doColAutoWidth(0);
+        }
     } else {
         auTimer->stop();
     }

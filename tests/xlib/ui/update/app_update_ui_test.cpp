@@ -2,6 +2,7 @@
 // made as the start-up makes it; the checks go to the fake file service.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <chrono>
@@ -379,7 +380,11 @@ TEST_F(AppUpdateUiTest, EveryRowOfTheAutoUpdatePageCanBeReached) {
     TAppUpdateFormVCL* form = openVersionWindow();
     ASSERT_TRUE(waitFor([&] { return !form->SizeTimer->isActive(); }));
     form->pc->setCurrentWidget(form->pCFG);
-    QCoreApplication::processEvents();
+    // The tables' columns follow their values once painted.
+    ASSERT_TRUE(waitFor([&] {
+        return !form->cfg->TimerColAutoWidth().isActive() &&
+               !form->info->TimerColAutoWidth().isActive();
+    }));
     QCoreApplication::processEvents();
     const QRect page = form->pc->currentWidget()->geometry();
     EXPECT_EQ(form->pCFG->size(), page.size());
@@ -398,6 +403,14 @@ TEST_F(AppUpdateUiTest, EveryRowOfTheAutoUpdatePageCanBeReached) {
             const QPoint bottom = x->viewport()->mapTo(form->sbcfgContent, row.bottomLeft());
             EXPECT_LE(bottom.y(), content) << n->text(0).toStdString();
             EXPECT_LE(row.bottom(), x->viewport()->height()) << n->text(0).toStdString();
+        }
+    }
+    // Its value is not cut: the column is as wide as the widest value.
+    for (txix* x : {form->info, form->cfg}) {
+        for (txNode* n : x->allNodes()) {
+            const QString value = kq::ui::ixPlainText(x->NodeText(n, 1));
+            EXPECT_GE(x->columnWidth(1), QFontMetrics(x->nodeFont()).horizontalAdvance(value))
+                << value.toStdString();
         }
     }
     // The last row of the settings, scrolled to, is inside the page.
