@@ -1,7 +1,7 @@
 // The inspector as a control: construction and defaults, columns, look setters, the frame and
 // the expanders. Reading is in txix_model.cpp, sizing in txix_sizing.cpp, presets, menu and
-// editing in txix_edit.cpp, the cells' delegate in txix_delegate.cpp and the column header in
-// txix_header.cpp.
+// editing in txix_edit.cpp, the keyboard and the editors' colours in txix_keys.cpp, the cells'
+// delegate in txix_delegate.cpp and the column header in txix_header.cpp.
 
 #include "xlib/ui/inspector/txix.h"
 
