@@ -46,7 +46,13 @@ class txIcons;
 // Values are edited by kind (combo box for Boolean and enumerations, memo for string lists,
 // an edit box otherwise) and written through the adapter's strict write: a text that does not
 // convert is refused, the property keeps its value, and the node shows the refusal (its fill
-// and tool tip) until the next edit.
+// and tool tip) until the next edit. A number outside its property's declared bounds is refused
+// the same way. Every editor's text and selection read on its face.
+//
+// From the keyboard: Up and Down move the current row (the active node follows), Enter, F2 or
+// typing edit its value, Enter takes the edit, Escape drops it, Tab and Backtab take it and go
+// on to the next (previous) value, and out of the inspector after the last one. There is no
+// focus frame: the current row shows as the selection.
 //
 // Each inspector owns an icon store for the set "txfstv", loaded when it is made (the icon
 // server of the settings; without one nothing is contacted). Its expanders are that store's
