@@ -15,6 +15,9 @@ class tKQZCFG : public TAO {
     Q_PROPERTY(QString name READ name WRITE setname)
     Q_PROPERTY(bool EnablePolling READ EnablePolling WRITE setEnablePolling)
     Q_PROPERTY(int PollMS READ PollMS WRITE setPollMS)
+    // A TCP port: editors refuse anything else.
+    Q_CLASSINFO("port@min", "1")
+    Q_CLASSINFO("port@max", "65535")
 
 public:
     // A device on this machine, so the program works against a local device out of the box.

@@ -1,5 +1,6 @@
 #include "app/windows/settings_window.h"
 
+#include <QKeyEvent>
 #include <QPalette>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -22,6 +23,9 @@ constexpr int kInspectorMargin = 12;
 // Until its automatic height takes over, the inspector is made this high.
 constexpr int kInspectorStartHeight = 8000;
 constexpr int kMinNodeHeight = 75;
+// The refusal note: from the bar's left edge to 12 before OK, in a dark red that reads on white.
+constexpr QRect kRefusalNote(12, 8, 416 - 12 - 12, 24);
+constexpr QRgb kRefusalColor = 0xFFB00020u;
 
 // A caption button of the button bar: a light face with a thin frame, darker under the pointer.
 tToolbarButton* BarButton(QWidget* parent, const QString& text, QPoint at) {
@@ -81,6 +85,18 @@ TCFGForm::TCFGForm(QWidget* parent) : QWidget(parent) {
     connect(bOK, &txRectangle::clicked, this, &TCFGForm::bOKClick);
     bCancel = BarButton(Rectangle1, QStringLiteral("Cancel"), QPoint(532, 8));
     connect(bCancel, &txRectangle::clicked, this, &TCFGForm::bCancelClick);
+    // Tab reaches the buttons; the scroll box itself takes no focus.
+    for (tToolbarButton* b : {bOK, bCancel}) b->setFocusPolicy(Qt::StrongFocus);
+    sb->setFocusPolicy(Qt::NoFocus);
+
+    lbRefused = new QLabel(Rectangle1);
+    lbRefused->setGeometry(kRefusalNote);
+    lbRefused->setObjectName(QStringLiteral("lbRefused"));
+    QPalette note = lbRefused->palette();
+    note.setColor(QPalette::WindowText, QColor::fromRgba(kRefusalColor));
+    lbRefused->setPalette(note);
+    lbRefused->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lbRefused->hide();
 
     sb->setWidget(sbContent);
 }
@@ -92,6 +108,16 @@ TCFGForm::~TCFGForm() {
 void TCFGForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     sb->setGeometry(rect());
+}
+
+void TCFGForm::keyPressEvent(QKeyEvent* event) {
+    // An open edit takes the first Escape (it is dropped); one reaching the window is Cancel.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        bCancelClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TCFGForm::showSettings() {
@@ -107,7 +133,15 @@ void TCFGForm::showEvent(QShowEvent* event) {
 
 void TCFGForm::FormShow() {
     ++Tag;
-    if (Tag == 1) init();
+    if (Tag == 1) {
+        init();
+    } else if (ix) {
+        // Back for the keyboard where it started: the inspector, a row current.
+        if (!ix->currentItem() && ix->topLevelItemCount() > 0) {
+            ix->setCurrentItem(ix->topLevelItem(0));
+        }
+        ix->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TCFGForm::init() {
@@ -116,6 +150,17 @@ void TCFGForm::init() {
         return;
     }
     ix = CreateIX(CFG);
+    // From the keyboard: the inspector first, its first row current, then OK and Cancel.
+    QWidget::setTabOrder(ix, bOK);
+    QWidget::setTabOrder(bOK, bCancel);
+    if (ix->topLevelItemCount() > 0) ix->setCurrentItem(ix->topLevelItem(0));
+    // Made during the show: shown now (not by the layout later), so that it can take the focus.
+    ix->show();
+    ix->setFocus(Qt::OtherFocusReason);
+    // A refusal edited away takes its note with it.
+    ix->onFinishEditing = [this](txix*) {
+        if (lbRefused->isVisible() && !HasRefusedValue()) showRefusal(QString());
+    };
 }
 
 txix* TCFGForm::CreateIX(QObject* aobject) {
@@ -173,6 +218,30 @@ txix* TCFGForm::CreateIX(QObject* aobject) {
     return x;
 }
 
+QString TCFGForm::RefusalText() const {
+    if (!ix) return QString();
+    for (kq::ui::txNode* node : ix->allNodes()) {
+        const auto& d = node->data();
+        if (d.refusedReason.isEmpty()) continue;
+        return QStringLiteral("%1: \"%2\" is %3")
+            .arg(node->text(0), d.refusedText, d.refusedReason);
+    }
+    return QString();
+}
+
+void TCFGForm::showRefusal(const QString& text) {
+    if (text.isEmpty()) {
+        lbRefused->clear();
+        lbRefused->hide();
+        return;
+    }
+    const QString full = QStringLiteral("Not saved. %1").arg(text);
+    lbRefused->setToolTip(full);
+    lbRefused->setText(
+        lbRefused->fontMetrics().elidedText(full, Qt::ElideRight, lbRefused->width()));
+    lbRefused->show();
+}
+
 bool TCFGForm::HasRefusedValue() const {
     if (!ix) return false;
     for (kq::ui::txNode* node : ix->allNodes()) {
@@ -187,8 +256,10 @@ void TCFGForm::bOKClick() {
     if (HasRefusedValue()) {
         // The refusal stays in view; nothing is saved or restarted until it is edited away.
         kq::log::zorvOf(*this).warn("OK", QStringLiteral("a value was refused; nothing saved"));
+        showRefusal(RefusalText());
         return;
     }
+    showRefusal(QString());
     if (CFG) CFG->Save();  // a failure is logged by Save; the connection restarts anyway
     close();
     if (MF) MF->start();
@@ -200,6 +271,7 @@ void TCFGForm::bCancelClick() {
     if (CFG) CFG->Load();
     // The inspector shows what CFG now holds, without refusals of the dropped edits.
     if (ix) ix->reload();
+    showRefusal(QString());
     close();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -17,8 +18,13 @@ class TMF;
 // program, so a host or port edited here reaches the poller's next request. OK saves the settings
 // file, closes the window and restarts the main window's device connection; Cancel reads the
 // file back into CFG and closes the window. Closing it otherwise keeps the edits in memory,
-// unsaved. A value that does not convert is refused in the inspector: CFG keeps its value, and
-// OK writes nothing while a refusal is shown. UI thread only.
+// unsaved. A value that does not convert (or a port outside 1..65535) is refused in the
+// inspector: CFG keeps its value, and OK writes nothing while a refusal is shown; the bar then
+// says why the window stayed open.
+//
+// The keyboard: the inspector has the focus when the window opens (Up and Down pick a row,
+// Enter, F2 or typing edit its value); Tab goes on to OK and Cancel, which Space or Enter
+// press; Escape drops an open edit, and a second Escape acts as Cancel. UI thread only.
 //
 //     CFGForm = new TCFGForm;      // after CFG, beside the main window MF
 //     MF->onSettingsClick = [] { CFGForm->showSettings(); };
@@ -43,6 +49,8 @@ public:
 
     // Whether a node of the inspector shows a refused value.
     bool HasRefusedValue() const;
+    // The refusal the window shows, as "port: "70000" is outside 1..65535"; empty when none.
+    QString RefusalText() const;
 
     // Controls. `ix` is null until the first show.
     QScrollArea* sb;
@@ -50,6 +58,8 @@ public:
     txRectangle* Rectangle1;
     tToolbarButton* bOK;
     tToolbarButton* bCancel;
+    // In the button bar, left of OK: why OK did not close the window.
+    QLabel* lbRefused;
     txix* ix = nullptr;
     // Counts the shows.
     int Tag = 0;
@@ -57,8 +67,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Shows (or clears) the reason OK was refused.
+    void showRefusal(const QString& text);
+
     QVBoxLayout* contentLayout_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/windows/toolbar_button.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -9,6 +10,8 @@
 namespace {
 // Space between the bitmap and the caption.
 constexpr qreal kGap = 2;
+// The keyboard focus ring: dark blue, readable on the light and the dark faces.
+constexpr QRgb kFocusRing = 0xFF1F4E99u;
 }  // namespace
 
 tToolbarButton::tToolbarButton(QWidget* parent) : txRectangle(parent) {
@@ -127,4 +130,34 @@ void tToolbarButton::paintEvent(QPaintEvent* event) {
         painter.setPen(kq::ui::ToQColor(Down() ? downFontColor_ : fontColor_));
         painter.drawText(t, Qt::AlignCenter, text_);
     }
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor::fromRgba(kFocusRing), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 3, 3);
+    }
+}
+
+void tToolbarButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (event->modifiers() & ~Qt::KeypadModifier) break;
+            event->accept();
+            emit clicked();
+            return;
+        default:
+            break;
+    }
+    txRectangle::keyPressEvent(event);
+}
+
+void tToolbarButton::focusInEvent(QFocusEvent* event) {
+    txRectangle::focusInEvent(event);
+    update();
+}
+
+void tToolbarButton::focusOutEvent(QFocusEvent* event) {
+    txRectangle::focusOutEvent(event);
+    update();
 }

@@ -10,7 +10,8 @@
 // A toolbar button on the look-switching rectangle: a caption and an SVG bitmap, laid out with
 // the bitmap above or left of the caption, or alone when the caption is empty. A press does not
 // change the look: the owner shows the button pressed through SetDown, and a down button keeps
-// its down look while the pointer moves over it. Clicks arrive through clicked().
+// its down look while the pointer moves over it. Clicks arrive through clicked(). A button given
+// a focus policy takes the keyboard too: Space or Enter clicks it, and a ring shows the focus.
 class tToolbarButton : public txRectangle {
     Q_OBJECT
     Q_PROPERTY(QString Text READ Text WRITE SetText)
@@ -51,6 +52,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QFont CaptionFont() const;

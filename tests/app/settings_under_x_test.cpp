@@ -2,7 +2,9 @@
 // xdotool: the gear opens the settings window, a click on the port's value opens its editor,
 // the second device's port is typed in, Enter takes it and OK saves it. The settings file then
 // holds the new port and the title names the second device (the window logs the title it shows;
-// the test reads it at the fake log broker). Skipped when xvfb-run or xdotool is missing.
+// the test reads it at the fake log broker). The same by keyboard alone once the window is open:
+// arrows to the port, typing starts the edit, Enter takes it, Tab to OK and Enter; and Escape
+// twice (the edit, then the window) writes nothing. Skipped when xvfb-run or xdotool is missing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -172,6 +174,35 @@ protected:
             xdo({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", "1"}));
     }
 
+    // Whether a window with exactly this caption is visible now (xdotool finds none: exit 1).
+    bool visible(const std::string& caption) {
+        ChildProcess x;
+        if (!x.start(*xdotool_, {"search", "--onlyvisible", "--name", "^" + caption + "$"},
+                     {{"DISPLAY", display_}, {"XAUTHORITY", xauthority_}}, dir_.string(),
+                     "/dev/null", "/dev/null")) {
+            return false;
+        }
+        const auto code = x.waitExit(kStepBound);
+        return code && *code == 0;
+    }
+
+    // Keys, each pressed and released, to the window with the keyboard focus.
+    void keys(const std::vector<std::string>& names) {
+        std::vector<std::string> args = {"key", "--clearmodifiers", "--delay", "60"};
+        args.insert(args.end(), names.begin(), names.end());
+        ASSERT_TRUE(xdo(args));
+    }
+
+    // The main window's gear opens the settings window; the keyboard goes to it.
+    std::string openSettings(const std::string& main) {
+        const int width = windowWidth(main);
+        EXPECT_GT(width, kGearFromRight);
+        clickIn(main, width - kGearFromRight, kTitleBarMiddle);
+        const std::string settings = window("Settings");
+        if (!settings.empty()) xdo({"windowfocus", "--sync", settings});
+        return settings;
+    }
+
     // The title the main window shows, as it logs it.
     bool titleShown(const std::string& title) {
         return broker_
@@ -246,6 +277,53 @@ TEST_F(SettingsUnderX, GearPortEnterOkMovesThePanelToTheSecondDevice) {
     EXPECT_TRUE(titleShown("KQZ second switch (02:00:00:00:4b:5b)"));
     const auto asked = second_.log().entries();
     EXPECT_NE(std::find(asked.begin(), asked.end(), "/csinfo"), asked.end());
+
+    quit();
+    const auto code = program_->waitExit(kStepBound);
+    ASSERT_TRUE(code) << "the program did not end";
+    EXPECT_EQ(*code, 0) << errors();
+}
+
+TEST_F(SettingsUnderX, KeyboardOnlyPortEnterTabOkThenEscapeTwiceWritesNothing) {
+    writeSettings(first_.port());
+    launch();
+    ASSERT_TRUE(titleShown("KQZ fake switch (02:00:00:00:4b:5a)")) << errors();
+    const std::string main = window("KQ3 Switch");
+    ASSERT_FALSE(main.empty());
+
+    // To the port (the fourth row), typing starts the edit, Enter takes it, Tab to OK, Enter.
+    std::string settings = openSettings(main);
+    ASSERT_FALSE(settings.empty()) << "the gear did not open the settings window";
+    picture(settings, "settings_keyboard_open.png");
+    keys({"Home", "Down", "Down", "Down"});
+    ASSERT_TRUE(xdo({"type", "--delay", "40", std::to_string(second_.port())}));
+    picture(settings, "settings_keyboard_editing.png");
+    keys({"Return", "Tab"});
+    picture(settings, "settings_keyboard_ok_focused.png");
+    keys({"Return"});
+    const std::string expected =
+        R"({"AOG":"","EnablePolling":true,"host":"127.0.0.1","name":"","PollMS":500,"port":)" +
+        std::to_string(second_.port()) + "}";
+    EXPECT_TRUE(waitUntil([&] { return settingsFile() == expected; }, kStepBound, 50ms))
+        << settingsFile();
+    EXPECT_TRUE(titleShown("KQZ second switch (02:00:00:00:4b:5b)"));
+    EXPECT_TRUE(waitUntil([&] { return !visible("Settings"); }, kStepBound, 100ms));
+
+    // Again to the port and the first device's port typed in; Escape drops the edit, a second
+    // Escape closes the window as Cancel: the file and the connection stay as they are.
+    settings = openSettings(main);
+    ASSERT_FALSE(settings.empty());
+    keys({"Home", "Down", "Down", "Down"});
+    ASSERT_TRUE(xdo({"type", "--delay", "40", std::to_string(first_.port())}));
+    const std::size_t firstAsked = first_.log().entries().size();
+    keys({"Escape"});
+    EXPECT_TRUE(visible("Settings")) << "the first Escape only drops the edit";
+    keys({"Escape"});
+    EXPECT_TRUE(waitUntil([&] { return !visible("Settings"); }, kStepBound, 100ms))
+        << "the second Escape closes the window";
+    std::this_thread::sleep_for(500ms);  // a restart, were there one, would ask the first device
+    EXPECT_EQ(settingsFile(), expected);
+    EXPECT_EQ(first_.log().entries().size(), firstAsked);
 
     quit();
     const auto code = program_->waitExit(kStepBound);

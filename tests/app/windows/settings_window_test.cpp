@@ -3,12 +3,15 @@
 // folder taken as the executable's.
 #include "app/windows/settings_window.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include "tests/app/windows/window_fixture.h"
@@ -84,6 +87,20 @@ protected:
         QApplication::sendEvent(edit, &enter);
         // The view takes the text and closes the editor from its event loop.
         ASSERT_TRUE(PumpUntil([&] { return ix.Editor() == nullptr; })) << "Enter ends the edit";
+    }
+
+    // A key pressed where the keyboard is (the window when nothing in it has the focus).
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target) target = form;
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : form,
+                                &release);
+    }
+    void TypeKeys(const QString& digits) {
+        for (QChar c : digits) Key(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
     }
 
     // Picks an entry of a Boolean's combo box.
@@ -244,6 +261,97 @@ TEST_F(SettingsWindowTest, AValueThatDoesNotConvertIsRefusedAndNothingIsWritten)
     Click(*form->bOK);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
+}
+
+// A port outside 1..65535 is refused as it is typed; OK then says in the window why it stays.
+TEST_F(SettingsWindowTest, APortOutsideTheTcpRangeIsRefusedAndOkSaysWhy) {
+    Connected();
+    Open();
+    EXPECT_FALSE(form->lbRefused->isVisible());
+    Type("port", "70000");
+    EXPECT_EQ(CFG->port(), device.port());
+    EXPECT_EQ(Row("port")->data().refusedReason, "outside 1..65535");
+
+    Click(*form->bOK);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+    ASSERT_TRUE(form->lbRefused->isVisible());
+    const QString why = form->lbRefused->toolTip();
+    EXPECT_EQ(why, QStringLiteral("Not saved. port: \"70000\" is outside 1..65535"));
+    EXPECT_TRUE(form->lbRefused->text().startsWith("Not saved. port"));
+    // Drawn: the note's red reads on the bar's white.
+    const QImage bar = form->Rectangle1->grab().toImage();
+    int dark = 0;
+    for (int x = 12; x < 200; ++x)
+        for (int y = 8; y < 32; ++y) dark += qGray(bar.pixel(x, y)) < 120;
+    EXPECT_GT(dark, 20);
+
+    // Edited away, the note goes; OK then saves.
+    Type("port", QString::number(second.port()));
+    EXPECT_FALSE(form->lbRefused->isVisible());
+    Click(*form->bOK);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
+}
+
+// From the keyboard alone: to the port, type, Enter takes it, Tab to OK, Enter presses it.
+TEST_F(SettingsWindowTest, KeyboardOnlyPortThenOk) {
+    Connected();
+    Open();
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(form->ix->hasFocus());
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_Down);
+    ASSERT_EQ(form->ix->ActiveNode(), Row("port"));
+    TypeKeys(QString::number(second.port()));
+    ASSERT_NE(form->ix->Editor(), nullptr);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return form->ix->Editor() == nullptr; }));
+    EXPECT_EQ(CFG->port(), second.port());
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(form->bOK->hasFocus());
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(form->bCancel->hasFocus());
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(form->bOK->hasFocus());
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
+    ASSERT_TRUE(PumpUntil([&] { return second.log().size() > 0; }));
+}
+
+// Escape drops the open edit, a second Escape is Cancel: nothing written, nothing changed.
+TEST_F(SettingsWindowTest, KeyboardOnlyEscapeTwiceWritesNothing) {
+    Connected();
+    Open();
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(form->ix->hasFocus());
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_Down);
+    TypeKeys(QString::number(second.port()));
+    ASSERT_NE(form->ix->Editor(), nullptr);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(form->ix->Editor(), nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(CFG->port(), device.port());
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+    EXPECT_EQ(CFG->port(), device.port());
+    EXPECT_EQ(second.log().size(), 0u);
+}
+
+// "Show Columns" adds the header and the window makes room for it: the port row stays in view.
+TEST_F(SettingsWindowTest, ShowColumnsKeepsEveryRowInView) {
+    Connected();
+    Open();
+    const int before = form->ix->height();
+    QAction* show = form->ix->pm()->findChild<QAction*>("showcolumns");
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+    QCoreApplication::processEvents();
+    // The header of 1 becomes one of TopHeight.
+    EXPECT_EQ(form->ix->height(), before - 1 + form->ix->TopHeight());
+    const QRect port = form->ix->visualRect(form->ix->indexFromItem(Row("port"), 1));
+    EXPECT_LE(port.bottom(), form->ix->viewport()->height());
 }
 
 // Closed by its window frame: the edits stay in memory, unsaved, and nothing restarts.

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "xlib/ui/inspector/ix_contrast.h"
+
 namespace kq::ui {
 
 namespace {
@@ -219,7 +221,8 @@ ixMarkup::ixMarkup(const QString& markup, const QFont& font) : font_(font) {
     for (const Line& line : lines_) width_ = std::max(width_, line.width);
 }
 
-void ixMarkup::draw(QPainter& painter, const QRectF& rect, const QColor& color) const {
+void ixMarkup::draw(QPainter& painter, const QRectF& rect, const QColor& color,
+                    const QColor& background) const {
     qreal y = rect.top() + (rect.height() - height()) / 2;
     for (const Line& line : lines_) {
         for (const Run& run : line.runs) {
@@ -228,7 +231,9 @@ void ixMarkup::draw(QPainter& painter, const QRectF& rect, const QColor& color) 
             if (run.bold) f.setBold(true);
             if (!run.href.isEmpty()) f.setUnderline(true);
             painter.setFont(f);
-            painter.setPen(run.color.isValid() ? run.color : color);
+            QColor pen = run.color.isValid() ? run.color : color;
+            if (run.color.isValid() && background.isValid()) pen = ixReadableOn(background, pen);
+            painter.setPen(pen);
             const QRectF box(rect.left() + run.x, y, run.width + 1, lineHeight_);
             painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, run.text);
         }

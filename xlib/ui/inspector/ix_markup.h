@@ -54,8 +54,10 @@ public:
     qreal lineHeight() const { return lineHeight_; }
     qreal height() const { return lineHeight_ * static_cast<qreal>(lines_.size()); }
 
-    // Draws the text from rect's left edge, the block centred vertically in rect.
-    void draw(QPainter& painter, const QRectF& rect, const QColor& color) const;
+    // Draws the text from rect's left edge, the block centred vertically in rect. With a
+    // `background`, a colour of the mark-up that would not read on it is made darker or lighter.
+    void draw(QPainter& painter, const QRectF& rect, const QColor& color,
+              const QColor& background = QColor()) const;
     // The anchor under `point` when drawn in `rect`; empty when there is none.
     QString anchorAt(const QRectF& rect, const QPointF& point) const;
 

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/text/ascii_text.h"
@@ -40,6 +42,8 @@ std::string floatText(double d) {
 }
 
 std::string dateTimeText(TDateTime t) {
+    // Day zero is the value of a time never set: nothing to show.
+    if (t.days == 0.0) return std::string();
     const QDateTime dt = t.toQDateTime();
     if (!dt.isValid()) return std::string();
     const QString format = dt.time().msec() != 0 ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
@@ -91,6 +95,7 @@ ixParsed parseFloat(std::string_view s) {
 }
 
 ixParsed parseDateTime(std::string_view s) {
+    if (s.empty()) return ixParsed{Value{TDateTime()}, {}};
     const QString text = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
     static const char* const kFormats[] = {
         "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd",
@@ -100,6 +105,34 @@ ixParsed parseDateTime(std::string_view s) {
         if (dt.isValid()) return ixParsed{Value{TDateTime::fromQDateTime(dt)}, {}};
     }
     return refused("not a date and time (yyyy-MM-dd hh:mm:ss)");
+}
+
+// The property's own bounds, from its attributes "min" and "max" (whole numbers): a value
+// outside them is refused with the range.
+ixParsed withinBounds(const kq::refl::Property& p, ixParsed parsed) {
+    if (!parsed.value) return parsed;
+    const auto min = p.attribute("min");
+    const auto max = p.attribute("max");
+    if (!min && !max) return parsed;
+    double v = 0;
+    if (const auto* n = std::get_if<std::int64_t>(&*parsed.value)) {
+        v = static_cast<double>(*n);
+    } else if (const auto* d = std::get_if<double>(&*parsed.value)) {
+        v = *d;
+    } else {
+        return parsed;
+    }
+    auto bound = [](const std::optional<std::string>& text, double fallback) {
+        if (!text) return fallback;
+        double b = fallback;
+        const auto r = std::from_chars(text->data(), text->data() + text->size(), b);
+        return r.ec == std::errc() ? b : fallback;
+    };
+    const double lo = bound(min, -std::numeric_limits<double>::infinity());
+    const double hi = bound(max, std::numeric_limits<double>::infinity());
+    if (v >= lo && v <= hi) return parsed;
+    const std::string range = (min ? *min : std::string()) + ".." + (max ? *max : std::string());
+    return refused("outside " + range);
 }
 
 ixParsed parseColor(std::string_view s) {
@@ -234,9 +267,9 @@ ixParsed ixParseValue(const kq::refl::Property& p, std::string_view text) {
     switch (p.kind()) {
         case PropertyKind::Integer:
         case PropertyKind::Int64:
-            return parseWhole(s);
+            return withinBounds(p, parseWhole(s));
         case PropertyKind::Float:
-            return parseFloat(s);
+            return withinBounds(p, parseFloat(s));
         case PropertyKind::DateTime:
             return parseDateTime(s);
         case PropertyKind::Color:

@@ -6,7 +6,8 @@
 //   Integer, Int64    decimal ("-12")            Float      shortest exact form ("0.1", "1e+20")
 //   Boolean           "True" / "False"           Enumeration its entry's name ("ixEdit")
 //   Set               "[a,b]" (entry names)      String     the text      Char  the character
-//   DateTime          "2024-05-01 13:45:00" (".250" added when there are milliseconds)
+//   DateTime          "2024-05-01 13:45:00" (".250" added when there are milliseconds), empty
+//                     for day zero (a time never set)
 //   Color             "#AARRGGBB"                StringList the lines joined by CR LF
 //   Variant           Qt's text of the variant (shown, never converted back)
 //
@@ -16,7 +17,9 @@
 // ignored), a set a list of its names with or without brackets, a date-time one of
 // "yyyy-MM-dd", "yyyy-MM-dd hh:mm", "yyyy-MM-dd hh:mm:ss" and "yyyy-MM-dd hh:mm:ss.zzz" (or
 // with "T" between date and time), a colour "#RRGGBB" (opaque) or "#AARRGGBB", a char exactly
-// one UTF-16 unit. A string is taken as it is, blanks included.
+// one UTF-16 unit; an empty date-time is day zero. A number outside the bounds its property
+// declares (Q_CLASSINFO("port@min", "1"), "port@max") is refused with the range. A string is
+// taken as it is, blanks included.
 
 #include <optional>
 #include <string>

@@ -1,11 +1,13 @@
 // The inspector as a control: construction and defaults, columns, look setters, the frame and
 // the expanders. Reading is in txix_model.cpp, sizing in txix_sizing.cpp, presets, menu and
-// editing in txix_edit.cpp, the colours from the styler in txix_styler.cpp, the cells' delegate
-// in txix_delegate.cpp and the column header in txix_header.cpp.
+// editing in txix_edit.cpp, the keyboard and the editors' colours in txix_keys.cpp, the colours
+// from the styler in txix_styler.cpp, the cells' delegate in txix_delegate.cpp and the column
+// header in txix_header.cpp.
 
 #include "xlib/ui/inspector/txix.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -102,7 +104,8 @@ void txix::init() {
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setEditTriggers(QAbstractItemView::EditKeyPressed);
         setUniformRowHeights(false);
-        setAllColumnsShowFocus(true);
+        // No focus frame: the current row shows as the selection (see focusInEvent).
+        setAllColumnsShowFocus(false);
         setSortingEnabled(false);
         setTextElideMode(Qt::ElideNone);
         setMouseTracking(true);
@@ -309,6 +312,7 @@ void txix::SetTopHeight(int value) {
 }
 
 void txix::setHeaderSize(int value) {
+    const int before = headerSize_;
     headerSize_ = std::max(0, value);
     if (!header_) return;
     if (headerSize_ > 0) {
@@ -318,6 +322,8 @@ void txix::setHeaderSize(int value) {
         header_->hide();
     }
     updateGeometries();
+    // A control as high as its rows grows and shrinks with its header: no row is pushed out.
+    if (headerSize_ != before && enableAutoHeight_ && initDone_) doAutoHeight();
 }
 
 void txix::SetShowColumns(bool value) {
@@ -352,6 +358,18 @@ void txix::SetFontSize(int value) {
     scheduleDelayedItemsLayout();
     setUpdatesEnabled(true);
     doColAutoWidth(0);
+}
+
+QColor txix::backdrop() const {
+    if (nodeFillSolid_ && qAlpha(bgColor_) == 255) return QColor::fromRgba(bgColor_);
+    const QWidget* around = parentWidget() ? parentWidget() : this;
+    QColor c = around->palette().color(QPalette::Window);
+    if (c.alpha() != 255) c = QColor(Qt::white);
+    return c;
+}
+
+int txix::drawnFontSize() const {
+    return QFontInfo(nodeFont()).pixelSize();
 }
 
 QFont txix::nodeFont() const {
@@ -567,7 +585,7 @@ void txix::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex&
         QColor fill;
         if (!node->data().refusedReason.isEmpty()) {
             fill = QColor::fromRgba(RefusedColor);
-        } else if (selected && selectionArea_ == tsaFull) {
+        } else if (selected && selectionArea_ == tsaFull && !noSelectStyle_) {
             fill = DoGetNodeSelectedColor(node);
         } else {
             fill = DoGetNodeColor(node);

@@ -24,6 +24,7 @@
 #include "xlib/ui/inspector/ix_node_data.h"
 #include "xlib/ui/inspector/ix_types.h"
 
+class QKeyEvent;
 class QMenu;
 class QAction;
 class XObjectList;
@@ -45,7 +46,13 @@ class txIcons;
 // Values are edited by kind (combo box for Boolean and enumerations, memo for string lists,
 // an edit box otherwise) and written through the adapter's strict write: a text that does not
 // convert is refused, the property keeps its value, and the node shows the refusal (its fill
-// and tool tip) until the next edit.
+// and tool tip) until the next edit. A number outside its property's declared bounds is refused
+// the same way. Every editor's text and selection read on its face.
+//
+// From the keyboard: Up and Down move the current row (the active node follows), Enter, F2 or
+// typing edit its value, Enter takes the edit, Escape drops it, Tab and Backtab take it and go
+// on to the next (previous) value, and out of the inspector after the last one. There is no
+// focus frame: the current row shows as the selection.
 //
 // Each inspector owns an icon store for the set "txfstv", loaded when it is made (the icon
 // server of the settings; without one nothing is contacted). Its expanders are that store's
@@ -158,7 +165,7 @@ public:
     QObject* aObject() const { return aObject_; }
     // Binds an object (null clears): unselects, drops the active node, reads the tree anew,
     // makes the control 10000 x 10000 unless DisableTestSizing (so every node paints once),
-    // then sizes at once.
+    // then sizes at once. An inspector placed by a layout is given back the layout's size.
     void setaObject(QObject* value);
 
     // Paths are sorted, compared without letter case, each kept once.
@@ -472,6 +479,9 @@ public:
     bool CanEdit(txNode* node, int column) const;
     // Ends the edit in progress: accepted (its text is written) or cancelled.
     void StopEditing(bool accept = true);
+    // Opens an editor on the value of the node (on its name when only that can be edited).
+    // With a key event that typed text, the text replaces the value. False when nothing opened.
+    bool EditNode(txNode* node, QKeyEvent* typed = nullptr);
     // Writes an edited value text into the node's property through the strict conversion.
     // A refused text leaves the property as it was, marks the node and answers false.
     bool WriteValue(txNode* node, const QString& text);
@@ -496,9 +506,18 @@ public:
     int nodeRowHeight(txNode* node) const;
     int nodeRowHeight(txNode* node, qreal lineHeight) const;
     QFont nodeFont() const;
+    // The colour behind the nodes where they have no fill: the control's solid fill, else the
+    // window the control is in.
+    QColor backdrop() const;
     // Measures a painted node text: width rounded into the node's DataInteger and the column's
     // CW; the node is marked measured. Called by the delegate.
     void measureText(txNode* node, int column, const QString& text, const QRectF& textRect);
+    // Measures every node in view as painting would, without painting.
+    void measureShown();
+    // The pixel size node texts are drawn in.
+    int drawnFontSize() const;
+    // Font sizes the menu's "Smaller Text" does not go below.
+    static constexpr int kMinReadableFontSize = 8;
 
     // Logs an exception of an event handler or an inner step under `title`.
     void logFailure(const char* title, const std::exception& e) const;
@@ -522,6 +541,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -560,6 +583,11 @@ private:
     void noteChanged();
     void onChangeEndTimer();
     void openedEditor(txNode* node, int column, QWidget* editor);
+    void giveEditorReadableColors(txNode* node, QWidget* editor);
+    // After Tab or Backtab in an editor: the value of the next (previous) editable row, or out
+    // of the inspector after the last one.
+    void editNextRow(txNode* from, bool forward);
+    void fitToLayout();
     void markRefused(txNode* node, const QString& text, const QString& reason);
     void clearRefusal(txNode* node);
     QString anchorAt(txNode* node, int column, const QPoint& viewportPos) const;
@@ -650,6 +678,9 @@ private:
     QString editStartText_;
     // True while the delegate puts the value into a new editor: that is no typing.
     bool fillingEditor_ = false;
+    // True while keys, focus or a move between editors change the current row: the active
+    // node follows then (a mouse press sets it itself).
+    bool keyboardMove_ = false;
     // Press position and cell, for clicks that start edits or hit anchors.
     QPoint pressPos_;
     txNode* pressNode_ = nullptr;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/reflection/property.h"
+#include "xlib/ui/inspector/ix_contrast.h"
 #include "xlib/ui/inspector/ix_markup.h"
 #include "xlib/ui/inspector/ix_node_data.h"
 #include "xlib/ui/inspector/ix_value_text.h"
@@ -82,7 +83,8 @@ void txixDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const int column = index.column();
     ix_->guarded("paint", [&] {
         painter->save();
-        const bool selected = option.state & QStyle::State_Selected;
+        // A node of an inspector without a selection look looks like any other.
+        const bool selected = (option.state & QStyle::State_Selected) && !ix_->NoSelectStyle();
         const QRect cell = option.rect;
 
         // Fill: the refusal of the last edit wins, then selection, then the node's own fill.
@@ -106,8 +108,12 @@ void txixDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
         const QString text = ix_->NodeText(node, column);
         const QFont font = ix_->nodeFont();
-        const QColor color =
+        // What the text is drawn on: the fill, else the control around it.
+        const QColor under = fill.isValid() && fill.alpha() == 255 ? fill : ix_->backdrop();
+        QColor color =
             selected ? ix_->DoGetNodeSelectedTextColor(node) : ix_->DoGetNodeTextColor(node);
+        // A refused value's row keeps its text readable on the refusal's fill.
+        if (!data.refusedReason.isEmpty()) color = kq::ui::ixReadableOn(under, color);
         const bool swatch = isColorValue(node, column);
         QRectF box = textRect(cell, swatch);
         if (node->extended && column == 0) {
@@ -135,7 +141,7 @@ void txixDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
             painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         } else {
             painter->setClipRect(cell);
-            kq::ui::ixMarkup(text, font).draw(*painter, box, color);
+            kq::ui::ixMarkup(text, font).draw(*painter, box, color, under);
         }
         node->data().SetDrawnHeight(static_cast<float>(cell.height()));
         painter->restore();

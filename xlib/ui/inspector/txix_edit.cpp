@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 #include "platform/reflection/property.h"
 #include "xlib/ui/controls/font.h"
@@ -132,13 +133,17 @@ void txix::pmclick(QAction* item) {
         } else if (name == QLatin1String("showcolumns")) {
             SetShowColumns(!showColumns_);
         } else if (name == QLatin1String("colautowidth")) {
+            // From the values as they stand, not from whatever was painted since the last pass.
+            measureShown();
             doColAutoWidth(-1);
-        } else if (name == QLatin1String("biggertext")) {
-            SetFontSize(fontSize_ + 2);
-            log().Send("Biggertext", fontSize_, xNormal);
-        } else if (name == QLatin1String("smallertext")) {
-            SetFontSize(fontSize_ - 2);
-            log().Send("smallertext", fontSize_, xNormal);
+        } else if (name == QLatin1String("biggertext") || name == QLatin1String("smallertext")) {
+            // From the size the texts are drawn in (an inspector without a font size of its own
+            // draws in the control's font), never below a readable size.
+            const int drawn = drawnFontSize();
+            if (fontSize_ == 0) NormalFontSize = fontSize_ = drawn;
+            const bool bigger = name == QLatin1String("biggertext");
+            SetFontSize(bigger ? drawn + 2 : std::max(kMinReadableFontSize, drawn - 2));
+            log().Send(bigger ? "Biggertext" : "smallertext", fontSize_, xNormal);
         } else if (name == QLatin1String("normaltext")) {
             SetFontSize(NormalFontSize);
         } else if (name == QLatin1String("additem")) {
@@ -244,13 +249,7 @@ void txix::openedEditor(txNode* node, int column, QWidget* editor) {
             log().Send("Custom col 0");
             return;
         }
-        // The node's text stays painted under the editor: the editor covers it with an
-        // opaque face in the selected node's colour.
-        QColor face = DoGetNodeSelectedColor(node);
-        if (face.alpha() != 255) face = QApplication::palette().color(QPalette::Base);
-        QPalette facePal = editor->palette();
-        facePal.setColor(QPalette::Base, face);
-        editor->setPalette(facePal);
+        giveEditorReadableColors(node, editor);
         editStartText_ = kq::ui::ixPlainText(node->text(1));
         if (node->DataPointer && node->DataObject) {
             const kq::refl::Value v = node->DataPointer->read(*node->DataObject);
@@ -274,11 +273,13 @@ void txix::openedEditor(txNode* node, int column, QWidget* editor) {
                 guarded("onEditing", [&] { onEditing(GetEditValue()); });
             });
             log().Send("edit", edit->text(), xNormal);
-            QPalette pal = edit->palette();
-            pal.setColor(QPalette::Text, QColor::fromRgba(SelTextColor));
-            edit->setPalette(pal);
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
             log().Send("memo", memo->toPlainText(), xNormal);
+            // Enter takes the lines, Shift+Enter starts a new one, Tab moves on (eventFilter).
+            memo->setTabChangesFocus(true);
+            memo->setToolTip(
+                QStringLiteral("Enter: take \u00B7 Shift+Enter: new line \u00B7 Esc: cancel"));
+            memo->installEventFilter(this);
         }
     });
 }
@@ -346,12 +347,20 @@ void txix::commitData(QWidget* editor) {
 void txix::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     const bool ours = editor == editor_;
     const int column = editColumn_;
+    txNode* node = editNode_;
     if (ours) {
         editor_ = nullptr;
         editNode_ = nullptr;
         editColumn_ = -1;
     }
-    QTreeWidget::closeEditor(editor, hint);
+    // Tab and Backtab move on by rows, to the next value that can be edited.
+    const bool moveOn = ours && (hint == QAbstractItemDelegate::EditNextItem ||
+                                 hint == QAbstractItemDelegate::EditPreviousItem);
+    QTreeWidget::closeEditor(editor, moveOn ? QAbstractItemDelegate::NoHint : hint);
+    if (moveOn) {
+        guarded("moveOn", [&] { editNextRow(node, hint == QAbstractItemDelegate::EditNextItem); });
+        return;
+    }
     if (!ours || hint != QAbstractItemDelegate::RevertModelCache) return;
     guarded("cancel", [&] {
         log().Send("Cancelled");

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "xlib/ui/inspector/ix_contrast.h"
 #include "xlib/ui/inspector/ix_markup.h"
 #include "xlib/ui/inspector/txix.h"
 
@@ -40,8 +41,13 @@ void txixHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
         }
         const QRectF textBox(textLeft, rect.top(), 10000, rect.height());
         painter->setClipRect(rect);
+        // The header text reads on the header's fill (or the control under it), whatever
+        // colour the header font was last given.
+        const QColor under = column->headerFillSolid && column->headerFill.alpha() == 255
+                                 ? column->headerFill
+                                 : ix_->backdrop();
         kq::ui::ixMarkup(column->headerText, column->headerFont)
-            .draw(*painter, textBox, column->headerFontColor);
+            .draw(*painter, textBox, kq::ui::ixReadableOn(under, column->headerFontColor), under);
         painter->restore();
     });
 }

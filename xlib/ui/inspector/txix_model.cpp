@@ -104,6 +104,7 @@ void txix::setaObject(QObject* value) {
         resize(10000, 10000);
     }
     doAutoSize(-1);
+    if (!DisableTestSizing) fitToLayout();
 }
 
 void txix::onObjectDestroyed(QObject*) {

@@ -3,6 +3,7 @@
 
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/reflection/property.h"
 #include "xlib/ui/inspector/ix_markup.h"
 #include "xlib/ui/inspector/txix.h"
 #include "zorv/client/tlogtest.h"
@@ -38,6 +40,24 @@ void txix::measureText(txNode* node, int column, const QString& text, const QRec
     d.SetDoneCW(true);
 }
 
+void txix::measureShown() {
+    for (txNode* node : allNodes()) {
+        for (int c = 0; c < colCount(); ++c) {
+            if (isColumnHidden(c)) continue;
+            const QRect cell = visualRect(indexFromItem(node, c));
+            if (cell.isEmpty()) continue;  // not laid out: inside a collapsed node
+            const bool swatch = c == 1 && node->DataPointer &&
+                                node->DataPointer->kind() == kq::refl::PropertyKind::Color &&
+                                !node->text(1).isEmpty();
+            QRectF box = txixDelegate::textRect(cell, swatch);
+            if (node->extended && c == 0) {
+                box = QRectF(cell.left() + hMargin, cell.top(), 10000, cell.height());
+            }
+            measureText(node, c, NodeText(node, c), box);
+        }
+    }
+}
+
 void txix::doColAutoWidth(int aTimed) {
     guarded("colAutoSize", [&] {
         if (!initDone_) return;
@@ -64,6 +84,18 @@ void txix::colAutoWidthNow() {
         col(1)->data().SetWidth(static_cast<int>(width() - left.GetWidth() - barWidth - 5.0));
         return;
     }
+    // A shown header's text is never cut: its column is at least as wide as the header needs.
+    if (headerSize_ > 0 && header_ && !header_->isHidden()) {
+        for (const auto& c : columns_) {
+            if (isColumnHidden(c->index()) || c->headerText.trimmed().isEmpty()) continue;
+            int need =
+                2 * ColHMargin +
+                static_cast<int>(std::ceil(kq::ui::ixMarkup(c->headerText, c->headerFont).width()));
+            if (!c->data().xIcon.isNull())
+                need += std::max(0, headerSize_ - 2 * ColVMargin) + ColHMargin;
+            if (need > c->data().CW) c->data().CW = need;
+        }
+    }
     double sum = 0;
     for (const auto& c : columns_) {
         txColData& d = c->data();
@@ -81,6 +113,31 @@ void txix::colAutoWidthNow() {
         txColData& d = col(idx)->data();
         d.SetWidth(static_cast<int>(d.GetWidth() + (avail - sum)));
     }
+}
+
+namespace {
+
+// The layout that places `w`, searched from its parent's top layout; null when none does.
+QLayout* layoutPlacing(QLayout* layout, const QWidget* w) {
+    if (!layout) return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) return layout;
+        if (QLayout* found = layoutPlacing(item->layout(), w)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void txix::fitToLayout() {
+    QWidget* parent = parentWidget();
+    if (!parent || !parent->layout()) return;
+    QLayout* placing = layoutPlacing(parent->layout(), this);
+    if (!placing) return;
+    // The test size is the layout's to undo: at once, not at its next pass.
+    placing->invalidate();
+    parent->layout()->activate();
 }
 
 void txix::doAutoWidth(int) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "xlib/services/update/app_update_startup.h"
@@ -97,13 +98,19 @@ void tLoadingAnimation::paintEvent(QPaintEvent*) {
 
 TAppUpdateFormVCL::TAppUpdateFormVCL(std::function<kq::ui::AppUpdateFormLook()> look,
                                      QWidget* centreOn)
-    : QWidget(nullptr), look_(std::move(look)) {
+    : QWidget(nullptr), look_(std::move(look)), centreOn_(centreOn) {
     setWindowTitle(QStringLiteral("Version Information"));
     resize(kClientSize);
     if (centreOn) {
         const QRect outer = centreOn->frameGeometry();
         move(outer.center() - rect().center());
     }
+    // Each page's scroll box fills the page, whatever size the window takes.
+    auto fill = [](QWidget* page, QWidget* box) {
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(box);
+    };
 
     pc = new QTabWidget(this);
     pc->setGeometry(
@@ -114,6 +121,7 @@ TAppUpdateFormVCL::TAppUpdateFormVCL(std::function<kq::ui::AppUpdateFormLook()> 
     sbVer->setFrameShape(QFrame::NoFrame);
     sbVerContent = new QWidget;
     sbVer->setWidget(sbVerContent);
+    fill(pVer, sbVer);
     pc->addTab(pVer, QStringLiteral("Version Info"));
 
     pRN = new QWidget;
@@ -124,6 +132,10 @@ TAppUpdateFormVCL::TAppUpdateFormVCL(std::function<kq::ui::AppUpdateFormLook()> 
     sbcfg->setFrameShape(QFrame::NoFrame);
     sbcfgContent = new QWidget;
     sbcfg->setWidget(sbcfgContent);
+    fill(pCFG, sbcfg);
+    // The tables follow the page's width, and the page scrolls when they are higher.
+    sbcfg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sbcfg->viewport()->installEventFilter(this);
     pc->addTab(pCFG, QStringLiteral("AUto Update"));
     skReload = new tLoadingAnimation(sbcfgContent);
     skReload->hide();
@@ -155,8 +167,6 @@ void TAppUpdateFormVCL::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     pc->setGeometry(
         rect().marginsRemoved(QMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin)));
-    sbVer->setGeometry(pVer->rect());
-    sbcfg->setGeometry(pCFG->rect());
     bChecknow->move(width() - (kClientSize.width() - kCheckAt.x()), kCheckAt.y());
     placeStatus();
 }
@@ -172,15 +182,20 @@ void TAppUpdateFormVCL::mousePressEvent(QMouseEvent* event) {
 }
 
 bool TAppUpdateFormVCL::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize && (watched == info || watched == cfg)) placeStatus();
+    if (event->type() == QEvent::Resize &&
+        (watched == info || watched == cfg || watched == sbcfg->viewport())) {
+        placeStatus();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void TAppUpdateFormVCL::FormShow() {
     ++Tag;
     if (Tag != 1) return;
+    // All before the window appears: built, bound and sized, so that its first picture is the
+    // final one.
     CreateUI();
-    ShowTimer->start();
+    if (bindInspectors()) SizeTimerTimer();
 }
 
 void TAppUpdateFormVCL::CreateUI() {
@@ -306,11 +321,15 @@ void TAppUpdateFormVCL::placeStatus() {
 }
 
 void TAppUpdateFormVCL::ShowTimerTimer() {
+    if (bindInspectors()) SizeTimer->start();
+}
+
+bool TAppUpdateFormVCL::bindInspectors() {
     pc->setCurrentWidget(pVer);
     txAppUpdate* engine = xAppUpdate();
     if (!engine) {
         kq::log::zorvOf(*this).error("ShowTimer", QStringLiteral("xAppUpdate not assigned"));
-        return;
+        return false;
     }
     txAppUpdateCFG* settings = engine->cfg();
     ThisVer->setaObject(&settings->ThisVersion());
@@ -321,7 +340,7 @@ void TAppUpdateFormVCL::ShowTimerTimer() {
     cfg->setaObject(settings);
     info->setaObject(settings);
     pc->setCurrentWidget(pVer);
-    SizeTimer->start();
+    return true;
 }
 
 void TAppUpdateFormVCL::SizeTimerTimer() {
@@ -340,13 +359,21 @@ void TAppUpdateFormVCL::SizeTimerTimer() {
     const int w = ThisVer->width() + OldVer->width() + 2 * left;
     const int h = top + ThisVer->GetNodeHeights() + ThisVer->headerSize() + kPageMargin + 10;
     resize(w, h);
+    if (centreOn_) {
+        const QSize outer = frameGeometry().size();
+        move(centreOn_->frameGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+    }
 }
 
 void TAppUpdateFormVCL::pcChange() {
     if (pc->currentWidget() == pCFG) {
         auTimer->start();
-        if (info) info->doColAutoWidth(0);
-        if (cfg) cfg->doColAutoWidth(0);
+        // Every value counts, painted yet or scrolled out of view.
+        for (txix* x : {info, cfg}) {
+            if (!x) continue;
+            x->measureShown();
+            x->doColAutoWidth(0);
+        }
     } else {
         auTimer->stop();
     }

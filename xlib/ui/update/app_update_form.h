@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -59,10 +60,12 @@ private:
 // the last applied update, the self-update's settings and its live status, and a button that
 // checks for a new build now.
 //
-// The inspectors are made on the first show and bound 100 ms later; the window takes the size of
-// the version tables 300 ms after that. While the "AUto Update" tab is in front the status is
-// read again every 4 seconds, changed values highlighted. The colours come from the update-button
-// controller. Made by txAppUpdateUI::showForm; UI thread only.
+// The first show makes the inspectors, binds them and gives the window the size of the version
+// tables, centred on the main window, before the window appears: it never shows empty pages or
+// jumps. The pages follow the window's size; the "AUto Update" page scrolls when its tables do
+// not fit. While that tab is in front the status is read again every 4 seconds, changed values
+// highlighted. The colours come from the update-button controller. Made by
+// txAppUpdateUI::showForm; UI thread only.
 class TAppUpdateFormVCL : public QWidget {
     Q_OBJECT
 
@@ -75,10 +78,10 @@ public:
                                QWidget* centreOn = nullptr);
     ~TAppUpdateFormVCL() override;
 
-    // Counts the shows in Tag; the first builds the inspectors and starts ShowTimer.
+    // Counts the shows in Tag; the first builds and binds the inspectors and sizes the window.
     void FormShow();
     void CreateUI();
-    // Once: binds the inspectors, then starts SizeTimer.
+    // Binds the inspectors, then starts SizeTimer (to size the window again later).
     void ShowTimerTimer();
     // Once: the window takes the size of the version tables.
     void SizeTimerTimer();
@@ -118,7 +121,10 @@ protected:
 private:
     // info on top of the auto-update tab, cfg 30 below it, the animation in info's top right.
     void placeStatus();
+    // False without an update engine (logged).
+    bool bindInspectors();
     void styleVersionTable(txix& x, const kq::ui::AppUpdateFormLook& look);
 
     std::function<kq::ui::AppUpdateFormLook()> look_;
+    QPointer<QWidget> centreOn_;
 };

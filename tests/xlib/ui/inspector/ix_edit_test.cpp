@@ -422,14 +422,24 @@ TEST_F(Editing, MenuCommands) {
         ASSERT_NE(a, nullptr) << name;
         a->trigger();
     };
-    run("biggertext");  // never set: 0 + 2
-    EXPECT_EQ(ix->FontSize(), 2);
+    // Never set: the sizes step from the size the texts are drawn in, and "Normal Text" goes
+    // back to it.
+    const int drawn = ix->drawnFontSize();
+    ASSERT_GE(drawn, txix::kMinReadableFontSize + 2);
     run("biggertext");
-    EXPECT_EQ(ix->FontSize(), 4);
+    EXPECT_EQ(ix->FontSize(), drawn + 2);
+    EXPECT_EQ(ix->drawnFontSize(), drawn + 2);
+    run("biggertext");
+    EXPECT_EQ(ix->FontSize(), drawn + 4);
     run("normaltext");
-    EXPECT_EQ(ix->FontSize(), 2);
+    EXPECT_EQ(ix->FontSize(), drawn);
     run("smallertext");
-    EXPECT_EQ(ix->FontSize(), 0);
+    EXPECT_EQ(ix->FontSize(), drawn - 2);
+    // Never below a readable size, however often it is asked.
+    for (int i = 0; i < 20; ++i) run("smallertext");
+    EXPECT_EQ(ix->FontSize(), txix::kMinReadableFontSize);
+    EXPECT_EQ(ix->drawnFontSize(), txix::kMinReadableFontSize);
+    run("normaltext");
 
     run("showcolumns");
     EXPECT_TRUE(ix->showColumns());

@@ -2,6 +2,8 @@
 // made as the start-up makes it; the checks go to the fake file service.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <chrono>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "xlib/settings/exe_folder.h"
 #include "xlib/ui/controls/button.h"
 #include "xlib/ui/icons/txicons.h"
+#include "xlib/ui/inspector/ix_markup.h"
 #include "xlib/ui/inspector/txix.h"
 #include "xlib/ui/update/app_update_form.h"
 #include "xlib/ui/update/txappupdateui.h"
@@ -336,6 +339,94 @@ TEST_F(AppUpdateUiTest, WindowTakesTheSizeOfTheVersionTablesAndIsSavedAsAPicture
     form->pc->setCurrentWidget(form->pCFG);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/version_window_auto_update.png")));
+}
+
+// The first show builds, binds and sizes the window before it appears, centred on the main
+// window; nothing changes its size afterwards.
+TEST_F(AppUpdateUiTest, TheWindowAppearsWithItsSizeCentredOnTheMainWindow) {
+    engine();
+    button();
+    titleBar_->setGeometry(100, 80, 900, 700);
+    AUI->showForm();
+    TAppUpdateFormVCL* form = AUI->Form();
+    ASSERT_NE(form->ThisVer, nullptr);
+    EXPECT_EQ(form->ThisVer->aObject(), &xAppUpdate()->cfg()->ThisVersion());
+    EXPECT_FALSE(form->ShowTimer->isActive());
+    const QSize shown = form->size();
+    const int left = form->sbVerContent->mapTo(form, QPoint(0, 0)).x();
+    EXPECT_EQ(shown.width(), form->ThisVer->width() + form->OldVer->width() + 2 * left);
+    EXPECT_NE(shown, QSize(712, 622));
+    // The previous version's heading is not cut by its short values.
+    for (txix* x : {form->ThisVer, form->OldVer}) {
+        const int heading = static_cast<int>(
+            kq::ui::ixMarkup(x->col(1)->headerText, x->col(1)->headerFont).width());
+        EXPECT_GE(x->columnWidth(1), heading + 2 * x->ColHMargin);
+    }
+    const QPoint centre = form->frameGeometry().center();
+    const QPoint mainCentre = titleBar_->frameGeometry().center();
+    EXPECT_LE((centre - mainCentre).manhattanLength(), 2)
+        << centre.x() << "," << centre.y() << " vs " << mainCentre.x() << "," << mainCentre.y();
+    // A second later, after every timer of the first show: the same size.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(form->size(), shown);
+}
+
+// After the window has sized itself the "AUto Update" page fills the tab, and every row of both
+// tables can be scrolled into view.
+TEST_F(AppUpdateUiTest, EveryRowOfTheAutoUpdatePageCanBeReached) {
+    engine();
+    button();
+    TAppUpdateFormVCL* form = openVersionWindow();
+    ASSERT_TRUE(waitFor([&] { return !form->SizeTimer->isActive(); }));
+    form->pc->setCurrentWidget(form->pCFG);
+    // The tables' columns follow their values once painted.
+    ASSERT_TRUE(waitFor([&] {
+        return !form->cfg->TimerColAutoWidth().isActive() &&
+               !form->info->TimerColAutoWidth().isActive();
+    }));
+    QCoreApplication::processEvents();
+    const QRect page = form->pc->currentWidget()->geometry();
+    EXPECT_EQ(form->pCFG->size(), page.size());
+    EXPECT_EQ(form->sbcfg->geometry(), form->pCFG->rect());
+    QScrollBar* bar = form->sbcfg->verticalScrollBar();
+    const int content = form->sbcfgContent->height();
+    const int view = form->sbcfg->viewport()->height();
+    EXPECT_GE(view + bar->maximum(), content);
+    if (content > view) {
+        EXPECT_TRUE(bar->isVisible());
+    }
+    for (txix* x : {form->info, form->cfg}) {
+        EXPECT_LE(x->geometry().right(), form->sbcfg->viewport()->width());
+        for (txNode* n : x->allNodes()) {
+            const QRect row = x->visualItemRect(n);
+            const QPoint bottom = x->viewport()->mapTo(form->sbcfgContent, row.bottomLeft());
+            EXPECT_LE(bottom.y(), content) << n->text(0).toStdString();
+            EXPECT_LE(row.bottom(), x->viewport()->height()) << n->text(0).toStdString();
+        }
+    }
+    // Its value is not cut: the column is as wide as the widest value.
+    for (txix* x : {form->info, form->cfg}) {
+        for (txNode* n : x->allNodes()) {
+            const QString value = kq::ui::ixPlainText(x->NodeText(n, 1));
+            EXPECT_GE(x->columnWidth(1), QFontMetrics(x->nodeFont()).horizontalAdvance(value))
+                << value.toStdString();
+        }
+    }
+    // The last row of the settings, scrolled to, is inside the page.
+    txNode* last = form->cfg->nodeAt(form->cfg->topLevelItemCount() - 1);
+    const QRect lastRow = form->cfg->visualItemRect(last);
+    form->sbcfg->ensureVisible(
+        form->cfg->viewport()->mapTo(form->sbcfgContent, lastRow.center()).x(),
+        form->cfg->viewport()->mapTo(form->sbcfgContent, lastRow.center()).y(), 0,
+        lastRow.height());
+    const QPoint onPage = form->cfg->viewport()->mapTo(form->pCFG, lastRow.bottomLeft());
+    EXPECT_TRUE(form->pCFG->rect().contains(onPage)) << onPage.x() << "," << onPage.y();
+    QDir().mkpath(QStringLiteral(KQ_ARTIFACTS_DIR));
+    EXPECT_TRUE(form->grab().save(QStringLiteral(KQ_ARTIFACTS_DIR) +
+                                  QStringLiteral("/version_window_auto_update_end.png")));
 }
 
 TEST_F(AppUpdateUiTest, TheVersionWindowsInspectorsListTheirIconSetOnce) {
