@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <map>
@@ -283,10 +284,31 @@ TEST(TransportHandOver, DisconnectLosesNoRecordWithoutAMark) {
             [&](const FakeLogRecord& r) { return r.logClass == "tKQZ" && r.messageText == last; },
             120s))
             << broker->records().size() << " records";
+        const auto again = broker->waitFor(
+            [](const FakeLogRecord& r) { return r.messageText == "info again"; }, 1s);
+        ASSERT_TRUE(again);
+        // What the old connection had already handed to the network arrives on it, and the
+        // broker may read it after the first records of the new one: each connection keeps
+        // its own order, and the old one's records come first.
+        const auto numberedInSendingOrder = [&] {
+            std::vector<FakeLogRecord> numbered;
+            for (const auto& r : broker->records())
+                if (r.logClass == "tKQZ" || isDropWarning(r)) numbered.push_back(r);
+            std::stable_partition(numbered.begin(), numbered.end(), [&](const FakeLogRecord& r) {
+                return r.identity != again->identity;
+            });
+            return numbered;
+        };
+        const auto accounted = [&](const std::vector<FakeLogRecord>& numbered) {
+            size_t n = 0;
+            for (const auto& r : numbered)
+                n += isDropWarning(r) ? std::strtoull(r.messageText.c_str(), nullptr, 10) : 1;
+            return n;
+        };
+        // The old connection's tail may still be on its way.
+        waitUntil([&] { return accounted(numberedInSendingOrder()) >= size_t(c.count); }, 20s);
         const auto records = broker->records();
-        std::vector<FakeLogRecord> numbered;
-        for (const auto& r : records)
-            if (r.logClass == "tKQZ" || isDropWarning(r)) numbered.push_back(r);
+        const std::vector<FakeLogRecord> numbered = numberedInSendingOrder();
         const uint64_t announced = checkGapsAreAnnounced(numbered, c.count);
         const auto warnings =
             static_cast<size_t>(std::count_if(numbered.begin(), numbered.end(), isDropWarning));
@@ -294,9 +316,6 @@ TEST(TransportHandOver, DisconnectLosesNoRecordWithoutAMark) {
 
         // The new connection begins with its own notice and info text; what the old transport
         // held (here and there the first notice and info text too) follows them.
-        const auto again = broker->waitFor(
-            [](const FakeLogRecord& r) { return r.messageText == "info again"; }, 1s);
-        ASSERT_TRUE(again);
         std::vector<std::string> onNew;
         for (const auto& r : records)
             if (r.identity == again->identity) onNew.push_back(r.messageText);
