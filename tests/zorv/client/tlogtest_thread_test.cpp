@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <set>
 #include <string>
@@ -77,6 +78,10 @@ TEST(LoggerThreads, PropertiesAndHandlersChangeWhileOtherThreadsLog) {
         logger.setOnLogSentSimples([&](const std::string&, const std::string&) { ++seen; });
         zorv().setOnEH([](const QObject*, const std::exception&) {});
     }
+    // On a fast machine the rounds can end before a sender has run at all.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (logger.msgcount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     stop.store(true);
     for (auto& t : senders) t.join();
     zorvLog::setOnSend({});
