@@ -98,21 +98,26 @@ FileRead readRegularFile(const std::filesystem::path& path, std::size_t maxBytes
     }
 
     FileRead read;
-    read.bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(opened.st_size), maxBytes));
-    char chunk[kChunkBytes];
+    std::string& bytes = read.bytes;
+    // The size the file reports, plus the byte that finds its end: one read for most files.
+    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(opened.st_size), maxBytes) + 1);
     for (;;) {
         // One byte past the limit tells a file that is too large from one that fits exactly.
-        const std::size_t room = maxBytes - read.bytes.size() + 1;
-        const ssize_t n = ::read(file.fd, chunk, std::min(room, sizeof chunk));
+        const std::size_t room = maxBytes - bytes.size() + 1;
+        const std::size_t had = bytes.size();
+        const std::size_t want = std::min(room, std::max(kChunkBytes, bytes.capacity() - had));
+        bytes.resize(had + want);
+        const ssize_t n = ::read(file.fd, bytes.data() + had, want);
+        const int code = errno;
+        bytes.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
         if (n < 0) {
-            if (errno == EINTR) continue;
-            return refused(ReadRefusal::Unreadable, path, kq::text::ErrorText(errno));
+            if (code == EINTR) continue;
+            return refused(ReadRefusal::Unreadable, path, kq::text::ErrorText(code));
         }
         if (n == 0) break;
         if (static_cast<std::size_t>(n) >= room) {
             return refused(ReadRefusal::TooLarge, path, tooLarge(maxBytes));
         }
-        read.bytes.append(chunk, static_cast<std::size_t>(n));
     }
     return read;
 }
