@@ -58,6 +58,7 @@ kq::http::Request tHTTPCore::NewHTTP() const {
         clientConnectTimeout.count() > 0 ? clientConnectTimeout : kConnectTimeout;
     client.timeouts.total = clientTotalTimeout.count() > 0 ? clientTotalTimeout : kTotalTimeout;
     client.tls.caFile = clientCAFile.toStdString();
+    client.maxBodyBytes = clientMaxReplyBytes > 0 ? clientMaxReplyBytes : kMaxReplyBytes;
     client.followRedirects = clientHandleRedirects;
     client.headerLines.push_back(std::string("User-Agent: ") + kUserAgent);
     client.headerLines.push_back("Connection: keep-alive");
@@ -87,6 +88,12 @@ kq::http::Response tHTTPCore::run(const kq::http::Request& client, int* received
         const kq::http::TransportFailure& f = result.failure;
         if (receivedStatus) *receivedStatus = static_cast<int>(f.status);
         if (f.kind == kq::http::TransportFailure::Kind::Cancelled) throw EHttpCancelled(f.message);
+        if (f.kind == kq::http::TransportFailure::Kind::TooLarge) {
+            throw kq::device::EHttpTooLarge(static_cast<int>(f.status),
+                                            "the reply is larger than the " +
+                                                std::to_string(client.maxBodyBytes) +
+                                                " bytes allowed");
+        }
         throw EHttpFailure(static_cast<int>(f.status),
                            std::string(kq::http::kindName(f.kind)) + ": " + f.message);
     }
@@ -192,6 +199,7 @@ bool tHTTPCore::getfile(const QString& aURL, const QString& afilename) {
     client.method = "GET";
     client.url = aURL.toStdString();
     client.timeouts = kq::http::kDownloadTimeouts;  // downloads may take longer, but not stall
+    client.maxBodyBytes = kMaxFileBytes;
 
     // The file is replaced only once the whole reply arrived; a failed transfer keeps the old.
     kq::core::TempFile file(QFile::encodeName(afilename).toStdString());

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,12 @@ public:
     static constexpr std::chrono::milliseconds kConnectTimeout = kq::http::kDeviceTimeouts.connect;
     static constexpr std::chrono::milliseconds kTotalTimeout = kq::http::kDeviceTimeouts.total;
     static constexpr const char* kUserAgent = "PostmanRuntime/7.26.5";
+    // The longest reply body a text request takes; a longer one fails as EHttpFailure ("the
+    // reply is larger than ... bytes allowed") as soon as it passes the bound, before it is all
+    // read. Callers that know their peer lower it (the device poller).
+    static constexpr std::size_t kMaxReplyBytes = 1024u * 1024u;
+    // The longest file getfile takes.
+    static constexpr std::size_t kMaxFileBytes = 64u * 1024u * 1024u;
 
     using ThttpOnRequestReply = std::function<void(THttpRequest& request)>;
     using tHTTPOnRequest = std::function<void(THttpIn& request)>;
@@ -88,6 +95,8 @@ public:
     // Zero or less takes the default: no request runs without a limit.
     std::chrono::milliseconds clientConnectTimeout = kConnectTimeout;
     std::chrono::milliseconds clientTotalTimeout = kTotalTimeout;
+    // Zero takes kMaxReplyBytes: no request reads a reply without a limit.
+    std::size_t clientMaxReplyBytes = kMaxReplyBytes;
 
     // ---- server side (no caller in the switch panel) ----
     int Port() const;  // after a start: the bound port (a 0 asks for any free one)

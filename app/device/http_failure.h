@@ -25,4 +25,11 @@ public:
     explicit EHttpCancelled(const std::string& message) : EHttpFailure(0, message) {}
 };
 
+// A reply whose body passed the request's bound (tHTTPCore::clientMaxReplyBytes): abandoned
+// there, before the rest of it was read.
+class EHttpTooLarge : public EHttpFailure {
+public:
+    using EHttpFailure::EHttpFailure;
+};
+
 }  // namespace kq::device

@@ -1,6 +1,7 @@
 #include "app/device/kqz.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "app/device/kqz_globals.h"
@@ -31,6 +32,7 @@ tKQZ::~tKQZ() = default;
 
 void tKQZ::init() {
     http_ = std::make_unique<tHTTPCore>("KQZ");
+    http_->clientMaxReplyBytes = kMaxReplyBytes;
     device_ = std::make_unique<tKQZDevice>();
     units_ = std::make_unique<TObjectList<tKQZUnit>>();
     setWaitMS(settings_->PollMS());
@@ -53,13 +55,52 @@ std::unique_ptr<THttpRequest> tKQZ::GR() const {
 }
 
 bool tKQZ::ExecRequest(THttpRequest& request) {
-    return exec(request, nullptr);
+    if (!exec(request, nullptr)) return false;
+    noteSuccess();
+    return true;
+}
+
+void tKQZ::noteFailure(const char* what, const QString& text) {
+    using Say = kq::device::FailureRun::Say;
+    const auto now = kq::device::FailureRun::Clock::now();
+    Say say = Say::Nothing;
+    std::uint64_t count = 0;
+    long long minutes = 0;
+    {
+        std::lock_guard state(stateMutex_);
+        say = failures_.failed(now);
+        count = failures_.failures();
+        minutes = std::chrono::duration_cast<std::chrono::minutes>(failures_.duration(now)).count();
+    }
+    if (say == Say::First) {
+        zorvOf(*this).error(what, text);
+    } else if (say == Say::Still) {
+        zorvOf(*this).error(what, text + " (still failing after " + QString::number(minutes) +
+                                      " min, " + QString::number(count) + " failed requests)");
+    }
+}
+
+void tKQZ::noteSuccess() {
+    const auto now = kq::device::FailureRun::Clock::now();
+    std::uint64_t count = 0;
+    long long seconds = 0;
+    {
+        std::lock_guard state(stateMutex_);
+        if (!failures_.succeeded(now)) return;
+        count = failures_.failures();
+        seconds = std::chrono::duration_cast<std::chrono::seconds>(failures_.duration(now)).count();
+    }
+    zorvOf(*this).Send("device back",
+                       settings_->BaseURL() + " answers again after " + QString::number(count) +
+                           " failed requests in " + QString::number(seconds) + " s",
+                       xNormal);
 }
 
 bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
     // Only the poller's own requests end when it stops; a toggle on the UI thread runs out.
     if (Thread().IsCurrent()) request.Cancel = &stopping_;
     std::string failure;
+    QString tooLarge;  // the Error of a reply longer than any the device sends
     bool cancelled = false;
     {
         if (csOwner_.load() == std::this_thread::get_id()) {
@@ -92,6 +133,10 @@ bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
             return true;
         } catch (const kq::device::EHttpCancelled&) {
             cancelled = true;
+        } catch (const kq::device::EHttpTooLarge& e) {
+            failure = e.what();
+            tooLarge = QStringLiteral("reply is larger than the %1 bytes a device sends")
+                           .arg(kMaxReplyBytes);
         } catch (const kq::device::EHttpFailure& e) {
             failure = e.what();
         } catch (const std::exception& e) {
@@ -101,7 +146,9 @@ bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
         }
         if (!cancelled) {
             std::lock_guard state(stateMutex_);
-            error_ = QString::number(request.rCode());  // 0: no reply came
+            // The status code, 0 when no reply came; a reply refused for its size says so, as
+            // a reply that is no state does.
+            error_ = tooLarge.isEmpty() ? QString::number(request.rCode()) : tooLarge;
         }
     }
     if (cancelled) {
@@ -110,7 +157,7 @@ bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
                            xNormal);
         return false;
     }
-    zorvOf(*this).error("ExecRequest", request.FullURL() + " " + QString::fromStdString(failure));
+    noteFailure("ExecRequest", request.FullURL() + " " + QString::fromStdString(failure));
     // Only now, with `cs` released: the UI thread may itself be waiting for it.
     if (onError) handOver("onError", [this] { onError(this); });
     return false;
@@ -149,7 +196,7 @@ void tKQZ::failed(const char* what, const QString& error, const QString& detail)
         std::lock_guard state(stateMutex_);
         error_ = error;
     }
-    zorvOf(*this).error(what, error + "; " + detail);
+    noteFailure(what, error + "; " + detail);
     if (onError) handOver("onError", [this] { onError(this); });
 }
 
@@ -164,6 +211,7 @@ QString tKQZ::DoGet() {
                    (reply.size() > kMaxUnits ? QStringLiteral("...") : QString()));
         return {};
     }
+    noteSuccess();
     beforeApply(reply);
     apply(reply, seq);
     return reply;
@@ -174,6 +222,7 @@ void tKQZ::beforeApply(const QString&) {}
 QString tKQZ::Doinfo() {
     QString reply;
     if (!request("csinfo", reply)) return {};
+    noteSuccess();
     // A reply that is not the expected object is logged by the reader and still counts.
     std::string why;
     if (!xjtoObject(reply.toStdString(), device_.get(), true, &why))

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/device/failure_run.h"
 #include "app/device/http_core.h"
 #include "app/device/kqz_cfg.h"
 #include "app/device/kqz_device.h"
@@ -61,6 +63,11 @@ public:
 
     // A switch device has a handful of units; a reply longer than this is no state of one.
     static constexpr int kMaxUnits = 64;
+    // The longest reply the poller reads from the device: a state is at most kMaxUnits
+    // characters and an identity ("csinfo") a few hundred bytes. A longer reply fails the
+    // request as soon as it passes this bound; Error then reads "reply is larger than the 4096
+    // bytes a device sends".
+    static constexpr std::size_t kMaxReplyBytes = 4096;
     // Why `reply` is no state reply, or empty text when it is one. A state reply has one
     // character per unit, at most kMaxUnits of them, each a printable ASCII character other
     // than markup (< > { } [ ] "), a blank or a line end. The empty reply is the state of a
@@ -71,7 +78,10 @@ public:
     std::unique_ptr<THttpRequest> GR() const;
     // Runs the request under `cs`. True on success, with RString and rCode filled. On failure
     // Error becomes the status code ("0" when no reply came) and onError is handed to the UI
-    // thread after `cs` is released. A request on the poller's own thread is abandoned when the
+    // thread after `cs` is released. A device that stops answering is logged once, not once
+    // per poll: the first failure of a run, a reminder every FailureRun::kReminder while it
+    // lasts ("... still failing after N min, K failed requests"), and "device back" with the
+    // first usable reply after it. A request on the poller's own thread is abandoned when the
     // poller is told to stop (kill or terminate): that is logged only, without Error or onError.
     // Requests on other threads (a toggle on the UI thread) always run to their end.
     bool ExecRequest(THttpRequest& request);
@@ -146,13 +156,18 @@ private:
     // The failure path of a request that got a reply it cannot use: Error, a log record (with
     // `detail`), then onError on the UI thread.
     void failed(const char* what, const QString& error, const QString& detail);
+    // The log records of a run of failures (FailureRun): `text` goes to the log at error level
+    // when the run starts and as a reminder; otherwise nothing is logged.
+    void noteFailure(const char* what, const QString& text);
+    // A usable reply: ends a run of failures with a "device back" record.
+    void noteSuccess();
 
     std::unique_ptr<tKQZCFG> ownSettings_;  // when neither an object nor CFG was given
     tKQZCFG* settings_;
     std::unique_ptr<tHTTPCore> http_;
     std::unique_ptr<tKQZDevice> device_;
     std::unique_ptr<TObjectList<tKQZUnit>> units_;
-    std::timed_mutex cs_;            // held for the whole HTTP exchange of every request
+    std::timed_mutex cs_;  // held for the whole HTTP exchange of every request
     // The thread holding cs_: a request started by an event that the UI thread serves while it
     // waits inside a request of its own would otherwise wait for itself.
     std::atomic<std::thread::id> csOwner_{};
@@ -172,5 +187,6 @@ private:
     // retryMS_ belongs to the poller thread.
     std::atomic<bool> connecting_{false};
     std::atomic<bool> pollAfterConnect_{false};
-    int retryMS_ = 0;  // the pause after the last try; 0 before the first
+    int retryMS_ = 0;                  // the pause after the last try; 0 before the first
+    kq::device::FailureRun failures_;  // under stateMutex_
 };

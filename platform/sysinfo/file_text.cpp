@@ -1,30 +1,21 @@
 #include "platform/sysinfo/file_text.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
-#include <cerrno>
+#include "platform/files/bounded_file.h"
 
 namespace kq::sysinfo {
+namespace {
+
+// Far above the largest of these files (/proc/cpuinfo of a big machine is a few hundred KiB).
+constexpr std::size_t kMaxFactFileBytes = 4u * 1024u * 1024u;
+
+}  // namespace
 
 std::string readFileText(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            if (n < 0) text.clear();  // a half-read value is worse than none
-            break;
-        }
-    }
-    ::close(fd);
-    return text;
+    // A half-read value is worse than none: any refusal reads as empty.
+    kq::files::FileRead read = kq::files::readRegularFile(path, kMaxFactFileBytes);
+    return read.ok() ? std::move(read.bytes) : std::string();
 }
 
 }  // namespace kq::sysinfo

@@ -5,8 +5,9 @@
 
 namespace kq::sysinfo {
 
-// The whole text of a file, or empty when it is missing or unreadable. /proc and /sys files
-// report size 0 and some fail on read (a link's speed while it is down): both read as empty.
+// The whole text of a file, or empty when it is missing or unreadable, not a regular file or
+// larger than a few MiB (kq::files::readRegularFile). /proc and /sys files report size 0 and are
+// read all the same; some fail on read (a link's speed while it is down) and read as empty.
 std::string readFileText(const std::filesystem::path& path);
 
 }  // namespace kq::sysinfo

@@ -265,9 +265,10 @@ INSTANTIATE_TEST_SUITE_P(Roads, DelayedPollCloseTest, ::testing::Values(true, fa
                          });
 
 // The logging configuration file "zorv/zorv.json" beside the executable. Polls fail on purpose
-// (the device answers 500), so the poller logs an error for each; when the device has seen
-// three more requests, the first two were logged before the third went out. The quit command
-// comes after those records in the transport's queue, and a clean exit sends what was queued.
+// (the device answers 500), so the poller logs an error for the first of them (a run of failures
+// is logged once, not at every poll); when the device has seen three more requests, that one was
+// logged before the next went out. The quit command comes after that record in the transport's
+// queue, and a clean exit sends what was queued.
 struct ZorvCase {
     const char* name;
     const char* file;           // nullptr: no file
@@ -318,10 +319,15 @@ TEST_P(ZorvJsonTest, TheFileSwitchesClassesAndTheWholeLogOff) {
         1);
     const auto poller =
         count([](const kq::fakes::FakeLogRecord& r) { return r.logClass == "tKQZ"; });
-    if (c.pollerRecords)
-        EXPECT_GE(poller, 2);
-    else
+    const auto failures = count([](const kq::fakes::FakeLogRecord& r) {
+        return r.logClass == "tKQZ" && r.messageText.rfind("ExecRequest = ", 0) == 0;
+    });
+    if (c.pollerRecords) {
+        EXPECT_GE(poller, 1);
+        EXPECT_EQ(failures, 1) << "three failed polls in a row are one run of failures";
+    } else {
         EXPECT_EQ(poller, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -112,7 +112,8 @@ TempFile::TempFile(std::filesystem::path target) : target_(std::move(target)) {
         code = errno;
     }
     if (fd_ < 0) {
-        error_ = describe("cannot create a temporary file beside", target_, kq::text::ErrorText(code));
+        error_ =
+            describe("cannot create a temporary file beside", target_, kq::text::ErrorText(code));
         tempPath_.clear();
         return;
     }
@@ -245,6 +246,45 @@ bool replaceFileContents(const std::filesystem::path& target, std::string_view b
     if (file.write(bytes) && file.commit(beforeReplace)) return true;
     error = file.error();
     return false;
+}
+
+std::filesystem::path saveTarget(const std::filesystem::path& target, std::string& error) {
+    // As many links as the system itself follows before it gives up (ELOOP).
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path path = target;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(path, ec);
+        if (ec || status.type() != std::filesystem::file_type::symlink) return path;
+        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            error = describe("cannot follow the link", path, ec.message());
+            return {};
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    error = describe("cannot follow the link", target, "too many links in a row");
+    return {};
+}
+
+bool saveFileContents(const std::filesystem::path& target, std::string_view bytes,
+                      std::string& error, const BeforeReplaceHook& beforeReplace) {
+    const std::filesystem::path file = saveTarget(target, error);
+    if (file.empty()) return false;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = describe("cannot save", file, "it is not a regular file");
+        return false;
+    }
+    // Temporary files of an earlier save that was killed half-way are of no use to anyone.
+    removeStaleTemporaries(file);
+    // Renaming over a file needs no right to write it; a file someone made read-only keeps
+    // what it holds.
+    if (isWriteProtected(file)) {
+        error = describe("cannot save", file, "the file is read-only");
+        return false;
+    }
+    return replaceFileContents(file, bytes, error, beforeReplace);
 }
 
 }  // namespace kq::core

@@ -81,4 +81,19 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& target);
 bool replaceFileContents(const std::filesystem::path& target, std::string_view bytes,
                          std::string& error, const BeforeReplaceHook& beforeReplace = {});
 
+// Where a save of `target` writes: `target` itself, or, when it is a symbolic link, the file the
+// link (and any link that one names) leads to, so that the save replaces that file beside
+// itself and the link stays a link. Empty, with `error` set, for a chain of links that does not
+// end (a loop).
+std::filesystem::path saveTarget(const std::filesystem::path& target, std::string& error);
+
+// The one way a settings file is saved. Follows a link to the file it names (saveTarget); clears
+// the temporary files dead writers left beside that file (removeStaleTemporaries); refuses a
+// file that is not a regular one (a folder, a pipe, a device) and one whose permission bits
+// forbid this process to write it (isWriteProtected); then replaces the file's contents through
+// a TempFile, flushed to disk before the rename. True when the new contents are in place;
+// otherwise `error` says why and the file (and the link) are as they were.
+bool saveFileContents(const std::filesystem::path& target, std::string_view bytes,
+                      std::string& error, const BeforeReplaceHook& beforeReplace = {});
+
 }  // namespace kq::core

@@ -3,9 +3,8 @@
 #include <QStringDecoder>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
 
+#include "platform/files/bounded_file.h"
 #include "xlib/core/file_replace.h"
 #include "zorv/client/tlogtest.h"
 
@@ -68,10 +67,8 @@ int StringtoFile(const std::string& text, const std::string& fn) {
         const fs::path target(fn);
         if (target.has_parent_path() && !target.parent_path().empty())
             fs::create_directories(target.parent_path());
-        if (kq::core::isWriteProtected(target))
-            throw std::runtime_error(fn + ": the file is write-protected");
         std::string error;
-        if (!kq::core::replaceFileContents(target, text, error)) throw std::runtime_error(error);
+        if (!kq::core::saveFileContents(target, text, error)) throw std::runtime_error(error);
         return 0;
     } catch (const std::exception& e) {
         zorv().error("Stringtofile", e.what(), xError);
@@ -80,28 +77,12 @@ int StringtoFile(const std::string& text, const std::string& fn) {
 }
 
 int StringFromFile(std::string& text, const std::string& fn) {
-    std::error_code ec;
-    const fs::path path(fn);
-    if (!fs::exists(path, ec)) return -1;
-    std::string why;
-    if (fs::is_directory(path, ec)) {
-        why = "a folder, not a file";
-    } else {
-        const auto size = fs::file_size(path, ec);
-        if (ec) {
-            why = ec.message();
-        } else if (size > kq::jserial::kMaxTextFileBytes) {
-            why = "larger than " + std::to_string(kq::jserial::kMaxTextFileBytes) + " bytes";
-        } else {
-            std::ifstream in(path, std::ios::binary);
-            std::string bytes(static_cast<std::size_t>(size), '\0');
-            if (in && in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-                text = DecodeText(bytes);
-                return 0;
-            }
-            why = "cannot be read";
-        }
+    kq::files::FileRead read = kq::files::readRegularFile(fn, kq::jserial::kMaxTextFileBytes);
+    if (read.refusal == kq::files::ReadRefusal::Missing) return -1;
+    if (!read.ok()) {
+        zorv().error("StringFromFile", read.error, xError);
+        return 2;
     }
-    zorv().error("StringFromFile", fn + ": " + why, xError);
-    return 2;
+    text = DecodeText(read.bytes);
+    return 0;
 }

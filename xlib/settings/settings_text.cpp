@@ -2,16 +2,12 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <utility>
+
+#include "platform/files/bounded_file.h"
 
 namespace kq::settings {
 namespace {
-
-// Texts are built with append: GCC 12's -Wrestrict misfires on "literal" + std::string.
-std::string describe(std::string_view what, const QString& path, const QString& reason) {
-    std::string text(what);
-    text.append(" ").append(path.toStdString()).append(": ").append(reason.toStdString());
-    return text;
-}
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, at most
 // U+10FFFF.
@@ -53,18 +49,16 @@ bool isValidUtf8(std::string_view bytes) {
 
 }  // namespace
 
-bool readFileBytes(const QString& path, std::string& bytes, std::string& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = describe("cannot open", path, file.errorString());
+bool readFileBytes(const QString& path, std::size_t maxBytes, std::string& bytes,
+                   std::string& error) {
+    kq::files::FileRead read =
+        kq::files::readRegularFile(QFile::encodeName(path).toStdString(), maxBytes);
+    if (!read.ok()) {
+        // Appended: GCC 12's -Wrestrict misfires on "literal" + std::string.
+        error = std::string("cannot read ").append(read.error);
         return false;
     }
-    const QByteArray all = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = describe("cannot read", path, file.errorString());
-        return false;
-    }
-    bytes.assign(all.constData(), static_cast<std::size_t>(all.size()));
+    bytes = std::move(read.bytes);
     return true;
 }
 

@@ -51,7 +51,8 @@ bool TAO::Load() {
         return false;
     }
     std::string bytes;
-    if (error.empty() && kq::settings::readFileBytes(file, bytes, error) &&
+    if (error.empty() &&
+        kq::settings::readFileBytes(file, kq::settings::kMaxSettingsFileBytes, bytes, error) &&
         xjtoObject(kq::settings::settingsTextToUtf8(bytes), this, true, &error)) {
         return true;
     }
@@ -63,16 +64,10 @@ bool TAO::Save() {
     std::string error;
     try {
         const QString file = settingsFile(error);
-        const std::string path = QFile::encodeName(file).toStdString();
-        // Temporary files of an earlier save that was killed half-way are of no use to anyone.
-        if (error.empty()) kq::core::removeStaleTemporaries(path);
-        // Renaming over a file needs no right to write it; a file someone made read-only keeps
-        // what it holds.
-        if (error.empty() && kq::core::isWriteProtected(path)) {
-            error = "the file " + file.toStdString() + " is read-only";
-        }
-        if (error.empty() && kq::core::replaceFileContents(path, xj(this, true), error))
+        if (error.empty() && kq::core::saveFileContents(QFile::encodeName(file).toStdString(),
+                                                        xj(this, true), error)) {
             return true;
+        }
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -45,8 +45,9 @@ public:
 
     // Fills the published properties from the file; false when the file is missing (logged
     // "AO.Load - file does not exist" at normal level) or cannot be read in full (logged
-    // "AO.Load" at error level on this class's logger). Properties the file does not set, and
-    // those after a failure, keep their values.
+    // "AO.Load" at error level on this class's logger, with the reason: a pipe, a device, a
+    // folder or a file over kq::settings::kMaxSettingsFileBytes is refused without waiting).
+    // Properties the file does not set, and those after a failure, keep their values.
     bool Load();
     // Called as the last step of construction of an object made by class name (readers, the
     // class registry) or by createAO, after the constructor set the defaults; does nothing here,
@@ -57,8 +58,10 @@ public:
     void AfterConstruction();
 
     // Writes the published properties to the file through a temporary file renamed over it, so
-    // the old file stays whole when anything fails; true when the new file is in place. A file
-    // whose permission bits forbid us to write it (kq::core::isWriteProtected) is left as it is.
+    // the old file stays whole when anything fails; true when the new file is in place. Saved
+    // as every settings file is (kq::core::saveFileContents): a link is followed and the file it
+    // names replaced, temporaries of dead writers removed, and a file whose permission bits
+    // forbid us to write it (kq::core::isWriteProtected) is left as it is.
     // A failure is logged "AO.Save" at error level on this class's logger.
     bool Save();
 

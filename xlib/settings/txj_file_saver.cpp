@@ -37,13 +37,8 @@ bool txjFileSaver::writeFile(const QString& file, const std::string& text, std::
     } else if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
         error = "cannot create the folder " + QFileInfo(file).absolutePath().toStdString();
     } else {
-        const std::string path = QFile::encodeName(file).toStdString();
-        kq::core::removeStaleTemporaries(path);
-        if (kq::core::isWriteProtected(path)) {
-            error = "the file " + file.toStdString() + " is read-only";
-        } else if (kq::core::replaceFileContents(path, text, error)) {
+        if (kq::core::saveFileContents(QFile::encodeName(file).toStdString(), text, error))
             return true;
-        }
     }
     zorvOf(*this).error(std::string(op), error);
     return false;
@@ -62,10 +57,7 @@ bool txjFileSaver::readFile(const QString& file, std::string& text, std::string_
     }
     std::string error;
     std::string bytes;
-    if (info.size() > kMaxFileBytes) {
-        error = "the file " + file.toStdString() + " is larger than " +
-                std::to_string(kMaxFileBytes) + " bytes";
-    } else if (kq::settings::readFileBytes(file, bytes, error)) {
+    if (kq::settings::readFileBytes(file, static_cast<std::size_t>(kMaxFileBytes), bytes, error)) {
         text = kq::settings::settingsTextToUtf8(bytes);
         return true;
     }

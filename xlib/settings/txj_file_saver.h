@@ -9,9 +9,10 @@
 // The default storage back end: JSON files kept as settings objects keep theirs. An item goes to
 // "(<name>).json" in the folder (by default "CFG" beside the executable, made when missing),
 // where the name is the one asked for, else the item's class name; a file name given instead is
-// taken relative to the folder (an absolute one as it is). Files are replaced whole (a temporary
-// file renamed over them), a file whose permission bits forbid writing is left as it is, and a
-// file is read as a settings file (byte-order mark, UTF-8 or Latin-1) of at most kMaxFileBytes.
+// taken relative to the folder (an absolute one as it is). Files are saved as settings files are
+// (kq::core::saveFileContents: replaced whole, a link followed, a read-only file left as it is),
+// and a file is read as a settings file (byte-order mark, UTF-8 or Latin-1) of at most
+// kMaxFileBytes, counted while reading; a pipe, a device or a folder is refused.
 // Failures are logged on this class's logger at error level; a missing file at normal level.
 class txjFileSaver : public txjSaver {
     Q_OBJECT

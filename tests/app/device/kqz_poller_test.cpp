@@ -51,6 +51,9 @@ std::string tooLong(int characters) {
     return "reply is not a switch state (" + std::to_string(characters) +
            " characters, a device has at most 64 units)";
 }
+std::string tooLarge() {
+    return "reply is larger than the 4096 bytes a device sends";
+}
 std::string badCharacter(int at, const std::string& shown) {
     return "reply is not a switch state (character " + std::to_string(at) + " is " + shown + ")";
 }
@@ -116,14 +119,24 @@ const ReplyCase kReplyCases[] = {
      "0101"},
     // Replies that are no switch state fail like a failed request: no unit, no change.
     {"WebPageKeepsTheUnits",
+     {state("0101"), page(2 * 1024)},
+     {1, 2, 1, 2},
+     true,
+     {"0101"},
+     {tooLong(2 * 1024)},
+     "0101",
+     ""},
+    {"WebPageFirstMakesNoUnits", {page(2 * 1024)}, {}, true, {}, {tooLong(2 * 1024)}, "", ""},
+    // Longer than any reply of a device: refused as soon as it passes the bound, unread.
+    {"LongPageIsRefusedUnread",
      {state("0101"), page(15 * 1024)},
      {1, 2, 1, 2},
      true,
      {"0101"},
-     {tooLong(15 * 1024)},
+     {tooLarge()},
      "0101",
      ""},
-    {"WebPageFirstMakesNoUnits", {page(15 * 1024)}, {}, true, {}, {tooLong(15 * 1024)}, "", ""},
+    {"HugePageIsRefusedUnread", {page(8 * 1024 * 1024)}, {}, true, {}, {tooLarge()}, "", ""},
     {"SixtyFourUnitsAreAState",
      {state(std::string(64, '1'))},
      std::vector<int>(64, 2),

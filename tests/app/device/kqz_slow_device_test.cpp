@@ -80,10 +80,10 @@ TEST_F(SlowDevice, AHeldUpPollFailsByItsBoundWithTheErrorLoggedAndPollingGoesOn)
         p->http().clientTotalTimeout = 700ms;
         p->Start();
 
-        // Two polls held up and failed, each logged and handed over.
+        // Two polls held up and failed, each handed over; the log has the first of the run.
         ASSERT_TRUE(serveUntil([&] { return errorsSeen().size() >= 2; }));
         EXPECT_EQ(errorsSeen()[0], c.error);
-        EXPECT_GE(timeoutsLogged("get"), 2u);
+        EXPECT_EQ(timeoutsLogged("get"), 1u);
         EXPECT_GE(peer.log().size(), 2u);
         EXPECT_TRUE(changesSeen().empty());
 

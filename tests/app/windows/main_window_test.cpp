@@ -117,10 +117,10 @@ TEST_F(WindowTest, AWebPageInsteadOfAStateMakesNoButtonsAndSaysWhy) {
     const tSWB* first = window->buttons[0].get();
     const auto widgetsBefore = window->rs->findChildren<QWidget*>().size();
 
-    device.setGetPage(kq::fakes::FakeSwitchDevice::webPage(15 * 1024));
+    device.setGetPage(kq::fakes::FakeSwitchDevice::webPage(2 * 1024));
     ASSERT_TRUE(PumpUntil([&] { return !window->lbError->isHidden(); }));
     EXPECT_EQ(window->lbError->getxText(),
-              "reply is not a switch state (15360 characters, a device has at most 64 units)");
+              "reply is not a switch state (2048 characters, a device has at most 64 units)");
     EXPECT_EQ(window->buttons.size(), 4u);
     EXPECT_EQ(window->buttons[0].get(), first);
     EXPECT_EQ(window->rs->findChildren<QWidget*>().size(), widgetsBefore);

@@ -103,10 +103,11 @@ public:
     // Mode 0, no trace.
     void SaveSettingsToStream(QObject* AObject, std::string& AStream);
     void LoadSettingsFromStream(QObject* AObject, std::string_view AStream);
-    // The same through a file. Saving replaces the file whole (a temporary file renamed over it)
-    // or leaves it as it was; loading takes a file of at most kMaxSettingsFileBytes, UTF-8 with
-    // or without a byte-order mark. A file that cannot be written or read throws XJSONError
-    // naming it; the JSON errors of the stream forms pass through.
+    // The same through a file. Saving is the settings files' save (kq::core::saveFileContents:
+    // replaced whole or left as it was, a link followed, a read-only file refused); loading takes
+    // a regular file of at most kMaxSettingsFileBytes (counted while reading; a pipe or a device
+    // is refused at once), UTF-8 with or without a byte-order mark. A file that cannot be written
+    // or read throws XJSONError naming it; the JSON errors of the stream forms pass through.
     void SaveSettingsToFile(QObject* AObject, const QString& AFileName);
     void LoadSettingsFromFile(QObject* AObject, const QString& AFileName);
     static constexpr qint64 kMaxSettingsFileBytes = 16 * 1024 * 1024;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <mutex>
 
+#include "platform/files/bounded_file.h"
 #include "xlib/core/file_replace.h"
 #include "xlib/json/properties/x_persistence.h"
 #include "xlib/json/properties/x_reader.h"
@@ -84,27 +85,17 @@ void XPersistence::SaveSettingsToFile(QObject* AObject, const QString& AFileName
     SaveSettingsToStream(AObject, text);
     std::string error;
     const std::string path = QFile::encodeName(AFileName).toStdString();
-    if (!kq::core::replaceFileContents(path, text, error)) {
+    if (!kq::core::saveFileContents(path, text, error)) {
         throw XJSONError("Cannot write " + AFileName.toStdString() + ": " + error);
     }
 }
 
 void XPersistence::LoadSettingsFromFile(QObject* AObject, const QString& AFileName) {
-    QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw XJSONError("Cannot read " + AFileName.toStdString() + ": " +
-                         file.errorString().toStdString());
-    }
-    if (file.size() > kMaxSettingsFileBytes) {
-        throw XJSONError("Cannot read " + AFileName.toStdString() + ": larger than " +
-                         std::to_string(kMaxSettingsFileBytes) + " bytes");
-    }
-    const QByteArray bytes = file.read(kMaxSettingsFileBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxSettingsFileBytes) {
-        throw XJSONError("Cannot read " + AFileName.toStdString() + ": " +
-                         file.errorString().toStdString());
-    }
-    std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const kq::files::FileRead read =
+        kq::files::readRegularFile(QFile::encodeName(AFileName).toStdString(),
+                                   static_cast<std::size_t>(kMaxSettingsFileBytes));
+    if (!read.ok()) throw XJSONError("Cannot read " + read.error);
+    std::string_view text(read.bytes);
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     LoadSettingsFromStream(AObject, text);
 }

@@ -1,15 +1,15 @@
 #include "xlib/services/files/kqzpathmap.h"
 
 #include <exception>
-#include <fstream>
 
+#include "platform/files/bounded_file.h"
 #include "platform/text/ascii_text.h"
 #include "xlib/core/file_replace.h"
 #include "xlib/services/files/fs_text.h"
 
 namespace {
 
-constexpr std::streamoff kMaxFileBytes = 1024 * 1024;  // a path map file is a few lines
+constexpr std::size_t kMaxFileBytes = 1024 * 1024;  // a path map file is a few lines
 
 }  // namespace
 
@@ -71,15 +71,11 @@ kqzPathMapItem* kqzPathMap::pm(int aIndex) const {
 
 bool kqzPathMap::Load(const std::string&) {
     try {
-        std::ifstream in(fn, std::ios::binary | std::ios::ate);
-        if (fn.empty() || !in) return false;
-        const auto size = static_cast<std::streamoff>(in.tellg());
-        if (size < 0 || size > kMaxFileBytes) return false;
-        std::string text(static_cast<std::size_t>(size), '\0');
-        in.seekg(0);
-        if (!in.read(text.data(), size)) return false;
+        if (fn.empty()) return false;
+        const kq::files::FileRead read = kq::files::readRegularFile(fn, kMaxFileBytes);
+        if (!read.ok()) return false;
         Pathmap.clear();
-        SetPathMapS(text);
+        SetPathMapS(read.bytes);
         return true;
     } catch (const std::exception&) {
         return false;

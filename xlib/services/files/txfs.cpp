@@ -4,12 +4,12 @@
 
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/files/bounded_file.h"
 #include "platform/rest/file_service.h"
 #include "platform/rest/rest_error.h"
 #include "xlib/core/file_replace.h"
@@ -38,17 +38,9 @@ std::string timeText(const struct timespec& t) {
 
 // The whole of a local file, up to `cap` bytes.
 std::string readLocalFile(const std::string& name, std::size_t cap) {
-    std::ifstream in(nativePath(name), std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("cannot read " + name);
-    const auto size = static_cast<std::streamoff>(in.tellg());
-    if (size < 0) throw std::runtime_error("cannot read " + name);
-    if (static_cast<std::uint64_t>(size) > cap) {
-        throw std::runtime_error(name + " is larger than " + std::to_string(cap) + " bytes");
-    }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) throw std::runtime_error("cannot read " + name);
-    return bytes;
+    kq::files::FileRead read = kq::files::readRegularFile(nativePath(name), cap);
+    if (!read.ok()) throw std::runtime_error("cannot read " + read.error);
+    return std::move(read.bytes);
 }
 
 }  // namespace

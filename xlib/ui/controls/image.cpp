@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "xlib/ui/controls/alpha_color.h"
+#include "xlib/ui/controls/picture_bytes.h"
 #include "zorv/client/tlogtest.h"
 
 tximage::tximage(QWidget* parent) : QWidget(parent) {
@@ -14,7 +15,14 @@ void tximage::setIcon(const QByteArray& svg) {
     if (iconRecord_ && iconRecord_->SVG != svg) iconRecord_ = nullptr;
     icon_ = svg;
     kq::log::zorvOf(*this).Send("SVGtext", QString::fromUtf8(svg), xNormal);
-    renderer_.load(svg);
+    // Drawn from its own bytes only: the renderer would open files the drawing names.
+    if (const std::string problem = kq::ui::svgSourceProblem(svg);
+        !svg.isEmpty() && !problem.empty()) {
+        kq::log::zorvOf(*this).error("setIcon", "the drawing " + problem);
+        renderer_.load(QByteArray());
+    } else {
+        renderer_.load(svg);
+    }
     update();
 }
 

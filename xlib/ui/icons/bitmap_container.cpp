@@ -1,19 +1,20 @@
 #include "xlib/ui/icons/bitmap_container.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cstdlib>
 
+#include "platform/files/bounded_file.h"
 #include "xlib/ui/controls/alpha_color.h"
+#include "xlib/ui/controls/picture_bytes.h"
 
 namespace kq::ui {
 
 namespace {
 
 // An icon file larger than this is not a picture the store means to draw.
-constexpr qint64 kMaxPictureFileBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxPictureFileBytes = 4u * 1024u * 1024u;
 
 }  // namespace
 
@@ -22,26 +23,25 @@ void BitmapContainer::add(const QString& name) {
 }
 
 bool BitmapContainer::setSvg(const QString& name, const QByteArray& svg) {
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid()) return false;
+    if (!svgProblem(svg).empty()) return false;
     items_[name] = Item{svg, {}};
     return true;
 }
 
 bool BitmapContainer::setImage(const QString& name, const QImage& image) {
     if (image.isNull()) return false;
-    items_[name] = Item{{}, image};
+    items_[name] = Item{{}, boundedIconImage(image)};
     return true;
 }
 
 bool BitmapContainer::loadFile(const QString& name, const QString& file) {
-    QFile in(file);
-    if (QFileInfo(file).size() > kMaxPictureFileBytes || !in.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray bytes = in.readAll();
+    const kq::files::FileRead read =
+        kq::files::readRegularFile(QFile::encodeName(file).toStdString(), kMaxPictureFileBytes);
+    if (!read.ok()) return false;
+    const QByteArray bytes = QByteArray::fromStdString(read.bytes);
     if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) return setSvg(name, bytes);
-    return setImage(name, QImage::fromData(bytes));
+    std::string problem;
+    return setImage(name, decodeIconImage(bytes, problem));
 }
 
 bool BitmapContainer::hasPicture(const QString& name) const {
@@ -123,7 +123,7 @@ QPixmap drawn(QSize size, ArgbValue color, Draw draw) {
 }  // namespace
 
 QPixmap svgPicture(const QByteArray& svg, QSize size, ArgbValue color) {
-    if (svg.isEmpty() || size.isEmpty()) return {};
+    if (svg.isEmpty() || size.isEmpty() || !svgSourceProblem(svg).empty()) return {};
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) return {};
     return drawn(size, color, [&](QPainter& p) {

@@ -31,7 +31,9 @@ public:
     bool contains(const QString& name) const { return items_.count(name) != 0; }
     int count() const { return static_cast<int>(items_.size()); }
 
-    // The item's picture: SVG text (checked readable) or a bitmap; false when it is not one.
+    // The item's picture: SVG text (checked: kq::ui::svgProblem) or a bitmap (kept at most
+    // kq::ui::kMaxIconSide a side); false when it is not one. A file is read within bounds and
+    // decoded only when its declared size is an icon's (kq::ui::decodeIconImage).
     bool setSvg(const QString& name, const QByteArray& svg);
     bool setImage(const QString& name, const QImage& image);
     bool loadFile(const QString& name, const QString& file);

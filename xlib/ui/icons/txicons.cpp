@@ -4,17 +4,16 @@
 #include <QJsonParseError>
 #include <QMetaObject>
 #include <QMetaProperty>
-#include <QSvgRenderer>
 #include <chrono>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "platform/files/bounded_file.h"
 #include "platform/rest/rest_error.h"
 #include "platform/text/ascii_text.h"
 #include "platform/text/no_destructor.h"
@@ -23,6 +22,7 @@
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/files/icon_url.h"
 #include "xlib/settings/exe_folder.h"
+#include "xlib/ui/controls/picture_bytes.h"
 #include "xlib/ui/icons/builtin_icons.h"
 #include "xlib/ui/icons/icon_paths.h"
 #include "zorv/client/tlogtest.h"
@@ -108,6 +108,7 @@ txIcons::txIcons() : files_(std::make_unique<kqzFileList>()) {
     Connection()->xdclient().settings().tls.caFile = server.caFile;
     dl.hdown.tls.caFile = server.caFile;
     dl.hdown.maxBodyBytes = kMaxIconBytes;
+    Connection()->xdclient().settings().maxReplyBytes = kMaxListingBytes;
     dl.hdown.timeouts = kq::http::kSmallFileTimeouts;
 
     localFolder = joinLocal({kq::settings::executableFolder().toStdString(), "xicons"});
@@ -246,9 +247,11 @@ void txIcons::GetList() {
         loadAllOnce();
     } catch (const kq::rest::RestError& e) {
         const auto kind = e.transport();
-        if (kind && kq::ui::isHostFailure(*kind)) {
-            // The host failed it (most often a time-out), and would cost every other store the
-            // same wait: the service is left alone as one that could not be connected to, and
+        if (kind &&
+            (kq::ui::isHostFailure(*kind) || *kind == kq::http::TransportFailure::Kind::TooLarge)) {
+            // The host failed it (most often a time-out), or sent a listing larger than any
+            // icon set has, and would cost every other store the same wait or the same
+            // download: the service is left alone as one that could not be connected to, and
             // no ready event follows.
             kq::ui::markIconServiceUnreachable(uri, e.what());
             SetError(e.what());
@@ -307,11 +310,15 @@ txIcon* txIcons::GetIcon(const std::string& aName, const TBitmapLoadedProc& aLoa
         if (DLTextMode && icon.isSVG()) {
             log.Send("DLTextMode", icon.name, xNormal);
             const std::string text = DownloadText(*icon.qzFile);
-            if (text.size() <= kMaxIconBytes &&
-                QSvgRenderer(QByteArray::fromStdString(text)).isValid()) {
-                icon.SVG = QByteArray::fromStdString(text);
+            const QByteArray svg = QByteArray::fromStdString(text);
+            const std::string problem =
+                text.size() > kMaxIconBytes
+                    ? "is larger than " + std::to_string(kMaxIconBytes) + " bytes"
+                    : kq::ui::svgProblem(svg);
+            if (problem.empty()) {
+                icon.SVG = svg;
             } else {
-                log.error("DLTextMode", icon.ServerFN + " is not an SVG drawing");
+                log.error("DLTextMode", icon.ServerFN + " " + problem);
             }
         }
         if (EnableDL && !xIconsDisableDL) DoDownload(icon);
@@ -520,9 +527,9 @@ void txIcons::keepDownload(txIcon& icon, const std::string& body) {
     const std::string e = extensionOf(icon.fn);
     std::string problem;
     if (e == ".svg") {
-        if (!QSvgRenderer(bytes).isValid()) problem = "is not an SVG drawing";
+        problem = kq::ui::svgProblem(bytes);
     } else if (isBitmap(icon.fn)) {
-        if (QImage::fromData(bytes).isNull()) problem = "is not a picture";
+        kq::ui::decodeIconImage(bytes, problem);
     } else if (e == ".json") {
         QJsonParseError error{};
         QJsonDocument::fromJson(bytes, &error);
@@ -593,11 +600,16 @@ void txIcons::doSVG(txIcon& icon) {
     log.Send("Doing SVG", icon.fn, xNormal);
     if (icon.SVG.isEmpty() && isRegularFile(icon.fn) && extensionOf(icon.fn) == ".svg") {
         QByteArray bytes;
-        if (LoadBytesFromFile(bytes, icon.fn) && QSvgRenderer(bytes).isValid()) {
+        const std::string problem = LoadBytesFromFile(bytes, icon.fn)
+                                        ? kq::ui::svgProblem(bytes)
+                                        : "cannot be read (at most " +
+                                              std::to_string(kMaxIconBytes) +
+                                              " bytes of a regular file)";
+        if (problem.empty()) {
             icon.SVG = bytes;
             icon.BuiltIn = false;
         } else {
-            log.error("Doing SVG", icon.fn + " is not an SVG drawing");
+            log.error("Doing SVG", icon.fn + " " + problem);
         }
     }
     if (icon.SVG.isEmpty()) {
@@ -625,8 +637,12 @@ int txIcons::ImgListAdd(const std::string& aPath) {
         CreateFMXImgList();
         QByteArray bytes;
         if (!LoadBytesFromFile(bytes, aPath)) return -1;
-        const QImage picture = QImage::fromData(bytes);
-        if (picture.width() == 0 || picture.height() == 0) return -1;
+        std::string problem;
+        const QImage picture = kq::ui::decodeIconImage(bytes, problem);
+        if (picture.isNull()) {
+            zorvOf(*this).error("txIconsDL.ImgListAdd(", aPath + " " + problem);
+            return -1;
+        }
         ImgList->push_back(picture);
         return static_cast<int>(ImgList->size()) - 1;
     } catch (const std::exception& e) {
@@ -636,14 +652,9 @@ int txIcons::ImgListAdd(const std::string& aPath) {
 }
 
 bool txIcons::LoadBytesFromFile(QByteArray& bytes, const std::string& aPath) {
-    std::error_code ec;
-    const auto size = fs::file_size(fs::path(aPath), ec);
-    if (ec || size > kMaxIconBytes) return false;
-    std::ifstream in(aPath, std::ios::binary);
-    if (!in) return false;
-    QByteArray read(static_cast<qsizetype>(size), '\0');
-    if (!in.read(read.data(), static_cast<std::streamsize>(size))) return false;
-    bytes = read;
+    const kq::files::FileRead read = kq::files::readRegularFile(aPath, kMaxIconBytes);
+    if (!read.ok()) return false;
+    bytes = QByteArray::fromStdString(read.bytes);
     return true;
 }
 

@@ -108,8 +108,14 @@ public:
 //
 // Every call runs on the calling thread, which must be the UI thread: listings and downloads are
 // synchronous. A listing is bounded as every file-service call is (kq::http::kCallTimeouts, 15 s
-// in all), a download by kq::http::kSmallFileTimeouts (5 s to connect, 5 s without a byte, 30 s
-// in all), and both end early when the program stops (kq::http::abandonAll).
+// in all) and to kMaxListingBytes, a download by kq::http::kSmallFileTimeouts (5 s to connect,
+// 5 s without a byte, 30 s in all) and kMaxIconBytes, and both end early when the program stops
+// (kq::http::abandonAll).
+//
+// An icon is drawn from its own bytes only: an SVG that refers to anything outside itself (an
+// <image> of a local file, an external entity) is refused as a download and as a cached file,
+// and a picture is decoded only when its file declares an icon's size (kq::ui::svgProblem,
+// kq::ui::decodeIconImage); a refusal is logged with its reason.
 class txIcons : public txFS {
     Q_OBJECT
     Q_PROPERTY(std::string RootPath READ RootPath WRITE SetRootPath)
@@ -130,6 +136,10 @@ class txIcons : public txFS {
 public:
     static constexpr std::size_t kMaxIcons = 4096;               // records of one store
     static constexpr std::size_t kMaxIconBytes = 1024u * 1024u;  // one icon file
+    // A set's listing, as it comes from the file service: a listed file or folder takes a few
+    // hundred bytes, so this holds several times kMaxIcons. A larger one is refused as soon as
+    // it passes the bound, and the service is left alone for the back-off.
+    static constexpr std::size_t kMaxListingBytes = 2u * 1024u * 1024u;
 
     // The cache folder is made; the file-service URI is set to the settings' one without
     // connecting; nothing is sent.

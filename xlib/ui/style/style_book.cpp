@@ -5,7 +5,6 @@
 #include <QPalette>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/files/bounded_file.h"
 #include "platform/text/no_destructor.h"
 
 namespace kq::ui {
@@ -27,8 +27,8 @@ using Names = std::span<const std::string_view>;
 constexpr std::string_view kFillRoles[] = {
     "background", "alternateBackground",  "defaultButton", "edit", "header",
     "selection",  "alternativeSelection", "focus",         "line"};
-constexpr std::string_view kStrokeRoles[] = {"background", "alternativeBackground",
-                                             "defaultButton", "edit", "header"};
+constexpr std::string_view kStrokeRoles[] = {"background", "alternativeBackground", "defaultButton",
+                                             "edit", "header"};
 constexpr std::string_view kFontRoles[] = {"text", "editText"};
 constexpr std::string_view kButtonFillStates[] = {"normal", "hot", "pressed"};
 constexpr std::string_view kButtonTextStates[] = {"normal", "hot", "pressed", "focused"};
@@ -207,23 +207,12 @@ ArgbValue StyleBook::buttonFill(std::string_view state) const {
 }
 
 std::optional<StyleBook> StyleBook::fromFile(const std::string& path, std::string& error) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        error = path + ": " + ec.message();
+    const kq::files::FileRead read = kq::files::readRegularFile(path, kMaxFileBytes);
+    if (!read.ok()) {
+        error = read.error;
         return std::nullopt;
     }
-    if (size > kMaxFileBytes) {
-        error = path + " is larger than " + std::to_string(kMaxFileBytes) + " bytes";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in || !in.read(text.data(), static_cast<std::streamsize>(size))) {
-        error = path + " cannot be read";
-        return std::nullopt;
-    }
-    auto book = fromText(text, error);
+    auto book = fromText(read.bytes, error);
     if (!book) error = path + ": " + error;
     return book;
 }
