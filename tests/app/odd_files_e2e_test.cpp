@@ -44,18 +44,6 @@ const ReadFile kFiles[] = {
     {"LogConfiguration", "zorv/zorv.json", "MASTER", "StringFromFile = ", "16777216"},
 };
 
-std::string why(OddFile kind, const std::string& limit) {
-    switch (kind) {
-        case OddFile::DevZeroLink:
-            return "a character device, not a regular file";
-        case OddFile::Fifo:
-            return "a named pipe, not a regular file";
-        case OddFile::SparseGiB:
-            break;
-    }
-    return "larger than " + limit + " bytes";
-}
-
 struct OddCase {
     ReadFile file;
     OddFile kind;
@@ -122,7 +110,7 @@ TEST_P(OddFileStart, StartsWithTheDefaultsSaysWhyAndLeavesTheFile) {
                               (dir_ / "stderr.txt").string()));
 
     const std::string expected =
-        std::string(c.file.recordHead) + odd.string() + ": " + why(c.kind, c.file.limit);
+        std::string(c.file.recordHead) + odd.string() + ": " + oddFileRefusal(c.kind, c.file.limit);
     const auto said = broker_->waitFor(
         [&](const kq::fakes::FakeLogRecord& r) {
             return r.logClass == c.file.logClass && r.messageText == expected && r.level == 3;

@@ -35,6 +35,19 @@ inline const std::vector<OddFile>& allOddFiles() {
     return all;
 }
 
+// The reason the bounded reader gives for `kind`, for a reader whose limit is `limit` bytes.
+inline std::string oddFileRefusal(OddFile kind, const std::string& limit) {
+    switch (kind) {
+        case OddFile::DevZeroLink:
+            return "a character device, not a regular file";
+        case OddFile::Fifo:
+            return "a named pipe, not a regular file";
+        case OddFile::SparseGiB:
+            break;
+    }
+    return "larger than " + limit + " bytes";
+}
+
 // Makes `path` (its folder must exist) one of the odd files; false when that failed.
 inline bool oddFile(const std::filesystem::path& path, OddFile kind) {
     std::error_code ec;

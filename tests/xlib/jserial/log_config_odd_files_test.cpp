@@ -16,18 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string why(OddFile kind) {
-    switch (kind) {
-        case OddFile::DevZeroLink:
-            return "a character device, not a regular file";
-        case OddFile::Fifo:
-            return "a named pipe, not a regular file";
-        case OddFile::SparseGiB:
-            break;
-    }
-    return "larger than 16777216 bytes";
-}
-
 TEST(LogConfigOddFile, IsRefusedAtOnceWithTheDefaultsKeptAndTheFileLeftAlone) {
     for (const OddFile kind : allOddFiles()) {
         SCOPED_TRACE(oddFileName(kind));
@@ -47,8 +35,9 @@ TEST(LogConfigOddFile, IsRefusedAtOnceWithTheDefaultsKeptAndTheFileLeftAlone) {
         EXPECT_FALSE(store.KeepErrors());
         EXPECT_EQ(store.MaxErrors(), 5);
         EXPECT_EQ(store.classes()->count(), 0);
-        EXPECT_TRUE(capture.has("MASTER", "StringFromFile = " + file.string() + ": " + why(kind),
-                                static_cast<int>(TxLogLevel::Error)));
+        EXPECT_TRUE(capture.has(
+            "MASTER", "StringFromFile = " + file.string() + ": " + oddFileRefusal(kind, "16777216"),
+            static_cast<int>(TxLogLevel::Error)));
         EXPECT_EQ(fileFace(file), before);
         kq::settings::setExecutableFolder({});
         kq::log::logConfig().setEnabled(true);

@@ -25,18 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string why(OddFile kind, const std::string& limit) {
-    switch (kind) {
-        case OddFile::DevZeroLink:
-            return "a character device, not a regular file";
-        case OddFile::Fifo:
-            return "a named pipe, not a regular file";
-        case OddFile::SparseGiB:
-            break;
-    }
-    return "larger than " + limit + " bytes";
-}
-
 // One road that reads a settings file: it loads `file` into `cfg` and answers the text of the
 // record (or the exception) that says why it did not.
 struct Reader {
@@ -92,7 +80,8 @@ TEST_F(OddSettingsFile, EveryReaderRefusesAtOnceKeepsTheDefaultsAndLeavesTheFile
 
             const std::string said = reader.load(cfg, file, capture);
 
-            EXPECT_NE(said.find(path.string() + ": " + why(kind, reader.limit)), std::string::npos)
+            EXPECT_NE(said.find(path.string() + ": " + oddFileRefusal(kind, reader.limit)),
+                      std::string::npos)
                 << said;
             EXPECT_EQ(cfg.PollMS, 500);
             EXPECT_EQ(cfg.port, 4747);
