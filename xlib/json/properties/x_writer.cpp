@@ -428,7 +428,7 @@ void XWriter::WritePropInfoValue(const QObject& obj, const kq::refl::Property& p
 }
 
 void XWriter::WriteGenericObjectList(const XObjectList& list) {
-    const std::string rootName = FWriter->FDeferredName;
+    const std::string rootName(FWriter->PendingName());
     const std::string oldRootName = FWriter->fFullName;
     FWriter->WriteBeginArray();
     if (fDoPropList && (fMode == 1 || fMode == 2) && list.count() > 0 &&

@@ -308,3 +308,73 @@ TEST(XJSONWriterTest, IndentAddsLineBreaksAndBlankAfterColon) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name waits for its value; it comes out in the layout set when the value is written, however
+// long the name and the value are, and stays readable as it was given until then.
+TEST(XJSONWriterTest, PendingNameFollowsLayoutAndGrowth) {
+    struct Case {
+        const char* name;
+        int indentBefore;
+        int indentAfter;
+        std::string member;
+        std::string value;
+        std::string text;
+    };
+    const std::string longName(50000, 'n');
+    const std::string longValue(100000, 'v');
+    const std::vector<Case> cases = {
+        {"compact", 0, 0, "a", "x", R"({"b":1,"a":"x"})"},
+        {"indent set while pending", 0, 2, "a", "x", "{\"b\":1,\r\n  \"a\": \"x\"\r\n}"},
+        {"indent dropped while pending", 2, 0, "a", "x", "{\r\n  \"b\": 1,\"a\":\"x\"}"},
+        {"escaped name", 0, 0, "\xC3\xA9", "x", R"({"b":1,"\u00E9":"x"})"},
+        {"long name", 0, 0, longName, "x", "{\"b\":1,\"" + longName + "\":\"x\"}"},
+        {"long value", 0, 0, "a", longValue, "{\"b\":1,\"a\":\"" + longValue + "\"}"},
+        {"long both, indented", 0, 1, longName, longValue,
+         "{\"b\":1,\r\n \"" + longName + "\": \"" + longValue + "\"\r\n}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        {
+            XJSONWriter w(text);
+            w.SetIndentLength(c.indentBefore);
+            w.WriteBeginObject().WriteName("b").WriteInteger(1).WriteName(c.member);
+            EXPECT_EQ(w.PendingName(), c.member);
+            w.SetIndentLength(c.indentAfter);
+            EXPECT_EQ(w.PendingName(), c.member);
+            EXPECT_EQ(w.CurrentFullName(), "root." + c.member);
+            w.WriteString(c.value);
+            EXPECT_EQ(w.PendingName(), "");
+            EXPECT_EQ(w.CurrentFullName(), "root." + c.member);
+            w.WriteEndObject();
+        }
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+// A name refused by its value leaves nothing behind, and the writer goes on after the error.
+TEST(XJSONWriterTest, RefusedNameLeavesNoText) {
+    std::string text;
+    {
+        XJSONWriter w(text);
+        w.WriteBeginArray().WriteName("a");
+        EXPECT_EQ(w.PendingName(), "a");
+        EXPECT_THROW(w.WriteInteger(1), XJSONWriter::ECannotWriteName);
+        EXPECT_THROW(w.WriteEndArray(), XJSONWriter::EMissingValue);
+        EXPECT_THROW(w.WriteName("b"), XJSONWriter::EMissingValue);
+    }
+    EXPECT_EQ(text, "[");
+
+    text.clear();
+    {
+        XJSONWriter w(text);
+        w.WriteBeginObject().WriteName("a");
+        EXPECT_THROW(w.WriteEndObject(), XJSONWriter::EMissingValue);
+        w.WriteInteger(1).WriteEndObject();
+    }
+    EXPECT_EQ(text, R"({"a":1})");
+}
+
+}  // namespace
