@@ -84,8 +84,8 @@ void XJSONWriter::PutNameOtherwise(std::string_view name) {
     }
     // Indented: the comma, a line break and the indentation, the name, the colon and a blank.
     const std::size_t depth = FStack.Size() - 1;
-    char* const start =
-        FWriter.Room(kq::json::kEscapedGrowth * name.size() + 6 + depth * FIndent.size());
+    char* const start = FWriter.Room(kq::json::kEscapedGrowth * name.size() + 6 +
+                                     depth * FIndent.size() + kShortRoom);
     char* out = start;
     if (top == jscNonEmptyObject) *out++ = ',';
     if (!FIndent.empty()) {
@@ -179,9 +179,9 @@ void XJSONWriter::RaiseNameError(std::string_view name) const {
 }
 
 XJSONWriter& XJSONWriter::WriteString(std::string_view value) {
-    char* out = StartValue(false, kq::json::kEscapedGrowth * value.size() + 2);
+    char* out = StartValue(false, kq::json::kEscapedGrowth * value.size() + 2 + kShortRoom);
     *out++ = '"';
-    out = kq::json::WriteEscaped(out, value);
+    out = kq::json::WriteEscapedShort(out, value);
     *out++ = '"';
     FWriter.Commit(out);
     return *this;

@@ -123,7 +123,7 @@ private:
             return;
         }
         // Compact text in an object: the comma, the name and the colon.
-        char* const start = FWriter.Room(kq::json::kEscapedGrowth * name.size() + 4);
+        char* const start = FWriter.Room(kq::json::kEscapedGrowth * name.size() + 4 + kShortRoom);
         char* out = start;
         if (top == jscNonEmptyObject) *out++ = ',';
         *out++ = '"';
@@ -140,7 +140,7 @@ private:
     // Writes `name` escaped at `out` and notes where it stands; returns the end.
     char* WriteNameText(char* out, std::string_view name) {
         char* const text = out;
-        out = kq::json::WriteEscaped(out, name);
+        out = kq::json::WriteEscapedShort(out, name);
         // The name stays at hand for CurrentFullName: most names need no escape and can be found
         // in the text itself.
         FLastNameInText = static_cast<std::size_t>(out - text) == name.size();
@@ -179,6 +179,8 @@ private:
         return FWriter.Room(room);
     }
     [[noreturn, gnu::cold]] void RaiseNameScopeError() const;
+    // What WriteEscapedShort needs beyond the room of the escaped text.
+    static constexpr std::size_t kShortRoom = 16;
     void WriteColon();
     void OpenItem(XJSONScope scope, char bracket);
     void CloseItem(XJSONScope emptyScope, XJSONScope nonEmptyScope, char bracket) {

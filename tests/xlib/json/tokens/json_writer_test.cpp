@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -375,6 +376,44 @@ TEST(XJSONWriterTest, RefusedNameLeavesNoText) {
         w.WriteInteger(1).WriteEndObject();
     }
     EXPECT_EQ(text, R"({"a":1})");
+}
+
+}  // namespace
+
+namespace {
+
+// Texts and names of every short length, plain or with one byte to escape at any place, come out
+// the same as the long way writes them.
+TEST(XJSONWriterTest, ShortTextsEscapeAtEveryPlace) {
+    const std::vector<std::pair<std::string, std::string>> specials = {
+        {"\"", R"(\u0022)"},       {"\\", R"(\u005C)"},
+        {"\n", R"(\u000A)"},       {std::string(1, '\0'), R"(\u0000)"},
+        {"\xC3\xA9", R"(\u00E9)"}, {"\xFF", R"(\uFFFD)"}};
+    for (std::size_t n = 0; n <= 18; ++n) {
+        for (std::size_t at = 0; at <= n; ++at) {
+            for (const auto& [raw, escaped] : specials) {
+                // `at` == n: no special byte at all.
+                const bool plain = at == n;
+                std::string in(n, 'a');
+                std::string want(n, 'a');
+                if (!plain) {
+                    in.replace(at, 1, raw);
+                    want.replace(at, 1, escaped);
+                }
+                SCOPED_TRACE(std::to_string(n) + " at " + std::to_string(at) + " " + escaped);
+                std::string text;
+                {
+                    XJSONWriter w(text);
+                    w.WriteBeginObject();
+                    if (!in.empty()) w.WriteName(in).WriteString(in);
+                    w.WriteName("z").WriteString(in).WriteEndObject();
+                }
+                const std::string member = in.empty() ? "" : "\"" + want + "\":\"" + want + "\",";
+                EXPECT_EQ(text, "{" + member + "\"z\":\"" + want + "\"}");
+                if (plain) break;
+            }
+        }
+    }
 }
 
 }  // namespace
