@@ -96,6 +96,40 @@ bool Property::readLines(const QObject& object, std::vector<std::string>& lines)
     return detail::readLinesInto(*ownerClass_, index_, readPath_, object, lines);
 }
 
+Property::TextForm Property::readTextAsHeld(const QObject& object, QString& utf16,
+                                            std::string& utf8) const {
+    if (kind_ != PropertyKind::String || !readable_ ||
+        !object.metaObject()->inherits(ownerClass_)) {
+        return TextForm::None;
+    }
+    switch (detail::readTextAsHeld(*ownerClass_, index_, readPath_, object, utf16, utf8)) {
+        case detail::HeldAs::None:
+            return TextForm::None;
+        case detail::HeldAs::Utf8:
+            return TextForm::Utf8;
+        case detail::HeldAs::Utf16:
+            return TextForm::Utf16;
+    }
+    return TextForm::None;
+}
+
+Property::TextForm Property::readLinesAsHeld(const QObject& object, QStringList& utf16,
+                                             std::vector<std::string>& utf8) const {
+    if (kind_ != PropertyKind::StringList || !readable_ ||
+        !object.metaObject()->inherits(ownerClass_)) {
+        return TextForm::None;
+    }
+    switch (detail::readLinesAsHeld(*ownerClass_, index_, readPath_, object, utf16, utf8)) {
+        case detail::HeldAs::None:
+            return TextForm::None;
+        case detail::HeldAs::Utf8:
+            return TextForm::Utf8;
+        case detail::HeldAs::Utf16:
+            return TextForm::Utf16;
+    }
+    return TextForm::None;
+}
+
 std::optional<TMethod> Property::readEvent(const QObject& object) const {
     if (!isEvent_ || !readable_ || !object.metaObject()->inherits(ownerClass_)) return std::nullopt;
     const QVariant v = detail::readVariant(*ownerClass_, index_, object);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -77,6 +78,14 @@ public:
     // the property is of another kind.
     bool readText(const QObject& object, std::string& out) const;
     bool readLines(const QObject& object, std::vector<std::string>& lines) const;
+
+    // The same read, one per call, that leaves a text held as QString (QStringList) as it is:
+    // into `utf16` then, else into `utf8` as readText (readLines) does. Says which was filled;
+    // None where readText would answer false.
+    enum class TextForm : std::uint8_t { None, Utf8, Utf16 };
+    TextForm readTextAsHeld(const QObject& object, QString& utf16, std::string& utf8) const;
+    TextForm readLinesAsHeld(const QObject& object, QStringList& utf16,
+                             std::vector<std::string>& utf8) const;
 
     // An event's handler; nothing when the property is no event, cannot be read or `object` is
     // not of the class the list was made for.

@@ -15,6 +15,7 @@
 #include "platform/reflection/xbitmap.h"
 #include "xlib/json/properties/x_paths.h"
 #include "xlib/json/properties/x_persistence_io.h"
+#include "xlib/json/tokens/json_escape.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -340,7 +341,7 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
     WritePropInfoValue(obj, p);
     // A font says that its size counts device-independent pixels (not points), so a reader
     // that knows both can tell.
-    if (p.name() == "Size" && FactsOf(*obj.metaObject()).font) {
+    if (std::string_view(p.name()) == "Size" && FactsOf(*obj.metaObject()).font) {
         FWriter->WriteName("IsFMX").WriteBoolean(true);
     }
 }
@@ -362,23 +363,37 @@ void XWriter::WritePropInfoValue(const QObject& obj, const kq::refl::Property& p
         WriteEvent(obj, p);
         return;
     }
-    // Texts go through buffers kept for the run instead of a fresh Value each.
+    // Texts go through buffers kept for the run instead of a fresh Value each, and a QString
+    // goes to the writer as it is held.
+    using TextForm = kq::refl::Property::TextForm;
     if (p.kind() == PropertyKind::String) {
-        if (p.readText(obj, FText)) {
-            FWriter->WriteString(FText);
-        } else {
-            FWriter->WriteNull();
+        switch (p.readTextAsHeld(obj, FQText, FText)) {
+            case TextForm::Utf16:
+                WriteQText(FQText);
+                return;
+            case TextForm::Utf8:
+                FWriter->WriteString(FText);
+                return;
+            case TextForm::None:
+                break;
         }
+        FWriter->WriteNull();
         return;
     }
     if (p.kind() == PropertyKind::StringList) {
-        if (!p.readLines(obj, FLines)) {
-            FWriter->WriteNull();
-            return;
+        switch (p.readLinesAsHeld(obj, FQLines, FLines)) {
+            case TextForm::Utf16:
+                WriteGenericStringList(FQLines);
+                return;
+            case TextForm::Utf8:
+                FWriter->WriteBeginArray();
+                for (const std::string& line : FLines) FWriter->WriteString(line);
+                FWriter->WriteEndArray();
+                return;
+            case TextForm::None:
+                break;
         }
-        FWriter->WriteBeginArray();
-        for (const std::string& line : FLines) FWriter->WriteString(line);
-        FWriter->WriteEndArray();
+        FWriter->WriteNull();
         return;
     }
     const kq::refl::Value value = p.read(obj);
@@ -457,9 +472,21 @@ void XWriter::WriteGenericObjectList(const XObjectList& list) {
     FWriter->fFullName = oldRootName;
 }
 
+void XWriter::WriteQText(const QString& text) {
+    // Most texts are ASCII and go out from the UTF-16 units; the others as their UTF-8.
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.constData()),
+                                    static_cast<std::size_t>(text.size()));
+    if (kq::json::IsAscii(units)) {
+        FWriter->WriteAsciiString(units);
+    } else {
+        FText = text.toStdString();
+        FWriter->WriteString(FText);
+    }
+}
+
 void XWriter::WriteGenericStringList(const QStringList& lines) {
     FWriter->WriteBeginArray();
-    for (const QString& line : lines) FWriter->WriteString(line.toStdString());
+    for (const QString& line : lines) WriteQText(line);
     FWriter->WriteEndArray();
 }
 

@@ -116,6 +116,7 @@ private:
     void WriteEvent(const QObject& obj, const kq::refl::Property& p);
     void WriteGenericObjectList(const XObjectList& list);
     void WriteGenericStringList(const QStringList& lines);
+    void WriteQText(const QString& text);
     void WriteGenericIntegerList(const XIntegerList& list);
     void WriteGenericDoubleList(const XDoubleList& list);
     void WriteGenericDictionary(const XObjectDictionary& dict);
@@ -129,5 +130,7 @@ private:
     // Reused for every text and string-list value of the run.
     std::string FText;
     std::vector<std::string> FLines;
+    QString FQText;
+    QStringList FQLines;
     std::vector<ClassFacts> FClasses;
 };

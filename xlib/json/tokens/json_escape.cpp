@@ -141,6 +141,41 @@ char* WriteEscaped(char* out, std::string_view text) {
     return out;
 }
 
+bool IsAscii(std::u16string_view text) {
+    char16_t all = 0;
+    for (const char16_t unit : text) all = static_cast<char16_t>(all | unit);
+    return all < 0x80;
+}
+
+char* WriteEscapedAscii(char* out, std::u16string_view text) {
+    const char16_t* p = text.data();
+    const char16_t* const end = p + text.size();
+#if defined(__SSE2__)
+    // Sixteen units narrowed to bytes at a time; a block with a byte to escape goes one by one.
+    while (end - p >= 16) {
+        const __m128i v =
+            _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        if (_mm_movemask_epi8(special) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        p += 16;
+        out += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (IsPlainAscii(static_cast<char>(b))) {
+            *out++ = static_cast<char>(b);
+        } else {
+            out = WriteUnit(out, b);
+        }
+    }
+    return out;
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
     const std::size_t start = out.size();
     out.resize(start + kEscapedGrowth * text.size());

@@ -26,6 +26,12 @@ inline char* WriteEscapedShort(char* out, std::string_view text) {
     return WriteEscaped(out, text);
 }
 
+// Whether every UTF-16 unit of `text` is ASCII (below 0x80).
+bool IsAscii(std::u16string_view text);
+// Writes ASCII `text` (IsAscii) at `out` escaped as WriteEscaped would write the same text in
+// UTF-8; `out` has room for kEscapedGrowth bytes per unit. Returns the end of what was written.
+char* WriteEscapedAscii(char* out, std::u16string_view text);
+
 // The length of the valid UTF-8 sequence at text[i] and its code point in `cp`; 0 when the bytes
 // there are not valid UTF-8 (overlong, a surrogate, beyond U+10FFFF or cut short).
 std::size_t DecodeUtf8(std::string_view text, std::size_t i, std::uint32_t& cp);

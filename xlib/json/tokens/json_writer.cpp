@@ -187,6 +187,15 @@ XJSONWriter& XJSONWriter::WriteString(std::string_view value) {
     return *this;
 }
 
+XJSONWriter& XJSONWriter::WriteAsciiString(std::u16string_view value) {
+    char* out = StartValue(false, kq::json::kEscapedGrowth * value.size() + 2);
+    *out++ = '"';
+    out = kq::json::WriteEscapedAscii(out, value);
+    *out++ = '"';
+    FWriter.Commit(out);
+    return *this;
+}
+
 XJSONWriter& XJSONWriter::WriteRawString(std::string_view value) {
     char* out = StartValue(false, value.size() + 2);
     *out++ = '"';

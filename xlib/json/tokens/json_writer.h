@@ -86,6 +86,9 @@ public:
         return *this;
     }
     XJSONWriter& WriteString(std::string_view value);
+    // Text held as UTF-16 whose every unit is ASCII (kq::json::IsAscii), written as WriteString
+    // writes the same text in UTF-8.
+    XJSONWriter& WriteAsciiString(std::u16string_view value);
     // Between quotes, without escaping.
     XJSONWriter& WriteRawString(std::string_view value);
     XJSONWriter& WriteBoolean(bool value);

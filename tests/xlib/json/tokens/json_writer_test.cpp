@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "xlib/json/tokens/json_escape.h"
+
+#include "xlib/json/tokens/json_escape.h"
+
 namespace {
 
 using Ops = std::function<void(XJSONWriter&)>;
@@ -414,6 +418,39 @@ TEST(XJSONWriterTest, ShortTextsEscapeAtEveryPlace) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ASCII held as UTF-16 comes out as the same text in UTF-8 does, escapes at every place of a
+// block included.
+TEST(XJSONWriterTest, AsciiFromUtf16AsFromUtf8) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        for (std::size_t at = 0; at <= n; ++at) {
+            for (const char special : {'"', '\\', '\n', '\x1F', '\x7F'}) {
+                std::string narrow(n, 'b');
+                if (at < n) narrow[at] = special;
+                const std::u16string wide(narrow.begin(), narrow.end());
+                ASSERT_TRUE(kq::json::IsAscii(wide));
+                std::string fromWide;
+                std::string fromNarrow;
+                {
+                    XJSONWriter w(fromWide);
+                    w.WriteBeginArray().WriteAsciiString(wide).WriteEndArray();
+                }
+                {
+                    XJSONWriter w(fromNarrow);
+                    w.WriteBeginArray().WriteString(narrow).WriteEndArray();
+                }
+                EXPECT_EQ(fromWide, fromNarrow) << n << " at " << at;
+                if (at == n) break;
+            }
+        }
+    }
+    EXPECT_FALSE(kq::json::IsAscii(u"ab\u00E9"));
+    EXPECT_FALSE(kq::json::IsAscii(u"\u0080"));
 }
 
 }  // namespace
