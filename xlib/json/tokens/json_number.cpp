@@ -137,11 +137,19 @@ char* WriteDouble(char* out, double value) {
     int exp10 = 0;  // value = d.dddd x 10^exp10
     std::uint64_t whole = 0;
     if (RoundToFifteenDigits(std::fabs(value), whole, exp10)) {
-        for (int k = 14; k > 0; k -= 2) {
-            std::memcpy(digits + k - 1, kDigitPairs + 2 * (whole % 100), 2);
-            whole /= 100;
+        // The first seven digits and the last eight, each half taken apart in 32 bits, the two
+        // side by side.
+        auto high = static_cast<std::uint32_t>(whole / 100000000);
+        auto low = static_cast<std::uint32_t>(whole % 100000000);
+        for (int k = 13; k >= 7; k -= 2) {
+            std::memcpy(digits + k, kDigitPairs + 2 * (low % 100), 2);
+            low /= 100;
         }
-        digits[0] = static_cast<char>('0' + whole);
+        for (int k = 5; k >= 1; k -= 2) {
+            std::memcpy(digits + k, kDigitPairs + 2 * (high % 100), 2);
+            high /= 100;
+        }
+        digits[0] = static_cast<char>('0' + high);
     } else {
         RoundToFifteenDigitsByText(value, digits, exp10);
     }

@@ -11,8 +11,6 @@
 
 #include "xlib/json/tokens/json_escape.h"
 
-#include "xlib/json/tokens/json_escape.h"
-
 namespace {
 
 using Ops = std::function<void(XJSONWriter&)>;
