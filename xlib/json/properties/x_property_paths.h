@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,18 +78,29 @@ public:
     using size_type = std::size_t;
 
     XPropertyPaths() = default;
-    XPropertyPaths(const XPropertyPaths&) = default;
-    XPropertyPaths& operator=(const XPropertyPaths&) = default;
+    XPropertyPaths(const XPropertyPaths& other) : fEnds(other.fEnds) {
+        GrowText(other.fUsed);
+        if (other.fUsed > 0) std::memcpy(fText.get(), other.fText.get(), other.fUsed);
+        fUsed = other.fUsed;
+    }
+    XPropertyPaths& operator=(const XPropertyPaths& other) {
+        if (this != &other) *this = XPropertyPaths(other);
+        return *this;
+    }
     XPropertyPaths(XPropertyPaths&& other) noexcept
-        : fText(std::move(other.fText)), fUsed(other.fUsed), fEnds(std::move(other.fEnds)) {
-        other.clear();
+        : fText(std::move(other.fText)),
+          fCapacity(std::exchange(other.fCapacity, 0)),
+          fUsed(std::exchange(other.fUsed, 0)),
+          fEnds(std::move(other.fEnds)) {
+        other.fEnds.clear();
     }
     XPropertyPaths& operator=(XPropertyPaths&& other) noexcept {
         if (this != &other) {
             fText = std::move(other.fText);
-            fUsed = other.fUsed;
+            fCapacity = std::exchange(other.fCapacity, 0);
+            fUsed = std::exchange(other.fUsed, 0);
             fEnds = std::move(other.fEnds);
-            other.clear();
+            other.fEnds.clear();
         }
         return *this;
     }
@@ -97,7 +109,7 @@ public:
     bool empty() const { return fEnds.empty(); }
     std::string_view operator[](std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : fEnds[i - 1];
-        return std::string_view(fText.data() + begin, fEnds[i] - begin);
+        return std::string_view(fText.get() + begin, fEnds[i] - begin);
     }
     std::string_view front() const { return (*this)[0]; }
     std::string_view back() const { return (*this)[size() - 1]; }
@@ -107,11 +119,11 @@ public:
     // Room for `paths` entries of `chars` characters in all without moving anything.
     void reserve(std::size_t paths, std::size_t chars = 0) {
         fEnds.reserve(paths);
-        if (chars > fText.size()) GrowText(chars);
+        if (chars > fCapacity) GrowText(chars);
     }
     std::size_t capacity() const { return fEnds.capacity(); }
     std::size_t textSize() const { return fUsed; }
-    std::size_t textCapacity() const { return fText.size(); }
+    std::size_t textCapacity() const { return fCapacity; }
     void clear() {
         fUsed = 0;
         fEnds.clear();
@@ -141,16 +153,16 @@ public:
 
     // Same paths in the same order (the ends fix where each path starts and stops).
     friend bool operator==(const XPropertyPaths& a, const XPropertyPaths& b) {
-        return a.fEnds == b.fEnds && std::string_view(a.fText.data(), a.fUsed) ==
-                                         std::string_view(b.fText.data(), b.fUsed);
+        return a.fEnds == b.fEnds &&
+               std::string_view(a.fText.get(), a.fUsed) == std::string_view(b.fText.get(), b.fUsed);
     }
 
 private:
     // Where the next `size` characters go. The text is a buffer filled up to fUsed, so a path
     // costs one test for room and its copies.
     char* Room(std::size_t size) {
-        if (fText.size() - fUsed < size) GrowText(std::max(2 * fText.size(), fUsed + size));
-        return fText.data() + fUsed;
+        if (fCapacity - fUsed < size) GrowText(std::max(2 * fCapacity, fUsed + size));
+        return fText.get() + fUsed;
     }
     void Commit(std::size_t size) {
         fUsed += size;
@@ -176,12 +188,17 @@ private:
             for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
         }
     }
+    // The room is left as it is: every byte is written before it is read.
     void GrowText(std::size_t size) {
-        fText.resize(fUsed);  // only the paths are carried over
-        fText.resize(size);
+        if (size <= fCapacity) return;
+        auto text = std::make_unique_for_overwrite<char[]>(size);
+        if (fUsed > 0) std::memcpy(text.get(), fText.get(), fUsed);  // only the paths
+        fText = std::move(text);
+        fCapacity = size;
     }
 
-    std::string fText;  // all paths back to back in [0, fUsed), then room
+    std::unique_ptr<char[]> fText;  // all paths back to back in [0, fUsed), then room
+    std::size_t fCapacity = 0;
     std::size_t fUsed = 0;
     std::vector<std::size_t> fEnds;  // end of each path in fText
 };

@@ -92,10 +92,6 @@ bool XWriter::IsExcludedName(const std::string& name) const {
     return kq::json::paths::inList(name, FExcludeProperties);
 }
 
-bool XWriter::IsTesting() const {
-    return FLog || (fMode == 1 ? !fExProps.empty() : fMode == 2);
-}
-
 bool XWriter::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
     const std::string& owner = FWriter->fFullName;
     // Without a list to test and without trace only the path is recorded: build it in place.
@@ -245,8 +241,15 @@ void XWriter::WriteSingleObject(QObject* obj) {
 const XWriter::ClassFacts& XWriter::FactsOf(const QMetaObject& cls) {
     // A run meets few classes; the shared, locked property table and the class-name tests are
     // asked once per class.
-    for (const ClassFacts& facts : FClasses) {
-        if (facts.cls == &cls) return facts;
+    // Objects of one class mostly come one after another (list items): that class is tried first.
+    if (FLastClass < FClasses.size() && FClasses[FLastClass].cls == &cls) {
+        return FClasses[FLastClass];
+    }
+    for (std::size_t i = 0; i < FClasses.size(); ++i) {
+        if (FClasses[i].cls == &cls) {
+            FLastClass = i;
+            return FClasses[i];
+        }
     }
     ClassFacts facts;
     facts.cls = &cls;
@@ -274,6 +277,7 @@ const XWriter::ClassFacts& XWriter::FactsOf(const QMetaObject& cls) {
         facts.form = Form::Strings;
     }
     FClasses.push_back(facts);
+    FLastClass = FClasses.size() - 1;
     return FClasses.back();
 }
 

@@ -83,7 +83,7 @@ public:
 private:
     void GetWildIncs();
     // Modes 1 and 2 test paths (or trace) rather than only record them.
-    bool IsTesting() const;
+    bool IsTesting() const { return FLog || (fMode == 1 ? !fExProps.empty() : fMode == 2); }
     // How objects of a class are written, worked out once per class and run.
     enum class Form : std::uint8_t {
         Object,
@@ -133,4 +133,5 @@ private:
     QString FQText;
     QStringList FQLines;
     std::vector<ClassFacts> FClasses;
+    std::size_t FLastClass = 0;  // the class FactsOf found last
 };
