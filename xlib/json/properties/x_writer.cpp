@@ -450,8 +450,8 @@ void XWriter::WriteGenericObjectList(const XObjectList& list) {
     const std::string rootName(FWriter->PendingName());
     const std::string oldRootName = FWriter->fFullName;
     FWriter->WriteBeginArray();
-    if (fDoPropList && (fMode == 1 || fMode == 2) && list.count() > 0 &&
-        list.itemAt(0) != nullptr) {
+    const bool paths = fDoPropList && (fMode == 1 || fMode == 2);
+    if (paths && list.count() > 0 && list.itemAt(0) != nullptr) {
         // The items of a list are mostly of one class: room for their paths at once, rather than
         // the path list moving them each time it grows through a long list. Never less than
         // doubling, so lists side by side still grow it geometrically. A path of an item is the
@@ -469,7 +469,25 @@ void XWriter::WriteGenericObjectList(const XObjectList& list) {
     std::string& objName = FWriter->fObjName;
     for (qsizetype i = 0; i < list.count(); ++i) {
         objName.assign(rootName).append(".Item").append(std::to_string(i));
+        const std::size_t pathsBefore = fPropList.size();
+        const std::size_t charsBefore = fPropList.textSize();
         WriteSingleObject(list.itemAt(i));
+        // The first item shows what the others need, nested objects included: room for them
+        // now, while there is little to move.
+        if (i == 0 && paths && list.count() > 1) {
+            const auto rest = static_cast<std::size_t>(list.count() - 1);
+            const std::size_t perItem = fPropList.size() - pathsBefore;
+            // Item indexes grow longer than the first one's single digit.
+            const std::size_t indexDigits = std::to_string(list.count() - 1).size() - 1;
+            const std::size_t charsPerItem =
+                fPropList.textSize() - charsBefore + perItem * indexDigits;
+            const std::size_t wanted = fPropList.size() + rest * perItem;
+            const std::size_t chars = fPropList.textSize() + rest * charsPerItem;
+            if (wanted > fPropList.capacity() || chars > fPropList.textCapacity()) {
+                fPropList.reserve(std::max(wanted, 2 * fPropList.capacity()),
+                                  std::max(chars, 2 * fPropList.textCapacity()));
+            }
+        }
     }
     FWriter->WriteEndArray();
     FWriter->fObjName.clear();
