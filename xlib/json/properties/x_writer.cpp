@@ -15,7 +15,6 @@
 #include "platform/reflection/xbitmap.h"
 #include "xlib/json/properties/x_paths.h"
 #include "xlib/json/properties/x_persistence_io.h"
-#include "xlib/json/tokens/json_escape.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
@@ -498,9 +497,7 @@ void XWriter::WriteQText(const QString& text) {
     // Most texts are ASCII and go out from the UTF-16 units; the others as their UTF-8.
     const std::u16string_view units(reinterpret_cast<const char16_t*>(text.constData()),
                                     static_cast<std::size_t>(text.size()));
-    if (kq::json::IsAscii(units)) {
-        FWriter->WriteAsciiString(units);
-    } else {
+    if (!FWriter->WriteAsciiString(units)) {
         FText = text.toStdString();
         FWriter->WriteString(FText);
     }

@@ -151,7 +151,8 @@ char* WriteEscapedAscii(char* out, std::u16string_view text) {
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
 #if defined(__SSE2__)
-    // Sixteen units narrowed to bytes at a time; a block with a byte to escape goes one by one.
+    // Sixteen units narrowed to bytes at a time; a block with a byte to escape, or a unit beyond
+    // ASCII (narrowed to a byte of 0x80 or more), goes one by one.
     while (end - p >= 16) {
         const __m128i v =
             _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
@@ -166,6 +167,7 @@ char* WriteEscapedAscii(char* out, std::u16string_view text) {
     }
 #endif
     for (; p < end; ++p) {
+        if (*p >= 0x80) return nullptr;
         const auto b = static_cast<unsigned char>(*p);
         if (IsPlainAscii(static_cast<char>(b))) {
             *out++ = static_cast<char>(b);

@@ -28,8 +28,9 @@ inline char* WriteEscapedShort(char* out, std::string_view text) {
 
 // Whether every UTF-16 unit of `text` is ASCII (below 0x80).
 bool IsAscii(std::u16string_view text);
-// Writes ASCII `text` (IsAscii) at `out` escaped as WriteEscaped would write the same text in
-// UTF-8; `out` has room for kEscapedGrowth bytes per unit. Returns the end of what was written.
+// Writes `text` at `out` escaped as WriteEscaped would write the same text in UTF-8 when every
+// unit is ASCII (IsAscii); `out` has room for kEscapedGrowth bytes per unit. Returns the end of
+// what was written, or null at the first unit beyond ASCII (the room then holds a part).
 char* WriteEscapedAscii(char* out, std::u16string_view text);
 
 // The length of the valid UTF-8 sequence at text[i] and its code point in `cp`; 0 when the bytes

@@ -187,13 +187,39 @@ XJSONWriter& XJSONWriter::WriteString(std::string_view value) {
     return *this;
 }
 
-XJSONWriter& XJSONWriter::WriteAsciiString(std::u16string_view value) {
-    char* out = StartValue(false, kq::json::kEscapedGrowth * value.size() + 2);
+bool XJSONWriter::WriteAsciiString(std::u16string_view value) {
+    const std::size_t room = kq::json::kEscapedGrowth * value.size() + 2;
+    // A member's value or a later array item in compact text (most texts): written into the room
+    // after what goes before it, and taken in only when it was all ASCII.
+    std::size_t before = 0;
+    if (FNamePending && FNameInScope) {
+        before = FNameLength;
+    } else if (!FNamePending && FStack.Top() == jscNonEmptyArray && FIndent.empty()) {
+        before = 1;
+    } else {
+        // Elsewhere, checked first: StartValue may raise, and must not for a text refused here.
+        if (!kq::json::IsAscii(value)) return false;
+        char* out = StartValue(false, room);
+        *out++ = '"';
+        out = kq::json::WriteEscapedAscii(out, value);
+        *out++ = '"';
+        FWriter.Commit(out);
+        return true;
+    }
+    char* const start = FWriter.Room(before + room, FNamePending ? before : 0);
+    char* out = start + before;
     *out++ = '"';
     out = kq::json::WriteEscapedAscii(out, value);
+    if (out == nullptr) return false;
     *out++ = '"';
+    if (FNamePending) {
+        FStack.ReplaceTop(jscNonEmptyObject);
+        FNamePending = false;
+    } else {
+        *start = ',';
+    }
     FWriter.Commit(out);
-    return *this;
+    return true;
 }
 
 XJSONWriter& XJSONWriter::WriteRawString(std::string_view value) {

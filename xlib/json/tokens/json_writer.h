@@ -86,9 +86,10 @@ public:
         return *this;
     }
     XJSONWriter& WriteString(std::string_view value);
-    // Text held as UTF-16 whose every unit is ASCII (kq::json::IsAscii), written as WriteString
-    // writes the same text in UTF-8.
-    XJSONWriter& WriteAsciiString(std::u16string_view value);
+    // Text held as UTF-16, written as WriteString writes the same text in UTF-8 when every unit
+    // is ASCII (kq::json::IsAscii); false, with nothing written and nothing raised, when one is
+    // not. Checked while it is written.
+    bool WriteAsciiString(std::u16string_view value);
     // Between quotes, without escaping.
     XJSONWriter& WriteRawString(std::string_view value);
     XJSONWriter& WriteBoolean(bool value);

@@ -436,11 +436,19 @@ TEST(XJSONWriterTest, AsciiFromUtf16AsFromUtf8) {
                 std::string fromNarrow;
                 {
                     XJSONWriter w(fromWide);
-                    w.WriteBeginArray().WriteAsciiString(wide).WriteEndArray();
+                    w.WriteBeginArray();
+                    // First item and a later one: each is written its own way.
+                    EXPECT_TRUE(w.WriteAsciiString(wide));
+                    EXPECT_TRUE(w.WriteAsciiString(wide));
+                    w.WriteBeginObject().WriteName("m");
+                    EXPECT_TRUE(w.WriteAsciiString(wide));
+                    w.WriteEndObject().WriteEndArray();
                 }
                 {
                     XJSONWriter w(fromNarrow);
-                    w.WriteBeginArray().WriteString(narrow).WriteEndArray();
+                    w.WriteBeginArray().WriteString(narrow).WriteString(narrow);
+                    w.WriteBeginObject().WriteName("m").WriteString(narrow);
+                    w.WriteEndObject().WriteEndArray();
                 }
                 EXPECT_EQ(fromWide, fromNarrow) << n << " at " << at;
                 if (at == n) break;
@@ -449,6 +457,41 @@ TEST(XJSONWriterTest, AsciiFromUtf16AsFromUtf8) {
     }
     EXPECT_FALSE(kq::json::IsAscii(u"ab\u00E9"));
     EXPECT_FALSE(kq::json::IsAscii(u"\u0080"));
+}
+
+// A text with a unit beyond ASCII anywhere is refused wherever it stands, leaves nothing behind,
+// and the writer goes on as if it had not been offered.
+TEST(XJSONWriterTest, NonAsciiFromUtf16IsRefusedWithoutTrace) {
+    for (const int indent : {0, 2}) {
+        for (std::size_t n = 1; n <= 40; ++n) {
+            for (std::size_t at = 0; at < n; ++at) {
+                for (const char16_t unit : {u'\u0080', u'\u00E9', u'\u20AC', u'\xD83D'}) {
+                    std::u16string wide(n, u'b');
+                    wide[at] = unit;
+                    std::string refused;
+                    std::string plain;
+                    for (std::string* text : {&refused, &plain}) {
+                        XJSONWriter w(*text);
+                        w.SetIndentLength(indent);
+                        w.WriteBeginArray();
+                        if (text == &refused) {
+                            EXPECT_FALSE(w.WriteAsciiString(wide));
+                        }
+                        w.WriteInteger(1);
+                        if (text == &refused) {
+                            EXPECT_FALSE(w.WriteAsciiString(wide));
+                        }
+                        w.WriteBeginObject().WriteName("m");
+                        if (text == &refused) {
+                            EXPECT_FALSE(w.WriteAsciiString(wide));
+                        }
+                        w.WriteInteger(2).WriteEndObject().WriteEndArray();
+                    }
+                    EXPECT_EQ(refused, plain) << indent << " " << n << " at " << at;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
