@@ -176,6 +176,29 @@ TEST(ReflectionValues, TextsReadAsHeld) {
     EXPECT_EQ(props.find("Lines")->readLinesAsHeld(object, lines16, lines8), Form::Utf16);
     EXPECT_EQ(lines16, object.m_lines);
     EXPECT_EQ(props.find("host")->readLinesAsHeld(object, lines16, lines8), Form::None);
+    // Told that the object is of the list's class, the reads give the same.
+    constexpr kq::refl::Property::OwnClass own;
+    for (const kq::refl::Property* p : props.publishedSorted()) {
+        if (p->isEvent()) continue;
+        SCOPED_TRACE(p->name());
+        EXPECT_EQ(p->read(object, own), p->read(object));
+        QString own16;
+        std::string own8;
+        QString all16;
+        std::string all8;
+        const Form text = p->readTextAsHeld(object, all16, all8);
+        EXPECT_EQ(p->readTextAsHeld(object, own, own16, own8), text);
+        EXPECT_EQ(own16, all16);
+        EXPECT_EQ(own8, all8);
+        QStringList ownLines16;
+        std::vector<std::string> ownLines8;
+        QStringList allLines16;
+        std::vector<std::string> allLines8;
+        const Form lines = p->readLinesAsHeld(object, allLines16, allLines8);
+        EXPECT_EQ(p->readLinesAsHeld(object, own, ownLines16, ownLines8), lines);
+        EXPECT_EQ(ownLines16, allLines16);
+        EXPECT_EQ(ownLines8, allLines8);
+    }
     tReflItem item;
     EXPECT_EQ(props.find("name")->readTextAsHeld(item, utf16, utf8), Form::None);
     EXPECT_EQ(props.find("Lines")->readLinesAsHeld(item, lines16, lines8), Form::None);

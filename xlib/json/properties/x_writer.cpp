@@ -28,6 +28,9 @@ std::string ColorText(TAlphaColor color) {
     return text;
 }
 
+// Every property the writer reads comes from the list of the object's own class.
+constexpr kq::refl::Property::OwnClass kOwnClass{};
+
 }  // namespace
 
 XWriter::XWriter(std::string& AStream)
@@ -326,7 +329,7 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
     // The writer's full name of the member just named.
     if (plain && fDoPropList) fPropList.push_back(FWriter->fFullName, p.name());
     if (p.kind() == kq::refl::PropertyKind::Class || p.kind() == kq::refl::PropertyKind::List) {
-        const kq::refl::Value value = p.read(obj);
+        const kq::refl::Value value = p.read(obj, kOwnClass);
         QObject* const* slot = std::get_if<QObject*>(&value);
         QObject* held = slot != nullptr ? *slot : nullptr;
         const bool component = held != nullptr && FactsOf(*held->metaObject()).component;
@@ -370,7 +373,7 @@ void XWriter::WritePropInfoValue(const QObject& obj, const kq::refl::Property& p
     // goes to the writer as it is held.
     using TextForm = kq::refl::Property::TextForm;
     if (p.kind() == PropertyKind::String) {
-        switch (p.readTextAsHeld(obj, FQText, FText)) {
+        switch (p.readTextAsHeld(obj, kOwnClass, FQText, FText)) {
             case TextForm::Utf16:
                 WriteQText(FQText);
                 return;
@@ -384,7 +387,7 @@ void XWriter::WritePropInfoValue(const QObject& obj, const kq::refl::Property& p
         return;
     }
     if (p.kind() == PropertyKind::StringList) {
-        switch (p.readLinesAsHeld(obj, FQLines, FLines)) {
+        switch (p.readLinesAsHeld(obj, kOwnClass, FQLines, FLines)) {
             case TextForm::Utf16:
                 WriteGenericStringList(FQLines);
                 return;
@@ -399,7 +402,7 @@ void XWriter::WritePropInfoValue(const QObject& obj, const kq::refl::Property& p
         FWriter->WriteNull();
         return;
     }
-    const kq::refl::Value value = p.read(obj);
+    const kq::refl::Value value = p.read(obj, kOwnClass);
     if (std::holds_alternative<std::monostate>(value)) {
         FWriter->WriteNull();
         return;
