@@ -68,8 +68,8 @@ private:
     bool Text(WriteEvent::Kind kind, const char* s, rapidjson::SizeType n) {
         WriteEvent e;
         e.kind = kind;
-        e.text = tape_.Keep(std::string_view(s, n));
-        tape_.Add(e);
+        e.text.assign(s, n);
+        tape_.Add(std::move(e));
         return true;
     }
 
@@ -130,8 +130,4 @@ WriteTape::WriteTape(const std::string& json) {
     if (reader.Parse<rapidjson::kParseFullPrecisionFlag>(ss, handler).IsError()) {
         throw std::runtime_error("the document is no JSON");
     }
-}
-
-std::string_view WriteTape::Keep(std::string_view text) {
-    return texts_.emplace_back(text);
 }

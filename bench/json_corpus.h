@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +21,9 @@ std::string TakeCorpusFolder(int& argc, char** argv);
 // and the result is empty. Each document is at most 64 MiB.
 std::vector<CorpusDocument> LoadCorpus(const std::string& folder, std::string& error);
 
-// One document as a flat list of the calls a writer gets, so that writers are timed on writing
-// alone. Texts point into the tape's own storage.
+// One document as a flat list of the calls a writer gets, made beforehand the way a caller holds
+// its data (names and texts as std::string, integers as int64_t, doubles), so that writers are
+// timed on writing alone.
 struct WriteEvent {
     enum Kind : std::uint8_t {
         kBeginObject,
@@ -41,7 +41,7 @@ struct WriteEvent {
     bool flag = false;
     std::int64_t integer = 0;
     double number = 0;
-    std::string_view text;
+    std::string text;
 };
 
 class WriteTape {
@@ -52,11 +52,8 @@ public:
     WriteTape& operator=(const WriteTape&) = delete;
 
     const std::vector<WriteEvent>& Events() const { return events_; }
-    // Keeps a copy of `text` for the life of the tape.
-    std::string_view Keep(std::string_view text);
-    void Add(const WriteEvent& event) { events_.push_back(event); }
+    void Add(WriteEvent event) { events_.push_back(std::move(event)); }
 
 private:
-    std::deque<std::string> texts_;
     std::vector<WriteEvent> events_;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "json_baselines.h"
 #include "json_token_visit.h"
@@ -14,19 +15,27 @@ namespace {
 
 // Medians over a few runs each, so that one disturbed run does not decide a ratio.
 constexpr int kRepetitions = 5;
+// A writer is timed the way a caller writes a document: one pass at a time, each with a fresh
+// writer and output, and the median of the passes counts.
+constexpr int kWritePasses = 11;
 
-void Register(const std::string& name, std::size_t bytes,
-              std::function<void(benchmark::State&)> body) {
-    benchmark::RegisterBenchmark(
-        name.c_str(),
-        [bytes, body](benchmark::State& state) {
-            body(state);
-            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                                    static_cast<std::int64_t>(bytes));
-        })
+benchmark::internal::Benchmark* Register(const std::string& name, std::size_t bytes,
+                                         std::function<void(benchmark::State&)> body) {
+    return benchmark::RegisterBenchmark(
+               name.c_str(),
+               [bytes, body](benchmark::State& state) {
+                   body(state);
+                   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                           static_cast<std::int64_t>(bytes));
+               })
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true);
+}
+
+void RegisterWrite(const std::string& name, std::size_t bytes,
+                   std::function<void(benchmark::State&)> body) {
+    Register(name, bytes, std::move(body))->Iterations(1)->Repetitions(kWritePasses);
 }
 
 void Check(bool ok, const std::string& what) {
@@ -70,14 +79,14 @@ void RegisterCorpusBenchmarks(const std::vector<CorpusDocument>& docs, RatioRepo
             for (auto _ : state) benchmark::DoNotOptimize(NlohmannSaxRead(text));
         });
         const std::string write = "Write/" + doc.name + "/";
-        Register(write + "XJSONWriter", bytes, [tape](benchmark::State& state) {
+        RegisterWrite(write + "XJSONWriter", bytes, [tape](benchmark::State& state) {
             for (auto _ : state) {
                 std::string out;
                 WriteWithXJSONWriter(*tape, out);
                 benchmark::DoNotOptimize(out.data());
             }
         });
-        Register(write + "RapidJSON_Writer", bytes, [tape](benchmark::State& state) {
+        RegisterWrite(write + "RapidJSON_Writer", bytes, [tape](benchmark::State& state) {
             for (auto _ : state) benchmark::DoNotOptimize(RapidJsonWrite(*tape));
         });
 

@@ -105,7 +105,21 @@ void BM_PropertyRoad_NlohmannParse(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PropertyRoad_Write)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PropertyRoad_NlohmannDump)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PropertyRoad_Read)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PropertyRoad_NlohmannParse)->Unit(benchmark::kMillisecond);
+// Medians over a few runs each, as for the standard documents: one disturbed run does not decide
+// a ratio.
+BENCHMARK(BM_PropertyRoad_Write)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PropertyRoad_NlohmannDump)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PropertyRoad_Read)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PropertyRoad_NlohmannParse)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

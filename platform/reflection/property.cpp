@@ -80,6 +80,11 @@ Value Property::read(const QObject& object) const {
     return detail::readValue(*ownerClass_, index_, kind_, readPath_, object);
 }
 
+Value Property::read(const QObject& object, OwnClass) const {
+    if (!readable_) return std::monostate{};
+    return detail::readValue(*ownerClass_, index_, kind_, readPath_, object);
+}
+
 bool Property::readText(const QObject& object, std::string& out) const {
     if (kind_ != PropertyKind::String || !readable_ ||
         !object.metaObject()->inherits(ownerClass_)) {
@@ -94,6 +99,46 @@ bool Property::readLines(const QObject& object, std::vector<std::string>& lines)
         return false;
     }
     return detail::readLinesInto(*ownerClass_, index_, readPath_, object, lines);
+}
+
+namespace {
+
+Property::TextForm formOf(detail::HeldAs held) {
+    switch (held) {
+        case detail::HeldAs::None:
+            return Property::TextForm::None;
+        case detail::HeldAs::Utf8:
+            return Property::TextForm::Utf8;
+        case detail::HeldAs::Utf16:
+            return Property::TextForm::Utf16;
+    }
+    return Property::TextForm::None;
+}
+
+}  // namespace
+
+Property::TextForm Property::readTextAsHeld(const QObject& object, QString& utf16,
+                                            std::string& utf8) const {
+    if (!object.metaObject()->inherits(ownerClass_)) return TextForm::None;
+    return readTextAsHeld(object, OwnClass{}, utf16, utf8);
+}
+
+Property::TextForm Property::readTextAsHeld(const QObject& object, OwnClass, QString& utf16,
+                                            std::string& utf8) const {
+    if (kind_ != PropertyKind::String || !readable_) return TextForm::None;
+    return formOf(detail::readTextAsHeld(*ownerClass_, index_, readPath_, object, utf16, utf8));
+}
+
+Property::TextForm Property::readLinesAsHeld(const QObject& object, QStringList& utf16,
+                                             std::vector<std::string>& utf8) const {
+    if (!object.metaObject()->inherits(ownerClass_)) return TextForm::None;
+    return readLinesAsHeld(object, OwnClass{}, utf16, utf8);
+}
+
+Property::TextForm Property::readLinesAsHeld(const QObject& object, OwnClass, QStringList& utf16,
+                                             std::vector<std::string>& utf8) const {
+    if (kind_ != PropertyKind::StringList || !readable_) return TextForm::None;
+    return formOf(detail::readLinesAsHeld(*ownerClass_, index_, readPath_, object, utf16, utf8));
 }
 
 std::optional<TMethod> Property::readEvent(const QObject& object) const {

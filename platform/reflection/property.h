@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,6 +71,10 @@ public:
     // cannot be read or `object` is not of the class the list was made for (or a subclass).
     // An exception thrown by the getter or setter passes through to the caller.
     Value read(const QObject& object) const;
+    // Says that the object is of the class the property list was made for, or a subclass (the
+    // list came from the object's own class): the reads that take it do not test that again.
+    struct OwnClass {};
+    Value read(const QObject& object, OwnClass) const;
 
     // The same value for the text kinds without building a Value: String into `out` (UTF-8),
     // StringList into `lines`, both reusing the caller's storage, so a writer going through many
@@ -77,6 +82,18 @@ public:
     // the property is of another kind.
     bool readText(const QObject& object, std::string& out) const;
     bool readLines(const QObject& object, std::vector<std::string>& lines) const;
+
+    // The same read, one per call, that leaves a text held as QString (QStringList) as it is:
+    // into `utf16` then, else into `utf8` as readText (readLines) does. Says which was filled;
+    // None where readText would answer false.
+    enum class TextForm : std::uint8_t { None, Utf8, Utf16 };
+    TextForm readTextAsHeld(const QObject& object, QString& utf16, std::string& utf8) const;
+    TextForm readLinesAsHeld(const QObject& object, QStringList& utf16,
+                             std::vector<std::string>& utf8) const;
+    TextForm readTextAsHeld(const QObject& object, OwnClass, QString& utf16,
+                            std::string& utf8) const;
+    TextForm readLinesAsHeld(const QObject& object, OwnClass, QStringList& utf16,
+                             std::vector<std::string>& utf8) const;
 
     // An event's handler; nothing when the property is no event, cannot be read or `object` is
     // not of the class the list was made for.

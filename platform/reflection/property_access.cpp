@@ -381,6 +381,42 @@ bool readLinesInto(const QMetaObject& owner, int index, ReadPath path, const QOb
     return false;
 }
 
+HeldAs readTextAsHeld(const QMetaObject& owner, int index, ReadPath path, const QObject& object,
+                      QString& utf16, std::string& utf8) {
+    if (path != ReadPath::QString) {
+        return readTextInto(owner, index, path, object, utf8) ? HeldAs::Utf8 : HeldAs::None;
+    }
+    QVariant side;
+    if (const QString* v = readInto(object, index, utf16, side)) {
+        if (v != &utf16) utf16 = *v;
+        return HeldAs::Utf16;
+    }
+    Value value = fromQVariant(PropertyKind::String, side);
+    if (auto* text = std::get_if<std::string>(&value)) {
+        utf8 = std::move(*text);
+        return HeldAs::Utf8;
+    }
+    return HeldAs::None;
+}
+
+HeldAs readLinesAsHeld(const QMetaObject& owner, int index, ReadPath path, const QObject& object,
+                       QStringList& utf16, std::vector<std::string>& utf8) {
+    if (path != ReadPath::QStringList) {
+        return readLinesInto(owner, index, path, object, utf8) ? HeldAs::Utf8 : HeldAs::None;
+    }
+    QVariant side;
+    if (const QStringList* v = readInto(object, index, utf16, side)) {
+        if (v != &utf16) utf16 = *v;
+        return HeldAs::Utf16;
+    }
+    Value value = fromQVariant(PropertyKind::StringList, side);
+    if (auto* lines = std::get_if<std::vector<std::string>>(&value)) {
+        utf8 = std::move(*lines);
+        return HeldAs::Utf8;
+    }
+    return HeldAs::None;
+}
+
 bool writeFrom(int index, QObject& object, const void* slot) {
     clearUpperVectorState();
     // -1 (unchanged): the meta-call stored the value; anything else is its answer.

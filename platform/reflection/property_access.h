@@ -4,6 +4,7 @@
 // Value without Qt's loose conversions.
 
 #include <QMetaType>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,14 @@ bool readTextInto(const QMetaObject& owner, int index, ReadPath path, const QObj
                   std::string& out);
 bool readLinesInto(const QMetaObject& owner, int index, ReadPath path, const QObject& object,
                    std::vector<std::string>& out);
+
+// The same, leaving a QString (QStringList) as it is: into `utf16` when the meta-call hands one
+// out, else into `utf8` as above. One meta-call either way.
+enum class HeldAs : std::uint8_t { None, Utf8, Utf16 };
+HeldAs readTextAsHeld(const QMetaObject& owner, int index, ReadPath path, const QObject& object,
+                      QString& utf16, std::string& utf8);
+HeldAs readLinesAsHeld(const QMetaObject& owner, int index, ReadPath path, const QObject& object,
+                       QStringList& utf16, std::vector<std::string>& utf8);
 
 // Writes the value at `slot`, which must be of the property's exact C++ type (the one its
 // ReadPath names), through the meta-call as QMetaProperty::write does once its variant holds that

@@ -1,13 +1,17 @@
 // kqz-fake-device: a loopback KQZ switch device for people and shell checks.
-//   kqz-fake-device --port P --state 0101 [--mac M] [--info I] [--host H]
-// Prints "listening on http://H:P/" once it accepts requests; SIGINT or SIGTERM stop it.
+//   kqz-fake-device --port P --state 0101 [--mac M] [--info I] [--host H] [--tell-first yes]
+// Prints "listening on http://H:P/" once it accepts requests; with --tell-first, also
+// "first request at S.NNNNNN" (wall-clock seconds) when the first request arrives, for timing
+// a client's start from outside. SIGINT or SIGTERM stop it.
 #include <signal.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "fakes/fake_switch_device.h"
 
@@ -17,7 +21,7 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "kqz-fake-device: %s\n"
                  "usage: kqz-fake-device [--port P] [--state 0101] [--mac M] [--info I] "
-                 "[--host H]\n",
+                 "[--host H] [--tell-first yes]\n",
                  why);
     return 2;
 }
@@ -27,6 +31,7 @@ int usage(const char* why) {
 int main(int argc, char** argv) {
     kq::fakes::FakeSwitchDeviceOptions options;
     int port = 4747;
+    bool tellFirst = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view name = argv[i];
         if (name == "--help" || name == "-h") return usage("a fake switch device");
@@ -46,6 +51,8 @@ int main(int argc, char** argv) {
             options.info = value;
         } else if (name == "--host") {
             options.host = value;
+        } else if (name == "--tell-first") {
+            tellFirst = value == "yes";
         } else {
             return usage("unknown option");
         }
@@ -66,6 +73,24 @@ int main(int argc, char** argv) {
     }
     std::printf("listening on %s\n", device.baseUrl().c_str());
     std::fflush(stdout);
+    std::jthread teller;
+    if (tellFirst) {
+        teller = std::jthread([&device](std::stop_token stop) {
+            // In slices, so that a stop does not wait for a request that never comes.
+            while (!stop.stop_requested()) {
+                if (device.log().waitForCount(1, std::chrono::milliseconds(100))) {
+                    const auto now = std::chrono::system_clock::now().time_since_epoch();
+                    const auto us =
+                        std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+                    std::printf("first request at %lld.%06lld\n",
+                                static_cast<long long>(us / 1000000),
+                                static_cast<long long>(us % 1000000));
+                    std::fflush(stdout);
+                    return;
+                }
+            }
+        });
+    }
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -155,6 +155,55 @@ TEST(ReflectionValues, ReadGivesTheKindsAlternative) {
     EXPECT_EQ(props.find("Size")->read(object), Value());
 }
 
+// Texts read as held: a QString (QStringList) as it is, a std::string as UTF-8, the same values
+// readText and readLines give; nothing for another kind or another class's object.
+TEST(ReflectionValues, TextsReadAsHeld) {
+    using Form = kq::refl::Property::TextForm;
+    tReflAll object;
+    object.m_name = QString::fromUtf8("n\xC3\xA9");
+    object.m_host = "h";
+    object.m_lines = {"a", QString::fromUtf8("\xE2\x82\xAC")};
+    const kq::refl::ClassProperties& props = kq::refl::propertiesOf(object);
+    QString utf16;
+    std::string utf8;
+    EXPECT_EQ(props.find("name")->readTextAsHeld(object, utf16, utf8), Form::Utf16);
+    EXPECT_EQ(utf16, object.m_name);
+    EXPECT_EQ(props.find("host")->readTextAsHeld(object, utf16, utf8), Form::Utf8);
+    EXPECT_EQ(utf8, "h");
+    EXPECT_EQ(props.find("port")->readTextAsHeld(object, utf16, utf8), Form::None);
+    QStringList lines16;
+    std::vector<std::string> lines8;
+    EXPECT_EQ(props.find("Lines")->readLinesAsHeld(object, lines16, lines8), Form::Utf16);
+    EXPECT_EQ(lines16, object.m_lines);
+    EXPECT_EQ(props.find("host")->readLinesAsHeld(object, lines16, lines8), Form::None);
+    // Told that the object is of the list's class, the reads give the same.
+    constexpr kq::refl::Property::OwnClass own;
+    for (const kq::refl::Property* p : props.publishedSorted()) {
+        if (p->isEvent()) continue;
+        SCOPED_TRACE(p->name());
+        EXPECT_EQ(p->read(object, own), p->read(object));
+        QString own16;
+        std::string own8;
+        QString all16;
+        std::string all8;
+        const Form text = p->readTextAsHeld(object, all16, all8);
+        EXPECT_EQ(p->readTextAsHeld(object, own, own16, own8), text);
+        EXPECT_EQ(own16, all16);
+        EXPECT_EQ(own8, all8);
+        QStringList ownLines16;
+        std::vector<std::string> ownLines8;
+        QStringList allLines16;
+        std::vector<std::string> allLines8;
+        const Form lines = p->readLinesAsHeld(object, allLines16, allLines8);
+        EXPECT_EQ(p->readLinesAsHeld(object, own, ownLines16, ownLines8), lines);
+        EXPECT_EQ(ownLines16, allLines16);
+        EXPECT_EQ(ownLines8, allLines8);
+    }
+    tReflItem item;
+    EXPECT_EQ(props.find("name")->readTextAsHeld(item, utf16, utf8), Form::None);
+    EXPECT_EQ(props.find("Lines")->readLinesAsHeld(item, lines16, lines8), Form::None);
+}
+
 TEST(ReflectionValues, PropertyOfAnotherClassIsNeitherReadNorWritten) {
     tReflItem item;
     const kq::refl::Property* port =

@@ -28,6 +28,9 @@ std::string ColorText(TAlphaColor color) {
     return text;
 }
 
+// Every property the writer reads comes from the list of the object's own class.
+constexpr kq::refl::Property::OwnClass kOwnClass{};
+
 }  // namespace
 
 XWriter::XWriter(std::string& AStream)
@@ -89,10 +92,6 @@ void XWriter::GetWildIncs() {
 
 bool XWriter::IsExcludedName(const std::string& name) const {
     return kq::json::paths::inList(name, FExcludeProperties);
-}
-
-bool XWriter::IsTesting() const {
-    return FLog || (fMode == 1 ? !fExProps.empty() : fMode == 2);
 }
 
 bool XWriter::CheckProp(const QObject& /*obj*/, const kq::refl::Property& p) {
@@ -244,8 +243,15 @@ void XWriter::WriteSingleObject(QObject* obj) {
 const XWriter::ClassFacts& XWriter::FactsOf(const QMetaObject& cls) {
     // A run meets few classes; the shared, locked property table and the class-name tests are
     // asked once per class.
-    for (const ClassFacts& facts : FClasses) {
-        if (facts.cls == &cls) return facts;
+    // Objects of one class mostly come one after another (list items): that class is tried first.
+    if (FLastClass < FClasses.size() && FClasses[FLastClass].cls == &cls) {
+        return FClasses[FLastClass];
+    }
+    for (std::size_t i = 0; i < FClasses.size(); ++i) {
+        if (FClasses[i].cls == &cls) {
+            FLastClass = i;
+            return FClasses[i];
+        }
     }
     ClassFacts facts;
     facts.cls = &cls;
@@ -273,6 +279,7 @@ const XWriter::ClassFacts& XWriter::FactsOf(const QMetaObject& cls) {
         facts.form = Form::Strings;
     }
     FClasses.push_back(facts);
+    FLastClass = FClasses.size() - 1;
     return FClasses.back();
 }
 
@@ -322,7 +329,7 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
     // The writer's full name of the member just named.
     if (plain && fDoPropList) fPropList.push_back(FWriter->fFullName, p.name());
     if (p.kind() == kq::refl::PropertyKind::Class || p.kind() == kq::refl::PropertyKind::List) {
-        const kq::refl::Value value = p.read(obj);
+        const kq::refl::Value value = p.read(obj, kOwnClass);
         QObject* const* slot = std::get_if<QObject*>(&value);
         QObject* held = slot != nullptr ? *slot : nullptr;
         const bool component = held != nullptr && FactsOf(*held->metaObject()).component;
@@ -340,7 +347,7 @@ void XWriter::WriteProperty(const QObject& obj, const kq::refl::Property& p) {
     WritePropInfoValue(obj, p);
     // A font says that its size counts device-independent pixels (not points), so a reader
     // that knows both can tell.
-    if (p.name() == "Size" && FactsOf(*obj.metaObject()).font) {
+    if (std::string_view(p.name()) == "Size" && FactsOf(*obj.metaObject()).font) {
         FWriter->WriteName("IsFMX").WriteBoolean(true);
     }
 }
@@ -362,26 +369,40 @@ void XWriter::WritePropInfoValue(const QObject& obj, const kq::refl::Property& p
         WriteEvent(obj, p);
         return;
     }
-    // Texts go through buffers kept for the run instead of a fresh Value each.
+    // Texts go through buffers kept for the run instead of a fresh Value each, and a QString
+    // goes to the writer as it is held.
+    using TextForm = kq::refl::Property::TextForm;
     if (p.kind() == PropertyKind::String) {
-        if (p.readText(obj, FText)) {
-            FWriter->WriteString(FText);
-        } else {
-            FWriter->WriteNull();
+        switch (p.readTextAsHeld(obj, kOwnClass, FQText, FText)) {
+            case TextForm::Utf16:
+                WriteQText(FQText);
+                return;
+            case TextForm::Utf8:
+                FWriter->WriteString(FText);
+                return;
+            case TextForm::None:
+                break;
         }
+        FWriter->WriteNull();
         return;
     }
     if (p.kind() == PropertyKind::StringList) {
-        if (!p.readLines(obj, FLines)) {
-            FWriter->WriteNull();
-            return;
+        switch (p.readLinesAsHeld(obj, kOwnClass, FQLines, FLines)) {
+            case TextForm::Utf16:
+                WriteGenericStringList(FQLines);
+                return;
+            case TextForm::Utf8:
+                FWriter->WriteBeginArray();
+                for (const std::string& line : FLines) FWriter->WriteString(line);
+                FWriter->WriteEndArray();
+                return;
+            case TextForm::None:
+                break;
         }
-        FWriter->WriteBeginArray();
-        for (const std::string& line : FLines) FWriter->WriteString(line);
-        FWriter->WriteEndArray();
+        FWriter->WriteNull();
         return;
     }
-    const kq::refl::Value value = p.read(obj);
+    const kq::refl::Value value = p.read(obj, kOwnClass);
     if (std::holds_alternative<std::monostate>(value)) {
         FWriter->WriteNull();
         return;
@@ -428,11 +449,11 @@ void XWriter::WritePropInfoValue(const QObject& obj, const kq::refl::Property& p
 }
 
 void XWriter::WriteGenericObjectList(const XObjectList& list) {
-    const std::string rootName = FWriter->FDeferredName;
+    const std::string rootName(FWriter->PendingName());
     const std::string oldRootName = FWriter->fFullName;
     FWriter->WriteBeginArray();
-    if (fDoPropList && (fMode == 1 || fMode == 2) && list.count() > 0 &&
-        list.itemAt(0) != nullptr) {
+    const bool paths = fDoPropList && (fMode == 1 || fMode == 2);
+    if (paths && list.count() > 0 && list.itemAt(0) != nullptr) {
         // The items of a list are mostly of one class: room for their paths at once, rather than
         // the path list moving them each time it grows through a long list. Never less than
         // doubling, so lists side by side still grow it geometrically. A path of an item is the
@@ -450,16 +471,44 @@ void XWriter::WriteGenericObjectList(const XObjectList& list) {
     std::string& objName = FWriter->fObjName;
     for (qsizetype i = 0; i < list.count(); ++i) {
         objName.assign(rootName).append(".Item").append(std::to_string(i));
+        const std::size_t pathsBefore = fPropList.size();
+        const std::size_t charsBefore = fPropList.textSize();
         WriteSingleObject(list.itemAt(i));
+        // The first item shows what the others need, nested objects included: room for them
+        // now, while there is little to move.
+        if (i == 0 && paths && list.count() > 1) {
+            const auto rest = static_cast<std::size_t>(list.count() - 1);
+            const std::size_t perItem = fPropList.size() - pathsBefore;
+            // Item indexes grow longer than the first one's single digit.
+            const std::size_t indexDigits = std::to_string(list.count() - 1).size() - 1;
+            const std::size_t charsPerItem =
+                fPropList.textSize() - charsBefore + perItem * indexDigits;
+            const std::size_t wanted = fPropList.size() + rest * perItem;
+            const std::size_t chars = fPropList.textSize() + rest * charsPerItem;
+            if (wanted > fPropList.capacity() || chars > fPropList.textCapacity()) {
+                fPropList.reserve(std::max(wanted, 2 * fPropList.capacity()),
+                                  std::max(chars, 2 * fPropList.textCapacity()));
+            }
+        }
     }
     FWriter->WriteEndArray();
     FWriter->fObjName.clear();
     FWriter->fFullName = oldRootName;
 }
 
+void XWriter::WriteQText(const QString& text) {
+    // Most texts are ASCII and go out from the UTF-16 units; the others as their UTF-8.
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.constData()),
+                                    static_cast<std::size_t>(text.size()));
+    if (!FWriter->WriteAsciiString(units)) {
+        FText = text.toStdString();
+        FWriter->WriteString(FText);
+    }
+}
+
 void XWriter::WriteGenericStringList(const QStringList& lines) {
     FWriter->WriteBeginArray();
-    for (const QString& line : lines) FWriter->WriteString(line.toStdString());
+    for (const QString& line : lines) WriteQText(line);
     FWriter->WriteEndArray();
 }
 

@@ -83,7 +83,7 @@ public:
 private:
     void GetWildIncs();
     // Modes 1 and 2 test paths (or trace) rather than only record them.
-    bool IsTesting() const;
+    bool IsTesting() const { return FLog || (fMode == 1 ? !fExProps.empty() : fMode == 2); }
     // How objects of a class are written, worked out once per class and run.
     enum class Form : std::uint8_t {
         Object,
@@ -116,6 +116,7 @@ private:
     void WriteEvent(const QObject& obj, const kq::refl::Property& p);
     void WriteGenericObjectList(const XObjectList& list);
     void WriteGenericStringList(const QStringList& lines);
+    void WriteQText(const QString& text);
     void WriteGenericIntegerList(const XIntegerList& list);
     void WriteGenericDoubleList(const XDoubleList& list);
     void WriteGenericDictionary(const XObjectDictionary& dict);
@@ -129,5 +130,8 @@ private:
     // Reused for every text and string-list value of the run.
     std::string FText;
     std::vector<std::string> FLines;
+    QString FQText;
+    QStringList FQLines;
     std::vector<ClassFacts> FClasses;
+    std::size_t FLastClass = 0;  // the class FactsOf found last
 };

@@ -141,6 +141,77 @@ char* WriteEscaped(char* out, std::string_view text) {
     return out;
 }
 
+bool IsAscii(std::u16string_view text) {
+    char16_t all = 0;
+    for (const char16_t unit : text) all = static_cast<char16_t>(all | unit);
+    return all < 0x80;
+}
+
+char* WriteEscapedAscii(char* out, std::u16string_view text) {
+    const char16_t* p = text.data();
+    const char16_t* const end = p + text.size();
+#if defined(__SSE2__)
+    // Sixteen units narrowed to bytes at a time; a block with a byte to escape, or a unit beyond
+    // ASCII (narrowed to a byte of 0x80 or more), goes one by one.
+    while (end - p >= 16) {
+        const __m128i v =
+            _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        if (_mm_movemask_epi8(special) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        p += 16;
+        out += 16;
+    }
+    // A rest of four to fifteen units (most texts whole): its first and last halves, which
+    // overlap, narrowed together and stored each in its place.
+    const auto rest = static_cast<std::size_t>(end - p);
+    if (rest >= 4 && rest < 16) {
+        const std::size_t half = rest >= 8 ? 8 : 4;
+        __m128i first;
+        __m128i last;
+        if (half == 8) {
+            first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 8));
+        } else {
+            first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(end - 4));
+            first = _mm_unpacklo_epi64(first, last);
+            last = first;
+        }
+        const __m128i v = _mm_packus_epi16(first, last);
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        if (_mm_movemask_epi8(special) == 0) {
+            char bytes[16];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), v);
+            // 8 units: bytes 0-7 the first half, 8-15 the last; 4 units: 0-3 and 4-7.
+            if (half == 8) {
+                std::memcpy(out, bytes, 8);
+                std::memcpy(out + rest - 8, bytes + 8, 8);
+            } else {
+                std::memcpy(out, bytes, 4);
+                std::memcpy(out + rest - 4, bytes + 4, 4);
+            }
+            return out + rest;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p >= 0x80) return nullptr;
+        const auto b = static_cast<unsigned char>(*p);
+        if (IsPlainAscii(static_cast<char>(b))) {
+            *out++ = static_cast<char>(b);
+        } else {
+            out = WriteUnit(out, b);
+        }
+    }
+    return out;
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
     const std::size_t start = out.size();
     out.resize(start + kEscapedGrowth * text.size());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/text/ascii_text.h"
 
@@ -103,7 +104,8 @@ bool RoundToFifteenDigits(double value, std::uint64_t& whole, int& exp10) {
 // 1.79769313486232E308), and such a text reads as no number at all. There the digits are cut
 // instead: rounding went up, so one unit less in the last digit is the value cut to 15 digits,
 // which is in range. (The range ends at 1.797...E308, so the first digit never changes.)
-void RoundToFifteenDigitsByText(double value, char (&digits)[15], int& exp10) {
+// `digits` has room for fifteen.
+void RoundToFifteenDigitsByText(double value, char* digits, int& exp10) {
     // d.dddddddddddddde±XX
     char sci[32];
     const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
@@ -133,20 +135,39 @@ char* WriteDouble(char* out, double value) {
         *out = '0';
         return out + 1;
     }
-    char digits[15];
+    // Fifteen digits, then zeros, so that every part is copied sixteen bytes at a time.
+    char digits[32];
+    std::memset(digits + 15, '0', sizeof digits - 15);
     int exp10 = 0;  // value = d.dddd x 10^exp10
     std::uint64_t whole = 0;
+    int count = 15;  // digits up to the last that is not zero
     if (RoundToFifteenDigits(std::fabs(value), whole, exp10)) {
-        for (int k = 14; k > 0; k -= 2) {
-            std::memcpy(digits + k - 1, kDigitPairs + 2 * (whole % 100), 2);
-            whole /= 100;
+        // The trailing zeros from the number: eight, four, two and one at a time.
+        std::uint64_t rest = whole;
+        for (const auto& [power, zeros] :
+             {std::pair<std::uint64_t, int>{100000000, 8}, {10000, 4}, {100, 2}, {10, 1}}) {
+            if (rest % power == 0) {
+                rest /= power;
+                count -= zeros;
+            }
         }
-        digits[0] = static_cast<char>('0' + whole);
+        // The first seven digits and the last eight, each half taken apart in 32 bits, the two
+        // side by side.
+        auto high = static_cast<std::uint32_t>(whole / 100000000);
+        auto low = static_cast<std::uint32_t>(whole % 100000000);
+        for (int k = 13; k >= 7; k -= 2) {
+            std::memcpy(digits + k, kDigitPairs + 2 * (low % 100), 2);
+            low /= 100;
+        }
+        for (int k = 5; k >= 1; k -= 2) {
+            std::memcpy(digits + k, kDigitPairs + 2 * (high % 100), 2);
+            high /= 100;
+        }
+        digits[0] = static_cast<char>('0' + high);
     } else {
         RoundToFifteenDigitsByText(value, digits, exp10);
+        while (count > 1 && digits[count - 1] == '0') --count;
     }
-    int count = 15;
-    while (count > 1 && digits[count - 1] == '0') --count;
     const int e = exp10 + 1;  // value = 0.d1d2... x 10^e
 
     char* o = out;
@@ -155,20 +176,24 @@ char* WriteDouble(char* out, double value) {
         *o++ = digits[0];
         if (count > 1) {
             *o++ = '.';
-            for (int k = 1; k < count; ++k) *o++ = digits[k];
+            std::memcpy(o, digits + 1, 16);
+            o += count - 1;
         }
         *o++ = 'E';
         o = std::to_chars(o, o + 8, e - 1).ptr;
     } else if (e <= 0) {
-        *o++ = '0';
-        *o++ = '.';
-        for (int k = 0; k < -e; ++k) *o++ = '0';
-        for (int k = 0; k < count; ++k) *o++ = digits[k];
+        std::memcpy(o, "0.000000", 8);
+        o += 2 - e;
+        std::memcpy(o, digits, 16);
+        o += count;
     } else {
-        for (int k = 0; k < e; ++k) *o++ = k < count ? digits[k] : '0';
+        // The digits after the last one that counts are zeros, as the whole part needs them.
+        std::memcpy(o, digits, 16);
+        o += e;
         if (count > e) {
             *o++ = '.';
-            for (int k = e; k < count; ++k) *o++ = digits[k];
+            std::memcpy(o, digits + e, 16);
+            o += count - e;
         }
     }
     return o;

@@ -19,7 +19,7 @@ void AppendInteger(std::string& out, std::int64_t value);
 
 // The same at `out`, which has room for kMaxDoubleText or kMaxIntegerText bytes; they return the
 // end of what was written.
-constexpr std::size_t kMaxDoubleText = 32;
+constexpr std::size_t kMaxDoubleText = 40;
 constexpr std::size_t kMaxIntegerText = 24;
 char* WriteDouble(char* out, double value);
 char* WriteInteger(char* out, std::int64_t value);

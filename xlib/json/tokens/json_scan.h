@@ -151,4 +151,54 @@ inline void CopyPlain(const char*& p, const char* end, char*& out) {
     while (p < end && IsPlainAscii(*p)) *out++ = *p++;
 }
 
+// When the `n` bytes at `p` (at most sixteen) all need no escaping (IsPlainAscii), copies them to
+// `out`, which has room for sixteen bytes, and returns true; else writes nothing that counts and
+// returns false. Loads never reach past the end of the range.
+inline bool CopyShortPlain(const char* p, std::size_t n, char* out) {
+#if defined(__SSE2__)
+    if (n > 16) return false;
+    __m128i v;
+    if (n == 16) {
+        v = detail::Load16(p);
+    } else {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        if (n >= 8) {
+            std::memcpy(&low, p, 8);
+            if (n > 8) {
+                std::memcpy(&high, p + n - 8, 8);
+                high >>= 8 * (16 - n);
+            }
+        } else if (n >= 4) {
+            std::uint32_t first = 0;
+            std::uint32_t last = 0;
+            std::memcpy(&first, p, 4);
+            std::memcpy(&last, p + n - 4, 4);
+            low = first | (std::uint64_t{last} << (8 * (n - 4)));
+        } else if (n > 0) {
+            // One to three bytes: the first, the middle and the last cover them all.
+            const auto byte = [p](std::size_t i) {
+                return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]));
+            };
+            low = byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
+        }
+        v = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    }
+    const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    // The zeros after the end count as special; only the first `n` bytes are asked about.
+    if ((detail::Mask16(special) & ((1u << n) - 1)) != 0) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    return true;
+#else
+    if (n > 16) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!IsPlainAscii(p[i])) return false;
+    }
+    std::memcpy(out, p, n);
+    return true;
+#endif
+}
+
 }  // namespace kq::json

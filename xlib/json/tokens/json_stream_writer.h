@@ -30,9 +30,10 @@ public:
     XJSONStreamWriter(const XJSONStreamWriter&) = delete;
     XJSONStreamWriter& operator=(const XJSONStreamWriter&) = delete;
 
-    // Where the next `count` bytes go; hand the end of what was written to Commit.
-    char* Room(std::size_t count) {
-        if (FBuffer.size() - FUsed < count) Grow(count);
+    // Where the next `count` bytes go; hand the end of what was written to Commit. The first
+    // `held` bytes of the room, written but not committed yet, stay when it grows.
+    char* Room(std::size_t count, std::size_t held = 0) {
+        if (FBuffer.size() - FUsed < count) Grow(count, held);
         return FBuffer.data() + FUsed;
     }
     void Commit(const char* end) { FUsed = static_cast<std::size_t>(end - FBuffer.data()); }
@@ -50,6 +51,10 @@ public:
     std::size_t Offset(const char* p) const { return static_cast<std::size_t>(p - FBuffer.data()); }
     // What has been written so far.
     std::string_view Text() const { return std::string_view(FBuffer.data(), FUsed); }
+    // `size` bytes at `offset`, in the text or in the room.
+    std::string_view At(std::size_t offset, std::size_t size) const {
+        return std::string_view(FBuffer.data() + offset, size);
+    }
 
 private:
     static std::string& KeptBuffer() {
@@ -58,10 +63,10 @@ private:
     }
     // A writer made while another one on the same thread is alive starts without.
     void TakeBuffer() { FBuffer.swap(KeptBuffer()); }
-    void Grow(std::size_t count) {
+    void Grow(std::size_t count, std::size_t held) {
         std::size_t size = FBuffer.size() < 4096 ? 4096 : FBuffer.size() * 2;
         if (size - FUsed < count) size = FUsed + count;
-        FBuffer.resize(FUsed);  // only the written part is carried over
+        FBuffer.resize(FUsed + held);  // only the written part is carried over
         FBuffer.resize(size);
     }
 

@@ -27,12 +27,7 @@ inline XJSONScope XJSONWriter::PeekScope() const {
 const std::string& XJSONWriter::CurrentFullName() const {
     if (FCurrentFullNameDue) {
         if (!FLastNameOwnerKept) FCurrentFullName.assign(fFullName, 0, FLastNameOwner);
-        std::string_view name = FDeferredName;
-        if (name.empty()) {
-            name = FLastNameInText ? FWriter.Text().substr(FLastNameAt, FLastNameSize)
-                                   : std::string_view(FLastName);
-        }
-        FCurrentFullName.append(1, '.').append(name);
+        FCurrentFullName.append(1, '.').append(LastName());
         FCurrentFullNameDue = false;
     }
     return FCurrentFullName;
@@ -52,10 +47,10 @@ void XJSONWriter::KeepNameOwner(std::size_t keep) {
 void XJSONWriter::SetRootFullName(std::string_view objName) {
     constexpr std::string_view kRoot = "root";
     const std::string_view now = fFullName;
-    if (objName.empty() ? now == kRoot
-                        : now.size() == kRoot.size() + 1 + objName.size() &&
-                              now.starts_with(kRoot) && now[kRoot.size()] == '.' &&
-                              now.ends_with(objName)) {
+    if (objName.empty()
+            ? now == kRoot
+            : now.size() == kRoot.size() + 1 + objName.size() && now.starts_with(kRoot) &&
+                  now[kRoot.size()] == '.' && now.ends_with(objName)) {
         return;
     }
     KeepNameOwner(0);
@@ -78,79 +73,40 @@ void XJSONWriter::WriteLineBreak() {
     for (std::size_t i = 1; i < FStack.Size(); ++i) FWriter.Write(FIndent);
 }
 
-void XJSONWriter::BeforeName() {
-    switch (PeekScope()) {
-        case jscNonEmptyObject:
-            FWriter.Write(',');
-            break;
-        case jscEmptyObject:
-            break;
-        default:
-            Raise<ECannotWriteName>();
+void XJSONWriter::PutNameOtherwise(std::string_view name) {
+    const XJSONScope top = FStack.Top();
+    FNameInScope = top == jscEmptyObject || top == jscNonEmptyObject;
+    if (!FNameInScope) {
+        FLastNameInText = false;
+        FLastName.assign(name);
+        FNameLength = 0;
+        return;
     }
-    NewLine();
-    FStack.ReplaceTop(jscDanglingName);
-}
-
-// This and StartValue are taken into each token's write: one call less per token.
-[[gnu::always_inline]] inline char* XJSONWriter::WriteNameText(char* out) {
-    const std::size_t size = FDeferredName.size();
-    char* const text = out;
-    out = kq::json::WriteEscaped(out, FDeferredName);
-    // The name stays at hand for CurrentFullName: most names need no escape and can be found in
-    // the text itself.
-    FLastNameInText = static_cast<std::size_t>(out - text) == size;
-    if (FLastNameInText) {
-        FLastNameAt = FWriter.Offset(text);
-        FLastNameSize = size;
-    } else {
-        FLastName.assign(FDeferredName);
-    }
-    return out;
-}
-
-void XJSONWriter::WriteDeferredName() {
-    BeforeName();
-    char* out = FWriter.Room(kq::json::kEscapedGrowth * FDeferredName.size() + 2);
-    *out++ = '"';
-    out = WriteNameText(out);
-    *out++ = '"';
-    FWriter.Commit(out);
-    FDeferredName.clear();
-}
-
-[[gnu::always_inline]] inline char* XJSONWriter::StartValue(bool container, std::size_t room) {
-    if (FDeferredName.empty()) {
-        BeforeValue(container);
-        return FWriter.Room(room);
-    }
+    // Indented: the comma, a line break and the indentation, the name, the colon and a blank.
+    const std::size_t depth = FStack.Size() - 1;
+    char* const start = FWriter.Room(kq::json::kEscapedGrowth * name.size() + 6 +
+                                     depth * FIndent.size() + kShortRoom);
+    char* out = start;
+    if (top == jscNonEmptyObject) *out++ = ',';
     if (!FIndent.empty()) {
-        WriteDeferredName();
-        WriteColon();
-        return FWriter.Room(room);
+        *out++ = '\r';
+        *out++ = '\n';
+        for (std::size_t i = 0; i < depth; ++i) {
+            std::memcpy(out, FIndent.data(), FIndent.size());
+            out += FIndent.size();
+        }
     }
-    // Compact text: the comma, the name and the colon in one go, as BeforeName, the name and
-    // BeforeValue at jscDanglingName would write them.
-    bool comma = false;
-    switch (PeekScope()) {
-        case jscNonEmptyObject:
-            comma = true;
-            break;
-        case jscEmptyObject:
-            break;
-        default:
-            Raise<ECannotWriteName>();
-    }
-    char* out = FWriter.Room(kq::json::kEscapedGrowth * FDeferredName.size() + 4 + room);
-    if (comma) *out++ = ',';
     *out++ = '"';
-    out = WriteNameText(out);
+    out = WriteNameText(out, name);
     *out++ = '"';
     *out++ = ':';
-    FStack.ReplaceTop(jscNonEmptyObject);
-    FDeferredName.clear();
-    FWriter.Commit(out);
-    return out;
+    if (!FIndent.empty()) *out++ = ' ';
+    FNameLength = static_cast<std::size_t>(out - start);
+}
+
+void XJSONWriter::RaiseNameScopeError() const {
+    PeekScope();
+    Raise<ECannotWriteName>();
 }
 
 void XJSONWriter::WriteColon() {
@@ -201,9 +157,9 @@ void XJSONWriter::RaiseCloseError(XJSONScope emptyScope, XJSONScope nonEmptyScop
 }
 
 XJSONWriter& XJSONWriter::WriteBeginObject() {
-    if (!FDeferredName.empty()) {
+    if (FNamePending) {
         fFullName.push_back('.');
-        fFullName.append(FDeferredName);
+        fFullName.append(LastName());
     } else if (!fObjName.empty() || std::string_view(fFullName) != "root") {
         SetRootFullName(fObjName);
     }
@@ -211,26 +167,59 @@ XJSONWriter& XJSONWriter::WriteBeginObject() {
     return *this;
 }
 
-
 XJSONWriter& XJSONWriter::WriteBeginArray() {
     OpenItem(jscEmptyArray, '[');
     return *this;
 }
 
-
 void XJSONWriter::RaiseNameError(std::string_view name) const {
     if (name.empty()) Raise<EEmptyName>();
-    if (!FDeferredName.empty()) Raise<EMissingValue>();
+    if (FNamePending) Raise<EMissingValue>();
     Raise<EEmptyJson>();
 }
 
 XJSONWriter& XJSONWriter::WriteString(std::string_view value) {
-    char* out = StartValue(false, kq::json::kEscapedGrowth * value.size() + 2);
+    char* out = StartValue(false, kq::json::kEscapedGrowth * value.size() + 2 + kShortRoom);
     *out++ = '"';
-    out = kq::json::WriteEscaped(out, value);
+    out = kq::json::WriteEscapedShort(out, value);
     *out++ = '"';
     FWriter.Commit(out);
     return *this;
+}
+
+bool XJSONWriter::WriteAsciiString(std::u16string_view value) {
+    const std::size_t room = kq::json::kEscapedGrowth * value.size() + 2;
+    // A member's value or a later array item in compact text (most texts): written into the room
+    // after what goes before it, and taken in only when it was all ASCII.
+    std::size_t before = 0;
+    if (FNamePending && FNameInScope) {
+        before = FNameLength;
+    } else if (!FNamePending && FStack.Top() == jscNonEmptyArray && FIndent.empty()) {
+        before = 1;
+    } else {
+        // Elsewhere, checked first: StartValue may raise, and must not for a text refused here.
+        if (!kq::json::IsAscii(value)) return false;
+        char* out = StartValue(false, room);
+        *out++ = '"';
+        out = kq::json::WriteEscapedAscii(out, value);
+        *out++ = '"';
+        FWriter.Commit(out);
+        return true;
+    }
+    char* const start = FWriter.Room(before + room, FNamePending ? before : 0);
+    char* out = start + before;
+    *out++ = '"';
+    out = kq::json::WriteEscapedAscii(out, value);
+    if (out == nullptr) return false;
+    *out++ = '"';
+    if (FNamePending) {
+        FStack.ReplaceTop(jscNonEmptyObject);
+        FNamePending = false;
+    } else {
+        *start = ',';
+    }
+    FWriter.Commit(out);
+    return true;
 }
 
 XJSONWriter& XJSONWriter::WriteRawString(std::string_view value) {
@@ -280,4 +269,6 @@ void XJSONWriter::SetIndentLength(int length) {
     } else {
         FIndent.clear();
     }
+    // A pending name is put again in the new layout.
+    if (FNamePending && FNameInScope) PutName(std::string(LastName()));
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "xlib/json/tokens/json_error.h"
+#include "xlib/json/tokens/json_escape.h"
 #include "xlib/json/tokens/json_scope.h"
 #include "xlib/json/tokens/json_stream_writer.h"
 
@@ -73,16 +74,22 @@ public:
         return *this;
     }
     // Names the next value; nothing is written until that value is. Kept here so that callers
-    // writing many members take it in: it only notes the name.
+    // writing many members take it in: the name is put, escaped, into the room after the text,
+    // where the value's write only has to take it in.
     XJSONWriter& WriteName(std::string_view name) {
-        if (name.empty() || !FDeferredName.empty() || FStack.Empty()) RaiseNameError(name);
-        FDeferredName.append(name);  // empty here; an assign trips GCC 12's -Wrestrict at -O3
+        if (name.empty() || FNamePending || FStack.Empty()) RaiseNameError(name);
+        FNamePending = true;
         FLastNameOwner = fFullName.size();
         FLastNameOwnerKept = false;
         FCurrentFullNameDue = true;
+        PutName(name);
         return *this;
     }
     XJSONWriter& WriteString(std::string_view value);
+    // Text held as UTF-16, written as WriteString writes the same text in UTF-8 when every unit
+    // is ASCII (kq::json::IsAscii); false, with nothing written and nothing raised, when one is
+    // not. Checked while it is written.
+    bool WriteAsciiString(std::u16string_view value);
     // Between quotes, without escaping.
     XJSONWriter& WriteRawString(std::string_view value);
     XJSONWriter& WriteBoolean(bool value);
@@ -100,10 +107,12 @@ public:
     // fFullName in between are allowed for.
     const std::string& CurrentFullName() const;
 
+    // The name given to WriteName whose value is not written yet; empty when there is none.
+    std::string_view PendingName() const { return FNamePending ? LastName() : std::string_view(); }
+
     // Read and set directly by the property writer.
-    std::string FDeferredName;  // pending member name
-    std::string fFullName;      // full name of the object being written
-    std::string fObjName;       // name of an object that is an array element, e.g. files.Item0
+    std::string fFullName;  // full name of the object being written
+    std::string fObjName;   // name of an object that is an array element, e.g. files.Item0
 
 private:
     // Raises the error a WriteName of `name` meets.
@@ -111,20 +120,76 @@ private:
     void SetRootFullName(std::string_view objName);
     void ChopFullName();
     void KeepNameOwner(std::size_t keep);
-    void WriteDeferredName();
-    void BeforeName();
+    void PutName(std::string_view name) {
+        const XJSONScope top = FStack.Top();
+        if ((top != jscEmptyObject && top != jscNonEmptyObject) || !FIndent.empty()) {
+            PutNameOtherwise(name);
+            return;
+        }
+        // Compact text in an object: the comma, the name and the colon.
+        char* const start = FWriter.Room(kq::json::kEscapedGrowth * name.size() + 4 + kShortRoom);
+        char* out = start;
+        if (top == jscNonEmptyObject) *out++ = ',';
+        *out++ = '"';
+        out = WriteNameText(out, name);
+        *out++ = '"';
+        *out++ = ':';
+        FNameLength = static_cast<std::size_t>(out - start);
+        FNameInScope = true;
+    }
+    // The name outside compact text in an object: indented, or named where no name may stand
+    // (the error is raised when its value is written).
+    void PutNameOtherwise(std::string_view name);
     void BeforeValue(bool container);
-    char* WriteNameText(char* out);
+    // Writes `name` escaped at `out` and notes where it stands; returns the end.
+    char* WriteNameText(char* out, std::string_view name) {
+        char* const text = out;
+        out = kq::json::WriteEscapedShort(out, name);
+        // The name stays at hand for CurrentFullName: most names need no escape and can be found
+        // in the text itself.
+        FLastNameInText = static_cast<std::size_t>(out - text) == name.size();
+        if (FLastNameInText) {
+            FLastNameAt = FWriter.Offset(text);
+            FLastNameSize = name.size();
+        } else {
+            FLastName.assign(name);
+        }
+        return out;
+    }
+    // The member named last, as it was given.
+    std::string_view LastName() const {
+        return FLastNameInText ? FWriter.At(FLastNameAt, FLastNameSize)
+                               : std::string_view(FLastName);
+    }
     // Writes what goes before a value: the pending name with its comma and colon, or the comma
     // between array items, raising the nesting errors first; returns where the value goes, with
     // room for `room` bytes.
-    char* StartValue(bool container, std::size_t room);
+    char* StartValue(bool container, std::size_t room) {
+        if (FNamePending) {
+            if (!FNameInScope) RaiseNameScopeError();
+            char* const out = FWriter.Room(FNameLength + room, FNameLength) + FNameLength;
+            FStack.ReplaceTop(jscNonEmptyObject);
+            FNamePending = false;
+            FWriter.Commit(out);
+            return out;
+        }
+        if (FStack.Top() == jscNonEmptyArray && FIndent.empty()) {
+            char* out = FWriter.Room(room + 1);
+            *out++ = ',';
+            FWriter.Commit(out);
+            return out;
+        }
+        BeforeValue(container);
+        return FWriter.Room(room);
+    }
+    [[noreturn, gnu::cold]] void RaiseNameScopeError() const;
+    // What WriteEscapedShort needs beyond the room of the escaped text.
+    static constexpr std::size_t kShortRoom = 16;
     void WriteColon();
     void OpenItem(XJSONScope scope, char bracket);
     void CloseItem(XJSONScope emptyScope, XJSONScope nonEmptyScope, char bracket) {
         const XJSONScope top = FStack.Top();
-        if (FStack.Empty() || (top != emptyScope && top != nonEmptyScope) ||
-            !FDeferredName.empty()) {
+        if (FStack.Empty() || (top != emptyScope && top != nonEmptyScope) || FNamePending) {
             RaiseCloseError(emptyScope, nonEmptyScope);
         }
         FStack.Pop();
@@ -153,5 +218,10 @@ private:
     mutable std::string FCurrentFullName;
     mutable bool FCurrentFullNameDue = false;  // FCurrentFullName is not built yet
     bool FLastNameOwnerKept = false;           // FCurrentFullName holds fFullName as it was
+    // A name waits for its value; when it was named in an object, its text (with the comma or
+    // line break before and the colon after) takes the first FNameLength bytes of the room.
+    bool FNamePending = false;
+    bool FNameInScope = false;
+    std::size_t FNameLength = 0;
     bool FClosed = false;
 };

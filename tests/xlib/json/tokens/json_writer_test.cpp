@@ -6,7 +6,10 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
+
+#include "xlib/json/tokens/json_escape.h"
 
 namespace {
 
@@ -305,6 +308,190 @@ TEST(XJSONWriterTest, IndentAddsLineBreaksAndBlankAfterColon) {
         w.WriteEndArray().WriteName("b").WriteBeginObject().WriteEndObject().WriteEndObject();
     }
     EXPECT_EQ(text, "{\r\n  \"a\": [\r\n    1,\r\n    2\r\n  ],\r\n  \"b\": {}\r\n}");
+}
+
+}  // namespace
+
+namespace {
+
+// A name waits for its value; it comes out in the layout set when the value is written, however
+// long the name and the value are, and stays readable as it was given until then.
+TEST(XJSONWriterTest, PendingNameFollowsLayoutAndGrowth) {
+    struct Case {
+        const char* name;
+        int indentBefore;
+        int indentAfter;
+        std::string member;
+        std::string value;
+        std::string text;
+    };
+    const std::string longName(50000, 'n');
+    const std::string longValue(100000, 'v');
+    const std::vector<Case> cases = {
+        {"compact", 0, 0, "a", "x", R"({"b":1,"a":"x"})"},
+        {"indent set while pending", 0, 2, "a", "x", "{\"b\":1,\r\n  \"a\": \"x\"\r\n}"},
+        {"indent dropped while pending", 2, 0, "a", "x", "{\r\n  \"b\": 1,\"a\":\"x\"}"},
+        {"escaped name", 0, 0, "\xC3\xA9", "x", R"({"b":1,"\u00E9":"x"})"},
+        {"long name", 0, 0, longName, "x", "{\"b\":1,\"" + longName + "\":\"x\"}"},
+        {"long value", 0, 0, "a", longValue, "{\"b\":1,\"a\":\"" + longValue + "\"}"},
+        {"long both, indented", 0, 1, longName, longValue,
+         "{\"b\":1,\r\n \"" + longName + "\": \"" + longValue + "\"\r\n}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        {
+            XJSONWriter w(text);
+            w.SetIndentLength(c.indentBefore);
+            w.WriteBeginObject().WriteName("b").WriteInteger(1).WriteName(c.member);
+            EXPECT_EQ(w.PendingName(), c.member);
+            w.SetIndentLength(c.indentAfter);
+            EXPECT_EQ(w.PendingName(), c.member);
+            EXPECT_EQ(w.CurrentFullName(), "root." + c.member);
+            w.WriteString(c.value);
+            EXPECT_EQ(w.PendingName(), "");
+            EXPECT_EQ(w.CurrentFullName(), "root." + c.member);
+            w.WriteEndObject();
+        }
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+// A name refused by its value leaves nothing behind, and the writer goes on after the error.
+TEST(XJSONWriterTest, RefusedNameLeavesNoText) {
+    std::string text;
+    {
+        XJSONWriter w(text);
+        w.WriteBeginArray().WriteName("a");
+        EXPECT_EQ(w.PendingName(), "a");
+        EXPECT_THROW(w.WriteInteger(1), XJSONWriter::ECannotWriteName);
+        EXPECT_THROW(w.WriteEndArray(), XJSONWriter::EMissingValue);
+        EXPECT_THROW(w.WriteName("b"), XJSONWriter::EMissingValue);
+    }
+    EXPECT_EQ(text, "[");
+
+    text.clear();
+    {
+        XJSONWriter w(text);
+        w.WriteBeginObject().WriteName("a");
+        EXPECT_THROW(w.WriteEndObject(), XJSONWriter::EMissingValue);
+        w.WriteInteger(1).WriteEndObject();
+    }
+    EXPECT_EQ(text, R"({"a":1})");
+}
+
+}  // namespace
+
+namespace {
+
+// Texts and names of every short length, plain or with one byte to escape at any place, come out
+// the same as the long way writes them.
+TEST(XJSONWriterTest, ShortTextsEscapeAtEveryPlace) {
+    const std::vector<std::pair<std::string, std::string>> specials = {
+        {"\"", R"(\u0022)"},       {"\\", R"(\u005C)"},
+        {"\n", R"(\u000A)"},       {std::string(1, '\0'), R"(\u0000)"},
+        {"\xC3\xA9", R"(\u00E9)"}, {"\xFF", R"(\uFFFD)"}};
+    for (std::size_t n = 0; n <= 18; ++n) {
+        for (std::size_t at = 0; at <= n; ++at) {
+            for (const auto& [raw, escaped] : specials) {
+                // `at` == n: no special byte at all.
+                const bool plain = at == n;
+                std::string in(n, 'a');
+                std::string want(n, 'a');
+                if (!plain) {
+                    in.replace(at, 1, raw);
+                    want.replace(at, 1, escaped);
+                }
+                SCOPED_TRACE(std::to_string(n) + " at " + std::to_string(at) + " " + escaped);
+                std::string text;
+                {
+                    XJSONWriter w(text);
+                    w.WriteBeginObject();
+                    if (!in.empty()) w.WriteName(in).WriteString(in);
+                    w.WriteName("z").WriteString(in).WriteEndObject();
+                }
+                const std::string member = in.empty() ? "" : "\"" + want + "\":\"" + want + "\",";
+                EXPECT_EQ(text, "{" + member + "\"z\":\"" + want + "\"}");
+                if (plain) break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ASCII held as UTF-16 comes out as the same text in UTF-8 does, escapes at every place of a
+// block included.
+TEST(XJSONWriterTest, AsciiFromUtf16AsFromUtf8) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        for (std::size_t at = 0; at <= n; ++at) {
+            for (const char special : {'"', '\\', '\n', '\x1F', '\x7F'}) {
+                std::string narrow(n, 'b');
+                if (at < n) narrow[at] = special;
+                const std::u16string wide(narrow.begin(), narrow.end());
+                ASSERT_TRUE(kq::json::IsAscii(wide));
+                std::string fromWide;
+                std::string fromNarrow;
+                {
+                    XJSONWriter w(fromWide);
+                    w.WriteBeginArray();
+                    // First item and a later one: each is written its own way.
+                    EXPECT_TRUE(w.WriteAsciiString(wide));
+                    EXPECT_TRUE(w.WriteAsciiString(wide));
+                    w.WriteBeginObject().WriteName("m");
+                    EXPECT_TRUE(w.WriteAsciiString(wide));
+                    w.WriteEndObject().WriteEndArray();
+                }
+                {
+                    XJSONWriter w(fromNarrow);
+                    w.WriteBeginArray().WriteString(narrow).WriteString(narrow);
+                    w.WriteBeginObject().WriteName("m").WriteString(narrow);
+                    w.WriteEndObject().WriteEndArray();
+                }
+                EXPECT_EQ(fromWide, fromNarrow) << n << " at " << at;
+                if (at == n) break;
+            }
+        }
+    }
+    EXPECT_FALSE(kq::json::IsAscii(u"ab\u00E9"));
+    EXPECT_FALSE(kq::json::IsAscii(u"\u0080"));
+}
+
+// A text with a unit beyond ASCII anywhere is refused wherever it stands, leaves nothing behind,
+// and the writer goes on as if it had not been offered.
+TEST(XJSONWriterTest, NonAsciiFromUtf16IsRefusedWithoutTrace) {
+    for (const int indent : {0, 2}) {
+        for (std::size_t n = 1; n <= 40; ++n) {
+            for (std::size_t at = 0; at < n; ++at) {
+                for (const char16_t unit : {u'\u0080', u'\u00E9', u'\u20AC', u'\xD83D'}) {
+                    std::u16string wide(n, u'b');
+                    wide[at] = unit;
+                    std::string refused;
+                    std::string plain;
+                    for (std::string* text : {&refused, &plain}) {
+                        XJSONWriter w(*text);
+                        w.SetIndentLength(indent);
+                        w.WriteBeginArray();
+                        if (text == &refused) {
+                            EXPECT_FALSE(w.WriteAsciiString(wide));
+                        }
+                        w.WriteInteger(1);
+                        if (text == &refused) {
+                            EXPECT_FALSE(w.WriteAsciiString(wide));
+                        }
+                        w.WriteBeginObject().WriteName("m");
+                        if (text == &refused) {
+                            EXPECT_FALSE(w.WriteAsciiString(wide));
+                        }
+                        w.WriteInteger(2).WriteEndObject().WriteEndArray();
+                    }
+                    EXPECT_EQ(refused, plain) << indent << " " << n << " at " << at;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
