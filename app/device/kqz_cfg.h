@@ -15,9 +15,10 @@ class tKQZCFG : public TAO {
     Q_PROPERTY(QString name READ name WRITE setname)
     Q_PROPERTY(bool EnablePolling READ EnablePolling WRITE setEnablePolling)
     Q_PROPERTY(int PollMS READ PollMS WRITE setPollMS)
-    // A TCP port: editors refuse anything else.
+    // A TCP port and a poll interval: editors refuse anything else.
     Q_CLASSINFO("port@min", "1")
     Q_CLASSINFO("port@max", "65535")
+    Q_CLASSINFO("PollMS@min", "0")
 
 public:
     // A device on this machine, so the program works against a local device out of the box.

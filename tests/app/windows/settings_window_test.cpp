@@ -294,6 +294,21 @@ TEST_F(SettingsWindowTest, APortOutsideTheTcpRangeIsRefusedAndOkSaysWhy) {
     EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
 }
 
+// A negative poll interval is refused as it is typed, as the settings file refuses it, and OK
+// says why rather than closing over a value it silently replaced.
+TEST_F(SettingsWindowTest, ANegativePollIntervalIsRefusedAndOkSaysWhy) {
+    Connected();
+    Open();
+    Type("PollMS", "-5");
+    EXPECT_EQ(CFG->PollMS(), 500);
+    EXPECT_EQ(Row("PollMS")->data().refusedReason, "less than 0");
+    Click(*form->bOK);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+    EXPECT_EQ(form->lbRefused->toolTip(),
+              QStringLiteral("Not saved. PollMS: \"-5\" is less than 0"));
+}
+
 // From the keyboard alone: to the port, type, Enter takes it, Tab to OK, Enter presses it.
 TEST_F(SettingsWindowTest, KeyboardOnlyPortThenOk) {
     Connected();

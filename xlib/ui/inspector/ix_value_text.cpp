@@ -131,8 +131,9 @@ ixParsed withinBounds(const kq::refl::Property& p, ixParsed parsed) {
     const double lo = bound(min, -std::numeric_limits<double>::infinity());
     const double hi = bound(max, std::numeric_limits<double>::infinity());
     if (v >= lo && v <= hi) return parsed;
-    const std::string range = (min ? *min : std::string()) + ".." + (max ? *max : std::string());
-    return refused("outside " + range);
+    if (!max) return refused("less than " + *min);
+    if (!min) return refused("more than " + *max);
+    return refused("outside " + *min + ".." + *max);
 }
 
 ixParsed parseColor(std::string_view s) {

@@ -70,12 +70,20 @@ TEST_F(Keyboard, ANumberOutsideItsDeclaredBoundsIsRefusedWithTheRange) {
     struct Case {
         const char* property;
         const char* text;
-        bool taken;
+        const char* refused;  // the reason, or null when the value is taken
     };
     const Case cases[] = {
-        {"port", "70000", false}, {"port", "0", false},  {"port", "-1", false},
-        {"port", "65535", true},  {"port", "1", true},   {"Gain", "-2", false},
-        {"Gain", "-1.5", true},   {"Gain", "1e9", true}, {"Free", "70000", true},
+        {"port", "70000", "outside 1..65535"},
+        {"port", "0", "outside 1..65535"},
+        {"port", "-1", "outside 1..65535"},
+        {"port", "65535", nullptr},
+        {"port", "1", nullptr},
+        {"Gain", "-2", "less than -1.5"},
+        {"Gain", "-1.5", nullptr},
+        {"Gain", "1e9", nullptr},
+        {"Level", "11", "more than 10"},
+        {"Level", "10", nullptr},
+        {"Free", "70000", nullptr},
     };
     for (const Case& c : cases) {
         tIxBounded bounded;
@@ -83,15 +91,15 @@ TEST_F(Keyboard, ANumberOutsideItsDeclaredBoundsIsRefusedWithTheRange) {
         txNode* node = root(*ix, c.property);
         ASSERT_NE(node, nullptr) << c.property;
         const QVariant before = bounded.property(c.property);
-        EXPECT_EQ(ix->WriteValue(node, c.text), c.taken) << c.property << " " << c.text;
-        if (c.taken) {
+        EXPECT_EQ(ix->WriteValue(node, c.text), c.refused == nullptr)
+            << c.property << " " << c.text;
+        if (!c.refused) {
             EXPECT_TRUE(node->data().refusedReason.isEmpty());
             continue;
         }
         EXPECT_EQ(bounded.property(c.property), before) << c.property << " " << c.text;
         const QString reason = node->data().refusedReason;
-        EXPECT_TRUE(reason.contains(c.property == std::string("port") ? "1..65535" : "-1.5.."))
-            << reason.toStdString();
+        EXPECT_EQ(reason, QString(c.refused));
         EXPECT_TRUE(node->toolTip(1).contains(reason)) << node->toolTip(1).toStdString();
     }
 }
