@@ -7,12 +7,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <utility>
 
 #include "tests/app/windows/window_fixture.h"
 #include "xlib/settings/exe_folder.h"
@@ -352,6 +356,53 @@ TEST_F(SettingsWindowTest, KeyboardOnlyEscapeTwiceWritesNothing) {
     EXPECT_FALSE(QFile::exists(SettingsFile()));
     EXPECT_EQ(CFG->port(), device.port());
     EXPECT_EQ(second.log().size(), 0u);
+}
+
+// The names take their widest text with its margins, the values the rest of the inspector's
+// width: the same at every opening, however the window was closed before.
+TEST_F(SettingsWindowTest, TheColumnsAreTheSameAtEveryOpening) {
+    Connected();
+    Open();
+    txix& ix = *form->ix;
+    int widest = 0;
+    for (const char* name : {"EnablePolling", "host", "PollMS", "port"}) {
+        widest = std::max(
+            widest,
+            int(std::lround(QFontMetricsF(ix.nodeFont()).horizontalAdvance(QLatin1String(name)))));
+    }
+    // The expander area before the name, the text margin 4, the name, the column margin 50, and
+    // the expander area the name column is given.
+    const int names = ix.indentation() + 4 + widest + 50 + ix.expanderWidth();
+    const auto valuesAt = [&] { return ix.header()->sectionViewportPosition(1); };
+    // As the window appears, and once what its showing asked for has run.
+    const auto settled = [&] {
+        PumpUntil([&] { return !ix.TimerColAutoWidth().isActive(); }, 2s);
+        return valuesAt();
+    };
+    EXPECT_EQ(valuesAt(), names);
+    ASSERT_EQ(settled(), names);
+    EXPECT_EQ(ix.header()->sectionSize(1), ix.width() - names);
+    using Close = std::function<void()>;
+    const std::pair<const char*, Close> closes[] = {
+        {"Escape", [&] { Key(Qt::Key_Escape); }},
+        {"Cancel", [&] { Click(*form->bCancel); }},
+        {"OK", [&] { Click(*form->bOK); }},
+        {"frame", [&] { form->close(); }},
+    };
+    for (const auto& [how, close] : closes) {
+        SCOPED_TRACE(how);
+        QApplication::setActiveWindow(form);
+        ix.setFocus();
+        close();
+        ASSERT_FALSE(form->isVisible());
+        // Whatever was still pending for the hidden window runs out before it opens again.
+        PumpUntil([&] { return !ix.TimerColAutoWidth().isActive(); }, 2s);
+        QCoreApplication::processEvents();
+        Open();
+        EXPECT_EQ(valuesAt(), names);
+        EXPECT_EQ(settled(), names);
+        EXPECT_EQ(ix.header()->sectionSize(1), ix.width() - names);
+    }
 }
 
 // "Show Columns" adds the header and the window makes room for it: the port row stays in view.
