@@ -405,6 +405,28 @@ TEST_F(SettingsWindowTest, TheColumnsAreTheSameAtEveryOpening) {
     }
 }
 
+// The selected row is dark green from the inspector's border to its right end, the area left of
+// the name included.
+TEST_F(SettingsWindowTest, TheSelectedRowIsFilledAcrossItsWholeWidth) {
+    Connected();
+    Open();
+    txix& ix = *form->ix;
+    for (const char* name : {"EnablePolling", "port"}) {
+        SCOPED_TRACE(name);
+        ix.setCurrentItem(Row(name));
+        QImage image(ix.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        ix.render(&image);
+        const QRect row = ix.visualItemRect(Row(name)).translated(ix.viewport()->pos());
+        // Inside the border, between the row's bottom line and its text.
+        const int y = row.top() + 4;
+        int unfilled = 0;
+        for (int x = ix.frameWidth(); x < ix.width() - ix.frameWidth(); ++x)
+            unfilled += image.pixel(x, y) != ix.SelNodeColor;
+        EXPECT_EQ(unfilled, 0);
+    }
+}
+
 // "Show Columns" adds the header and the window makes room for it: the port row stays in view.
 TEST_F(SettingsWindowTest, ShowColumnsKeepsEveryRowInView) {
     Connected();
