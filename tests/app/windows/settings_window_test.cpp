@@ -382,6 +382,16 @@ TEST_F(SettingsWindowTest, TheColumnsAreTheSameAtEveryOpening) {
     EXPECT_EQ(valuesAt(), names);
     ASSERT_EQ(settled(), names);
     EXPECT_EQ(ix.header()->sectionSize(1), ix.width() - names);
+    // An edit does not move them either: the inspector does not scroll sideways.
+    QApplication::setActiveWindow(form);
+    ix.setFocus();
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_Down);
+    TypeKeys(QStringLiteral("4"));
+    ASSERT_NE(ix.Editor(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(valuesAt(), names);
+    EXPECT_EQ(ix.header()->offset(), 0);
+    ix.StopEditing(false);
     using Close = std::function<void()>;
     const std::pair<const char*, Close> closes[] = {
         {"Escape", [&] { Key(Qt::Key_Escape); }},

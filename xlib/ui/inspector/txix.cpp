@@ -183,6 +183,14 @@ void txix::init() {
         SetLineStyle(lsBottom);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Without its bar the view never scrolls sideways: columns wider than the view are cut
+        // at its right edge, and bringing a value cell into view (an edit starting) does not
+        // move every column.
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            if (value != 0 && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+                horizontalScrollBar()->setValue(0);
+            }
+        });
         applyExpanderLook();
 
         // 13.

@@ -1,9 +1,11 @@
 // The inspector as a control: measuring while painting, column and control sizing on timers,
 // the header, the expanders and the node look.
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -414,6 +416,21 @@ TEST_F(Layout, TheSelectionFillsTheAreaLeftOfTheNameFromTheNodesLevel) {
         EXPECT_EQ(image.pixel(ix->viewport()->mapTo(ix.get(), QPoint(cell.left() + 1, y))),
                   selected);
     }
+}
+
+// Without a horizontal scroll bar, columns wider than the view are cut, never scrolled to.
+TEST_F(Layout, TheViewDoesNotScrollSideways) {
+    auto ix = makeIx();
+    tIxSample sample;
+    ix->setaObject(&sample);
+    ix->show();
+    ix->header()->resizeSection(1, 2000);
+    QCoreApplication::processEvents();
+    ix->scrollTo(ix->indexFromItem(root(*ix, "host"), 1));
+    EXPECT_EQ(ix->header()->offset(), 0);
+    ix->horizontalScrollBar()->setValue(40);
+    EXPECT_EQ(ix->header()->offset(), 0);
+    EXPECT_EQ(ix->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(Layout, WithoutAFillNodesAreTransparent) {
