@@ -142,6 +142,18 @@ void TCFGForm::FormShow() {
         }
         ix->setFocus(Qt::OtherFocusReason);
     }
+    fitColumns();
+}
+
+void TCFGForm::fitColumns() {
+    if (!ix) return;
+    // A pass that ran while the window was hidden had nothing painted to fit and left the names
+    // at the minimum width. Every opening fits the texts as they stand, and keeps them measured
+    // so that a pass coming before the first paint (the layout's resize asks for one) keeps
+    // the same columns.
+    ix->measureShown();
+    ix->doColAutoWidth(-1);
+    ix->measureShown();
 }
 
 void TCFGForm::init() {

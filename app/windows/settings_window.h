@@ -72,6 +72,8 @@ protected:
 private:
     // Shows (or clears) the reason OK was refused.
     void showRefusal(const QString& text);
+    // The columns fitted to the names and values shown, the same at every opening.
+    void fitColumns();
 
     QVBoxLayout* contentLayout_;
 };

@@ -7,12 +7,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <utility>
 
 #include "tests/app/windows/window_fixture.h"
 #include "xlib/settings/exe_folder.h"
@@ -352,6 +356,85 @@ TEST_F(SettingsWindowTest, KeyboardOnlyEscapeTwiceWritesNothing) {
     EXPECT_FALSE(QFile::exists(SettingsFile()));
     EXPECT_EQ(CFG->port(), device.port());
     EXPECT_EQ(second.log().size(), 0u);
+}
+
+// The names take their widest text with its margins, the values the rest of the inspector's
+// width: the same at every opening, however the window was closed before.
+TEST_F(SettingsWindowTest, TheColumnsAreTheSameAtEveryOpening) {
+    Connected();
+    Open();
+    txix& ix = *form->ix;
+    int widest = 0;
+    for (const char* name : {"EnablePolling", "host", "PollMS", "port"}) {
+        widest = std::max(
+            widest,
+            int(std::lround(QFontMetricsF(ix.nodeFont()).horizontalAdvance(QLatin1String(name)))));
+    }
+    // The expander area before the name, the text margin 4, the name, the column margin 50, and
+    // the expander area the name column is given.
+    const int names = ix.indentation() + 4 + widest + 50 + ix.expanderWidth();
+    const auto valuesAt = [&] { return ix.header()->sectionViewportPosition(1); };
+    // As the window appears, and once what its showing asked for has run.
+    const auto settled = [&] {
+        PumpUntil([&] { return !ix.TimerColAutoWidth().isActive(); }, 2s);
+        return valuesAt();
+    };
+    EXPECT_EQ(valuesAt(), names);
+    ASSERT_EQ(settled(), names);
+    EXPECT_EQ(ix.header()->sectionSize(1), ix.width() - names);
+    // An edit does not move them either: the inspector does not scroll sideways.
+    QApplication::setActiveWindow(form);
+    ix.setFocus();
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_Down);
+    TypeKeys(QStringLiteral("4"));
+    ASSERT_NE(ix.Editor(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(valuesAt(), names);
+    EXPECT_EQ(ix.header()->offset(), 0);
+    ix.StopEditing(false);
+    using Close = std::function<void()>;
+    const std::pair<const char*, Close> closes[] = {
+        {"Escape", [&] { Key(Qt::Key_Escape); }},
+        {"Cancel", [&] { Click(*form->bCancel); }},
+        {"OK", [&] { Click(*form->bOK); }},
+        {"frame", [&] { form->close(); }},
+    };
+    for (const auto& [how, close] : closes) {
+        SCOPED_TRACE(how);
+        QApplication::setActiveWindow(form);
+        ix.setFocus();
+        close();
+        ASSERT_FALSE(form->isVisible());
+        // Whatever was still pending for the hidden window runs out before it opens again.
+        PumpUntil([&] { return !ix.TimerColAutoWidth().isActive(); }, 2s);
+        QCoreApplication::processEvents();
+        Open();
+        EXPECT_EQ(valuesAt(), names);
+        EXPECT_EQ(settled(), names);
+        EXPECT_EQ(ix.header()->sectionSize(1), ix.width() - names);
+    }
+}
+
+// The selected row is dark green from the inspector's border to its right end, the area left of
+// the name included.
+TEST_F(SettingsWindowTest, TheSelectedRowIsFilledAcrossItsWholeWidth) {
+    Connected();
+    Open();
+    txix& ix = *form->ix;
+    for (const char* name : {"EnablePolling", "port"}) {
+        SCOPED_TRACE(name);
+        ix.setCurrentItem(Row(name));
+        QImage image(ix.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        ix.render(&image);
+        const QRect row = ix.visualItemRect(Row(name)).translated(ix.viewport()->pos());
+        // Inside the border, between the row's bottom line and its text.
+        const int y = row.top() + 4;
+        int unfilled = 0;
+        for (int x = ix.frameWidth(); x < ix.width() - ix.frameWidth(); ++x)
+            unfilled += image.pixel(x, y) != ix.SelNodeColor;
+        EXPECT_EQ(unfilled, 0);
+    }
 }
 
 // "Show Columns" adds the header and the window makes room for it: the port row stays in view.

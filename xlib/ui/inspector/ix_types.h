@@ -37,7 +37,8 @@ Q_ENUM_NS(txfstvRoot)
 enum txixGenericOPtion { goNotify, goDoandNotify };
 Q_ENUM_NS(txixGenericOPtion)
 
-// How much of a selected row is filled: the whole row, or from the node's level on.
+// How much of a selected row is filled: the whole row, or from the node's level on (its own
+// expander area included, so a root node's row is filled whole).
 enum txSelectionArea { tsaFull, tsaFromLevel };
 Q_ENUM_NS(txSelectionArea)
 

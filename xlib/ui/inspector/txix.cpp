@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -182,6 +183,14 @@ void txix::init() {
         SetLineStyle(lsBottom);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Without its bar the view never scrolls sideways: columns wider than the view are cut
+        // at its right edge, and bringing a value cell into view (an edit starting) does not
+        // move every column.
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            if (value != 0 && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+                horizontalScrollBar()->setValue(0);
+            }
+        });
         applyExpanderLook();
 
         // 13.
@@ -581,16 +590,27 @@ void txix::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex&
     txNode* node = txNode::of(itemFromIndex(index));
     if (!node) return;
     guarded("drawBranches", [&] {
-        const bool selected = selectionModel() && selectionModel()->isSelected(index);
-        QColor fill;
+        const bool selected =
+            selectionModel() && selectionModel()->isSelected(index) && !noSelectStyle_;
+        const auto paint = [&](const QRect& area, const QColor& fill) {
+            if (area.isValid() && fill.isValid() && fill.alpha() > 0) painter->fillRect(area, fill);
+        };
         if (!node->data().refusedReason.isEmpty()) {
-            fill = QColor::fromRgba(RefusedColor);
-        } else if (selected && selectionArea_ == tsaFull && !noSelectStyle_) {
-            fill = DoGetNodeSelectedColor(node);
+            paint(rect, QColor::fromRgba(RefusedColor));
+        } else if (selected && selectionArea_ == tsaFull) {
+            paint(rect, DoGetNodeSelectedColor(node));
+        } else if (selected) {
+            // From the node's level: the indents of the levels above keep the normal fill, the
+            // node's own expander area (the last indent; the whole area of a root node) is
+            // selected with the rest of the row.
+            const int own = std::min(indentation(), rect.width());
+            const QRect levels(rect.left(), rect.top(), rect.width() - own, rect.height());
+            paint(levels, DoGetNodeColor(node));
+            paint(QRect(levels.right() + 1, rect.top(), own, rect.height()),
+                  DoGetNodeSelectedColor(node));
         } else {
-            fill = DoGetNodeColor(node);
+            paint(rect, DoGetNodeColor(node));
         }
-        if (fill.isValid() && fill.alpha() > 0) painter->fillRect(rect, fill);
         if (lineStyle_ == lsBottom) {
             painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
                               DoGetNodeStrokeColor(node));

@@ -60,8 +60,9 @@ class txIcons;
 // colours as it is), or the built-in drawings of the same names while the store has none.
 //
 // Column widths come from the texts measured while painting; the columns and the control's
-// own width and height follow them now or on short one-shot timers. Timers and the time of
-// change highlights come from a txClock (the system clock unless one is given).
+// own width and height follow them now or on short one-shot timers. Without a horizontal
+// scroll bar the view never scrolls sideways. Timers and the time of change highlights come
+// from a txClock (the system clock unless one is given).
 //
 // The inspector drops a bound object that is destroyed. Handlers assigned to its events may
 // throw: the exception is logged and the inspector goes on. UI thread only.

@@ -1,6 +1,7 @@
 #include "xlib/ui/update/app_update_form.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
@@ -179,6 +180,15 @@ void TAppUpdateFormVCL::showEvent(QShowEvent* event) {
 void TAppUpdateFormVCL::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     pc->setVisible(true);
+}
+
+void TAppUpdateFormVCL::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool TAppUpdateFormVCL::eventFilter(QObject* watched, QEvent* event) {

@@ -64,7 +64,7 @@ private:
 // tables, centred on the main window, before the window appears: it never shows empty pages or
 // jumps. The pages follow the window's size; the "AUto Update" page scrolls when its tables do
 // not fit. While that tab is in front the status is read again every 4 seconds, changed values
-// highlighted. The colours come from the update-button controller. Made by
+// highlighted. Escape closes it. The colours come from the update-button controller. Made by
 // txAppUpdateUI::showForm; UI thread only.
 class TAppUpdateFormVCL : public QWidget {
     Q_OBJECT
@@ -116,6 +116,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Escape closes the window; one taken by an open edit in an inspector only ends that edit.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,9 +1,11 @@
 // The inspector as a control: measuring while painting, column and control sizing on timers,
 // the header, the expanders and the node look.
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -366,6 +368,69 @@ TEST_F(Layout, NodeFillsAndLines) {
     EXPECT_EQ(cellColor(*ix, ix->nodeAt(0), 1, image), 0xFFFFFFFFu);
     EXPECT_EQ(cellColor(*ix, ix->nodeAt(1), 1, image), 0xFFEEEEEEu);
     EXPECT_EQ(bottomLine(*ix, host, image), cellColor(*ix, host, 1, image));
+}
+
+// Left of a selected node's name: selected from the node's own level on (for a root node, all of
+// it); the indents of the levels above keep the normal fill unless the selection is full width.
+TEST_F(Layout, TheSelectionFillsTheAreaLeftOfTheNameFromTheNodesLevel) {
+    struct Case {
+        const char* name;
+        txSelectionArea area;
+        bool child;      // a leaf inside LastVersion, else the root node port
+        int unselected;  // indents from the left that keep the normal fill
+    };
+    const Case cases[] = {
+        {"root, from level", tsaFromLevel, false, 0},
+        {"child, from level", tsaFromLevel, true, 1},
+        {"root, full", tsaFull, false, 0},
+        {"child, full", tsaFull, true, 0},
+    };
+    constexpr QRgb normal = 0xFFFFFFFFu;
+    constexpr QRgb selected = 0xFF006400u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tIxSample sample;
+        auto ix = makeIx();
+        ix->SetBGStyle(bgSingleColor);
+        ix->setBGColor(normal);
+        ix->SelNodeColor = selected;
+        ix->SetExpanders(true);
+        ix->SetExpanderSize(18);
+        ix->setSelectionArea(c.area);
+        ix->setaObject(&sample);
+        ix->FullExpand();
+        txNode* node = c.child ? child(root(*ix, "LastVersion"), "build") : root(*ix, "port");
+        ASSERT_NE(node, nullptr);
+        ix->setCurrentItem(node);
+        const QImage image = Render(*ix);
+        const QRect cell = ix->visualRect(ix->indexFromItem(node, 0));
+        const int indent = ix->indentation();
+        ASSERT_EQ(cell.left(), (c.child ? 2 : 1) * indent);
+        const int y = cell.top() + 2;
+        for (int x = 0; x < cell.left(); ++x) {
+            const QRgb want = x < c.unselected * indent ? normal : selected;
+            const QPoint at = ix->viewport()->mapTo(ix.get(), QPoint(x, y));
+            ASSERT_EQ(image.pixel(at), want) << "x " << x;
+        }
+        // The name's cell itself is selected.
+        EXPECT_EQ(image.pixel(ix->viewport()->mapTo(ix.get(), QPoint(cell.left() + 1, y))),
+                  selected);
+    }
+}
+
+// Without a horizontal scroll bar, columns wider than the view are cut, never scrolled to.
+TEST_F(Layout, TheViewDoesNotScrollSideways) {
+    auto ix = makeIx();
+    tIxSample sample;
+    ix->setaObject(&sample);
+    ix->show();
+    ix->header()->resizeSection(1, 2000);
+    QCoreApplication::processEvents();
+    ix->scrollTo(ix->indexFromItem(root(*ix, "host"), 1));
+    EXPECT_EQ(ix->header()->offset(), 0);
+    ix->horizontalScrollBar()->setValue(40);
+    EXPECT_EQ(ix->header()->offset(), 0);
+    EXPECT_EQ(ix->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(Layout, WithoutAFillNodesAreTransparent) {

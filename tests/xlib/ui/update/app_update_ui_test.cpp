@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <chrono>
@@ -273,6 +275,37 @@ TEST_F(AppUpdateUiTest, VersionWindowShowsBothVersionsAndTheUpdateSettingsAndSta
     EXPECT_EQ(form->cfg->y(), form->info->y() + form->info->height() + 30);
     EXPECT_EQ(form->skReload->size(), QSize(28, 28));
     EXPECT_EQ(form->skReload->x(), form->info->width() - 28 - 2);
+}
+
+// Escape closes the window; with an edit open in the settings table it only ends that edit.
+TEST_F(AppUpdateUiTest, EscapeClosesTheVersionWindowAfterEndingAnOpenEdit) {
+    engine();
+    button();
+    const auto escape = [](QWidget& target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &press);
+    };
+    TAppUpdateFormVCL* form = openVersionWindow();
+    ASSERT_TRUE(form->isVisible());
+    escape(*form->pc);
+    EXPECT_FALSE(form->isVisible());
+
+    AUI->showForm();
+    ASSERT_TRUE(form->isVisible());
+    form->pc->setCurrentWidget(form->pCFG);
+    txNode* server = node(*form->cfg, QStringLiteral("Server"));
+    ASSERT_NE(server, nullptr);
+    const QString before = server->text(1);
+    form->cfg->editItem(server, 1);
+    auto* edit = qobject_cast<QLineEdit*>(form->cfg->Editor());
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("http://127.0.0.9:1/"));
+    escape(*edit);
+    EXPECT_EQ(form->cfg->Editor(), nullptr);
+    EXPECT_TRUE(form->isVisible()) << "the first Escape ends the edit";
+    EXPECT_EQ(server->text(1), before);
+    escape(*form->cfg);
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(AppUpdateUiTest, StatusRefreshesEveryFourSecondsOnlyOnTheAutoUpdateTab) {
