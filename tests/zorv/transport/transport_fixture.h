@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,10 +20,24 @@
 
 using namespace std::chrono_literals;
 
-// A port nobody listens on: a broker binds it, then goes away.
+// A port nobody listens on: a broker binds it, then goes away. It lies below the kernel's
+// ephemeral range (32768 and up here): a port from that range, left without a listener while a
+// transport keeps connecting to it, can become the source port of some connection (that
+// transport's own among them, which then connects to itself), and a broker started on it later
+// finds it in use.
 inline uint16_t freePort() {
-    kq::fakes::FakeLogBroker probe;
-    return probe.port();
+    static std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<int> below(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto port = static_cast<uint16_t>(below(pick));
+        try {
+            kq::fakes::FakeLogBroker probe(port);
+            return port;
+        } catch (const std::exception&) {
+        }
+    }
+    ADD_FAILURE() << "no free port below the ephemeral range";
+    return 0;
 }
 
 // Starts a transport and hands it to the logging client as its whole environment.
