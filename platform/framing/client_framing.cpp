@@ -6,13 +6,27 @@
 
 namespace kq::zmq {
 
+namespace {
+
+std::string checkBytes(const pb::Murmur2A& hash) {
+    const uint32_t h = hash.finish();
+    std::string check(4, '\0');  // within the string's own room: no allocation
+    for (std::size_t i = 0; i < 4; ++i) check[i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+    return check;
+}
+
+}  // namespace
+
 std::string checkOf(std::span<const std::string> frames) {
     pb::Murmur2A hash;
     for (const auto& frame : frames) hash.update(frame);
-    const uint32_t h = hash.finish();
-    std::string check(4, '\0');
-    for (std::size_t i = 0; i < 4; ++i) check[i] = static_cast<char>((h >> (8 * i)) & 0xFF);
-    return check;
+    return checkBytes(hash);
+}
+
+std::string checkOfParts(std::initializer_list<std::string_view> parts) {
+    pb::Murmur2A hash;
+    for (const std::string_view part : parts) hash.update(part);
+    return checkBytes(hash);
 }
 
 bool checkMatches(std::span<const std::string> frames) {

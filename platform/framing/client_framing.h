@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ enum class Command : uint8_t {
 
 // The 4-byte check: MurmurHash2A (seed 0) of all the frames' bytes concatenated, little-endian.
 std::string checkOf(std::span<const std::string> frames);
+// The same check over a message's bytes given piece by piece, without building its frames.
+std::string checkOfParts(std::initializer_list<std::string_view> parts);
 
 // True when the last frame is 4 bytes and equals the check of the frames before it.
 bool checkMatches(std::span<const std::string> frames);

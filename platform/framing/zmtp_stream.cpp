@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/protobuf/murmur2a.h"
-
 namespace kq::zmq {
 namespace {
 
@@ -75,19 +73,14 @@ void appendZmtpMessage(std::string& out, std::span<const std::string> frames) {
 void appendZmtpClientMessage(std::string& out, std::string_view service,
                              std::string_view payload) {
     const char commandByte = static_cast<char>(Command::ClientMessage);
-    pb::Murmur2A hash;
-    hash.update(std::string_view(&commandByte, 1));
-    hash.update(service);
-    hash.update(payload);
-    const uint32_t h = hash.finish();
-    char check[4];
-    for (std::size_t i = 0; i < 4; ++i) check[i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+    const std::string_view commandFrame(&commandByte, 1);
+    const std::string check = checkOfParts({commandFrame, service, payload});
     out.reserve(out.size() + service.size() + payload.size() + 32);
     appendFrame(out, {}, true);
-    appendFrame(out, std::string_view(&commandByte, 1), true);
+    appendFrame(out, commandFrame, true);
     appendFrame(out, service, true);
     appendFrame(out, payload, true);
-    appendFrame(out, std::string_view(check, 4), false);
+    appendFrame(out, check, false);
 }
 
 void ZmtpReader::reset() {
