@@ -117,6 +117,8 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     // A warning of the transport's own, framed into `out`.
     void appendNotice(std::string& out, const std::string& service, const std::string& text) const;
     std::string noticePayload(const std::string& text) const;
+    // The notice that the connection was dropped and opened again, with the count and reason.
+    std::string droppedConnectionsText() const;
     void shutdown();
     // Waits until `until`, a new request or stop; true when the time ran out undisturbed.
     bool sleepUntil(Clock::time_point until);

@@ -370,10 +370,7 @@ bool TxLogTransport::Impl::buildChunk() {
     if (waiting < kq::logwire::kSendChunkBytes)
         queue.takeSome(backlog, sentPayloads, kq::logwire::kSendChunkBytes - waiting);
     chunkDroppedConnections = droppedConnections;
-    if (droppedConnections)
-        appendNotice(chunk, currentService(),
-                     "Connection to the log broker dropped and opened again (" +
-                         std::to_string(droppedConnections) + "x): " + dropReason);
+    if (droppedConnections) appendNotice(chunk, currentService(), droppedConnectionsText());
     size_t n = 0;
     for (; n < backlog.size(); ++n) {
         const auto& next = backlog[n];
@@ -404,6 +401,11 @@ void TxLogTransport::Impl::commitChunk() {
 
 bool TxLogTransport::Impl::allSent() const {
     return chunk.empty() && backlog.empty() && droppedConnections == 0 && queue.size() == 0;
+}
+
+std::string TxLogTransport::Impl::droppedConnectionsText() const {
+    return "Connection to the log broker dropped and opened again (" +
+           std::to_string(droppedConnections) + "x): " + dropReason;
 }
 
 std::string TxLogTransport::Impl::noticePayload(const std::string& text) const {
@@ -437,12 +439,7 @@ void TxLogTransport::Impl::shutdown() {
         std::deque<kq::logtransport::QueuedMessage> unsent = std::move(backlog);
         backlog.clear();
         if (droppedConnections)
-            unsent.push_front({currentService(),
-                               noticePayload("Connection to the log broker dropped and opened "
-                                             "again (" +
-                                             std::to_string(droppedConnections) +
-                                             "x): " + dropReason),
-                               0});
+            unsent.push_front({currentService(), noticePayload(droppedConnectionsText()), 0});
         for (auto& message : queue.takeEverything()) unsent.push_back(std::move(message));
         next->queue.adoptHeld(std::move(unsent));
         return;
