@@ -5,6 +5,15 @@
 
 namespace kq::logtransport {
 
+void OutgoingQueue::dropFront(std::deque<QueuedMessage>& from, QueuedMessage& heir,
+                              std::vector<QueuedMessage>& gone) {
+    QueuedMessage oldest = std::move(from.front());
+    from.pop_front();
+    bytes_ -= cost(oldest);
+    (from.empty() ? heir : from.front()).droppedBefore += 1 + oldest.droppedBefore;
+    gone.push_back(std::move(oldest));
+}
+
 size_t OutgoingQueue::append(std::deque<QueuedMessage>& to, QueuedMessage message,
                              std::vector<QueuedMessage>& gone) {
     bytes_ += cost(message);
@@ -18,12 +27,7 @@ size_t OutgoingQueue::append(std::deque<QueuedMessage>& to, QueuedMessage messag
         else if (bytes_ > maxBytes_)
             from = to.size() > 1 ? &to : (other.empty() ? nullptr : &other);
         if (!from) break;  // the newest message alone is over the bound: it stays
-        QueuedMessage oldest = std::move(from->front());
-        from->pop_front();
-        bytes_ -= cost(oldest);
-        const uint64_t gap = 1 + oldest.droppedBefore;
-        (from->empty() ? to.back() : from->front()).droppedBefore += gap;
-        gone.push_back(std::move(oldest));
+        dropFront(*from, to.back(), gone);
         ++count;
     }
     return count;
@@ -73,11 +77,7 @@ void OutgoingQueue::adoptHeld(std::deque<QueuedMessage> messages) {
         for (auto& message : old) held_.push_back(std::move(message));
         // The oldest go first, as for any append; the newest held message always stays.
         while (held_.size() > 1 && (held_.size() > max_ || bytes_ > maxBytes_)) {
-            QueuedMessage oldest = std::move(held_.front());
-            held_.pop_front();
-            bytes_ -= cost(oldest);
-            held_.front().droppedBefore += 1 + oldest.droppedBefore;
-            gone.push_back(std::move(oldest));
+            dropFront(held_, held_.back(), gone);
             ++dropped;
         }
     }

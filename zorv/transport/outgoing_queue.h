@@ -82,6 +82,10 @@ private:
     // messages go into `gone`, to be freed outside the lock; answers how many.
     size_t append(std::deque<QueuedMessage>& to, QueuedMessage message,
                   std::vector<QueuedMessage>& gone);
+    // Moves the oldest message of `from` into `gone`; the count of it and of the gap before it
+    // goes to the message after it, or to `heir` when `from` is left empty.
+    void dropFront(std::deque<QueuedMessage>& from, QueuedMessage& heir,
+                   std::vector<QueuedMessage>& gone);
     void recycle(std::vector<std::string>& sent);
 
     const size_t max_;
