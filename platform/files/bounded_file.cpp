@@ -48,22 +48,6 @@ struct Fd {
 
 }  // namespace
 
-const char* refusalName(ReadRefusal refusal) {
-    switch (refusal) {
-        case ReadRefusal::None:
-            return "read";
-        case ReadRefusal::Missing:
-            return "missing";
-        case ReadRefusal::NotRegular:
-            return "not a regular file";
-        case ReadRefusal::TooLarge:
-            return "too large";
-        case ReadRefusal::Unreadable:
-            break;
-    }
-    return "unreadable";
-}
-
 FileRead readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
     // First by name, so that a pipe or a device is never opened: opening some devices has
     // effects of its own.

@@ -32,7 +32,4 @@ struct FileRead {
 // never changed. Any thread.
 FileRead readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
 
-// The text of a refusal, for logs: "a named pipe, not a regular file" and the like.
-const char* refusalName(ReadRefusal refusal);
-
 }  // namespace kq::files
