@@ -76,8 +76,8 @@ std::optional<std::string> Property::attribute(std::string_view key) const {
 }
 
 Value Property::read(const QObject& object) const {
-    if (!readable_ || !object.metaObject()->inherits(ownerClass_)) return std::monostate{};
-    return detail::readValue(*ownerClass_, index_, kind_, readPath_, object);
+    if (!object.metaObject()->inherits(ownerClass_)) return std::monostate{};
+    return read(object, OwnClass{});
 }
 
 Value Property::read(const QObject& object, OwnClass) const {
