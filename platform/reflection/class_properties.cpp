@@ -79,8 +79,10 @@ ClassProperties::ClassProperties(const QMetaObject& cls) : cls_(&cls) {
         // A redeclaration replaces the base's entry in the base's place.
         const auto [it, fresh] = slotOf.try_emplace(p.name_, all_.size());
         if (fresh) {
+            p.firstDeclaringClass_ = declaring;
             all_.push_back(std::move(p));
         } else {
+            p.firstDeclaringClass_ = all_[it->second].firstDeclaringClass_;
             all_[it->second] = std::move(p);
         }
     }

@@ -57,6 +57,9 @@ public:
 
     // The class whose declaration this is (for a redeclared property: the most derived one).
     const QMetaObject* declaringClass() const { return declaringClass_; }
+    // The class that declared it first in the chain, Qt's own classes aside (for a redeclared
+    // property: the base's; otherwise declaringClass).
+    const QMetaObject* firstDeclaringClass() const { return firstDeclaringClass_; }
     // Class and List: the declared class of the pointer; otherwise null.
     const QMetaObject* classType() const { return classType_; }
     // Enumeration and Set: names and values; otherwise null.
@@ -123,6 +126,7 @@ private:
 
     const QMetaObject* ownerClass_ = nullptr;  // class the property list was built for
     const QMetaObject* declaringClass_ = nullptr;
+    const QMetaObject* firstDeclaringClass_ = nullptr;
     const QMetaObject* classType_ = nullptr;
     int index_ = -1;  // property index within ownerClass_
     std::string name_;

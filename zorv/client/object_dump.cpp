@@ -68,15 +68,11 @@ public:
         const QMetaObject* cls = object.metaObject();
         std::string out = "{ " + DumpString("@Class") + " : " + DumpString(cls->className());
         const auto& props = kq::refl::propertiesOf(object).published();
-        std::vector<const QMetaObject*> origins;
-        origins.reserve(props.size());
-        for (const kq::refl::Property* p : props) origins.push_back(firstDeclaring(*p));
         // The object's own class first, then each ancestor in turn; a property a class
         // redeclares is written where the ancestor that declared it first writes it.
         for (const QMetaObject* c = cls; c; c = c->superClass()) {
-            for (std::size_t i = 0; i < props.size(); ++i) {
-                const kq::refl::Property* p = props[i];
-                if (origins[i] != c || !p->isReadable()) continue;
+            for (const kq::refl::Property* p : props) {
+                if (p->firstDeclaringClass() != c || !p->isReadable()) continue;
                 std::string value;
                 if (valueText(*p, object, level, value))
                     out += ", " + DumpString(p->name()) + " : " + value;
@@ -86,24 +82,6 @@ public:
     }
 
 private:
-    // The class of the property's first declaration in the chain (Qt's own classes aside).
-    static const QMetaObject* firstDeclaring(const kq::refl::Property& p) {
-        const QMetaObject* origin = p.declaringClass();
-        const std::string name(p.name());
-        for (const QMetaObject* up = origin ? origin->superClass() : nullptr; up;
-             up = origin->superClass()) {
-            const int index = up->indexOfProperty(name.c_str());
-            if (index < 0) break;
-            const QMetaObject* declaring = up;
-            while (declaring && declaring->propertyOffset() > index)
-                declaring = declaring->superClass();
-            const char* n = declaring ? declaring->className() : "";
-            if (!declaring || (n[0] == 'Q' && n[1] >= 'A' && n[1] <= 'Z')) break;
-            origin = declaring;
-        }
-        return origin;
-    }
-
     // False when the member is left out (unreadable, or an object below the nesting limit).
     bool valueText(const kq::refl::Property& p, const QObject& object, int level,
                    std::string& out) {
