@@ -272,15 +272,16 @@ bool saveFileContents(const std::filesystem::path& target, std::string_view byte
     const std::filesystem::path file = saveTarget(target, error);
     if (file.empty()) return false;
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
         error = describe("cannot save", file, "it is not a regular file");
         return false;
     }
     // Temporary files of an earlier save that was killed half-way are of no use to anyone.
     removeStaleTemporaries(file);
     // Renaming over a file needs no right to write it; a file someone made read-only keeps
-    // what it holds.
-    if (isWriteProtected(file)) {
+    // what it holds (isWriteProtected, from the status already at hand).
+    if (exists && modeForbidsWriting(st.st_mode, writerOf(st))) {
         error = describe("cannot save", file, "the file is read-only");
         return false;
     }

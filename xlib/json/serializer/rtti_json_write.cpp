@@ -159,21 +159,19 @@ JValue TRTTIJson::SerializeListItems(const QObject& list) {
     int index = -1;
     try {
         // An empty slot is skipped, not written as null.
-        if (const auto* objects = qobject_cast<const XObjectList*>(&list)) {
-            array.reserve(static_cast<std::size_t>(objects->count()));
-            for (qsizetype i = 0; i < objects->count(); ++i) {
+        const auto appendObjects = [&](const auto& objects) {
+            array.reserve(static_cast<std::size_t>(objects.count()));
+            for (qsizetype i = 0; i < objects.count(); ++i) {
                 index = static_cast<int>(i);
-                if (const QObject* item = objects->itemAt(i))
+                if (const QObject* item = objects.itemAt(i))
                     array.append(SerializeListItem(item, i));
             }
+        };
+        if (const auto* objects = qobject_cast<const XObjectList*>(&list)) {
+            appendObjects(*objects);
         } else if (const auto* plain = qobject_cast<const TList*>(&list)) {
             // The plain list owns objects of any class: each is written as the object it is.
-            array.reserve(static_cast<std::size_t>(plain->count()));
-            for (qsizetype i = 0; i < plain->count(); ++i) {
-                index = static_cast<int>(i);
-                if (const QObject* item = plain->itemAt(i))
-                    array.append(SerializeListItem(item, i));
-            }
+            appendObjects(*plain);
         } else if (const auto* strings = qobject_cast<const TXListString*>(&list)) {
             for (int i = 0; i < strings->count(); ++i) {
                 index = i;

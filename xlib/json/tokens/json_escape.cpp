@@ -157,10 +157,7 @@ char* WriteEscapedAscii(char* out, std::u16string_view text) {
         const __m128i v =
             _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
-        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-        if (_mm_movemask_epi8(special) != 0) break;
+        if (detail::Mask16(detail::Special16(v)) != 0) break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
         p += 16;
         out += 16;
@@ -182,10 +179,7 @@ char* WriteEscapedAscii(char* out, std::u16string_view text) {
             last = first;
         }
         const __m128i v = _mm_packus_epi16(first, last);
-        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-        if (_mm_movemask_epi8(special) == 0) {
+        if (detail::Mask16(detail::Special16(v)) == 0) {
             char bytes[16];
             _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), v);
             // 8 units: bytes 0-7 the first half, 8-15 the last; 4 units: 0-3 and 4-7.

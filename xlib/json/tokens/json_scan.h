@@ -44,6 +44,36 @@ inline unsigned Mask16(__m128i hits) {
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 
+// The bytes that need escaping on the way out (no IsPlainAscii): as signed bytes, those of 128
+// and above are negative, so one "less than 32" takes both the control characters and
+// everything beyond ASCII.
+inline __m128i Special16(__m128i v) {
+    return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+}
+
+// The `n` bytes at `p` (four to fifteen) in a register, put together from two overlapping loads
+// within them, zeros after their end.
+inline __m128i LoadShort(const char* p, std::size_t n) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    if (n >= 8) {
+        std::memcpy(&low, p, 8);
+        if (n > 8) {
+            std::memcpy(&high, p + n - 8, 8);
+            high >>= 8 * (16 - n);
+        }
+    } else {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        low = first | (std::uint64_t{last} << (8 * (n - 4)));
+    }
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
 }  // namespace detail
 #endif
 
@@ -102,13 +132,8 @@ inline void CopyPlain(const char*& p, const char* end, char*& out) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
         const __m128i v = detail::Load16(p);
-        // As signed bytes, those of 128 and above are negative, so one "less than 32" takes
-        // both the control characters and everything beyond ASCII.
-        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-        const unsigned hits = detail::Mask16(special);
+        const unsigned hits = detail::Mask16(detail::Special16(v));
         if (hits != 0) {
             const int plain = __builtin_ctz(hits);
             p += plain;
@@ -122,27 +147,10 @@ inline void CopyPlain(const char*& p, const char* end, char*& out) {
     // loads within it, zeros after its end (a zero byte stops the copy too).
     const auto rest = static_cast<std::size_t>(end - p);
     if (rest >= 4) {
-        std::uint64_t low = 0;
-        std::uint64_t high = 0;
-        if (rest >= 8) {
-            std::memcpy(&low, p, 8);
-            if (rest > 8) {
-                std::memcpy(&high, end - 8, 8);
-                high >>= 8 * (16 - rest);
-            }
-        } else {
-            std::uint32_t first = 0;
-            std::uint32_t last = 0;
-            std::memcpy(&first, p, 4);
-            std::memcpy(&last, end - 4, 4);
-            low = first | (std::uint64_t{last} << (8 * (rest - 4)));
-        }
-        const __m128i v = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
-        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        const __m128i v = detail::LoadShort(p, rest);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-        const auto plain = static_cast<std::size_t>(__builtin_ctz(detail::Mask16(special)));
+        const auto plain =
+            static_cast<std::size_t>(__builtin_ctz(detail::Mask16(detail::Special16(v))));
         p += plain;
         out += plain;
         return;
@@ -160,35 +168,21 @@ inline bool CopyShortPlain(const char* p, std::size_t n, char* out) {
     __m128i v;
     if (n == 16) {
         v = detail::Load16(p);
+    } else if (n >= 4) {
+        v = detail::LoadShort(p, n);
     } else {
         std::uint64_t low = 0;
-        std::uint64_t high = 0;
-        if (n >= 8) {
-            std::memcpy(&low, p, 8);
-            if (n > 8) {
-                std::memcpy(&high, p + n - 8, 8);
-                high >>= 8 * (16 - n);
-            }
-        } else if (n >= 4) {
-            std::uint32_t first = 0;
-            std::uint32_t last = 0;
-            std::memcpy(&first, p, 4);
-            std::memcpy(&last, p + n - 4, 4);
-            low = first | (std::uint64_t{last} << (8 * (n - 4)));
-        } else if (n > 0) {
+        if (n > 0) {
             // One to three bytes: the first, the middle and the last cover them all.
             const auto byte = [p](std::size_t i) {
                 return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]));
             };
             low = byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
         }
-        v = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+        v = _mm_set_epi64x(0, static_cast<long long>(low));
     }
-    const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
     // The zeros after the end count as special; only the first `n` bytes are asked about.
-    if ((detail::Mask16(special) & ((1u << n) - 1)) != 0) return false;
+    if ((detail::Mask16(detail::Special16(v)) & ((1u << n) - 1)) != 0) return false;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
     return true;
 #else
