@@ -1,12 +1,12 @@
 // The inspector's colours taken from the styler's active style: read back from the inspector and
 // from its picture.
 
-#include <filesystem>
 #include <functional>
 
 #include "fakes/temp_folder.h"
 #include "ix_fixture.h"
 #include "ix_fixtures.h"
+#include "tests/xlib/ui/style/scratch_styles.h"
 #include "xlib/ui/style/style_book.h"
 #include "xlib/ui/style/txstyler.h"
 
@@ -35,19 +35,6 @@ constexpr ArgbValue kBorder = 0xFFC0D0E0u;
 
 class IxStyler : public IxTest {
 protected:
-    void SetUp() override {
-        kq::ui::resetActiveStyle();
-        xStyles().CurrentStyle = nullptr;
-        xStyles().Dir = (folder_.path() / "Styles").string();
-        std::filesystem::create_directories(xStyles().Dir);
-        xStyles().LoadStyles();
-    }
-    void TearDown() override {
-        xStyles().CurrentStyle = nullptr;
-        xStyles().LoadStyles();
-        kq::ui::resetActiveStyle();
-    }
-
     // Lists the folder with a plain style in front of Night and makes Night active.
     void activateNight() {
         folder_.write("Styles/Aqua.style", "{}");
@@ -72,6 +59,7 @@ protected:
     }
 
     kq::fakes::TempFolder folder_{"kq-ix-styles"};
+    ScratchStyles styles_{folder_};
     tIxSample sample_;
 };
 
