@@ -46,13 +46,7 @@ protected:
     }
 
     // An editable inspector with its border on, bound to the sample.
-    std::unique_ptr<txix> editInspector() {
-        auto ix = makeIx();
-        ix->SetIXType(ixEdit);
-        ix->APplyDefaultStyle();
-        ix->setaObject(&sample_);
-        return ix;
-    }
+    std::unique_ptr<txix> editInspector() { return editable(sample_); }
 
     static QRgb at(txix& ix, const QImage& image, QPoint viewportPos) {
         return image.pixel(ix.viewport()->mapTo(&ix, viewportPos));
