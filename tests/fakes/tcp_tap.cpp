@@ -1,7 +1,6 @@
 #include "fakes/tcp_tap.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,23 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "fakes/loopback_socket.h"
+
 namespace kq::fakes {
 
 namespace {
 
 constexpr std::size_t kMaxHead = 64u * 1024u;
 constexpr std::size_t kMaxHeads = 10000;
-
-bool sendAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 sockaddr_in loopbackAddress(const std::string& host, int port) {
     sockaddr_in address{};
@@ -47,20 +37,8 @@ TcpTap::~TcpTap() {
 
 bool TcpTap::start(int port) {
     if (listener_ >= 0) return false;
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) return false;
-    int yes = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address = loopbackAddress(host_, port);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 64) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(wake_, O_CLOEXEC) != 0) {
-        ::close(listener_);
-        listener_ = -1;
-        return false;
-    }
+    if (!listenWithWake(address, listener_, wake_)) return false;
     port_ = ntohs(address.sin_port);
     stopping_ = false;
     acceptor_ = std::thread([this] { acceptLoop(); });

@@ -20,7 +20,6 @@
 #include "xlib/ui/icons/inspector_icons.h"
 #include "xlib/ui/icons/txicons.h"
 
-using kq::fakes::FakeFileService;
 using kq::fakes::TempFolder;
 
 namespace {
@@ -46,33 +45,17 @@ std::string imageOf(const std::string& href, const std::string& attribute = "xli
     return "<image x=\"0\" y=\"0\" width=\"8\" height=\"8\" " + attribute + "=\"" + href + "\"/>";
 }
 
-class IconBounds : public IconTest {
+class IconBounds : public ServedIconTest {
 protected:
     void SetUp() override {
         IconTest::SetUp();
         ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
         server_.write("icons/txfstv/folder.svg", svgOf("#123456"));
-        ASSERT_TRUE(fake_.start());
-        host_ = "127.0.0.1:" + std::to_string(fake_.port());
-        kq::services::setIconServerSettings(
-            {.host = host_, .serviceUri = fake_.serviceUri(), .caFile = fake_.certFile()});
+        serve();
     }
-
-    std::unique_ptr<txIcons> open() {
-        auto icons = std::make_unique<txIcons>();
-        kq::ui::loadInspectorIcons(*icons);
-        return icons;
-    }
-    std::string urlOf(const std::string& file) const {
-        return "https://" + host_ + "/icons/txfstv/" + file;
-    }
-    std::string cached(const std::string& file) const { return host_ + "/icons/txfstv/" + file; }
 
     TempFolder local_{"kq-icons-local"};
     const std::string fifo_ = (local_ / "pipe").string();
-    TempFolder server_{"kq-icons-server"};
-    FakeFileService fake_{{.root = server_.path(), .pathMap = {"/libx=d:\\libx"}, .tls = true}};
-    std::string host_;
 };
 
 struct Served {

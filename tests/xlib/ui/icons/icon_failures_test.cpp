@@ -19,8 +19,6 @@
 #include "xlib/ui/icons/inspector_icons.h"
 #include "xlib/ui/icons/txicons.h"
 
-using kq::fakes::FakeFileService;
-using kq::fakes::TempFolder;
 using Kind = kq::http::TransportFailure::Kind;
 using namespace std::chrono_literals;
 
@@ -38,41 +36,15 @@ constexpr kq::http::Timeouts kTight{
     .stall = 1000ms,
 };
 
-class IconFailures : public IconTest {
+class IconFailures : public ServedIconTest {
 protected:
     void SetUp() override {
         IconTest::SetUp();
         for (const std::string& file : kSetFiles) {
             server_.write("icons/txfstv/" + file, svgOf("#123456"));
         }
-        ASSERT_TRUE(fake_.start());
-        host_ = "127.0.0.1:" + std::to_string(fake_.port());
-        kq::services::setIconServerSettings(
-            {.host = host_, .serviceUri = fake_.serviceUri(), .caFile = fake_.certFile()});
+        serve();
     }
-
-    // A store as an inspector makes one.
-    std::unique_ptr<txIcons> open() {
-        auto icons = std::make_unique<txIcons>();
-        kq::ui::loadInspectorIcons(*icons);
-        return icons;
-    }
-
-    std::string urlOf(const std::string& file) const {
-        return "https://" + host_ + "/icons/txfstv/" + file;
-    }
-    std::string cached(const std::string& file) const { return host_ + "/icons/txfstv/" + file; }
-    std::size_t requestsFor(const std::string& operation) {
-        std::size_t n = 0;
-        for (const std::string& entry : fake_.log().entries()) {
-            n += entry == "POST /api/FS/" + operation;
-        }
-        return n;
-    }
-
-    TempFolder server_{"kq-icons-server"};
-    FakeFileService fake_{{.root = server_.path(), .pathMap = {"/libx=d:\\libx"}, .tls = true}};
-    std::string host_;
 };
 
 bool anyRecordHolds(const LogCapture& log, const std::string& text) {

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -21,6 +22,7 @@
 #include "platform/http/curl_global.h"
 #include "xlib/services/files/icon_url.h"
 #include "xlib/settings/exe_folder.h"
+#include "xlib/ui/icons/inspector_icons.h"
 #include "xlib/ui/icons/txicons.h"
 
 class IconTest : public ::testing::Test {
@@ -100,4 +102,42 @@ private:
     static inline char* argv_[] = {arg0_, nullptr};
     static inline std::unique_ptr<QApplication> app_;
     static inline std::unique_ptr<kq::http::CurlGlobal> curl_;
+};
+
+// An icon server for the test: a TLS file service over server_, made the icon server by serve().
+// A test writes the server's files, then serves them.
+class ServedIconTest : public IconTest {
+protected:
+    // Starts the service and makes it the icon server.
+    void serve() {
+        ASSERT_TRUE(fake_.start());
+        host_ = "127.0.0.1:" + std::to_string(fake_.port());
+        kq::services::setIconServerSettings(
+            {.host = host_, .serviceUri = fake_.serviceUri(), .caFile = fake_.certFile()});
+    }
+
+    // A store as an inspector makes one.
+    std::unique_ptr<txIcons> open() {
+        auto icons = std::make_unique<txIcons>();
+        kq::ui::loadInspectorIcons(*icons);
+        return icons;
+    }
+
+    std::string urlOf(const std::string& file) const {
+        return "https://" + host_ + "/icons/txfstv/" + file;
+    }
+    std::string cached(const std::string& file) const { return host_ + "/icons/txfstv/" + file; }
+    // The requests of one listing operation ("GetItems") the service received.
+    std::size_t requestsFor(const std::string& operation) {
+        std::size_t n = 0;
+        for (const std::string& entry : fake_.log().entries()) {
+            n += entry == "POST /api/FS/" + operation;
+        }
+        return n;
+    }
+
+    kq::fakes::TempFolder server_{"kq-icons-server"};
+    kq::fakes::FakeFileService fake_{
+        {.root = server_.path(), .pathMap = {"/libx=d:\\libx"}, .tls = true}};
+    std::string host_;
 };

@@ -16,8 +16,6 @@
 #include "xlib/ui/icons/inspector_icons.h"
 #include "xlib/ui/icons/txicons.h"
 
-using kq::fakes::FakeFileService;
-using kq::fakes::TempFolder;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -39,7 +37,7 @@ struct Inspector {
     }
 };
 
-class IconListing : public IconTest {
+class IconListing : public ServedIconTest {
 protected:
     void SetUp() override {
         IconTest::SetUp();
@@ -48,10 +46,7 @@ protected:
         }
         server_.write("icons/txfstv/sub/deep.svg", svgOf("#4a7ab8"));
         server_.write("icons/other/x.svg", svgOf("#000000"));
-        ASSERT_TRUE(fake_.start());
-        host_ = "127.0.0.1:" + std::to_string(fake_.port());
-        kq::services::setIconServerSettings(
-            {.host = host_, .serviceUri = fake_.serviceUri(), .caFile = fake_.certFile()});
+        serve();
     }
 
     // A store made and loaded as an inspector makes and loads its own.
@@ -61,18 +56,6 @@ protected:
         kq::ui::loadInspectorIcons(*inspector->store);
         return inspector;
     }
-
-    std::size_t requestsFor(const std::string& operation) {
-        std::size_t n = 0;
-        for (const std::string& entry : fake_.log().entries()) {
-            n += entry == "POST /api/FS/" + operation;
-        }
-        return n;
-    }
-
-    TempFolder server_{"kq-icons-listing-server"};
-    FakeFileService fake_{{.root = server_.path(), .pathMap = {"/libx=d:\\libx"}, .tls = true}};
-    std::string host_;
 };
 
 TEST_F(IconListing, OneLoadListsTheSetOnce) {

@@ -13,9 +13,6 @@
 #include "xlib/ui/icons/inspector_icons.h"
 #include "xlib/ui/icons/txicons.h"
 
-using kq::fakes::FakeFileService;
-using kq::fakes::TempFolder;
-
 namespace {
 
 int readyCount = 0;
@@ -23,7 +20,7 @@ void countReady(QObject*) {
     ++readyCount;
 }
 
-class IconStore : public IconTest {
+class IconStore : public ServedIconTest {
 protected:
     void SetUp() override {
         IconTest::SetUp();
@@ -34,10 +31,7 @@ protected:
         server_.write("icons/txfstv/notes.txt", "not an icon");
         server_.write("icons/txfstv/anim.json", R"({"v":"5.7","layers":[]})");
         server_.write("icons/other/x.svg", svgOf("#000000"));
-        ASSERT_TRUE(fake_.start());
-        host_ = "127.0.0.1:" + std::to_string(fake_.port());
-        kq::services::setIconServerSettings(
-            {.host = host_, .serviceUri = fake_.serviceUri(), .caFile = fake_.certFile()});
+        serve();
         readyCount = 0;
     }
 
@@ -54,11 +48,6 @@ protected:
         return static_cast<std::size_t>(
             std::count(entries.begin(), entries.end(), "POST /api/FS/GetItems"));
     }
-    std::string cached(const std::string& path) const { return host_ + "/icons/txfstv/" + path; }
-
-    TempFolder server_{"kq-icons-server"};
-    FakeFileService fake_{{.root = server_.path(), .pathMap = {"/libx=d:\\libx"}, .tls = true}};
-    std::string host_;
 };
 
 TEST_F(IconStore, OpeningASetDownloadsEachIconOnceAndTheNextRunNothing) {

@@ -27,13 +27,6 @@ protected:
         kq::refl::classRegistry().add<tIxRow>();
     }
 
-    std::unique_ptr<txix> editable(QObject& object) {
-        auto ix = makeIx();
-        ix->SetIXType(ixEdit);
-        ix->APplyDefaultStyle();
-        ix->setaObject(&object);
-        return ix;
-    }
     // Opens the value editor of `node`, puts `text` in and accepts it.
     static void typeInto(txix& ix, txNode* node, const QString& text, int column = 1) {
         ix.editItem(node, column);

@@ -28,6 +28,14 @@ protected:
         ix->resize(400, 300);
         return ix;
     }
+    // An editable inspector in the default style, bound to `object`.
+    std::unique_ptr<txix> editable(QObject& object) {
+        auto ix = makeIx();
+        ix->SetIXType(kq::ui::ix::ixEdit);
+        ix->APplyDefaultStyle();
+        ix->setaObject(&object);
+        return ix;
+    }
 
     static QStringList rootNames(const txix& ix) {
         QStringList names;

@@ -28,13 +28,6 @@ using namespace kq::ui::ix;
 
 class Keyboard : public IxTest {
 protected:
-    std::unique_ptr<txix> editable(QObject& object) {
-        auto ix = makeIx();
-        ix->SetIXType(ixEdit);
-        ix->APplyDefaultStyle();
-        ix->setaObject(&object);
-        return ix;
-    }
     static void key(QWidget& w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier,
                     const QString& text = QString()) {
         QKeyEvent press(QEvent::KeyPress, k, mods, text);

@@ -1,12 +1,12 @@
 // The inspector's colours taken from the styler's active style: read back from the inspector and
 // from its picture.
 
-#include <filesystem>
 #include <functional>
 
 #include "fakes/temp_folder.h"
 #include "ix_fixture.h"
 #include "ix_fixtures.h"
+#include "tests/xlib/ui/style/scratch_styles.h"
 #include "xlib/ui/style/style_book.h"
 #include "xlib/ui/style/txstyler.h"
 
@@ -35,19 +35,6 @@ constexpr ArgbValue kBorder = 0xFFC0D0E0u;
 
 class IxStyler : public IxTest {
 protected:
-    void SetUp() override {
-        kq::ui::resetActiveStyle();
-        xStyles().CurrentStyle = nullptr;
-        xStyles().Dir = (folder_.path() / "Styles").string();
-        std::filesystem::create_directories(xStyles().Dir);
-        xStyles().LoadStyles();
-    }
-    void TearDown() override {
-        xStyles().CurrentStyle = nullptr;
-        xStyles().LoadStyles();
-        kq::ui::resetActiveStyle();
-    }
-
     // Lists the folder with a plain style in front of Night and makes Night active.
     void activateNight() {
         folder_.write("Styles/Aqua.style", "{}");
@@ -59,19 +46,14 @@ protected:
     }
 
     // An editable inspector with its border on, bound to the sample.
-    std::unique_ptr<txix> editInspector() {
-        auto ix = makeIx();
-        ix->SetIXType(ixEdit);
-        ix->APplyDefaultStyle();
-        ix->setaObject(&sample_);
-        return ix;
-    }
+    std::unique_ptr<txix> editInspector() { return editable(sample_); }
 
     static QRgb at(txix& ix, const QImage& image, QPoint viewportPos) {
         return image.pixel(ix.viewport()->mapTo(&ix, viewportPos));
     }
 
     kq::fakes::TempFolder folder_{"kq-ix-styles"};
+    ScratchStyles styles_{folder_};
     tIxSample sample_;
 };
 

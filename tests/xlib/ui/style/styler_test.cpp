@@ -11,6 +11,7 @@
 #include "fakes/temp_folder.h"
 #include "support/log_capture.h"
 #include "tests/xlib/ui/controls/kit_fixture.h"
+#include "tests/xlib/ui/style/scratch_styles.h"
 #include "xlib/ui/controls/button.h"
 #include "xlib/ui/style/txstyler.h"
 
@@ -57,19 +58,6 @@ std::size_t count(const LogCapture& capture, const std::string& logClass, TxLogL
 
 class Styler : public KitTest {
 protected:
-    void SetUp() override {
-        kq::ui::resetActiveStyle();
-        xStyles().CurrentStyle = nullptr;
-        xStyles().Dir = (folder_.path() / "Styles").string();
-        std::filesystem::create_directories(xStyles().Dir);
-        xStyles().LoadStyles();
-    }
-    void TearDown() override {
-        xStyles().CurrentStyle = nullptr;
-        xStyles().LoadStyles();
-        kq::ui::resetActiveStyle();
-    }
-
     void style(const std::string& file, const std::string& text) {
         folder_.write("Styles/" + file, text);
     }
@@ -87,6 +75,7 @@ protected:
     }
 
     kq::fakes::TempFolder folder_{"kq-styles"};
+    ScratchStyles styles_{folder_};
 };
 
 TEST_F(Styler, TheFolderIsListedByTheNamingRules) {
