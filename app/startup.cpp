@@ -251,7 +251,6 @@ void Program::shutdown() {
                         .ok();
                 });
         }
-        kq::device::freeKQZ();
         kq::ui::stopIconStore();
         kq::core::shutdownThreadManager();
         kq::device::shutdownDeviceSettings();

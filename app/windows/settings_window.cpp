@@ -230,15 +230,19 @@ txix* TCFGForm::CreateIX(QObject* aobject) {
     return x;
 }
 
-QString TCFGForm::RefusalText() const {
-    if (!ix) return QString();
+kq::ui::txNode* TCFGForm::RefusedNode() const {
+    if (!ix) return nullptr;
     for (kq::ui::txNode* node : ix->allNodes()) {
-        const auto& d = node->data();
-        if (d.refusedReason.isEmpty()) continue;
-        return QStringLiteral("%1: \"%2\" is %3")
-            .arg(node->text(0), d.refusedText, d.refusedReason);
+        if (!node->data().refusedReason.isEmpty()) return node;
     }
-    return QString();
+    return nullptr;
+}
+
+QString TCFGForm::RefusalText() const {
+    const kq::ui::txNode* node = RefusedNode();
+    if (!node) return QString();
+    const auto& d = node->data();
+    return QStringLiteral("%1: \"%2\" is %3").arg(node->text(0), d.refusedText, d.refusedReason);
 }
 
 void TCFGForm::showRefusal(const QString& text) {
@@ -255,11 +259,7 @@ void TCFGForm::showRefusal(const QString& text) {
 }
 
 bool TCFGForm::HasRefusedValue() const {
-    if (!ix) return false;
-    for (kq::ui::txNode* node : ix->allNodes()) {
-        if (!node->data().refusedReason.isEmpty()) return true;
-    }
-    return false;
+    return RefusedNode() != nullptr;
 }
 
 void TCFGForm::bOKClick() {

@@ -10,6 +10,9 @@
 
 class txix;
 class TMF;
+namespace kq::ui {
+class txNode;
+}
 
 // The settings window "Settings": the switch settings CFG (host, port, polling on or off, the
 // polling interval) in a property inspector over a button bar with OK and Cancel.
@@ -70,6 +73,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The first node of the inspector that shows a refused value; null when none does.
+    kq::ui::txNode* RefusedNode() const;
     // Shows (or clears) the reason OK was refused.
     void showRefusal(const QString& text);
     // The columns fitted to the names and values shown, the same at every opening.

@@ -13,9 +13,7 @@ namespace kq::services {
 namespace {
 
 bool lessIgnoringCase(std::string_view a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return kq::text::lowerAscii(x) < kq::text::lowerAscii(y);
-    });
+    return kq::text::compareNoCase(a, b) < 0;
 }
 
 struct ModelTableSlot {

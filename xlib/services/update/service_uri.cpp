@@ -8,10 +8,6 @@ namespace kq::services {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // A dotted IPv4 address: four decimal parts of 0 to 255.
 bool isDottedQuad(std::string_view text, int& first) {
     int parts = 0;
@@ -40,9 +36,9 @@ bool isDottedQuad(std::string_view text, int& first) {
 std::string uriHost(std::string_view uri) {
     const std::string lower = kq::text::lowerAscii(uri);
     std::size_t start = 0;
-    if (startsWith(lower, "https://")) {
+    if (kq::text::startsWithNoCase(lower, "https://")) {
         start = 8;
-    } else if (startsWith(lower, "http://")) {
+    } else if (kq::text::startsWithNoCase(lower, "http://")) {
         start = 7;
     } else {
         return {};
@@ -69,10 +65,9 @@ bool isLoopbackHost(std::string_view host) {
 }
 
 std::string updateServiceProblem(std::string_view uri) {
-    const std::string lower = kq::text::lowerAscii(uri);
     const std::string host = uriHost(uri);
     if (host.empty()) return "it is not an http:// or https:// URI with a host";
-    if (startsWith(lower, "https://") || isLoopbackHost(host)) return {};
+    if (kq::text::startsWithNoCase(uri, "https://") || isLoopbackHost(host)) return {};
     return "plain http:// is accepted only for a service on this machine (localhost, 127.x.x.x, "
            "[::1]); a service elsewhere must be https://";
 }
