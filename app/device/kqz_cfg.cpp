@@ -1,11 +1,13 @@
 #include "app/device/kqz_cfg.h"
 
+#include "app/device/device_host.h"
 #include "zorv/client/tlogtest.h"
 
 tKQZCFG::tKQZCFG() = default;
 
 bool tKQZCFG::Load() {
     const int before = port();
+    const QString hostBefore = host();
     const bool loaded = TAO::Load();
     const int read = port();
     if (read < kMinPort || read > kMaxPort) {
@@ -14,7 +16,27 @@ bool tKQZCFG::Load() {
                                                  QString::number(before) + " is kept");
         setport(before);
     }
+    const QString readHost = host();
+    const kq::device::DeviceHost checked = kq::device::checkDeviceHost(readHost);
+    if (!checked.problem.isEmpty()) {
+        kq::log::zorvOf(*this).error("host", '"' + readHost + "\" is " + checked.problem + "; \"" +
+                                                 hostBefore + "\" is kept");
+        sethost(hostBefore);
+    } else if (checked.host != readHost) {
+        sethost(checked.host);
+    }
     return loaded;
+}
+
+void tKQZCFG::assign(const tKQZCFG& from) {
+    if (&from == this) return;
+    // All at once: a poller reading host and port never sees one old and one new.
+    std::scoped_lock lock(mutex_, from.mutex_);
+    host_ = from.host_;
+    port_ = from.port_;
+    name_ = from.name_;
+    enablePolling_ = from.enablePolling_;
+    pollMS_ = from.pollMS_;
 }
 
 QString tKQZCFG::host() const {

@@ -30,9 +30,13 @@ public:
 
     tKQZCFG();
 
-    // TAO::Load, then refuses a port outside 1..65535: that is logged and the port keeps the
-    // value it had before reading (the default on the first read).
+    // TAO::Load, then refuses a port outside 1..65535 and a host that names no host
+    // (kq::device::checkDeviceHost): each is logged and keeps the value it had before reading
+    // (the default on the first read). A bare IPv6 address is put in brackets.
     bool Load();
+    // Takes the settings of `from` (host, port, name, polling), as the settings window's OK
+    // does with the copy it edited.
+    void assign(const tKQZCFG& from);
 
     QString host() const;
     void sethost(const QString& value);

@@ -245,8 +245,6 @@ void TMF::AlignControls() {
     const int W = width();
     const int H = height();
     rtop->setGeometry(0, 0, W, kTitleHeight);
-    lbTitle->move(kToolMargin, 0);
-    lbTitle->resize(lbTitle->sizeHint().width(), kTitleHeight);
     // Right-aligned tool buttons stack leftwards from the right edge; hidden ones take no room.
     int right = W;
     for (tToolbarButton* b : {bCFG, bUpdate}) {
@@ -261,6 +259,11 @@ void TMF::AlignControls() {
         right -= updateButton->width();
         updateButton->setGeometry(right, 0, updateButton->width(), kTitleHeight);
     }
+    // The title takes what is left of the bar, a margin from the buttons.
+    lbTitle->SetxText(
+        title_.fitted(QFontMetricsF(lbTitle->DrawFont()), right - kToolMargin - kToolMargin));
+    lbTitle->move(kToolMargin, 0);
+    lbTitle->resize(lbTitle->sizeHint().width(), kTitleHeight);
 
     sb->setGeometry(0, H - kStatusHeight, W, kStatusHeight);
     lbs->move(kToolMargin, 0);
@@ -370,7 +373,7 @@ void TMF::RemoveButtons() {
 void TMF::start() {
     if (!CFG) {
         zorvOf(*this).error("start", QStringLiteral("no device settings"));
-        lbTitle->SetxText(QStringLiteral("Not connected"));
+        title_.setText(QStringLiteral("Not connected"));
         AlignControls();
         return;
     }
@@ -402,12 +405,13 @@ bool TMF::Connect() {
 }
 
 void TMF::ShowDevice(bool connected) {
-    const QString title = connected ? KQZ->Device()->GetInfo() + QStringLiteral(" (") +
-                                          KQZ->Device()->mac() + QStringLiteral(")")
-                                    : QStringLiteral("Not connected");
-    lbTitle->SetxText(title);
+    if (connected) {
+        title_.setDevice(KQZ->Device()->GetInfo(), KQZ->Device()->mac());
+    } else {
+        title_.setText(QStringLiteral("Not connected"));
+    }
     // The device the window now speaks for, in the log too.
-    zorvOf(*this).Send("title", title, xNormal);
+    zorvOf(*this).Send("title", title_.full(), xNormal);
     AlignControls();
 }
 

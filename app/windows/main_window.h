@@ -14,6 +14,7 @@
 
 #include "app/windows/image_control.h"
 #include "app/windows/switch_button.h"
+#include "app/windows/title_text.h"
 #include "app/windows/toolbar_button.h"
 #include "xlib/ui/controls/label.h"
 #include "xlib/ui/controls/rectangle.h"
@@ -150,6 +151,7 @@ private:
     void AfterWaits();
 
     double rsRotation_ = 0;
+    kq::windows::TitleText title_;  // what lbTitle shows, fitted left of the buttons
     std::vector<std::unique_ptr<tSWB>> retired_;
     QPointer<tKQZ> readStateOf_;  // connected while a wait was served; its state is read after
     QTimer* afterWaitsTimer_;

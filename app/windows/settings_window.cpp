@@ -1,13 +1,18 @@
 #include "app/windows/settings_window.h"
 
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QScrollBar>
 #include <QShowEvent>
 
+#include "app/device/device_host.h"
 #include "app/device/kqz_cfg.h"
 #include "app/device/kqz_globals.h"
 #include "app/windows/main_window.h"
+#include "xlib/core/file_replace.h"
+#include "xlib/settings/exe_folder.h"
 #include "xlib/ui/inspector/ix_types.h"
 #include "xlib/ui/inspector/txix.h"
 #include "zorv/client/tlogtest.h"
@@ -47,7 +52,7 @@ tToolbarButton* BarButton(QWidget* parent, const QString& text, QPoint at) {
 
 }  // namespace
 
-TCFGForm::TCFGForm(QWidget* parent) : QWidget(parent) {
+TCFGForm::TCFGForm(QWidget* parent) : QWidget(parent), edited_(std::make_unique<tKQZCFG>()) {
     setWindowTitle(QStringLiteral("Settings"));
     resize(kClientSize);
     setAutoFillBackground(true);
@@ -133,6 +138,7 @@ void TCFGForm::showEvent(QShowEvent* event) {
 
 void TCFGForm::FormShow() {
     ++Tag;
+    takeSettings();
     if (Tag == 1) {
         init();
     } else if (ix) {
@@ -156,12 +162,26 @@ void TCFGForm::fitColumns() {
     ix->measureShown();
 }
 
+void TCFGForm::takeSettings() {
+    if (CFG) edited_->assign(*CFG);
+    showNote(QString());
+    // Shows the copy's values; the refusals of edits dropped earlier go with their nodes.
+    if (ix) ix->reload();
+}
+
 void TCFGForm::init() {
     if (!CFG) {
         kq::log::zorvOf(*this).error("init", QStringLiteral("no device settings"));
         return;
     }
-    ix = CreateIX(CFG);
+    ix = CreateIX(edited_.get());
+    // The host goes into the device's URL as it is: it must be a host and nothing more.
+    ix->onCheckValue = [](kq::ui::txNode* node, QString& text) {
+        if (node->text(0) != QLatin1String("host")) return QString();
+        const kq::device::DeviceHost checked = kq::device::checkDeviceHost(text);
+        if (checked.problem.isEmpty()) text = checked.host;
+        return checked.problem;
+    };
     // From the keyboard: the inspector first, its first row current, then OK and Cancel.
     QWidget::setTabOrder(ix, bOK);
     QWidget::setTabOrder(bOK, bCancel);
@@ -171,7 +191,7 @@ void TCFGForm::init() {
     ix->setFocus(Qt::OtherFocusReason);
     // A refusal edited away takes its note with it.
     ix->onFinishEditing = [this](txix*) {
-        if (lbRefused->isVisible() && !HasRefusedValue()) showRefusal(QString());
+        if (lbRefused->isVisible() && !HasRefusedValue()) showNote(QString());
     };
 }
 
@@ -245,13 +265,13 @@ QString TCFGForm::RefusalText() const {
     return QStringLiteral("%1: \"%2\" is %3").arg(node->text(0), d.refusedText, d.refusedReason);
 }
 
-void TCFGForm::showRefusal(const QString& text) {
-    if (text.isEmpty()) {
+void TCFGForm::showNote(const QString& full) {
+    if (full.isEmpty()) {
         lbRefused->clear();
+        lbRefused->setToolTip(QString());
         lbRefused->hide();
         return;
     }
-    const QString full = QStringLiteral("Not saved. %1").arg(text);
     lbRefused->setToolTip(full);
     lbRefused->setText(
         lbRefused->fontMetrics().elidedText(full, Qt::ElideRight, lbRefused->width()));
@@ -262,28 +282,46 @@ bool TCFGForm::HasRefusedValue() const {
     return RefusedNode() != nullptr;
 }
 
+QString TCFGForm::SaveFailure(const std::string& error) const {
+    const QString file = edited_->getfn();
+    const QString shown = QDir(kq::settings::executableFolder()).relativeFilePath(file);
+    if (kq::core::isWriteProtected(QFile::encodeName(file).toStdString()))
+        return QStringLiteral("%1 is read-only").arg(shown);
+    // Save says "<what> <full path>: <why>"; the note names the file as the user knows it, and
+    // why.
+    const QString text = QString::fromStdString(error);
+    const QString at = file + QStringLiteral(": ");
+    const qsizetype why = text.indexOf(at);
+    if (why < 0) return text;
+    return shown + QStringLiteral(": ") + text.mid(why + at.size());
+}
+
 void TCFGForm::bOKClick() {
     // An edit still open is taken first, as leaving the inspector takes it.
     if (ix) ix->StopEditing(true);
     if (HasRefusedValue()) {
         // The refusal stays in view; nothing is saved or restarted until it is edited away.
         kq::log::zorvOf(*this).warn("OK", QStringLiteral("a value was refused; nothing saved"));
-        showRefusal(RefusalText());
+        showNote(QStringLiteral("Not saved. %1").arg(RefusalText()));
         return;
     }
-    showRefusal(QString());
-    if (CFG) CFG->Save();  // a failure is logged by Save; the connection restarts anyway
+    // Saved first: settings that did not reach the file are not used either, so the panel and
+    // the next start agree. Save logs the failure.
+    std::string error;
+    if (!edited_->Save(error)) {
+        showNote(QStringLiteral("Not saved: %1").arg(SaveFailure(error)));
+        return;
+    }
+    showNote(QString());
+    if (CFG) CFG->assign(*edited_);
     close();
     if (MF) MF->start();
 }
 
 void TCFGForm::bCancelClick() {
+    // The copy is dropped: CFG, the file and the connection stay as they are.
     if (ix) ix->StopEditing(false);
-    // A missing file changes nothing; the window closes either way.
-    if (CFG) CFG->Load();
-    // The inspector shows what CFG now holds, without refusals of the dropped edits.
-    if (ix) ix->reload();
-    showRefusal(QString());
+    showNote(QString());
     close();
 }
 

@@ -4,26 +4,30 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <memory>
 
 #include "app/windows/toolbar_button.h"
 #include "xlib/ui/controls/rectangle.h"
 
 class txix;
 class TMF;
+class tKQZCFG;
 namespace kq::ui {
 class txNode;
 }
 
-// The settings window "Settings": the switch settings CFG (host, port, polling on or off, the
+// The settings window "Settings": the switch settings (host, port, polling on or off, the
 // polling interval) in a property inspector over a button bar with OK and Cancel.
 //
-// The inspector writes every accepted value into CFG at once; CFG is shared with the rest of the
-// program, so a host or port edited here reaches the poller's next request. OK saves the settings
-// file, closes the window and restarts the main window's device connection; Cancel reads the
-// file back into CFG and closes the window. Closing it otherwise keeps the edits in memory,
-// unsaved. A value that does not convert (or a port outside 1..65535) is refused in the
-// inspector: CFG keeps its value, and OK writes nothing while a refusal is shown; the bar then
-// says why the window stayed open.
+// The inspector edits a copy of CFG, taken afresh at every opening: nothing typed here reaches
+// the running panel before OK. OK saves the copy to the settings file, then makes it CFG,
+// closes the window and restarts the main window's device connection. Cancel, Escape and
+// closing the window drop the copy: CFG, the file and the connection stay as they were.
+// A value that does not convert, a port outside 1..65535, a negative polling interval or a host
+// that names no host (kq::device::checkDeviceHost; a bare IPv6 address is put in brackets) is
+// refused in the inspector, and OK writes nothing while a refusal is shown. When OK writes
+// nothing, because of a refusal or because the file could not be saved, the window stays open
+// and its note line says why ("Not saved: CFG/(tKQZCFG).json is read-only").
 //
 // The keyboard: the inspector has the focus when the window opens (Up and Down pick a row,
 // Enter, F2 or typing edit its value); Tab goes on to OK and Cancel, which Space or Enter
@@ -54,6 +58,8 @@ public:
     bool HasRefusedValue() const;
     // The refusal the window shows, as "port: "70000" is outside 1..65535"; empty when none.
     QString RefusalText() const;
+    // The settings the inspector edits: a copy of CFG until OK.
+    tKQZCFG* Edited() const { return edited_.get(); }
 
     // Controls. `ix` is null until the first show.
     QScrollArea* sb;
@@ -61,7 +67,8 @@ public:
     txRectangle* Rectangle1;
     tToolbarButton* bOK;
     tToolbarButton* bCancel;
-    // In the button bar, left of OK: why OK did not close the window.
+    // In the button bar, left of OK: why OK did not close the window (a refused value, a failed
+    // save).
     QLabel* lbRefused;
     txix* ix = nullptr;
     // Counts the shows.
@@ -75,12 +82,17 @@ protected:
 private:
     // The first node of the inspector that shows a refused value; null when none does.
     kq::ui::txNode* RefusedNode() const;
-    // Shows (or clears) the reason OK was refused.
-    void showRefusal(const QString& text);
+    // Shows `text` in the note line, or clears it when empty.
+    void showNote(const QString& text);
+    // The note after a failed save, from Save's reason.
+    QString SaveFailure(const std::string& error) const;
+    // The copy takes CFG's values; the inspector shows them, without an earlier refusal.
+    void takeSettings();
     // The columns fitted to the names and values shown, the same at every opening.
     void fitColumns();
 
     QVBoxLayout* contentLayout_;
+    std::unique_ptr<tKQZCFG> edited_;
 };
 
 // The program's settings window; made and freed by the start-up, beside the main window.

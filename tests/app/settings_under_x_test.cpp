@@ -4,7 +4,8 @@
 // holds the new port and the title names the second device (the window logs the title it shows;
 // the test reads it at the fake log broker). The same by keyboard alone once the window is open:
 // arrows to the port, typing starts the edit, Enter takes it, Tab to OK and Enter; and Escape
-// twice (the edit, then the window) writes nothing. Skipped when xvfb-run or xdotool is missing.
+// twice (the edit, then the window) writes nothing. And a port taken with Enter, then Escape
+// without OK: the panel never asks the other device. Skipped when xvfb-run or xdotool is missing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -214,6 +215,18 @@ protected:
             .has_value();
     }
 
+    // The device requests of a fake with this path ("/get", "/csinfo").
+    static std::size_t asked(const kq::fakes::FakeSwitchDevice& device, const std::string& path) {
+        const auto entries = device.log().entries();
+        return std::size_t(std::count(entries.begin(), entries.end(), path));
+    }
+
+    // Until the panel has polled the first device `polls` more times.
+    bool morePolls(std::size_t polls) {
+        const std::size_t from = asked(first_, "/get");
+        return waitUntil([&] { return asked(first_, "/get") >= from + polls; }, kStepBound, 50ms);
+    }
+
     std::string settingsFile() const {
         return readFile((dir_ / "CFG" / "(tKQZCFG).json").string());
     }
@@ -324,6 +337,39 @@ TEST_F(SettingsUnderX, KeyboardOnlyPortEnterTabOkThenEscapeTwiceWritesNothing) {
     std::this_thread::sleep_for(500ms);  // a restart, were there one, would ask the first device
     EXPECT_EQ(settingsFile(), expected);
     EXPECT_EQ(first_.log().entries().size(), firstAsked);
+
+    quit();
+    const auto code = program_->waitExit(kStepBound);
+    ASSERT_TRUE(code) << "the program did not end";
+    EXPECT_EQ(*code, 0) << errors();
+}
+
+// The second device's port typed in and taken with Enter, some polls' time, then Escape: the
+// window edits a copy, so the panel never asks the second device and the file stays as it was.
+TEST_F(SettingsUnderX, PortEnterWaitEscapeAsksNothingOfTheOtherDevice) {
+    writeSettings(first_.port());
+    const std::string file = settingsFile();
+    launch();
+    ASSERT_TRUE(titleShown("KQZ fake switch (02:00:00:00:4b:5a)")) << errors();
+    const std::string main = window("KQ3 Switch");
+    ASSERT_FALSE(main.empty());
+
+    const std::string settings = openSettings(main);
+    ASSERT_FALSE(settings.empty()) << "the gear did not open the settings window";
+    keys({"Home", "Down", "Down", "Down"});
+    ASSERT_TRUE(xdo({"type", "--delay", "40", std::to_string(second_.port())}));
+    keys({"Return"});
+    picture(settings, "settings_port_taken_x.png");
+    // The panel polls once a second: time enough for an edit that reached it to show.
+    EXPECT_TRUE(morePolls(3)) << "the panel stopped polling the first device";
+    EXPECT_EQ(second_.log().size(), 0u) << "the panel asked the other device before OK";
+
+    keys({"Escape"});
+    EXPECT_TRUE(waitUntil([&] { return !visible("Settings"); }, kStepBound, 100ms))
+        << "Escape closes the window";
+    EXPECT_TRUE(morePolls(2));
+    EXPECT_EQ(second_.log().size(), 0u) << "the panel asked the other device after Escape";
+    EXPECT_EQ(settingsFile(), file);
 
     quit();
     const auto code = program_->waitExit(kStepBound);

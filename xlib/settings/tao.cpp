@@ -62,6 +62,11 @@ bool TAO::Load() {
 
 bool TAO::Save() {
     std::string error;
+    return Save(error);
+}
+
+bool TAO::Save(std::string& error) {
+    error.clear();
     try {
         const QString file = settingsFile(error);
         if (error.empty() && kq::core::saveFileContents(QFile::encodeName(file).toStdString(),

@@ -64,6 +64,8 @@ public:
     // forbid us to write it (kq::core::isWriteProtected) is left as it is.
     // A failure is logged "AO.Save" at error level on this class's logger.
     bool Save();
+    // Save, with the reason of a failure in `error` for a caller that shows it.
+    bool Save(std::string& error);
 
 private:
     // getfn, with the reason when the folder "CFG" cannot be made.

@@ -33,19 +33,22 @@ protected:
         kq::device::shutdownDeviceSettings();
         kq::settings::setExecutableFolder({});
     }
+    // Writes the settings file and starts the settings from it.
+    void StartFrom(const char* json) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath("CFG"));
+        QFile file(dir.filePath("CFG/(tKQZCFG).json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        file.close();
+        kq::device::startDeviceSettings();
+        ASSERT_NE(CFG, nullptr);
+    }
     QTemporaryDir dir;
 };
 
 TEST_F(DeviceStartup, SettingsComeFromTheFileBesideTheExecutable) {
-    ASSERT_TRUE(QDir(dir.path()).mkpath("CFG"));
-    QFile file(dir.filePath("CFG/(tKQZCFG).json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"AOG":"","EnablePolling":false,"host":"10.0.0.9","name":"",)"
-               R"("PollMS":2000,"port":8080})");
-    file.close();
-
-    kq::device::startDeviceSettings();
-    ASSERT_NE(CFG, nullptr);
+    StartFrom(R"({"AOG":"","EnablePolling":false,"host":"10.0.0.9","name":"",)"
+              R"("PollMS":2000,"port":8080})");
     EXPECT_EQ(CFG->host(), "10.0.0.9");
     EXPECT_EQ(CFG->port(), 8080);
     EXPECT_FALSE(CFG->EnablePolling());
@@ -88,24 +91,11 @@ class SettingsFiles : public DeviceStartup, public ::testing::WithParamInterface
 
 TEST_P(SettingsFiles, UnusableValuesAreRefusedWhenRead) {
     const FileCase& c = GetParam();
-    ASSERT_TRUE(QDir(dir.path()).mkpath("CFG"));
-    QFile file(dir.filePath("CFG/(tKQZCFG).json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(c.json);
-    file.close();
-
     LogCapture capture;
-    kq::device::startDeviceSettings();
-    ASSERT_NE(CFG, nullptr);
+    StartFrom(c.json);
     EXPECT_EQ(CFG->port(), c.port);
     EXPECT_EQ(CFG->PollMS(), c.pollMS);
-    std::size_t records = 0;
-    for (const kq::log::LogRecord& r : capture.records()) {
-        if (r.logClass == "tKQZCFG" && r.level == static_cast<int>(c.level) &&
-            r.text.rfind(c.record, 0) == 0)
-            ++records;
-    }
-    EXPECT_EQ(records, *c.record ? 1u : 0u);
+    EXPECT_EQ(capture.find("tKQZCFG", c.level, c.record).size(), *c.record ? 1u : 0u);
     // The poller made from these settings pauses as they say.
     tKQZ* poller = kq::device::createKQZ();
     EXPECT_EQ(poller->WaitMS(), c.pollMS);
@@ -115,6 +105,54 @@ TEST_P(SettingsFiles, UnusableValuesAreRefusedWhenRead) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsFiles, ::testing::ValuesIn(kFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A host in the file that would make another URL is refused as a bad port is; a bare IPv6
+// address is put in brackets.
+struct FileHostCase {
+    const char* name;
+    const char* json;
+    const char* url;     // the poller's base URL
+    const char* record;  // the start of the error record; empty: none
+};
+
+const FileHostCase kFileHosts[] = {
+    {"Name", R"({"host":"kqz.lan"})", "http://kqz.lan:4747/", ""},
+    {"BareIpv6", R"({"host":"::1"})", "http://[::1]:4747/", ""},
+    {"WithPort", R"({"host":"10.0.0.9:80"})", "http://127.0.0.1:4747/",
+     "host = \"10.0.0.9:80\" is not a host: it holds a port"},
+    {"WithPath", R"({"host":"10.0.0.9/x#","port":8080})", "http://127.0.0.1:8080/",
+     "host = \"10.0.0.9/x#\" is not a host: it holds a path"},
+    {"Empty", R"({"host":""})", "http://127.0.0.1:4747/", "host = \"\" is empty"},
+};
+
+class SettingsFileHosts : public DeviceStartup,
+                          public ::testing::WithParamInterface<FileHostCase> {};
+
+TEST_P(SettingsFileHosts, AHostThatNamesNoHostIsRefusedWhenRead) {
+    const FileHostCase& c = GetParam();
+    LogCapture capture;
+    StartFrom(c.json);
+    EXPECT_EQ(CFG->BaseURL(), c.url);
+    EXPECT_EQ(capture.find("tKQZCFG", TxLogLevel::Error, c.record).size(), *c.record ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsFileHosts, ::testing::ValuesIn(kFileHosts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the settings window's OK hands over: every setting at once.
+TEST(tKQZCFG, AssignTakesEverySetting) {
+    tKQZCFG from;
+    from.sethost("[::1]");
+    from.setport(8080);
+    from.setname("bench");
+    from.setEnablePolling(false);
+    from.setPollMS(3000);
+    tKQZCFG to;
+    to.assign(from);
+    EXPECT_EQ(xj(&to, true), xj(&from, true));
+    to.assign(to);
+    EXPECT_EQ(to.BaseURL(), "http://[::1]:8080/");
+}
 
 TEST_F(DeviceStartup, ThePollerFollowsCFG) {
     kq::device::startDeviceSettings();

@@ -173,14 +173,16 @@ TEST_F(SettingsWindowTest, OkSavesTheFileAndConnectsToTheNewPort) {
     Connected();
     Open();
     Type("port", QString::number(second.port()));
-    EXPECT_EQ(CFG->port(), second.port()) << "taken at once";
+    EXPECT_EQ(form->Edited()->port(), second.port());
+    EXPECT_EQ(CFG->port(), device.port()) << "the panel's settings change with OK only";
     EXPECT_FALSE(QFile::exists(SettingsFile())) << "only OK saves";
+    EXPECT_EQ(second.log().size(), 0u) << "nothing asks the second device before OK";
 
     Click(*form->bOK);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
-    // The port is taken at once, so the running poller may already have asked the second
-    // device for its state; the restart asks it who it is.
+    EXPECT_EQ(CFG->port(), second.port());
+    // The restart asks the second device who it is.
     const auto asked = second.log().entries();
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "/csinfo"), 1) << asked.size();
     EXPECT_EQ(window->lbTitle->getxText(), "KQZ second switch (02:00:00:00:4b:5b)");
@@ -208,42 +210,154 @@ TEST_F(SettingsWindowTest, OkRestartsWithThePollingSettings) {
     EXPECT_EQ(KQZ->WaitMS(), 3000);
 }
 
-struct CancelCase {
+enum class Leave { Cancel, Escape, Frame };
+
+struct LeaveCase {
     const char* name;
-    bool fileSaved;        // a settings file exists before the edit
-    const char* restored;  // host after Cancel
+    bool fileSaved;  // a settings file exists before the edit
+    Leave how;
 };
 
-class SettingsCancelTest : public SettingsWindowTest,
-                           public ::testing::WithParamInterface<CancelCase> {};
+class SettingsLeaveTest : public SettingsWindowTest,
+                          public ::testing::WithParamInterface<LeaveCase> {
+protected:
+    // Lets the running poller ask its device a few more times.
+    void SomePolls() {
+        const std::size_t polls = Count("/get");
+        ASSERT_TRUE(PumpUntil([&] { return Count("/get") >= polls + 3; }));
+    }
+};
 
-TEST_P(SettingsCancelTest, CancelReadsTheFileBack) {
+// The window edits a copy: the second device's port typed in and taken with Enter reaches
+// neither the panel nor the file, and leaving the window without OK drops it.
+TEST_P(SettingsLeaveTest, LeavingWithoutOkLeavesThePanelAsItWas) {
     if (GetParam().fileSaved) WriteFile(Expected(true, "127.0.0.1", 500, device.port()));
     const QByteArray before = FileBytes();
     Connected();
-    Open();
-    // Nothing listens there: the polls in between fail at once.
-    Type("host", "127.0.0.2");
-    EXPECT_EQ(CFG->host(), "127.0.0.2");
     const tKQZ* poller = KQZ;
-
-    Click(*form->bCancel);
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(CFG->host(), GetParam().restored);
-    EXPECT_EQ(FileBytes(), before);
-    EXPECT_EQ(KQZ, poller) << "Cancel restarts nothing";
     Open();
-    EXPECT_EQ(Shown("host"), GetParam().restored);
+    Type("port", QString::number(second.port()));
+    ASSERT_EQ(Shown("port"), QString::number(second.port()));
+    SomePolls();
+    EXPECT_EQ(second.log().size(), 0u) << "the panel polls the second device before OK";
+
+    switch (GetParam().how) {
+        case Leave::Cancel:
+            Click(*form->bCancel);
+            break;
+        case Leave::Escape:
+            QApplication::setActiveWindow(form);
+            Key(Qt::Key_Escape);
+            break;
+        case Leave::Frame:
+            form->close();
+            break;
+    }
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(CFG->port(), device.port());
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(KQZ, poller) << "nothing restarts";
+    SomePolls();
+    EXPECT_EQ(second.log().size(), 0u);
+    EXPECT_EQ(window->lbTitle->getxText(), "KQZ fake switch (02:00:00:00:4b:5a)");
+    Open();
+    EXPECT_EQ(Shown("port"), QString::number(device.port())) << "the edit is gone";
 }
 
-void PrintTo(const CancelCase& c, std::ostream* out) {
+void PrintTo(const LeaveCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SettingsCancelTest,
-                         ::testing::Values(CancelCase{"Saved", true, "127.0.0.1"},
-                                           CancelCase{"Missing", false, "127.0.0.2"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SettingsLeaveTest,
+    ::testing::Values(LeaveCase{"CancelWithFile", true, Leave::Cancel},
+                      LeaveCase{"CancelWithoutFile", false, Leave::Cancel},
+                      LeaveCase{"EscapeWithFile", true, Leave::Escape},
+                      LeaveCase{"EscapeWithoutFile", false, Leave::Escape},
+                      LeaveCase{"FrameWithFile", true, Leave::Frame},
+                      LeaveCase{"FrameWithoutFile", false, Leave::Frame}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A save that fails keeps the window open with the reason in its note line; the panel keeps its
+// settings and its connection until a save goes through.
+TEST_F(SettingsWindowTest, ASaveThatFailsKeepsTheWindowOpenAndSaysWhy) {
+    WriteFile(Expected(true, "127.0.0.1", 500, device.port()));
+    const QByteArray before = FileBytes();
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    Connected();
+    const tKQZ* poller = KQZ;
+    Open();
+    Type("port", QString::number(second.port()));
+
+    struct Failure {
+        const char* name;
+        std::function<void()> spoil, mend;
+        QString note;
+    };
+    const Failure failures[] = {
+        {"read-only file", [&] { ASSERT_TRUE(QFile::setPermissions(SettingsFile(), readOnly)); },
+         [&] { QFile::setPermissions(SettingsFile(), readOnly | QFile::WriteOwner); },
+         QStringLiteral("Not saved: CFG/(tKQZCFG).json is read-only")},
+        {"a folder in its place",
+         [&] {
+             ASSERT_TRUE(QFile::remove(SettingsFile()));
+             ASSERT_TRUE(QDir().mkdir(SettingsFile()));
+         },
+         [&] {
+             QDir().rmdir(SettingsFile());
+             WriteFile(before);
+         },
+         QStringLiteral("Not saved: CFG/(tKQZCFG).json: it is not a regular file")},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        f.spoil();
+        Click(*form->bOK);
+        EXPECT_TRUE(form->isVisible());
+        ASSERT_TRUE(form->lbRefused->isVisible());
+        EXPECT_EQ(form->lbRefused->toolTip(), f.note);
+        EXPECT_EQ(form->lbRefused->text(), f.note) << "the whole note fits";
+        EXPECT_EQ(CFG->port(), device.port());
+        EXPECT_EQ(KQZ, poller) << "nothing restarts";
+        EXPECT_EQ(second.log().size(), 0u);
+        f.mend();
+        EXPECT_EQ(FileBytes(), before);
+    }
+
+    Click(*form->bOK);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
+    EXPECT_EQ(CFG->port(), second.port());
+    EXPECT_EQ(window->lbTitle->getxText(), "KQZ second switch (02:00:00:00:4b:5b)");
+}
+
+// A host is checked as it is typed, as the port is: a bare IPv6 address is put in brackets, a
+// host with a port is refused with the reason, and OK then says why the window stays.
+TEST_F(SettingsWindowTest, TheHostIsCheckedWhereItIsTyped) {
+    Connected();
+    Open();
+    Type("host", "::1");
+    EXPECT_EQ(Shown("host"), "[::1]");
+    EXPECT_EQ(form->Edited()->host(), "[::1]");
+    EXPECT_FALSE(form->HasRefusedValue());
+
+    const QString why =
+        QStringLiteral("not a host: it holds a port (\":4747\"); the port has a setting of its own");
+    Type("host", "127.0.0.1:4747");
+    EXPECT_EQ(Row("host")->data().refusedReason, why);
+    EXPECT_EQ(form->Edited()->host(), "[::1]") << "a refused text is not taken";
+    Click(*form->bOK);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+    EXPECT_EQ(form->lbRefused->toolTip(),
+              QStringLiteral("Not saved. host: \"127.0.0.1:4747\" is ") + why);
+    EXPECT_EQ(CFG->host(), "127.0.0.1");
+
+    Type("host", "127.0.0.1");
+    Click(*form->bOK);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, device.port()));
+}
 
 TEST_F(SettingsWindowTest, AValueThatDoesNotConvertIsRefusedAndNothingIsWritten) {
     Connected();
@@ -325,7 +439,8 @@ TEST_F(SettingsWindowTest, KeyboardOnlyPortThenOk) {
     ASSERT_NE(form->ix->Editor(), nullptr);
     Key(Qt::Key_Return);
     ASSERT_TRUE(PumpUntil([&] { return form->ix->Editor() == nullptr; }));
-    EXPECT_EQ(CFG->port(), second.port());
+    EXPECT_EQ(form->Edited()->port(), second.port());
+    EXPECT_EQ(CFG->port(), device.port());
     Key(Qt::Key_Tab);
     ASSERT_TRUE(form->bOK->hasFocus());
     Key(Qt::Key_Tab);
@@ -452,16 +567,18 @@ TEST_F(SettingsWindowTest, ShowColumnsKeepsEveryRowInView) {
     EXPECT_LE(port.bottom(), form->ix->viewport()->height());
 }
 
-// Closed by its window frame: the edits stay in memory, unsaved, and nothing restarts.
-TEST_F(SettingsWindowTest, ClosingOtherwiseKeepsTheEditsUnsaved) {
+// Closed by its window frame: the edits are dropped, nothing is saved and nothing restarts.
+TEST_F(SettingsWindowTest, ClosingOtherwiseDropsTheEdits) {
     Connected();
     const tKQZ* poller = KQZ;
     Open();
     Type("PollMS", "2000");
     form->close();
-    EXPECT_EQ(CFG->PollMS(), 2000);
+    EXPECT_EQ(CFG->PollMS(), 500);
     EXPECT_FALSE(QFile::exists(SettingsFile()));
     EXPECT_EQ(KQZ, poller);
+    Open();
+    EXPECT_EQ(Shown("PollMS"), "500");
 }
 
 // The window as it opens over the first device, kept as a build artefact.

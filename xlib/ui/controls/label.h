@@ -69,6 +69,8 @@ public:
     kq::ui::txFontSlant Slant = kq::ui::snotset;
 
     QSize sizeHint() const override;
+    // The font the text is drawn in (family, pixel size and weight of the text settings).
+    QFont DrawFont() const;
 
 signals:
     // Left button pressed and released over the label.
@@ -83,7 +85,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QFont DrawFont() const;
     QStringList Lines() const;
     QSize TextSize() const;
     void TextChanged();

@@ -148,6 +148,9 @@ public:
         txix* sender, QObject* object, QObject* objectList, QString& newName, bool canRename)>;
     using EditRefusedEvent =
         std::function<void(txix* sender, txNode* node, const QString& text, const QString& reason)>;
+    // Checks an edited value text before it is converted and written: answers why it is
+    // refused (empty to take it) and may put the text in the form to write ("::1" -> "[::1]").
+    using ValueCheck = std::function<QString(txNode* node, QString& text)>;
     // Draws the expander of a node in `rect` (expanded or not) in `color`, in place of the
     // icon glyphs.
     using ExpanderPainter = std::function<void(QPainter& painter, const QRect& rect, bool expanded,
@@ -492,6 +495,8 @@ public:
     NotifyEvent onFinishEditing;
     NotifyEvent onCancelEditing;
     EditRefusedEvent onEditRefused;
+    // Asked by WriteValue first; a refusal is shown as a failed conversion is.
+    ValueCheck onCheckValue;
 
     // ---- Node look, as the delegate asks for it -------------------------------------------
 

@@ -399,7 +399,16 @@ bool txix::WriteValue(txNode* node, const QString& text) {
         markRefused(node, text, QStringLiteral("the object is gone"));
         return false;
     }
-    const kq::ui::ixParsed parsed = kq::ui::ixParseValue(*prop, text.toStdString());
+    QString written = text;
+    if (onCheckValue) {
+        QString why;
+        guarded("onCheckValue", [&] { why = onCheckValue(node, written); });
+        if (!why.isEmpty()) {
+            markRefused(node, text, why);
+            return false;
+        }
+    }
+    const kq::ui::ixParsed parsed = kq::ui::ixParseValue(*prop, written.toStdString());
     if (!parsed.value) {
         markRefused(node, text, QString::fromStdString(parsed.error));
         return false;
