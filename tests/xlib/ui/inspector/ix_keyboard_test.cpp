@@ -97,6 +97,32 @@ TEST_F(Keyboard, ANumberOutsideItsDeclaredBoundsIsRefusedWithTheRange) {
     }
 }
 
+// The owner's check comes before the conversion: it refuses with its own reason, or hands on the
+// text in the form to write.
+TEST_F(Keyboard, AValueCheckRefusesOrRewritesBeforeTheConversion) {
+    tIxBounded bounded;
+    auto ix = editable(bounded);
+    ix->onCheckValue = [](txNode* node, QString& text) {
+        if (node->text(0) != QLatin1String("Free")) return QString();
+        if (text == QLatin1String("13")) return QStringLiteral("unlucky");
+        if (text == QLatin1String("ten")) text = QStringLiteral("10");
+        return QString();
+    };
+    txNode* free = root(*ix, "Free");
+    ASSERT_NE(free, nullptr);
+    EXPECT_FALSE(ix->WriteValue(free, "13"));
+    EXPECT_EQ(free->data().refusedReason, "unlucky");
+    EXPECT_EQ(free->data().refusedText, "13");
+    EXPECT_EQ(bounded.m_free, 0);
+    EXPECT_TRUE(ix->WriteValue(free, "ten"));
+    EXPECT_EQ(bounded.m_free, 10);
+    EXPECT_TRUE(free->data().refusedReason.isEmpty());
+    // Other rows go straight to the conversion, their bounds included.
+    txNode* port = root(*ix, "port");
+    EXPECT_FALSE(ix->WriteValue(port, "70000"));
+    EXPECT_EQ(port->data().refusedReason, "outside 1..65535");
+}
+
 // ---- Editors that show what is edited ----------------------------------------------------------
 
 TEST_F(Keyboard, TheEditorsTextAndSelectionReadOnItsFace) {
