@@ -150,8 +150,8 @@ private:
     // state read that Connected put off; or looks again later while a wait is still served.
     void AfterWaits();
 
-    double rsRotation_ = 0;
     kq::windows::TitleText title_;  // what lbTitle shows, fitted left of the buttons
+    double rsRotation_ = 0;
     std::vector<std::unique_ptr<tSWB>> retired_;
     QPointer<tKQZ> readStateOf_;  // connected while a wait was served; its state is read after
     QTimer* afterWaitsTimer_;

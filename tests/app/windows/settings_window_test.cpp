@@ -328,7 +328,9 @@ TEST_F(SettingsWindowTest, ASaveThatFailsKeepsTheWindowOpenAndSaysWhy) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
     EXPECT_EQ(CFG->port(), second.port());
-    EXPECT_EQ(window->lbTitle->getxText(), "KQZ second switch (02:00:00:00:4b:5b)");
+    EXPECT_TRUE(PumpUntil([&] {
+        return window->lbTitle->getxText() == "KQZ second switch (02:00:00:00:4b:5b)";
+    }));
 }
 
 // A host is checked as it is typed, as the port is: a bare IPv6 address is put in brackets, a
