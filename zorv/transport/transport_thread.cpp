@@ -138,9 +138,11 @@ void TxLogTransport::Impl::openSocket(const std::string& to) {
         // handing them, mid-message, to the next one.
         s.set(::zmq::sockopt::immediate, true);
         s.set(::zmq::sockopt::linger, kq::logwire::kLingerMs);
-        s.connect(to);
         socket.emplace(std::move(s));
+        // Watched before it connects: a connection that ends at once (reset at accept) is seen
+        // only through its event, and libzmq's ZMQ_STREAM does not connect again after it.
         events.emplace(context, *socket, ZMQ_EVENT_DISCONNECTED);
+        socket->connect(to);
         blocked = false;
         setState(TZMQState::Connected);
         report("Connected to broker at " + to);
