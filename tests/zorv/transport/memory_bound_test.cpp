@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "fakes/zmtp_peer.h"
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/transport/tx_log_transport.h"
 
@@ -53,6 +54,24 @@ TEST_F(ConnectedTransport, AFloodingBrokerMessageCostsAFewMegabytesAtMost) {
     zorvLog::SendText("later", TxLogLevel::Error, "", "tKQZ");
     EXPECT_TRUE(
         broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "later"; }, 5s));
+}
+
+// A peer that sends PINGs without end and never reads: the transport owes it one PONG at a
+// time, the newest, however many PINGs came, and the process grows by a few MiB at most.
+TEST(TransportMemory, APingFloodFromAPeerThatNeverReadsCostsAFewMegabytesAtMost) {
+    namespace bytes = kq::fakes::zmtpbytes;
+    kq::fakes::ZmtpPeer peer(bytes::greeting() + bytes::ready("ROUTER"),
+                             kq::fakes::ZmtpPeer::After::FloodPings);
+    TxLogTransport transport;
+    transport.Connect(peer.endpoint(), "test");
+    ASSERT_TRUE(peer.waitForAccepted(1, 5s));
+    std::this_thread::sleep_for(1s);  // the socket buffers on both sides fill
+    const size_t before = residentBytes();
+    std::this_thread::sleep_for(3s);
+    const size_t after = residentBytes();
+    EXPECT_LT(after, before + 8 * kMiB) << "grew by " << (after - before) / kMiB << " MiB";
+    EXPECT_EQ(peer.accepted(), 1u) << "a flood of PINGs is no reason to drop the connection";
+    EXPECT_EQ(transport.state(), TZMQState::Connected);
 }
 
 // With the broker away, 10 KB records fill the queue up to its byte bound and no further: the
