@@ -89,6 +89,11 @@ std::size_t ZmtpPeer::accepted() const {
     return accepted_;
 }
 
+std::size_t ZmtpPeer::sentBytes() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+
 bool ZmtpPeer::waitForAccepted(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return accepted_ >= count; });
@@ -116,6 +121,7 @@ void ZmtpPeer::run() {
                 connections.push_back(std::move(c));
                 std::lock_guard lock(mutex_);
                 ++accepted_;
+                sent_ += opening_.size();
                 changed_.notify_all();
             }
         }
@@ -127,7 +133,11 @@ void ZmtpPeer::run() {
             if (!ended && flooding) {
                 const ssize_t n = ::send(c.fd, flood_.data() + c.floodAt, flood_.size() - c.floodAt,
                                          MSG_DONTWAIT | MSG_NOSIGNAL);
-                if (n > 0) c.floodAt = (c.floodAt + static_cast<std::size_t>(n)) % flood_.size();
+                if (n > 0) {
+                    c.floodAt = (c.floodAt + static_cast<std::size_t>(n)) % flood_.size();
+                    std::lock_guard lock(mutex_);
+                    sent_ += static_cast<std::size_t>(n);
+                }
                 ended = n < 0 && errno != EAGAIN && errno != EINTR;
             } else if (!ended) {
                 char drop[4096];

@@ -34,6 +34,7 @@ public:
 
     std::string endpoint() const;  // "tcp://127.0.0.1:<port>"
     std::size_t accepted() const;
+    std::size_t sentBytes() const;  // of every connection, the opening included
     bool waitForAccepted(std::size_t count, std::chrono::milliseconds timeout) const;
 
 private:
@@ -50,6 +51,7 @@ private:
     mutable std::condition_variable changed_;
     bool stopping_ = false;
     std::size_t accepted_ = 0;
+    std::size_t sent_ = 0;
     std::thread thread_;
 };
 

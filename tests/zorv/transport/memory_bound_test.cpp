@@ -57,7 +57,8 @@ TEST_F(ConnectedTransport, AFloodingBrokerMessageCostsAFewMegabytesAtMost) {
 }
 
 // A peer that sends PINGs without end and never reads: the transport owes it one PONG at a
-// time, the newest, however many PINGs came, and the process grows by a few MiB at most.
+// time, the newest, however many PINGs came. While 32 MiB of PINGs (some 2.4 million) come in,
+// the process grows by a few MiB at most.
 TEST(TransportMemory, APingFloodFromAPeerThatNeverReadsCostsAFewMegabytesAtMost) {
     namespace bytes = kq::fakes::zmtpbytes;
     kq::fakes::ZmtpPeer peer(bytes::greeting() + bytes::ready("ROUTER"),
@@ -65,9 +66,11 @@ TEST(TransportMemory, APingFloodFromAPeerThatNeverReadsCostsAFewMegabytesAtMost)
     TxLogTransport transport;
     transport.Connect(peer.endpoint(), "test");
     ASSERT_TRUE(peer.waitForAccepted(1, 5s));
-    std::this_thread::sleep_for(1s);  // the socket buffers on both sides fill
+    // The socket buffers on both sides fill first.
+    ASSERT_TRUE(waitUntil([&] { return peer.sentBytes() > 8 * kMiB; }, 60s, 10ms));
     const size_t before = residentBytes();
-    std::this_thread::sleep_for(3s);
+    const size_t flooded = peer.sentBytes();
+    ASSERT_TRUE(waitUntil([&] { return peer.sentBytes() > flooded + 32 * kMiB; }, 120s, 10ms));
     const size_t after = residentBytes();
     EXPECT_LT(after, before + 8 * kMiB) << "grew by " << (after - before) / kMiB << " MiB";
     EXPECT_EQ(peer.accepted(), 1u) << "a flood of PINGs is no reason to drop the connection";
