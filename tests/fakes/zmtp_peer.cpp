@@ -44,7 +44,8 @@ std::string ready(const std::string& socketType) {
 }
 
 std::string ping(unsigned ttlDeciseconds, const std::string& context) {
-    std::string data{static_cast<char>(ttlDeciseconds >> 8), static_cast<char>(ttlDeciseconds & 0xFF)};
+    std::string data{static_cast<char>(ttlDeciseconds >> 8),
+                     static_cast<char>(ttlDeciseconds & 0xFF)};
     return command("PING", data + context);
 }
 
@@ -56,8 +57,7 @@ struct ZmtpPeer::Connection {
     ~Connection() { ::close(fd); }
 };
 
-ZmtpPeer::ZmtpPeer(std::string opening, After after)
-    : opening_(std::move(opening)), after_(after) {
+ZmtpPeer::ZmtpPeer(std::string opening, After after) : opening_(std::move(opening)), after_(after) {
     while (flood_.size() < 64 * 1024) flood_ += zmtpbytes::ping(0, "flood");
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -14,8 +14,8 @@ namespace kq::fakes {
 // The bytes of ZeroMQ's wire protocol (ZMTP 3.0, NULL security) a peer opens with, written
 // here apart from the client's framing so that a fault shared by both cannot hide.
 namespace zmtpbytes {
-std::string greeting();                                  // 64 bytes, as libzmq sends them
-std::string ready(const std::string& socketType);        // READY with "Socket-Type"
+std::string greeting();                            // 64 bytes, as libzmq sends them
+std::string ready(const std::string& socketType);  // READY with "Socket-Type"
 std::string ping(unsigned ttlDeciseconds, const std::string& context);
 }  // namespace zmtpbytes
 

@@ -49,7 +49,8 @@ void TxLogTransport::Impl::awaitHost() {
     if (!named) return openSocket(address);
     ::zmq::pollitem_t items[2] = {{nullptr, wakeFd, ZMQ_POLLIN, 0},
                                   {nullptr, resolver.readyFd(), ZMQ_POLLIN, 0}};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lookupDue - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(lookupDue - Clock::now());
     try {
         ::zmq::poll(items, 2, std::max(left, 0ms));
     } catch (const ::zmq::error_t& e) {
@@ -58,7 +59,8 @@ void TxLogTransport::Impl::awaitHost() {
     }
     if (items[0].revents & ZMQ_POLLIN) drainWake();  // a request or stop: the loop looks
     if (const auto found = resolver.take()) {
-        if (!found->empty()) return connectSocket(kq::logtransport::numericTcpAddress(found->front(), named->port));
+        if (!found->empty())
+            return connectSocket(kq::logtransport::numericTcpAddress(found->front(), named->port));
         report("Error! Unable to connect to broker at " + address + " (the host " + named->host +
                " is not known)");
     } else if (Clock::now() >= lookupDue) {

@@ -25,6 +25,7 @@ constexpr int kMaxReceivesPerPass = 256;  // a flooding broker cannot starve the
 constexpr int kReplyLevel = 3;   // Error
 constexpr int kNoticeLevel = 2;  // Warning
 constexpr const char* kNoticeClass = "TxLogTransport";
+
 int toMs(std::chrono::steady_clock::duration d) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
@@ -150,7 +151,8 @@ void TxLogTransport::Impl::pass() {
     }
     // The connection must show life by its deadline, if it has one.
     if (const auto due = lifeDue(); due != Clock::time_point::max()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()) + 1ms;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()) + 1ms;
         timeout = timeout < 0ms ? std::max(left, 0ms) : std::clamp(left, 0ms, timeout);
     }
     ::zmq::pollitem_t items[3] = {{socket->handle(), 0, ZMQ_POLLIN, 0},

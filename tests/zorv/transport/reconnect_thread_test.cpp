@@ -43,8 +43,8 @@ TEST(TransportReconnect, ResetsAtAcceptAlwaysLeadToTheNextAttempt) {
         TxLogTransport transport;
         transport.Connect(relay.endpoint(), "test");
         transport.Send(textRecord("during the resets"));
-        ASSERT_TRUE(waitUntil([&] { return relay.accepted() >= 2 + static_cast<size_t>(run % 4); },
-                              10s))
+        ASSERT_TRUE(
+            waitUntil([&] { return relay.accepted() >= 2 + static_cast<size_t>(run % 4); }, 10s))
             << "no new attempt after " << relay.accepted() << " resets";
         relay.setResetAtAccept(false);
         EXPECT_TRUE(broker.waitFor(
@@ -74,8 +74,8 @@ TEST(TransportReconnect, SilencePastThePingsTimeToLiveOpensANewConnection) {
     const auto frozenAt = std::chrono::steady_clock::now();
     constexpr int kAfter = 50;
     for (int i = 0; i < kAfter; ++i) transport.Send(textRecord("after " + std::to_string(i)));
-    const auto notice = broker.waitFor(
-        [](const FakeLogRecord& r) { return r.logClass == "TxLogTransport"; }, 10s);
+    const auto notice =
+        broker.waitFor([](const FakeLogRecord& r) { return r.logClass == "TxLogTransport"; }, 10s);
     ASSERT_TRUE(notice);
     EXPECT_LT(std::chrono::steady_clock::now() - frozenAt, 5s) << "the time to live is 1 s";
     EXPECT_NE(notice->identity, before->identity);
