@@ -178,5 +178,6 @@ void TxLogTransport::Impl::checkLife() {
                               milliseconds(options.handshakeTimeout));
     connectionLost("nothing from the broker within the time to live of its PING, " +
                    milliseconds(inputTtl) + "; " + std::to_string(sentSinceInput) +
-                   " records sent since it was last heard may be lost");
+                   (sentSinceInput == 1 ? " record" : " records") +
+                   " sent since it was last heard may be lost");
 }
