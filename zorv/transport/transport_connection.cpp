@@ -118,7 +118,7 @@ void TxLogTransport::Impl::lost() {
     opening.clear();
     pong.clear();
     inputTtl = 0ms;
-    sentSinceInput = 0;
+    recentlyTaken.clear();
     chunk.clear();
     chunkMessages = 0;
     chunkDroppedConnections = 0;
@@ -176,8 +176,15 @@ void TxLogTransport::Impl::checkLife() {
     if (!reader.ready())
         return connectionLost("no greeting and READY within " +
                               milliseconds(options.handshakeTimeout));
+    const size_t mayBeLost = recentlyTakenRecords();
     connectionLost("nothing from the broker within the time to live of its PING, " +
-                   milliseconds(inputTtl) + "; " + std::to_string(sentSinceInput) +
-                   (sentSinceInput == 1 ? " record" : " records") +
-                   " sent since it was last heard may be lost");
+                   milliseconds(inputTtl) + "; " + std::to_string(mayBeLost) +
+                   (mayBeLost == 1 ? " record" : " records") + " sent since " +
+                   milliseconds(inputTtl) + " before it was last heard may be lost");
+}
+
+size_t TxLogTransport::Impl::recentlyTakenRecords() const {
+    size_t records = 0;
+    for (const auto& taken : recentlyTaken) records += taken.records;
+    return records;
 }

@@ -164,7 +164,15 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     Clock::time_point openedAt;  // of the connection: its handshake is due handshakeTimeout later
     std::chrono::milliseconds inputTtl{0};  // of the broker's last PING; 0: none asked
     Clock::time_point lastInput;            // of the connection
-    uint64_t sentSinceInput = 0;  // records the connection took since the broker was last heard
+    // Records the connection took lately, while a PING's time to live is in force: input from
+    // the broker does not say what of ours it received (what it sent may have been on its way
+    // before a freeze), so those taken up to that time before its last input count as well.
+    struct Taken {
+        Clock::time_point at;
+        size_t records;
+    };
+    std::deque<Taken> recentlyTaken;
+    size_t recentlyTakenRecords() const;
     uint64_t deliveries = 0;      // chunks ZeroMQ took, ever: a retry sees if any went
     std::chrono::milliseconds retryDelay{0};  // while the socket takes nothing: 1, 2, 4 ... 100
     kq::logtransport::HostResolver resolver;

@@ -202,7 +202,8 @@ void TxLogTransport::Impl::receiveAll() {
         }
         if (from != peer) continue;  // what an ended connection had still sent
         lastInput = Clock::now();
-        sentSinceInput = 0;
+        while (!recentlyTaken.empty() && recentlyTaken.front().at < lastInput - inputTtl)
+            recentlyTaken.pop_front();
         const std::string problem = reader.feed({data.data<char>(), data.size()}, *this);
         if (!problem.empty()) {
             connectionDropped(problem);
@@ -331,7 +332,7 @@ void TxLogTransport::Impl::commitChunk() {
         backlog.pop_front();
     }
     droppedConnections -= chunkDroppedConnections;
-    sentSinceInput += chunkMessages;
+    if (inputTtl > 0ms) recentlyTaken.push_back({Clock::now(), chunkMessages});
     chunkMessages = 0;
     chunkDroppedConnections = 0;
     chunk.clear();

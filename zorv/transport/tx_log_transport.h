@@ -41,8 +41,8 @@
 //   and are sent after its connect notice and info text;
 // - records the connection had not taken when it ended stay queued for the next connection;
 // - a connection ended for silence past the PINGs' time to live is marked in the warning of
-//   the next connection, with the count of records handed to it since the broker was last
-//   heard: those may have been lost;
+//   the next connection, with the count of records handed to it since one time to live before
+//   the broker was last heard: those may have been lost (nothing says which arrived);
 // - not marked: what ZeroMQ and the operating system had taken for a broker that dies or goes
 //   away, which nothing in the protocol acknowledges: at most kSendHighWaterMark chunks of
 //   kSendChunkBytes in ZeroMQ plus the socket buffers of the system;

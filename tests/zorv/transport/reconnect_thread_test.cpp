@@ -81,8 +81,8 @@ TEST(TransportReconnect, SilencePastThePingsTimeToLiveOpensANewConnection) {
     EXPECT_NE(notice->identity, before->identity);
     const std::regex counted(
         "Connection to the log broker dropped and opened again \\(1x\\): nothing from the broker "
-        "within the time to live of its PING, 1000 ms; ([0-9]+) records? sent since it was last "
-        "heard may be lost");
+        "within the time to live of its PING, 1000 ms; ([0-9]+) records? sent since 1000 ms "
+        "before it was last heard may be lost");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(notice->messageText, match, counted)) << notice->messageText;
     const int mayBeLost = std::stoi(match[1]);
