@@ -118,7 +118,7 @@ void ZmtpPeer::run() {
                 c->fd = fd;
                 sendAll(fd, opening_.data(), opening_.size());
                 ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-                connections.push_back(std::move(c));
+                if (after_ != After::Close) connections.push_back(std::move(c));
                 std::lock_guard lock(mutex_);
                 ++accepted_;
                 sent_ += opening_.size();

@@ -22,11 +22,11 @@ std::string ping(unsigned ttlDeciseconds, const std::string& context);
 // A loopback peer that speaks the first bytes of the wire protocol and then misbehaves in one
 // of a few fixed ways that libzmq's own sockets never would: each connection it accepts gets
 // `opening` (a half greeting, a greeting without READY, a READY of the wrong socket type ...),
-// then either nothing more while its input is read and dropped, or PINGs without end while
-// nothing is read. Plain sockets, one thread.
+// then nothing more while its input is read and dropped, PINGs without end while nothing is
+// read, or the end of the connection. Plain sockets, one thread.
 class ZmtpPeer {
 public:
-    enum class After { Silent, FloodPings };
+    enum class After { Silent, FloodPings, Close };
     ZmtpPeer(std::string opening, After after);
     ~ZmtpPeer();
     ZmtpPeer(const ZmtpPeer&) = delete;

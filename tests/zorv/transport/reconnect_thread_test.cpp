@@ -54,6 +54,29 @@ TEST(TransportReconnect, ResetsAtAcceptAlwaysLeadToTheNextAttempt) {
     }
 }
 
+// A peer that ends the connection at once, mid-greeting or right after its READY: each time
+// the transport connects again.
+TEST(TransportReconnect, AConnectionEndedAtAnyMomentOfTheHandshakeLeadsToTheNextAttempt) {
+    struct Case {
+        const char* name;
+        std::string opening;
+    };
+    const std::vector<Case> cases{
+        {"at accept", ""},
+        {"mid-greeting", zmtpbytes::greeting().substr(0, 11)},
+        {"after READY", zmtpbytes::greeting() + zmtpbytes::ready("ROUTER")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZmtpPeer peer(c.opening, ZmtpPeer::After::Close);
+        TxLogTransport transport;
+        transport.Connect(peer.endpoint(), "test");
+        transport.Send(textRecord("waits"));
+        EXPECT_TRUE(peer.waitForAccepted(4, 10s)) << peer.accepted() << " connections";
+        transport.stop(0ms);
+    }
+}
+
 // Behind a link that stops forwarding (a NAT that forgot the connection, a paused host), the
 // broker's PINGs stop coming: past their time to live the transport opens a new connection, and
 // every record logged after the freeze arrives there or is counted in the warning as possibly
