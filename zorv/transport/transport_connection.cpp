@@ -88,7 +88,7 @@ void TxLogTransport::Impl::connectSocket(const std::string& numeric) {
         socket.emplace(std::move(s));
         // Watched before it connects: a connection that ends at once (reset at accept) is seen
         // only through its event, and libzmq's ZMQ_STREAM does not connect again after it.
-        events.emplace(context, *socket, ZMQ_EVENT_DISCONNECTED);
+        events.emplace(context, *socket, ZMQ_EVENT_DISCONNECTED | ZMQ_EVENT_CONNECT_RETRIED);
         socket->connect(numeric);
         retryDelay = 0ms;
         setState(TZMQState::Connected);
@@ -132,9 +132,14 @@ void TxLogTransport::Impl::connectionEnded() {
 }
 
 void TxLogTransport::Impl::readEvents() {
+    // A connect that failed is tried again by libzmq itself, at the numeric address it was
+    // given; for a broker named by its host, a new socket tries instead, after a new lookup.
+    const bool named = kq::logtransport::namedTcpAddress(address).has_value();
     bool ended = false;
     while (auto event = events->next())
-        if (event->event == ZMQ_EVENT_DISCONNECTED) ended = true;
+        if (event->event == ZMQ_EVENT_DISCONNECTED ||
+            (named && event->event == ZMQ_EVENT_CONNECT_RETRIED))
+            ended = true;
     if (ended) connectionEnded();
 }
 

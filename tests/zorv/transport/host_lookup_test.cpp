@@ -53,9 +53,10 @@ TEST(HostLookup, ABrokerNamedByItsHostGetsRecordsThroughTheSystemResolver) {
         broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "by name"; }, 5s));
 }
 
-// Each new connection looks the host up again: a broker that moved is found.
+// Each new connection looks the host up again, and so does each new attempt while the broker
+// is not there: a broker that moved is found.
 TEST(HostLookup, EachNewConnectionLooksTheHostUpAgain) {
-    FakeLogBroker broker;
+    const uint16_t port = freePort();
     auto lookups = std::make_shared<std::atomic<int>>(0);
     TxLogTransport::Options options;
     options.lookupHost = [lookups](const std::string& host) {
@@ -64,17 +65,21 @@ TEST(HostLookup, EachNewConnectionLooksTheHostUpAgain) {
                                      : std::vector<std::string>{};
     };
     TxLogTransport transport(options);
-    transport.Connect("tcp://broker.test:" + std::to_string(broker.port()), "test");
+    transport.Connect("tcp://broker.test:" + std::to_string(port), "test");
     transport.Send(record("first"));
+    EXPECT_TRUE(waitUntil([&] { return *lookups >= 3; }, 5s)) << "attempts while it is away";
+
+    FakeLogBroker broker(port);
     const auto first =
         broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "first"; }, 5s);
     ASSERT_TRUE(first);
-    EXPECT_EQ(*lookups, 1);
+    const int connected = *lookups;
     broker.sendControl(first->identity, 3);  // Disconnect: a new connection
-    ASSERT_TRUE(waitUntil([&] { return *lookups == 2; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return *lookups == connected + 1; }, 5s));
     transport.Send(record("second"));
     EXPECT_TRUE(
         broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "second"; }, 5s));
+    EXPECT_EQ(*lookups, connected + 1) << "one lookup for each connection";
 }
 
 // A name server that never answers: the caller is not held, records wait in the queue, and a
