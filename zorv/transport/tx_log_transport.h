@@ -32,7 +32,7 @@
 // socket type must be ROUTER or DEALER), opens a new connection 100 ms after one ended at any
 // moment, and backs off (1, 2, 4 ... 100 ms) while the socket takes nothing. The broker's host
 // name is looked up on a thread nobody waits for (host_resolver.h), and ZeroMQ gets the
-// numeric address, looked up again at each new connection.
+// numeric address, looked up again for each attempt to connect.
 //
 // What is and is not marked when records are lost:
 // - the queue's bounds drop the oldest records; a warning in front of the next record that
