@@ -45,6 +45,27 @@ std::string command(std::string_view name, std::string_view data) {
     return out + body;
 }
 
+// READY's properties: a one-byte name length, the name, a four-byte value length, the value.
+// As libzmq does, the peer's "Socket-Type" must be one a DEALER talks to; without one it passes.
+std::string checkPeerProperties(std::string_view data) {
+    while (!data.empty()) {
+        const std::size_t nameSize = static_cast<uint8_t>(data[0]);
+        if (data.size() < 1 + nameSize + 4) return "broken framing: a malformed READY";
+        const std::string_view name = data.substr(1, nameSize);
+        std::size_t valueSize = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            valueSize = (valueSize << 8) | static_cast<uint8_t>(data[1 + nameSize + i]);
+        data.remove_prefix(1 + nameSize + 4);
+        if (valueSize > data.size()) return "broken framing: a malformed READY";
+        const std::string_view value = data.substr(0, valueSize);
+        data.remove_prefix(valueSize);
+        if (name == "Socket-Type" && value != "ROUTER" && value != "DEALER")
+            return "the broker's socket type is " + std::string(value) +
+                   ", not ROUTER or DEALER";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string zmtpOpening() {
@@ -203,11 +224,15 @@ std::string ZmtpReader::commandDone(ZmtpEvents& events) {
     const std::string_view data = std::string_view(body).substr(1 + name.size());
     if (name == "READY") {
         if (ready_) return "broken framing: a second READY";
+        if (std::string why = checkPeerProperties(data); !why.empty()) return why;
         ready_ = true;
         events.ready();
     } else if (name == "PING") {
         if (data.size() < 2) return "broken framing: a PING without its time to live";
-        events.ping(data.substr(2, 16));
+        // The time to live counts tenths of a second.
+        const unsigned tenths = static_cast<unsigned>(static_cast<uint8_t>(data[0]) << 8) |
+                                static_cast<uint8_t>(data[1]);
+        events.ping(std::chrono::milliseconds(100 * tenths), data.substr(2, 16));
     } else if (name == "ERROR") {
         const std::size_t length = data.empty() ? 0 : static_cast<uint8_t>(data[0]);
         return "the broker's ERROR: " + std::string(data.substr(data.empty() ? 0 : 1, length));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -39,7 +40,8 @@ class ZmtpEvents {
 public:
     virtual ~ZmtpEvents() = default;
     virtual void ready() = 0;                             // the peer's READY
-    virtual void ping(std::string_view context) = 0;      // answer with zmtpPong(context)
+    // Answer with zmtpPong(context); a `ttl` above 0 asks for some input within that time.
+    virtual void ping(std::chrono::milliseconds ttl, std::string_view context) = 0;
     virtual void message(Frames frames) = 0;              // one whole message
     virtual void tooManyFrames(std::size_t frames) = 0;   // a message skipped past maxFrames
 };
@@ -54,8 +56,8 @@ public:
     // For a new connection.
     void reset();
     // Takes the next bytes of the connection. Answers why the connection must end (broken
-    // framing, an over-size message or command, the peer's ERROR), or empty; after a reason it
-    // takes nothing more until reset.
+    // framing, an over-size message or command, the peer's ERROR, a READY of a socket type a
+    // DEALER does not talk to), or empty; after a reason it takes nothing more until reset.
     std::string feed(std::string_view bytes, ZmtpEvents& events);
     // The peer's READY came: messages may be sent.
     bool ready() const { return ready_; }

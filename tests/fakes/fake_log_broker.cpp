@@ -92,9 +92,15 @@ std::string readRecord(std::string_view payload, FakeLogRecord& rec) {
 
 }  // namespace
 
-FakeLogBroker::FakeLogBroker(uint16_t port) : sockets_(std::make_unique<Sockets>()) {
+FakeLogBroker::FakeLogBroker(uint16_t port, BrokerHeartbeat heartbeat)
+    : sockets_(std::make_unique<Sockets>()) {
     auto& router = sockets_->router;
     router.set(::zmq::sockopt::linger, 0);
+    if (heartbeat.intervalMs > 0) {
+        router.set(::zmq::sockopt::heartbeat_ivl, heartbeat.intervalMs);
+        router.set(::zmq::sockopt::heartbeat_ttl, heartbeat.ttlMs);
+        router.set(::zmq::sockopt::heartbeat_timeout, heartbeat.timeoutMs);
+    }
     router.set(::zmq::sockopt::router_mandatory, 1);
     router.set(::zmq::sockopt::rcvhwm, 200000);
     router.set(::zmq::sockopt::sndhwm, 200000);

@@ -32,6 +32,13 @@ struct FakeLogRecord {
     std::string payload;                     // the encoded record as received
 };
 
+// libzmq's own heartbeat of the broker's ROUTER (ZMQ_HEARTBEAT_IVL, _TTL, _TIMEOUT); 0: off.
+struct BrokerHeartbeat {
+    int intervalMs = 0;
+    int ttlMs = 0;      // sent in each PING: the client's input deadline
+    int timeoutMs = 0;  // the broker closes a connection silent this long
+};
+
 // A log broker on loopback: a ROUTER that checks every client message strictly (5 frames,
 // empty delimiter, command byte 5, non-empty service, valid check, record fields in order with
 // the right wire types, required ones present, empty bytes left out) and records it.
@@ -40,7 +47,7 @@ struct FakeLogRecord {
 class FakeLogBroker {
 public:
     // Port 0 takes an ephemeral port. Binds 127.0.0.1 and, where possible, [::1] on the same port.
-    explicit FakeLogBroker(uint16_t port = 0);
+    explicit FakeLogBroker(uint16_t port = 0, BrokerHeartbeat heartbeat = {});
     ~FakeLogBroker();
     FakeLogBroker(const FakeLogBroker&) = delete;
     FakeLogBroker& operator=(const FakeLogBroker&) = delete;

@@ -1,4 +1,5 @@
-// kqz-fake-broker [--port N]: a log broker on loopback for checks by hand or from a shell.
+// kqz-fake-broker [--port N] [--heartbeat IVL,TTL,TIMEOUT]: a log broker on loopback for checks
+// by hand or from a shell; with --heartbeat its ROUTER sends libzmq's PINGs (milliseconds).
 // Prints one JSON line per received message on stdout (a record, or a protocol violation),
 // the listening address on stderr, and runs until SIGINT or SIGTERM.
 
@@ -49,7 +50,8 @@ void printLine(const nlohmann::json& j) {
 }
 
 int usage() {
-    std::cerr << "usage: kqz-fake-broker [--port N]   (N = 0 picks a free port; default 7337)\n";
+    std::cerr << "usage: kqz-fake-broker [--port N] [--heartbeat IVL,TTL,TIMEOUT]\n"
+                 "  N = 0 picks a free port (default 7337); heartbeat times in ms\n";
     return 2;
 }
 
@@ -57,12 +59,22 @@ int usage() {
 
 int main(int argc, char** argv) {
     unsigned port = 7337;
+    kq::fakes::BrokerHeartbeat heartbeat;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
             const std::string_view v = argv[++i];
             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
             if (ec != std::errc() || end != v.data() + v.size() || port > 65535) return usage();
+        } else if (arg == "--heartbeat" && i + 1 < argc) {
+            const std::string_view v = argv[++i];
+            const char* at = v.data();
+            const char* const end = v.data() + v.size();
+            for (int* value : {&heartbeat.intervalMs, &heartbeat.ttlMs, &heartbeat.timeoutMs}) {
+                const auto [next, ec] = std::from_chars(at, end, *value);
+                if (ec != std::errc() || *value < 0) return usage();
+                at = next == end ? end : next + 1;  // past the comma
+            }
         } else {
             return usage();
         }
@@ -76,7 +88,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        kq::fakes::FakeLogBroker broker(static_cast<uint16_t>(port));
+        kq::fakes::FakeLogBroker broker(static_cast<uint16_t>(port), heartbeat);
         broker.setOnRecord([](const kq::fakes::FakeLogRecord& r) { printLine(toJson(r)); });
         broker.setOnViolation([](const std::string& v) { printLine({{"violation", v}}); });
         std::cerr << "listening on " << broker.endpoint() << std::endl;

@@ -19,6 +19,7 @@
 #include "platform/framing/client_framing.h"
 #include "platform/framing/zmtp_stream.h"
 #include "platform/zmq/socket_events.h"
+#include "zorv/transport/host_resolver.h"
 #include "zorv/transport/outgoing_queue.h"
 #include "zorv/transport/tx_log_transport.h"
 
@@ -85,12 +86,26 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     // Protocol thread only --------------------------------------------------------------------
     void run();
     void applyRequest(const std::string& address, uint64_t gen);
+    // Connects to `address`; a host name is looked up first (awaitHost), and ZeroMQ gets the
+    // numeric address.
     void openSocket(const std::string& address);
+    void connectSocket(const std::string& numeric);
+    // In Connect: waits, within the lookup's bound, for the broker's addresses or a request.
+    void awaitHost();
     void closeSocket(std::chrono::milliseconds linger);
     void pass();
     // The broker's input broke a rule of the connection (an over-size message, broken framing):
     // reconnect as after the broker's Disconnect and say so in a record.
     void connectionDropped(const std::string& why);
+    // Reports a dropped connection and counts it for the next connection's warning.
+    void noteDrop(const std::string& why);
+    // The connection showed no life in time (handshake, PING's time to live): a new one, and
+    // a record saying why.
+    void connectionLost(const std::string& why);
+    // When the connection must have shown life next: its greeting and READY, or input within
+    // the time to live of the broker's last PING; max when nothing is due.
+    Clock::time_point lifeDue() const;
+    void checkLife();
     void receiveAll();
     // A connection opened (a new routing id).
     void newConnection(std::string_view id);
@@ -101,6 +116,8 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     void connectionEnded();
     void readEvents();
     bool connectionReady() const { return !peer.empty() && reader.ready(); }
+    // Our opening or a PONG waits to go.
+    bool controlWaits() const { return !opening.empty() || !pong.empty(); }
     void handleMessage(kq::zmq::Frames frames);
     void doRecv(const kq::zmq::Frames& body);
     enum class Delivery { Accepted, Refused, Gone };
@@ -131,7 +148,10 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
 
     // ZmtpEvents: what the broker's bytes held.
     void ready() override {}
-    void ping(std::string_view pingContext) override { control += kq::zmq::zmtpPong(pingContext); }
+    void ping(std::chrono::milliseconds ttl, std::string_view pingContext) override {
+        pong = kq::zmq::zmtpPong(pingContext);  // one PONG owed at most: the newest context
+        inputTtl = ttl;
+    }
     void message(kq::zmq::Frames frames) override { handleMessage(std::move(frames)); }
     void tooManyFrames(std::size_t frames) override;
 
@@ -139,7 +159,24 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     std::optional<kq::zmq::SocketEvents> events;  // of `socket`; destroyed before it
     std::string peer;                        // routing id of the open connection; empty: none
     kq::zmq::ZmtpReader reader;
-    std::string control;  // our opening and PONGs: they go before any record
+    std::string opening;  // our greeting and READY, until the connection took them
+    std::string pong;     // the one PONG owed, before any record
+    Clock::time_point openedAt;  // of the connection: its handshake is due handshakeTimeout later
+    std::chrono::milliseconds inputTtl{0};  // of the broker's last PING; 0: none asked
+    Clock::time_point lastInput;            // of the connection
+    // Records the connection took lately, while a PING's time to live is in force: input from
+    // the broker does not say what of ours it received (what it sent may have been on its way
+    // before a freeze), so those taken up to that time before its last input count as well.
+    struct Taken {
+        Clock::time_point at;
+        size_t records;
+    };
+    std::deque<Taken> recentlyTaken;
+    size_t recentlyTakenRecords() const;
+    uint64_t deliveries = 0;      // chunks ZeroMQ took, ever: a retry sees if any went
+    std::chrono::milliseconds retryDelay{0};  // while the socket takes nothing: 1, 2, 4 ... 100
+    kq::logtransport::HostResolver resolver;
+    Clock::time_point lookupDue;  // in Connect: when the broker's host is given up this time
     std::string chunk;    // records framed for the connection, from the backlog's front
     size_t chunkMessages = 0;            // backlog entries in `chunk`
     uint64_t chunkDroppedConnections = 0;  // the dropped-connection notice in `chunk`

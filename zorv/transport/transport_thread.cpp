@@ -1,4 +1,4 @@
-// The protocol thread: the only code that touches the DEALER socket.
+// The protocol thread: the only code that touches the socket to the broker.
 
 #include <pthread.h>
 
@@ -17,20 +17,14 @@ namespace {
 
 // After an unexpected exception, and the step of the bounded flush when stopping.
 constexpr auto kPollTime = 5ms;
-// A ZMQ_STREAM socket always reports room to send, so a refused chunk is tried again after this.
-constexpr auto kBlockedRetry = 1ms;
+// A ZMQ_STREAM socket always reports room to send, so a refused chunk is tried again after a
+// pause that doubles from the first to the last while the socket takes nothing.
+constexpr auto kFirstRetry = 1ms;
+constexpr auto kLastRetry = 100ms;
 constexpr int kMaxReceivesPerPass = 256;  // a flooding broker cannot starve the sends
-// Input is bounded: a command is a requester and a record; the -4 argument inflates to at most
-// 1 MiB, and its compressed form is far smaller. The reader refuses a frame that would take a
-// message past this before it keeps a byte of it, and then the connection is opened again; so
-// the broker's input costs at most this plus the chunks ZeroMQ holds (kReceiveHighWaterMark).
-constexpr size_t kMaxInputBytes = 1024 * 1024;
-const kq::zmq::ZmtpLimits kReceiveLimits{kMaxInputBytes, 16, 64 * 1024};
 constexpr int kReplyLevel = 3;   // Error
 constexpr int kNoticeLevel = 2;  // Warning
 constexpr const char* kNoticeClass = "TxLogTransport";
-// After a connection ended, before a new socket connects (libzmq's own reconnect interval).
-constexpr auto kReopenPause = 100ms;
 
 int toMs(std::chrono::steady_clock::duration d) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -64,6 +58,9 @@ void TxLogTransport::Impl::run() {
                     closeSocket(options.brokerChangeLinger);
                     setState(TZMQState::Disconnected);
                     reopenAt = Clock::now() + options.reconnectPause;
+                    break;
+                case TZMQState::Connect:
+                    awaitHost();
                     break;
                 case TZMQState::Disconnected:
                     if (sleepUntil(reopenAt)) openSocket(address);
@@ -124,86 +121,16 @@ void TxLogTransport::Impl::applyRequest(const std::string& requested, uint64_t g
     changed.notify_all();
 }
 
-void TxLogTransport::Impl::openSocket(const std::string& to) {
-    closeSocket(0ms);
-    setState(TZMQState::Connect);
-    report("Connecting to broker at " + to);
-    try {
-        ::zmq::socket_t s(context, ::zmq::socket_type::stream);
-        s.set(::zmq::sockopt::sndhwm, kq::logwire::kSendHighWaterMark);
-        s.set(::zmq::sockopt::rcvhwm, kq::logwire::kReceiveHighWaterMark);
-        s.set(::zmq::sockopt::ipv6, kq::logwire::kIpv6);
-        // Only a connection that is open takes bytes: nothing waits inside ZeroMQ for a broker
-        // that is absent, and a connection that ends takes its bytes with it instead of
-        // handing them, mid-message, to the next one.
-        s.set(::zmq::sockopt::immediate, true);
-        s.set(::zmq::sockopt::linger, kq::logwire::kLingerMs);
-        s.connect(to);
-        socket.emplace(std::move(s));
-        events.emplace(context, *socket, ZMQ_EVENT_DISCONNECTED);
-        blocked = false;
-        setState(TZMQState::Connected);
-        report("Connected to broker at " + to);
-    } catch (const ::zmq::error_t&) {
-        closeSocket(0ms);
-        setState(TZMQState::Idle);
-        report("Error! Unable to connect to broker at " + to);
-    }
-}
-
-void TxLogTransport::Impl::closeSocket(std::chrono::milliseconds linger) {
-    lost();
-    events.reset();
-    if (!socket) return;
-    try {
-        socket->set(::zmq::sockopt::linger, static_cast<int>(linger.count()));
-    } catch (const ::zmq::error_t&) {
-    }
-    socket.reset();
-}
-
-void TxLogTransport::Impl::lost() {
-    waitCounted = false;
-    peer.clear();
-    reader = kq::zmq::ZmtpReader(kReceiveLimits);  // every connection is read within these
-    control.clear();
-    chunk.clear();
-    chunkMessages = 0;
-    chunkDroppedConnections = 0;
-    blocked = false;
-}
-
-void TxLogTransport::Impl::connectionEnded() {
-    closeSocket(0ms);
-    setState(TZMQState::Disconnected);
-    reopenAt = Clock::now() + kReopenPause;
-}
-
-void TxLogTransport::Impl::readEvents() {
-    bool ended = false;
-    while (auto event = events->next())
-        if (event->event == ZMQ_EVENT_DISCONNECTED) ended = true;
-    if (ended) connectionEnded();
-}
-
-void TxLogTransport::Impl::newConnection(std::string_view id) {
-    // With ZMQ_IMMEDIATE every connection has a routing id of its own: one we do not know is a
-    // new connection, and the one before it is gone.
-    lost();
-    peer.assign(id);
-    control = kq::zmq::zmtpOpening();
-}
-
 void TxLogTransport::Impl::pass() {
     // With bytes waiting and room to send them, look for input without waiting. Otherwise wait
     // for input, a wake-up (a record queued, a request, stop) or, when the socket refused a
     // chunk, the moment to try again; with none of these the thread sleeps.
     const bool ready = connectionReady();
-    const bool work = !control.empty() ||
+    const bool work = controlWaits() ||
                       (ready && (!chunk.empty() || !backlog.empty() || droppedConnections > 0));
     auto timeout = std::chrono::milliseconds(-1);
     if (blocked) {
-        timeout = kBlockedRetry;
+        timeout = retryDelay;
     } else if (work) {
         timeout = 0ms;
     } else if (ready) {
@@ -222,6 +149,12 @@ void TxLogTransport::Impl::pass() {
             if (queue.size() > 0) timeout = 0ms;
         }
     }
+    // The connection must show life by its deadline, if it has one.
+    if (const auto due = lifeDue(); due != Clock::time_point::max()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()) + 1ms;
+        timeout = timeout < 0ms ? std::max(left, 0ms) : std::clamp(left, 0ms, timeout);
+    }
     ::zmq::pollitem_t items[3] = {{socket->handle(), 0, ZMQ_POLLIN, 0},
                                   {nullptr, wakeFd, ZMQ_POLLIN, 0},
                                   {events->socket().handle(), 0, ZMQ_POLLIN, 0}};
@@ -239,15 +172,16 @@ void TxLogTransport::Impl::pass() {
     // After the input: what the connection sent before it ended is read first.
     if (items[2].revents & ZMQ_POLLIN) readEvents();
     if (currentState() != TZMQState::Connected) return;
+    checkLife();
+    if (currentState() != TZMQState::Connected) return;
+    const uint64_t deliveredBefore = deliveries;
     blocked = !sendPending();
-}
-
-void TxLogTransport::Impl::connectionDropped(const std::string& why) {
-    report("Error! Connection to broker at " + address + " dropped, connecting again (" + why +
-           ")");
-    ++droppedConnections;
-    dropReason = why;
-    setState(TZMQState::Disconnect);
+    // Back to sending at once whenever the socket took something; else wait longer each time.
+    if (!blocked || deliveries != deliveredBefore)
+        retryDelay = kFirstRetry;
+    else
+        retryDelay = std::clamp(retryDelay * 2, std::chrono::milliseconds(kFirstRetry),
+                                std::chrono::milliseconds(kLastRetry));
 }
 
 void TxLogTransport::Impl::receiveAll() {
@@ -267,6 +201,9 @@ void TxLogTransport::Impl::receiveAll() {
             return;
         }
         if (from != peer) continue;  // what an ended connection had still sent
+        lastInput = Clock::now();
+        while (!recentlyTaken.empty() && recentlyTaken.front().at < lastInput - inputTtl)
+            recentlyTaken.pop_front();
         const std::string problem = reader.feed({data.data<char>(), data.size()}, *this);
         if (!problem.empty()) {
             connectionDropped(problem);
@@ -330,19 +267,22 @@ TxLogTransport::Impl::Delivery TxLogTransport::Impl::deliver(const std::string& 
     }
     // The connection took the routing id, so it takes the bytes after it.
     (void)socket->send(::zmq::buffer(bytes), ::zmq::send_flags::dontwait);
+    ++deliveries;
     return Delivery::Accepted;
 }
 
 bool TxLogTransport::Impl::sendPending() {
-    if (!control.empty()) {
-        switch (deliver(control)) {
+    // Our opening first, then the PONG owed, each as a chunk of its own between records.
+    for (std::string* control : {&opening, &pong}) {
+        if (control->empty()) continue;
+        switch (deliver(*control)) {
             case Delivery::Refused:
                 return false;
             case Delivery::Gone:
                 connectionEnded();
                 return true;
             case Delivery::Accepted:
-                control.clear();
+                control->clear();
                 break;
         }
     }
@@ -392,6 +332,7 @@ void TxLogTransport::Impl::commitChunk() {
         backlog.pop_front();
     }
     droppedConnections -= chunkDroppedConnections;
+    if (inputTtl > 0ms) recentlyTaken.push_back({Clock::now(), chunkMessages});
     chunkMessages = 0;
     chunkDroppedConnections = 0;
     chunk.clear();
@@ -454,7 +395,7 @@ void TxLogTransport::Impl::shutdown() {
         const bool ready = connectionReady();
         if (ready && taken && allSent()) break;
         ::zmq::pollitem_t item{socket->handle(), 0, ZMQ_POLLIN, 0};
-        const auto wait = std::min(ready ? std::chrono::milliseconds(kBlockedRetry) : kPollTime,
+        const auto wait = std::min(ready ? std::chrono::milliseconds(kFirstRetry) : kPollTime,
                                    std::chrono::milliseconds(toMs(deadline - Clock::now())));
         try {
             ::zmq::poll(&item, 1, wait);

@@ -32,7 +32,8 @@ TxLogTransport::Impl::Impl(const Options& options_)
       clientId(kq::logtransport::localNowDays() + static_cast<double>(pid)),
       queue(options_.maxQueued, options_.maxQueuedBytes),
       connectedService(zorvLog::DefaultService),
-      wakeFd(newWakeDescriptor()) {}
+      wakeFd(newWakeDescriptor()),
+      resolver(options_.lookupHost) {}
 
 TxLogTransport::Impl::~Impl() {
     ::close(wakeFd);

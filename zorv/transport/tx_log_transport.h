@@ -11,6 +11,7 @@
 
 #include "zorv/client/log_transport_sink.h"
 #include "zorv/transport/command_replies.h"
+#include "zorv/transport/host_resolver.h"
 #include "zorv/transport/tzmq_state.h"
 
 // Sends log records to the log broker over one ZeroMQ connection and answers the log viewer's
@@ -25,6 +26,13 @@
 // would take it there, before a byte of that frame is kept; the thread then opens the
 // connection again and sends a warning about it. The broker's input so costs at most about
 // 1.5 MiB whatever it sends (libzmq's DEALER would buffer a whole multipart message first).
+// What libzmq's DEALER does for a connection the thread does too: it owes at most one PONG (a
+// newer PING replaces it), honours the time to live of the broker's PINGs (no input within it
+// ends the connection), gives a connection 30 s for the broker's greeting and READY (whose
+// socket type must be ROUTER or DEALER), opens a new connection 100 ms after one ended at any
+// moment, and backs off (1, 2, 4 ... 100 ms) while the socket takes nothing. The broker's host
+// name is looked up on a thread nobody waits for (host_resolver.h), and ZeroMQ gets the
+// numeric address, looked up again for each attempt to connect.
 //
 // What is and is not marked when records are lost:
 // - the queue's bounds drop the oldest records; a warning in front of the next record that
@@ -32,6 +40,9 @@
 // - records still queued when disConnect drops the transport go to the next one (handOver)
 //   and are sent after its connect notice and info text;
 // - records the connection had not taken when it ended stay queued for the next connection;
+// - a connection ended for silence past the PINGs' time to live is marked in the warning of
+//   the next connection, with the count of records handed to it since one time to live before
+//   the broker was last heard: those may have been lost (nothing says which arrived);
 // - not marked: what ZeroMQ and the operating system had taken for a broker that dies or goes
 //   away, which nothing in the protocol acknowledges: at most kSendHighWaterMark chunks of
 //   kSendChunkBytes in ZeroMQ plus the socket buffers of the system;
@@ -44,6 +55,10 @@ public:
         std::chrono::milliseconds connectWait{5000};        // caller's wait after a broker change
         std::chrono::milliseconds reconnectPause{500};      // after the broker's Disconnect
         std::chrono::milliseconds brokerChangeLinger{100};  // old socket's grace on a change
+        // A connection whose greeting and READY have not come by then is given up.
+        std::chrono::milliseconds handshakeTimeout{30000};
+        // Looks the broker's host name up; empty: the system's resolver.
+        kq::logtransport::HostLookup lookupHost;
     };
     // Reports of the protocol thread ("Error! Recv error", "Connected to broker at ...").
     using DiagnosticHook = std::function<void(const std::string& report)>;

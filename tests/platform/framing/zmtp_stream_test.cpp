@@ -17,7 +17,9 @@ using kq::zmq::ZmtpReader;
 struct Seen : kq::zmq::ZmtpEvents {
     std::vector<std::string> events;
     void ready() override { events.push_back("ready"); }
-    void ping(std::string_view context) override { events.push_back("ping " + std::string(context)); }
+    void ping(std::chrono::milliseconds ttl, std::string_view context) override {
+        events.push_back("ping " + std::to_string(ttl.count()) + "ms " + std::string(context));
+    }
     void message(Frames frames) override {
         std::string text = "message";
         for (const auto& f : frames) text += " [" + f + "]";
@@ -28,8 +30,9 @@ struct Seen : kq::zmq::ZmtpEvents {
     }
 };
 
-// A peer's greeting (version 3.1, NULL) and READY, as libzmq's ROUTER sends them.
-std::string peerOpening() {
+// A peer's greeting (version 3.1, NULL) and READY, as libzmq's ROUTER sends them (another
+// socket type when given).
+std::string peerOpening(const std::string& socketType = "ROUTER") {
     std::string greeting(64, '\0');
     greeting[0] = static_cast<char>(0xFF);
     greeting[8] = 1;
@@ -37,7 +40,8 @@ std::string peerOpening() {
     greeting[10] = 3;
     greeting[11] = 1;
     greeting.replace(12, 4, "NULL");
-    const std::string ready = std::string("\x05READY\x0bSocket-Type\0\0\0\x06ROUTER", 25);
+    const std::string ready = std::string("\x05READY\x0bSocket-Type\0\0\0", 21) +
+                              static_cast<char>(socketType.size()) + socketType;
     return greeting + '\x04' + static_cast<char>(ready.size()) + ready;
 }
 
@@ -80,7 +84,8 @@ TEST(ZmtpStream, ReaderFindsCommandsAndMessagesWithinItsBounds) {
         std::string failure;  // prefix; empty when the bytes are fine
     };
     const std::string ok = peerOpening();
-    const std::string ping = std::string("\x04\x09\x04PING\x00\x10" "ab", 11);
+    const std::string ping = std::string("\x04\x09\x04PING\x00\x00" "ab", 11);
+    const std::string pingWithTtl = std::string("\x04\x09\x04PING\x00\x1e" "cd", 11);
     std::string oversize = ok + '\x03';
     for (int i = 0; i < 7; ++i) oversize += '\0';
     oversize += '\x20';  // 32 bytes: over the case's limit of 16, no body follows
@@ -89,7 +94,15 @@ TEST(ZmtpStream, ReaderFindsCommandsAndMessagesWithinItsBounds) {
     tooMany += frame("end", false);
     const std::vector<Case> cases{
         {"ready, ping and a message", ok + ping + frame("", true) + frame("hi", false),
-         {"ready", "ping ab", "message [] [hi]"}, ""},
+         {"ready", "ping 0ms ab", "message [] [hi]"}, ""},
+        {"a ping's time to live, in tenths of a second", ok + pingWithTtl,
+         {"ready", "ping 3000ms cd"}, ""},
+        {"a DEALER's READY", peerOpening("DEALER"), {"ready"}, ""},
+        {"a READY of a socket type a DEALER does not talk to", peerOpening("PUB"), {},
+         "the broker's socket type is PUB, not ROUTER or DEALER"},
+        {"a READY whose property runs past its end",
+         ok.substr(0, 64) + std::string("\x04\x0f\x05READY\x04Name\0\0\0\x09", 17), {},
+         "broken framing: a malformed READY"},
         {"more frames than kept", tooMany + frame("next", false),
          {"ready", "too many 5", "message [next]"}, ""},
         {"a frame past the message bound", oversize, {"ready"}, "a message over 16 bytes"},

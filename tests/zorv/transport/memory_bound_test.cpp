@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "fakes/zmtp_peer.h"
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/transport/tx_log_transport.h"
 
@@ -53,6 +54,27 @@ TEST_F(ConnectedTransport, AFloodingBrokerMessageCostsAFewMegabytesAtMost) {
     zorvLog::SendText("later", TxLogLevel::Error, "", "tKQZ");
     EXPECT_TRUE(
         broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "later"; }, 5s));
+}
+
+// A peer that sends PINGs without end and never reads: the transport owes it one PONG at a
+// time, the newest, however many PINGs came. While 32 MiB of PINGs (some 2.4 million) come in,
+// the process grows by a few MiB at most.
+TEST(TransportMemory, APingFloodFromAPeerThatNeverReadsCostsAFewMegabytesAtMost) {
+    namespace bytes = kq::fakes::zmtpbytes;
+    kq::fakes::ZmtpPeer peer(bytes::greeting() + bytes::ready("ROUTER"),
+                             kq::fakes::ZmtpPeer::After::FloodPings);
+    TxLogTransport transport;
+    transport.Connect(peer.endpoint(), "test");
+    ASSERT_TRUE(peer.waitForAccepted(1, 5s));
+    // The socket buffers on both sides fill first.
+    ASSERT_TRUE(waitUntil([&] { return peer.sentBytes() > 8 * kMiB; }, 60s, 10ms));
+    const size_t before = residentBytes();
+    const size_t flooded = peer.sentBytes();
+    ASSERT_TRUE(waitUntil([&] { return peer.sentBytes() > flooded + 32 * kMiB; }, 120s, 10ms));
+    const size_t after = residentBytes();
+    EXPECT_LT(after, before + 8 * kMiB) << "grew by " << (after - before) / kMiB << " MiB";
+    EXPECT_EQ(peer.accepted(), 1u) << "a flood of PINGs is no reason to drop the connection";
+    EXPECT_EQ(transport.state(), TZMQState::Connected);
 }
 
 // With the broker away, 10 KB records fill the queue up to its byte bound and no further: the

@@ -125,7 +125,7 @@ TEST(TransportStop, StopWakesTheSleepingThreadWithRecordsHeldOrQueued) {
         int count = 100;
         if (c.broker == Broker::Absent) {
             transport->Connect("tcp://127.0.0.1:" + std::to_string(freePort()), "test");
-            count = 12000;  // more than the socket's high-water mark: sends are refused
+            count = 12000;  // no connection takes them: all wait in the queue
         } else if (c.broker != Broker::None) {
             transport->Connect(broker.endpoint(), "test");
             transport->Send(textRecord("first"));
@@ -338,7 +338,7 @@ TEST(TransportQueue, RefusedSendsKeepTheirMessageUntilTheBrokerComes) {
     TxLogTransport transport;
     transport.Connect("tcp://127.0.0.1:" + std::to_string(port), "test");
     ASSERT_EQ(transport.state(), TZMQState::Connected);
-    // More than the socket's high-water mark of 10000, so sends are refused for a while.
+    // While no broker is there no connection takes any of them: all wait in the queue.
     constexpr int kCount = 12000;
     for (int n = 0; n < kCount; ++n) transport.Send(textRecord(std::to_string(n)));
     // The thread fills the socket until it refuses; only then does the broker come.
