@@ -1,10 +1,9 @@
 // The protocol thread: the only code that touches the DEALER socket.
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <exception>
 
+#include "platform/text/thread_name.h"
 #include "zorv/client/log_record.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/tlogcfg.h"
@@ -41,7 +40,7 @@ int toMs(std::chrono::steady_clock::duration d) {
 
 void TxLogTransport::Impl::run() {
     threadId.store(std::this_thread::get_id());
-    pthread_setname_np(pthread_self(), "TZMQProtocol");
+    kq::nameThisThread("TZMQProtocol");
     for (;;) {
         std::string requested;
         uint64_t gen = 0;
