@@ -14,6 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long freeing a poller may take here: room for a loaded machine, and well short of what a
+// poller that was not woken or abandoned takes (a 10 s pause step, the device's 5 s bound).
+constexpr auto kFreeBound = 2000ms;
+
 // One step: what the device does, then a DoGet on the UI thread.
 struct Step {
     enum Kind { State, Status, Down, Page } kind = State;
@@ -303,15 +307,16 @@ TEST_F(DeviceTest, PollMS0PollsOnce) {
     EXPECT_EQ(p->LastState(), "0101");
 }
 
-TEST_F(DeviceTest, KillEndsThePauseWithinASecond) {
+TEST_F(DeviceTest, KillEndsThePauseAtOnce) {
     settings.setPollMS(60000);
     tKQZ* p = TXLoopThread::create<tKQZ>(&settings);
+    p->setSleepStep(10s);  // a kill that did not wake the pause would wait out this step
     p->Start();
     ASSERT_TRUE(device.log().waitForCount(1, 5s));
     ASSERT_TRUE(waitUntil([&] { return p->Waiting(); }));
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(kq::core::freeServing(p, 5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kFreeBound);
     EXPECT_EQ(device.log().size(), 1u);
 }
 
@@ -324,7 +329,7 @@ TEST_F(DeviceTest, FreeingAbandonsAPollHeldByTheDevice) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(kq::core::freeServing(p, 5s));
     poller = nullptr;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kFreeBound);
     EXPECT_TRUE(errorsSeen().empty()) << "stopping is not the device's failure";
     bool loggedNormal = false;
     for (const LogRecord& r : capture.records()) {
@@ -462,7 +467,7 @@ TEST_F(DeviceTest, FreeingStopsATryInFlight) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(kq::core::freeServing(p, 5s));
     poller = nullptr;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kFreeBound);
     EXPECT_TRUE(errorsSeen().empty()) << "stopping is not the device's failure";
 }
 
