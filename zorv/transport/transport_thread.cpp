@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "platform/text/thread_name.h"
-#include "zorv/client/log_record.h"
 #include "zorv/client/log_environment_calls.h"
+#include "zorv/client/log_record.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/transport/transport_impl.h"
 #include "zorv/wire/log_wire.h"

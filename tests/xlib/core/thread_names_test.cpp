@@ -1,10 +1,11 @@
 // The OS names of the threads this library starts, as /proc/self/task/*/comm shows them.
+#include "support/thread_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "support/thread_names.h"
 #include "support/wait_until.h"
 #include "xlib/core/loop_thread.h"
 #include "xlib/core/thread_manager.h"
