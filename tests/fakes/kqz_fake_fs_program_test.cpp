@@ -23,8 +23,7 @@ TEST(KqzFakeFsProgram, ServesTheFolderAndStopsOnSigterm) {
     root.write("xApps/app/app.exe", "bytes");
 
     kq::fakes::SpawnedProgram program(
-        KQZ_FAKE_FS,
-        {"--root", root.path().string(), "--map", "/files=e:\\srv", "--port", "0"});
+        KQZ_FAKE_FS, {"--root", root.path().string(), "--map", "/files=e:\\srv", "--port", "0"});
     ASSERT_FALSE(program.url().empty()) << program.line;
 
     kq::http::Request r;
