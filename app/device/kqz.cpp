@@ -21,6 +21,7 @@ constexpr std::chrono::milliseconds kCsWaitStep{20};
 }  // namespace
 
 tKQZ::tKQZ(Construct c, tKQZCFG* settings) : TXLoopThread(c, true), settings_(settings) {
+    setOsName("device poller");
     if (!settings_) settings_ = CFG;
     if (!settings_) {
         ownSettings_ = std::make_unique<tKQZCFG>();

@@ -122,9 +122,9 @@ public:
     txButton* updateButton = nullptr;
 
     // One switch button per unit, in creation order.
-    std::vector<std::unique_ptr<tSWB, tSWBDeleter>> buttons;
+    std::vector<std::unique_ptr<tSWB, kq::windows::SwitchButtonDeleter>> buttons;
     // Takes a switch button removed while the UI thread served events inside a wait
-    // (tSWBDeleter); it is freed once the UI thread runs outside every wait.
+    // (kq::windows::SwitchButtonDeleter); it is freed once the UI thread runs outside every wait.
     void RetireButton(tSWB* button);
     bool updating = false;
     // Counts the shows.

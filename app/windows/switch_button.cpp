@@ -40,7 +40,7 @@ tSWB::~tSWB() {
     delete img;
 }
 
-void tSWBDeleter::operator()(tSWB* button) const {
+void kq::windows::SwitchButtonDeleter::operator()(tSWB* button) const {
     if (!button) return;
     if (!kq::core::servingUiWhileWaiting()) {
         delete button;

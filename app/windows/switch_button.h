@@ -8,6 +8,18 @@
 #include "xlib/ui/controls/rectangle.h"
 
 class TMF;
+class tSWB;
+
+namespace kq::windows {
+
+// Frees a switch button. One freed while the UI thread serves events inside a wait (its own click
+// may be what is waiting, for the device) is hidden now and handed to its window, which frees it
+// once the UI thread runs outside every wait (TMF::RetireButton).
+struct SwitchButtonDeleter {
+    void operator()(tSWB* button) const;
+};
+
+}  // namespace kq::windows
 
 // One switch button: the picture of one switching unit in the switch area, with the position
 // buttons "1" and "2" laid over it and the unit number at its left. The pressed position follows
@@ -50,17 +62,10 @@ public:
     static constexpr int kBitmapOnTopHeight = 45;
 
 private:
-    friend struct tSWBDeleter;
+    friend struct kq::windows::SwitchButtonDeleter;
     void btnClick();
     tToolbarButton* MakePositionButton(const tToolbarButton& model, const QString& text);
 
     TMF& owner_;
     int sel_ = 0;
-};
-
-// Frees a switch button. One freed while the UI thread serves events inside a wait (its own click
-// may be what is waiting, for the device) is hidden now and handed to its window, which frees it
-// once the UI thread runs outside every wait (TMF::RetireButton).
-struct tSWBDeleter {
-    void operator()(tSWB* button) const;
 };

@@ -6,9 +6,9 @@
 
 namespace kq::http {
 
-// The time bounds of every outgoing exchange of the program, written once here and named in the
-// README. Each is met by a healthy server 300 ms away on a slow line: a TLS connection costs
-// about four round trips and a lost packet one more second. A peer that answers too slowly,
+// The time bounds of every outgoing exchange of the program, written once here and named in
+// docs/behaviour.md. Each is met by a healthy server 300 ms away on a slow line: a TLS connection
+// costs about four round trips and a lost packet one more second. A peer that answers too slowly,
 // trickles a byte at a time or stalls after its head meets one of them, and the exchange fails
 // as a time-out. Every exchange also ends early when the program stops (abandonAll).
 

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/text/thread_name.h"
+
 namespace kq::http {
 
 namespace {
@@ -37,6 +39,25 @@ ServerRequest toServerRequest(const httplib::Request& in) {
     out.remotePort = in.remote_port;
     return out;
 }
+
+// The OS name of the server's threads (docs/map.md, threads).
+constexpr const char* kServerThreadName = "HTTP server";
+
+// cpp-httplib's pool of request threads, each named for the OS when it takes its first request
+// (the pool makes its threads itself and runs no code of ours before a request).
+class NamedThreadPool : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override {
+        pool_.enqueue([fn = std::move(fn)] {
+            kq::nameThisThread(kServerThreadName);
+            fn();
+        });
+    }
+    void shutdown() override { pool_.shutdown(); }
+
+private:
+    httplib::ThreadPool pool_{CPPHTTPLIB_THREAD_POOL_COUNT};
+};
 
 // Address reuse lets a stopped server listen on its port again at once; no SO_REUSEPORT,
 // which would let two listeners share a port.
@@ -130,6 +151,7 @@ bool HttpServer::start(int port) {
 
     const auto& o = impl_->options;
     server->set_socket_options(&socketOptions);
+    server->new_task_queue = [] { return new NamedThreadPool(); };
     server->set_payload_max_length(o.maxBodyBytes);
     if (!o.keepAlive) server->set_keep_alive_max_count(1);
     server->set_keep_alive_timeout(1);
@@ -156,7 +178,10 @@ bool HttpServer::start(int port) {
     impl_->running = true;
     httplib::Server* raw = server.get();
     impl_->server = std::move(server);
-    impl_->thread = std::thread([raw] { raw->listen_after_bind(); });
+    impl_->thread = std::thread([raw] {
+        kq::nameThisThread(kServerThreadName);
+        raw->listen_after_bind();
+    });
     // cpp-httplib's stop() does nothing until the accept loop runs; wait for it so a stop
     // right after start cannot leave the loop running. Bounded: the loop starts at once.
     for (int i = 0; i < 5000 && !raw->is_running(); ++i) {

@@ -20,6 +20,8 @@
 #include "fakes/fake_log_broker.h"
 #include "fakes/fake_log_broker_wire.h"
 #include "fakes/fake_switch_device.h"
+#include "support/thread_names.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -189,6 +191,31 @@ TEST_F(ProgramTest, DeviceGetsCsinfoThenGetAboutOnceASecond) {
         EXPECT_GE(gap, 700) << "poll " << i;
         EXPECT_LE(gap, 2500) << "poll " << i;
     }
+    sendQuit();
+    expectCleanExit(kExitBound);
+}
+
+// Each thread the program starts shows, in `top -H` and a debugger, the name docs/map.md's table
+// of threads gives it; before they were named, all of them showed as "kq3switch".
+TEST_F(ProgramTest, ItsThreadsCarryTheNamesOfTheMapsThreadTable) {
+    writeSettings();
+    launch({});
+    ASSERT_TRUE(device_.log().waitForCount(2, kStartBound)) << programErrors();
+    const std::string pid = std::to_string(child_->pid());
+    const std::vector<std::string> expected = {"kq3switch", "device poller", "update thread",
+                                               "thread manager", "TZMQProtocol"};
+    std::vector<std::string> names;
+    const bool allThere = waitUntil(
+        [&] {
+            names = threadNames(pid);
+            return std::all_of(expected.begin(), expected.end(), [&](const std::string& name) {
+                return std::find(names.begin(), names.end(), name) != names.end();
+            });
+        },
+        kStartBound, 10ms);
+    std::string shown;
+    for (const auto& name : names) shown += " [" + name + "]";
+    EXPECT_TRUE(allThere) << "threads:" << shown;
     sendQuit();
     expectCleanExit(kExitBound);
 }

@@ -1,88 +1,27 @@
 // The slow peer program as a script starts it: prints where it listens, answers as its command
 // line says, and ends at once on SIGTERM even with a reply held up.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
-#include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include "fakes/read_line.h"
+#include "fakes/spawned_program.h"
 #include "platform/http/curl_global.h"
 #include "platform/http/execute.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The program started with `args`; its first line of output is read.
-class Program {
+// The slow peer program started with `args`; its first line of output is read.
+class Program : public kq::fakes::SpawnedProgram {
 public:
-    explicit Program(std::vector<std::string> args) {
-        args.insert(args.begin(), KQZ_SLOW_PEER);
-        int out[2];
-        if (::pipe(out) != 0) return;
-        out_ = out[0];
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (pid_ > 0) line = nextLine(20000ms);
-    }
-    ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    // "http://127.0.0.1:P" from "listening on ...", empty when the line is another.
-    std::string url() const {
-        const std::string prefix = "listening on ";
-        return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : std::string();
-    }
-    // The exit code, once it ended within `bound`.
-    std::optional<int> waitExit(std::chrono::milliseconds bound) {
-        const auto end = Clock::now() + bound;
-        while (Clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return std::nullopt;
-    }
-    bool terminate() const { return ::kill(pid_, SIGTERM) == 0; }
-    // The next line of its output, waiting at most `bound`.
-    std::string nextLine(std::chrono::milliseconds bound) const {
-        return kq::fakes::readLine(out_, bound);
-    }
-
-    std::string line;
-
-private:
-    int out_ = -1;
-    pid_t pid_ = -1;
+    explicit Program(std::vector<std::string> args)
+        : SpawnedProgram(KQZ_SLOW_PEER, std::move(args)) {}
 };
 
 TEST(KqzSlowPeerProgram, TricklesTheReplyOfItsCommandLine) {

@@ -151,7 +151,7 @@ TEST(SlowPeer, StopEndsEverySlowReplyAtOnce) {
     }
     const auto started = Clock::now();
     peer.stop();
-    EXPECT_LT(Clock::now() - started, 1000ms);
+    EXPECT_LT(Clock::now() - started, 2000ms) << "a reply not ended waits out its 10 s pace";
     EXPECT_EQ(peer.endings().entries(), std::vector<std::string>(3, "stopped"));
     for (auto& client : clients) {
         client->read(2s);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/text/thread_name.h"
 #include "xlib/core/txthread.h"
 #include "zorv/client/tlogtest.h"
 
@@ -86,6 +87,7 @@ std::vector<txthread*> TTM::ToFree() const {
 }
 
 void TTM::run() {
+    kq::nameThisThread("thread manager");
     while (!stop_ && pass()) {
         std::unique_lock lock(wakeMutex_);
         wake_.wait_for(lock, kPassInterval, [this] { return stop_ || killAll_; });

@@ -1,10 +1,15 @@
 #include "xlib/core/txthread.h"
 
+#include "platform/text/thread_name.h"
 #include "xlib/core/thread_manager.h"
 #include "zorv/client/tlogtest.h"
 
 txthread::txthread(bool createSuspended)
-    : thread_([this] { Execute(); }), createSuspended_(createSuspended) {}
+    : thread_([this] {
+          kq::nameThisThread(osName_.empty() ? metaObject()->className() : osName_);
+          Execute();
+      }),
+      createSuspended_(createSuspended) {}
 
 txthread::~txthread() = default;
 

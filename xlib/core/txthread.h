@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "xlib/core/platform_thread.h"
 
@@ -61,10 +62,14 @@ protected:
     virtual void Wake() {}
     // Starts the thread unless it was created suspended.
     void StartUnlessSuspended();
+    // The thread's name for the operating system (docs/map.md, threads); without one it is the
+    // class name. Set in the constructor, before the thread starts.
+    void setOsName(std::string name) { osName_ = std::move(name); }
 
 private:
     kq::core::PlatformThread thread_;
     const bool createSuspended_;
+    std::string osName_;
     std::atomic<bool> canfree_{false};
     std::atomic<bool> kill_{false};
     mutable std::mutex nameMutex_;

@@ -69,7 +69,7 @@ std::string_view kq::settings::modeName(tXJMode mode) {
 }
 
 tXJOps::tXJOps(QObject* aaObject) : aObject(aaObject) {
-    slpFinal.setDelimiter(dot);
+    slpFinal.setDelimiter(kq::settings::kPathDelimiter);
 }
 
 tXJOps::tXJOps(const QMetaObject& aaClass) : tXJOps(static_cast<QObject*>(nullptr)) {
@@ -146,7 +146,7 @@ std::vector<std::string> tXJOps::ApFrom(std::string_view aPropname, const QObjec
     std::vector<std::string> added;
     if (!aobject) return added;
     for (const kq::refl::Property& p : kq::refl::propertiesOf(*aobject).all()) {
-        added.push_back(std::string(aPropname) + dot + p.name());
+        added.push_back(std::string(aPropname) + kq::settings::kPathDelimiter + p.name());
         ap(added.back());
     }
     return added;

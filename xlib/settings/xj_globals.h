@@ -8,7 +8,6 @@ extern std::atomic<bool> xJsonLog;              // trace the writer and reader, 
 extern std::atomic<bool> xJsonLogOnlyExcluded;  // trace only skipped properties
 extern std::atomic<bool> xJsonLogEvents;        // trace event properties too
 extern std::atomic<bool> xJsonExComps;          // component-valued properties by name
-constexpr char dot = '.';                       // delimiter of property paths
 
 // The switches as published properties. Setting `log` also switches the six loggers of the
 // JSON layer on or off (JSONLoggerNames).
@@ -40,6 +39,9 @@ private:
 };
 
 namespace kq::settings {
+
+// The delimiter of property paths ("root.Items.Item0.x").
+inline constexpr char kPathDelimiter = '.';
 
 // "XPersistence", "XJSONWriter", "XWriter", "XReader", "XJSONReader", "tXJOps".
 inline constexpr const char* JSONLoggerNames[] = {"XPersistence", "XWriter",     "XReader",

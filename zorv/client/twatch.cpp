@@ -11,6 +11,7 @@
 #include "platform/reflection/class_properties.h"
 #include "platform/text/ascii_text.h"
 #include "platform/text/no_destructor.h"
+#include "platform/text/thread_name.h"
 #include "zorv/client/decimal_text.h"
 #include "zorv/client/log_environment_calls.h"
 #include "zorv/client/log_value.h"
@@ -97,6 +98,7 @@ void TWatch::setkill(bool value) {
 }
 
 void TWatch::run() {
+    kq::nameThisThread("watch thread");
     while (Enabled() && !kill()) {
         Pass();
         kq::log::NotifyEvent handler;

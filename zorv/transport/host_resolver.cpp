@@ -1,5 +1,7 @@
 #include "zorv/transport/host_resolver.h"
 
+#include "platform/text/thread_name.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/eventfd.h>
@@ -90,6 +92,7 @@ void HostResolver::launch(const std::string& host) {
     shared_->running = true;
     shared_->host = host;
     std::thread([shared = shared_, lookup = lookup_, host] {
+        kq::nameThisThread("broker lookup");
         std::vector<std::string> addresses;
         try {
             addresses = lookup(host);

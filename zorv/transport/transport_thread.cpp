@@ -1,12 +1,11 @@
 // The protocol thread: the only code that touches the socket to the broker.
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <exception>
 
-#include "zorv/client/log_record.h"
+#include "platform/text/thread_name.h"
 #include "zorv/client/log_environment_calls.h"
+#include "zorv/client/log_record.h"
 #include "zorv/client/tlogcfg.h"
 #include "zorv/transport/transport_impl.h"
 #include "zorv/wire/log_wire.h"
@@ -35,7 +34,7 @@ int toMs(std::chrono::steady_clock::duration d) {
 
 void TxLogTransport::Impl::run() {
     threadId.store(std::this_thread::get_id());
-    pthread_setname_np(pthread_self(), "TZMQProtocol");
+    kq::nameThisThread("TZMQProtocol");
     for (;;) {
         std::string requested;
         uint64_t gen = 0;

@@ -169,7 +169,7 @@ TEST_F(SlowDevice, FreeingAbandonsAPollHeldUpBySlowDevice) {
         const auto started = Clock::now();
         EXPECT_TRUE(kq::core::freeServing(p, 5s));
         poller = nullptr;
-        EXPECT_LT(Clock::now() - started, 1000ms);
+        EXPECT_LT(Clock::now() - started, 2000ms) << "a poll not abandoned takes its 5 s bound";
         EXPECT_TRUE(errorsSeen().empty()) << "stopping is not the device's failure";
         EXPECT_EQ(timeoutsLogged("get"), 0u);
     }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <memory>
@@ -21,12 +20,6 @@ using namespace kq::ui::ix;
 
 class SettingsInspector : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    static void TearDownTestSuite() { app_.reset(); }
-
     // The settings window's inspector, made by the window: editable, expanders, a header of 1,
     // the value column taking the spare width, rows at least 75 high, AOG and name hidden,
     // height 8000 until the automatic height takes over.
@@ -53,12 +46,6 @@ protected:
 
     tKQZCFG cfg;
     std::vector<std::unique_ptr<TCFGForm>> forms;
-
-private:
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "inspector_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    static inline std::unique_ptr<QApplication> app_;
 };
 
 TEST_F(SettingsInspector, ShowsTheFourSettingsInFileOrder) {

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
-#include <memory>
 
 #include "app/windows/artwork.h"
 
@@ -13,12 +12,6 @@ namespace {
 
 class ToolbarButtonTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    static void TearDownTestSuite() { app_.reset(); }
-
     void SetUp() override {
         button.resize(60, 50);
         button.Fill()->Hot()->SetColor(0xFFADFF2Fu);
@@ -43,12 +36,6 @@ protected:
     const txBrushState* Look() const { return button.Fill()->Active(); }
 
     tToolbarButton button;
-
-private:
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "toolbar_button_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    static inline std::unique_ptr<QApplication> app_;
 };
 
 }  // namespace

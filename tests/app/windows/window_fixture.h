@@ -17,7 +17,6 @@
 #include "app/device/kqz_globals.h"
 #include "app/windows/main_window.h"
 #include "fakes/fake_switch_device.h"
-#include "platform/http/curl_global.h"
 #include "support/wait_until.h"
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/ui_handover.h"
@@ -26,16 +25,6 @@
 // program's hand-over service and device settings that name the fake.
 class WindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc_, argv_);
-        curl_ = std::make_unique<kq::http::CurlGlobal>();
-    }
-    static void TearDownTestSuite() {
-        curl_.reset();
-        app_.reset();
-    }
-
     void SetUp() override {
         handover_ = std::make_unique<kq::core::QtUiHandover>();
         kq::core::setUiHandover(handover_.get());
@@ -102,9 +91,4 @@ protected:
 
 private:
     std::unique_ptr<kq::core::QtUiHandover> handover_;
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "app_windows_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    static inline std::unique_ptr<QApplication> app_;
-    static inline std::unique_ptr<kq::http::CurlGlobal> curl_;
 };

@@ -1,7 +1,9 @@
 #include "platform/http/http_server.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -11,6 +13,7 @@
 
 #include "curl_suite.h"
 #include "platform/http/execute.h"
+#include "support/thread_names.h"
 
 using namespace std::chrono_literals;
 using kq::http::execute;
@@ -74,6 +77,21 @@ TEST_F(HttpServerTest, HandlerSeesTheRequestAsSent) {
     EXPECT_EQ(seen.body, "a=1&b=%C3%A4");
     EXPECT_EQ(seen.params, (std::vector<std::pair<std::string, std::string>>{
                                {"a", "1"}, {"b", "\xC3\xA4"}, {"q", "1"}}));
+}
+
+// The request threads and the accept thread show as "HTTP server" (docs/map.md, threads).
+TEST_F(HttpServerTest, ItsThreadsAreNamedHttpServer) {
+    HttpServer server;
+    std::string handlerThread;
+    server.setHandler([&](const ServerRequest&, ServerReply& rp) {
+        handlerThread = threadName(::gettid());
+        rp.status = 200;
+    });
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(send(server, "/").ok());
+    EXPECT_EQ(handlerThread, "HTTP server");
+    const auto names = threadNames();
+    EXPECT_GE(std::count(names.begin(), names.end(), "HTTP server"), 2) << "accept and request";
 }
 
 TEST_F(HttpServerTest, FailuresInsideTheServerBecomeStatusCodes) {

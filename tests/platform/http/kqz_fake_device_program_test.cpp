@@ -1,22 +1,12 @@
 // The fake device program as a person starts it: prints where it listens, answers, and ends
 // cleanly on SIGTERM.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <string>
-#include <vector>
 
 #include "curl_suite.h"
-#include "fakes/read_line.h"
+#include "fakes/spawned_program.h"
 #include "platform/http/execute.h"
-
-extern char** environ;
 
 namespace {
 
@@ -24,41 +14,19 @@ using namespace std::chrono_literals;
 
 class KqzFakeDeviceProgramTest : public CurlSuite {};
 
-using kq::fakes::readLine;
-
 TEST_F(KqzFakeDeviceProgramTest, ServesTheGivenStateAndStopsOnSigterm) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {KQZ_FAKE_DEVICE_PATH, "--port", "0", "--state", "0110"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-
-    const std::string line = readLine(out[0], 20000ms);
-    close(out[0]);
-    const std::string prefix = "listening on ";
-    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    kq::fakes::SpawnedProgram program(KQZ_FAKE_DEVICE_PATH, {"--port", "0", "--state", "0110"});
+    ASSERT_FALSE(program.url().empty()) << program.line;
 
     kq::http::Request r;
-    r.url = line.substr(prefix.size()) + "get";
+    r.url = program.url() + "get";
     r.timeouts.total = 5000ms;
     const auto result = kq::http::execute(r);
     ASSERT_TRUE(result.ok()) << result.failure.message;
     EXPECT_EQ(result.response->body, "0110");
 
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(program.terminate());
+    EXPECT_EQ(program.waitExit(10s), 0);
 }
 
 }  // namespace

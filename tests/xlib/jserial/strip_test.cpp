@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/regex/pcre2_pattern.h"
+#include "support/regex/pcre2_pattern.h"
 #include "xlib/jserial/json_strip.h"
 
 namespace {

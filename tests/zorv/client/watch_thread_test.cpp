@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
+#include "support/thread_names.h"
 #include "support/wait_until.h"
 #include "tests/zorv/client/capture_sink.h"
 #include "tests/zorv/client/watched_sample.h"
@@ -93,15 +96,18 @@ TEST_F(WatchThread, WithoutAUiTheUpdateRunsOnTheWatchThread) {
     tWatchedSample sample;
     watch.AddObject(&sample);
     std::atomic<bool> onWatchThread{false};
+    std::string osName;  // written before `updates` counts, read after
     std::atomic<int> updates{0};
     const auto testThread = std::this_thread::get_id();
     watch.setOnUpdate([&](QObject*) {
         onWatchThread = std::this_thread::get_id() != testThread;
+        if (updates == 0) osName = threadName(::gettid());
         ++updates;
     });
     watch.setenabled(true);
     ASSERT_TRUE(waitUntil([&] { return updates >= 1; }));
     EXPECT_TRUE(onWatchThread.load());
+    EXPECT_EQ(osName, "watch thread");  // as docs/map.md's table of threads names it
     // Destroyed while running: the destructor ends the loop and waits for it.
 }
 

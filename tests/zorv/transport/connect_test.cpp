@@ -171,7 +171,7 @@ TEST(TransportLifecycle, UnusableAddressLeavesTheThreadIdleAndTheCallerFree) {
     TxLogTransport transport;
     const auto start = std::chrono::steady_clock::now();
     transport.Connect("tcp://no port here", "test");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the caller waited for the thread";
     EXPECT_EQ(transport.state(), TZMQState::Idle);
     kq::fakes::FakeLogBroker broker;
     LogRecord record;

@@ -35,6 +35,7 @@ std::string withExtension(const std::string& path, const std::string& ext) {
 txAppUpdate::txAppUpdate(kq::services::AppUpdateHost host)
     : txthread(true), host_(std::move(host)), cfg_(std::make_unique<txAppUpdateCFG>()) {
     setname(QStringLiteral("txAppUpdate"));
+    setOsName("update thread");
     // The running build's record, made while the path still names the running file.
     cfg_->setThisVersion(std::make_unique<txVerInfo>(host_.exePath));
     cfg_->setAU(this);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared test support for the control kit: a QApplication per test suite on the offscreen
-// platform, synthesized pointer events and rendering to an image.
+// Shared test support for the control kit: synthesized pointer events and rendering to an image.
+// The program's main (support/app_test_main.cpp) makes the QApplication.
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,6 @@
 
 class KitTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    static void TearDownTestSuite() { app_.reset(); }
-
     static void Enter(QWidget& w) {
         const QPointF p(w.width() / 2.0, w.height() / 2.0);
         QEnterEvent e(p, p, w.mapToGlobal(p));
@@ -53,10 +45,4 @@ protected:
         return image;
     }
     static QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y); }
-
-private:
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "kit_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    static inline std::unique_ptr<QApplication> app_;
 };

@@ -19,7 +19,6 @@
 
 #include "fakes/fake_file_service.h"
 #include "fakes/temp_folder.h"
-#include "platform/http/curl_global.h"
 #include "xlib/services/files/icon_url.h"
 #include "xlib/settings/exe_folder.h"
 #include "xlib/ui/icons/inspector_icons.h"
@@ -27,16 +26,6 @@
 
 class IconTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc_, argv_);
-        curl_ = std::make_unique<kq::http::CurlGlobal>();
-    }
-    static void TearDownTestSuite() {
-        curl_.reset();
-        app_.reset();
-    }
-
     void SetUp() override {
         kq::settings::setExecutableFolder(QString::fromStdString(exe_.path().string()));
         kq::services::setIconServerSettings({});
@@ -95,13 +84,6 @@ protected:
     }
 
     kq::fakes::TempFolder exe_{"kq-icons-exe"};
-
-private:
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "icon_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    static inline std::unique_ptr<QApplication> app_;
-    static inline std::unique_ptr<kq::http::CurlGlobal> curl_;
 };
 
 // An icon server for the test: a TLS file service over server_, made the icon server by serve().

@@ -14,7 +14,6 @@
 
 #include "fakes/fake_file_service.h"
 #include "fakes/temp_folder.h"
-#include "platform/http/curl_global.h"
 #include "support/log_capture.h"
 #include "support/wait_until.h"
 #include "tests/xlib/ui/controls/kit_fixture.h"
@@ -47,15 +46,6 @@ constexpr kq::ui::ArgbValue kSkyBlue = 0xFF87CEEBu;
 
 class AppUpdateUiTest : public KitTest {
 protected:
-    static void SetUpTestSuite() {
-        KitTest::SetUpTestSuite();
-        curl_ = std::make_unique<kq::http::CurlGlobal>();
-    }
-    static void TearDownTestSuite() {
-        curl_.reset();
-        KitTest::TearDownTestSuite();
-    }
-
     void SetUp() override {
         qputenv(kq::services::kUpdateServiceVariable, "");
         kq::settings::setExecutableFolder(QString::fromStdString(program_.path().string()));
@@ -139,7 +129,6 @@ protected:
         return "Build " + std::to_string(xAppUpdate()->cfg()->ThisVersion().Build());
     }
 
-    static inline std::unique_ptr<kq::http::CurlGlobal> curl_;
     kq::fakes::TempFolder program_{"kq-update-ui-program"};
     LogCapture log_;
     kq::core::QueuedUiHandover ui_;

@@ -1,4 +1,4 @@
-#include "platform/regex/pcre2_pattern.h"
+#include "support/regex/pcre2_pattern.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

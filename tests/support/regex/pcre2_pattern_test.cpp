@@ -1,4 +1,4 @@
-#include "platform/regex/pcre2_pattern.h"
+#include "support/regex/pcre2_pattern.h"
 
 #include <gtest/gtest.h>
 
