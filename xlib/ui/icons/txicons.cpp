@@ -124,6 +124,7 @@ struct txIcons::FetchSetup {
 struct txIcons::FetchSide {
     std::atomic<bool> cancel{false};  // the UI's store is gone: transfers end, jobs do nothing
     txIcons* ui = nullptr;            // UI thread only; null once the store is gone
+    bool used = false;                // UI thread only: a job was handed to the icon thread
     std::unique_ptr<txIcons> store;   // icon thread only: the store that asks the server
     std::uint64_t listingSent = 0;    // icon thread only: the store's listing the UI has
 
@@ -192,7 +193,7 @@ txIcons::~txIcons() {
     // under way (or with the last job that holds it, when the thread is stopped).
     side_->ui = nullptr;
     side_->cancel = true;
-    kq::ui::runOnIconThread([side = side_] { side->store.reset(); });
+    if (side_->used) kq::ui::runOnIconThread([side = side_] { side->store.reset(); });
 }
 
 void txIcons::configureTransfers(const std::string& caFile) {
@@ -384,6 +385,7 @@ void txIcons::relink() {
 }
 
 void txIcons::queueConnect(bool ready) {
+    side_->used = true;
     ++pending_;
     const bool queued = kq::ui::runOnIconThread([side = side_, setup = fetchSetup(), ready] {
         if (side->cancel) return;
@@ -505,6 +507,7 @@ void txIcons::loadSteps(txIcon& icon, const TBitmapLoadedProc& aLoaded, bool img
 void txIcons::queueFetch(txIcon& icon, FetchWish wish) {
     // Where the download goes: the cached file from an earlier run shows meanwhile.
     if (wish.download) icon.fn = URLtoFN(icon.url);
+    side_->used = true;
     ++pending_;
     const bool queued = kq::ui::runOnIconThread(
         [side = side_, setup = fetchSetup(), key = icon.key, wish] {

@@ -191,13 +191,16 @@ public:
     // listed the same set from the same URI less than kq::ui::kIconListingLifetime ago and has
     // had no error since, nothing is sent: the connection and the listing stand (with
     // doLoadAll, every icon is still loaded). Either way a connection without an error is
-    // followed by onReady.
+    // followed by onReady. A background store hands all of it to its fetch side and returns;
+    // the error text, the listing, the loading of all icons and onReady follow on the UI thread
+    // when the fetch side is done.
     void init() override;
     // Lists the set (recursively, folders and files), or takes a copy of the listing another
     // store made lately (kq::ui::sharedIconListing); with doLoadAll, loads every listed ".png"
     // and ".svg" icon. A failure is logged ("txIcons.getlist") and the old listing stays; one
     // of the host (isHostFailure: a listing that timed out) is also the store's error and backs
-    // the service off, as a failed connection does.
+    // the service off, as a failed connection does. A background store has its fetch side
+    // connect and list again, without a ready event.
     void GetList();
 
     // The record of the name (letter case ignored), made and loaded on the first request: the

@@ -4,10 +4,11 @@
 // cached file shows until then, and a closed store or a stop lets go of a download at once.
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,18 +58,16 @@ private:
     int ticks_ = 0;
 };
 
-// Runs the UI thread's event loop until `done` holds or `bound` passes.
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
-    if (done()) return true;
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (done()) loop.quit();
-    });
-    look.start(5);
-    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
+// The OS names of this process's threads.
+std::vector<std::string> threadNames() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");  // a /proc file tells no size: read a line
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
 }
 
 // What an inspector does on its store's ready event.
@@ -162,6 +161,8 @@ TEST_F(BackgroundIcons, TheUiThreadKeepsItsPaceWhileTheSetIsListedAndFetched) {
     EXPECT_TRUE(expand->isSVG());
     EXPECT_EQ(expand->SVG.toStdString(), svgOf("#ffffff"));
     EXPECT_EQ(expand->fn, (exe_.path() / "xicons" / cached("expandwhite.svg")).string());
+    const auto names = threadNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), kq::ui::kIconThreadName), names.end());
 }
 
 TEST_F(BackgroundIcons, UntilItsDownloadIsInAnIconShowsWhatTheCacheHas) {

@@ -8,10 +8,14 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +28,21 @@
 #include "xlib/settings/exe_folder.h"
 #include "xlib/ui/icons/inspector_icons.h"
 #include "xlib/ui/icons/txicons.h"
+
+// Runs the UI thread's event loop until `done` holds or `bound` passes: what a store of the UI
+// thread needs for its listings and downloads to come back.
+inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done()) loop.quit();
+    });
+    look.start(5);
+    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
 
 class IconTest : public ::testing::Test {
 protected:
