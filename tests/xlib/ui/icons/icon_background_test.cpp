@@ -70,16 +70,6 @@ std::vector<std::string> threadNames() {
     return names;
 }
 
-// What an inspector does on its store's ready event.
-struct Inspector {
-    txIcons* store = nullptr;
-    int readies = 0;
-    void ready(QObject*) {
-        ++readies;
-        kq::ui::inspectorIconsReady(*store);
-    }
-};
-
 class BackgroundIcons : public ServedIconTest {
 protected:
     void SetUp() override {
@@ -100,17 +90,9 @@ protected:
         ServedIconTest::TearDown();
     }
 
-    // A store as an inspector makes one, answering its ready event as an inspector does.
-    std::unique_ptr<txIcons> openAsInspector(Inspector& inspector) {
-        auto store = std::make_unique<txIcons>();
-        EXPECT_TRUE(store->background());
-        inspector.store = store.get();
-        store->onReady = txNotifyEvent(&inspector, &Inspector::ready);
-        kq::ui::loadInspectorIcons(*store);
-        return store;
-    }
-    static bool settled(const txIcons& store, const Inspector& inspector) {
-        return inspector.readies == 2 && store.pendingFetches() == 0;
+    // Both ready events of its Load came, and every fetch they asked for.
+    static bool settled(const Inspector& inspector) {
+        return inspector.ready == 2 && inspector.store->pendingFetches() == 0;
     }
     bool downloadStarted() {
         const auto entries = fake_.log().entries();
@@ -128,12 +110,12 @@ TEST_F(BackgroundIcons, TheUiThreadKeepsItsPaceWhileTheSetIsListedAndFetched) {
     fake_.setFault("GetItems", {.delay = 1000ms});
     fake_.setFault("icons", {.delay = 250ms});
     Ticker ticker(20ms);
-    Inspector inspector;
     const auto started = Clock::now();
-    auto store = openAsInspector(inspector);
+    auto inspector = openInspector();
     EXPECT_LT(Clock::now() - started, 500ms);  // the connection waits for nothing
-    EXPECT_EQ(inspector.readies, 0);           // the ready event comes with the listing
-    ASSERT_TRUE(runUntil([&] { return settled(*store, inspector); }, 60s));
+    EXPECT_TRUE(inspector->store->background());
+    EXPECT_EQ(inspector->ready, 0);  // the ready event comes with the listing
+    ASSERT_TRUE(runUntil([&] { return settled(*inspector); }, 60s));
     const auto took = Clock::now() - started;
 
     // Over 4 s of answers; the timer never waited for one (a loaded machine gets a margin).
@@ -154,7 +136,7 @@ TEST_F(BackgroundIcons, TheUiThreadKeepsItsPaceWhileTheSetIsListedAndFetched) {
     for (const std::string& file : kAskedFiles) expected.push_back("GET /icons/txfstv/" + file);
     EXPECT_EQ(iconGets(fake_), expected);
     EXPECT_EQ(cachedFiles().size(), kAskedFiles.size());
-    txIcon* expand = store->GetIcon("expandwhite-svg");
+    txIcon* expand = inspector->store->GetIcon("expandwhite-svg");
     ASSERT_NE(expand, nullptr);
     EXPECT_TRUE(expand->DidDownload);
     EXPECT_FALSE(expand->BuiltIn);
@@ -180,14 +162,9 @@ TEST_F(BackgroundIcons, UntilItsDownloadIsInAnIconShowsWhatTheCacheHas) {
         {"an old copy, the file refused", true, 404, old, old},
         {"nothing cached, the file refused", false, 404, "", ""},
     };
-    const std::string file = (exe_.path() / "xicons" / cached("expandwhite.svg")).string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(exe_.path() / "xicons");
-        if (c.cachedBefore) {
-            exe_.write("xicons/" + cached("expandwhite.svg"), old);
-            kq::fakes::setWriteTimeMs(file, 946684800000);  // 2000: older than the server's
-        }
+        const std::string file = cacheExpandIcon(c.cachedBefore ? old : "");
         fake_.clearFaults();
         fake_.setFault("icons", {.status = c.faultStatus, .delay = 300ms});
         auto store = std::make_unique<txIcons>();
@@ -231,18 +208,17 @@ TEST_F(BackgroundIcons, AClosedStoreOrAStopLetsGoOfASlowDownloadAtOnce) {
         fake_.log().clear();
         kq::ui::forgetSharedIconListings();
         fake_.setFault("icons", {.delay = 60s});
-        Inspector inspector;
-        auto store = openAsInspector(inspector);
+        auto inspector = openInspector();
         Ticker ticker(20ms);
         ASSERT_TRUE(runUntil([&] { return downloadStarted(); }, 20s));
-        EXPECT_GE(inspector.readies, 1);
+        EXPECT_GE(inspector->ready, 1);
         const auto started = Clock::now();
-        c.end(store);
+        c.end(inspector->store);
         EXPECT_LT(Clock::now() - started, 2s);
         EXPECT_TRUE(runUntil([] { return !kq::ui::iconThreadBusy(); }, 2000ms));
         EXPECT_LT(Clock::now() - started, 2s);
         EXPECT_LT(ticker.longestGap(), 900ms);
-        store.reset();
+        inspector->store.reset();
         kq::http::resumeAll();
         kq::ui::resumeIconThread();
     }

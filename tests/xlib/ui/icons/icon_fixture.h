@@ -44,6 +44,17 @@ inline bool runUntil(const std::function<bool()>& done, std::chrono::millisecond
     return done();
 }
 
+// A store that counts its ready events and answers them as an inspector does.
+struct Inspector {
+    std::unique_ptr<txIcons> store = std::make_unique<txIcons>();
+    int ready = 0;
+
+    void onReady(QObject*) {
+        ++ready;
+        kq::ui::inspectorIconsReady(*store);
+    }
+};
+
 class IconTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -142,10 +153,29 @@ protected:
         return icons;
     }
 
+    // A store made and loaded as an inspector makes and loads its own.
+    static std::unique_ptr<Inspector> openInspector() {
+        auto inspector = std::make_unique<Inspector>();
+        inspector->store->onReady = txNotifyEvent(inspector.get(), &Inspector::onReady);
+        kq::ui::loadInspectorIcons(*inspector->store);
+        return inspector;
+    }
+
     std::string urlOf(const std::string& file) const {
         return "https://" + host_ + "/icons/txfstv/" + file;
     }
     std::string cached(const std::string& file) const { return host_ + "/icons/txfstv/" + file; }
+    // Empties the cache; with `old`, puts it there as the set's expandwhite.svg, written in 2000
+    // (older than the server's). Answers that cache file's path.
+    std::string cacheExpandIcon(const std::string& old) {
+        const std::string file = (exe_.path() / "xicons" / cached("expandwhite.svg")).string();
+        std::filesystem::remove_all(exe_.path() / "xicons");
+        if (!old.empty()) {
+            exe_.write("xicons/" + cached("expandwhite.svg"), old);
+            kq::fakes::setWriteTimeMs(file, 946684800000);
+        }
+        return file;
+    }
     // The requests of one listing operation ("GetItems") the service received.
     std::size_t requestsFor(const std::string& operation) {
         std::size_t n = 0;
