@@ -80,6 +80,12 @@ std::string listingKey(const std::string& serviceUri, const std::string& serverF
     return lowerAscii(serviceUri) + "\n" + lowerAscii(serverFolder);
 }
 
+// "Could not get icon": the name at error level, why at normal level.
+void logCouldNotGet(tlogtest& log, const std::string& name, const char* why) {
+    log.error("Could not get icon", name);
+    log.Send("Could not get icon " + name, why, xNormal);
+}
+
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(fs::path(path), ec);
@@ -103,8 +109,6 @@ bool txIcon::isLottie() const {
 std::string txIcon::AppName() const {
     return icons ? icons->urltoAppName(url) : std::string();
 }
-
-// ---- txIcons: construction and the set --------------------------------------------------------
 
 // ---- the fetch side of a background store -------------------------------------------------------
 
@@ -150,6 +154,8 @@ struct txIcons::Fetched {
     QByteArray text;  // DLTextMode's drawing
     std::optional<bool> dlskipped;
 };
+
+// ---- txIcons: construction and the set --------------------------------------------------------
 
 txIcons::txIcons() : files_(std::make_unique<kqzFileList>()) {
     tlogtest& log = zorvOf(*this);
@@ -450,8 +456,7 @@ txIcon* txIcons::GetIcon(const std::string& aName, const TBitmapLoadedProc& aLoa
         loadSteps(icon, aLoaded, !wish.download || isRegularFile(icon.fn));
         return &icon;
     } catch (const std::exception& e) {
-        log.error("Could not get icon", n);
-        log.Send("Could not get icon " + n, e.what(), xNormal);
+        logCouldNotGet(log, n, e.what());
         return nullptr;
     }
 }
@@ -538,9 +543,7 @@ txIcons::Fetched txIcons::fetchIcon(const std::string& key, FetchWish wish) {
         if (wish.text) result.text = icon.SVG;
         if (icon.qzFile) result.dlskipped = icon.qzFile->dlskipped;
     } catch (const std::exception& e) {
-        tlogtest& log = zorvOf(*this);
-        log.error("Could not get icon", key);
-        log.Send("Could not get icon " + key, e.what(), xNormal);
+        logCouldNotGet(zorvOf(*this), key, e.what());
         result.failed = true;
     }
     return result;
@@ -560,9 +563,7 @@ void txIcons::iconFetched(const Fetched& result) {
     try {
         loadSteps(icon, {}, true);
     } catch (const std::exception& e) {
-        tlogtest& log = zorvOf(*this);
-        log.error("Could not get icon", icon.key);
-        log.Send("Could not get icon " + icon.key, e.what(), xNormal);
+        logCouldNotGet(zorvOf(*this), icon.key, e.what());
     }
     if (onIconArrived) onIconArrived(icon);
 }

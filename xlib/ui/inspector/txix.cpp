@@ -87,8 +87,9 @@ void txix::init() {
             clock_->newTimer([this] { guarded("changes", [&] { onChangeEndTimer(); }); });
 
         // 2. The icon store of the set "txfstv": connected, listed and asked for the inspector's
-        //    icons now when the settings name an icon server; the expanders draw its glyphs.
-        //    A store that fails leaves the built-in glyphs; the inspector goes on.
+        //    icons when the settings name an icon server (in the program on the icon thread: the
+        //    expanders draw the cached or built-in glyphs until the set's arrive). A store that
+        //    fails leaves the built-in glyphs; the inspector goes on.
         expanderPainter_ = defaultExpanderPainter();
         guarded("init", [&] {
             icons_ = std::make_unique<txIcons>();
@@ -468,7 +469,7 @@ void txix::IconArrived(txIcon& icon) {
         c->data().xIcon = kq::ui::iconAtShownSize(icons_.get(), icon.key);
     }
     for (ExpanderGlyphCache& cached : expanderGlyphs_) cached = {};
-    header_->viewport()->update();
+    if (header_) header_->viewport()->update();
     viewport()->update();
 }
 
