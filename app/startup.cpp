@@ -251,7 +251,7 @@ void Program::shutdown() {
                         .ok();
                 });
         }
-        kq::ui::stopIconStore();
+        if (!kq::ui::stopIconStore(kWorkerStopBound)) endWithWorkersLeft();
         kq::core::shutdownThreadManager();
         kq::device::shutdownDeviceSettings();
         stopAppServices();

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/text/ascii_text.h"
 #include "zorv/client/tlogtest.h"
@@ -123,7 +124,9 @@ void txDataService::ParseURI(const std::string& aURI) {
 
 void txDataService::InternalConnected() {
     if (noAutoInit) return;
+    readyLater_ = false;
     init();
+    if (std::exchange(readyLater_, false)) return;
     if (error_.empty() && onReady) onReady(this);
 }
 

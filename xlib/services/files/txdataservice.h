@@ -15,7 +15,8 @@
 //
 // Constructors never connect. Setting URI does: the subclass's init runs to its end before the
 // setter returns, on the calling thread, and onReady follows exactly when init left `error`
-// empty. Create<T>(uri) constructs and then sets the URI, so init is the subclass's own:
+// empty (a subclass whose init hands its work to another thread fires it later: readyLater).
+// Create<T>(uri) constructs and then sets the URI, so init is the subclass's own:
 //     auto fs = txDataService::Create<txFS>("");   // unconnected
 //     fs->onReady = ...; fs->onerror = ...;
 //     fs->SetURI("https://files.example.net:90/api");
@@ -88,6 +89,13 @@ public:
     tXDStatusEvent onStatus;
 
 protected:
+    // Called by init when the connection's outcome is known only later (its work went to
+    // another thread): onReady does not follow this init; the subclass calls fireReady once the
+    // work is done and left `error` empty.
+    void readyLater() { readyLater_ = true; }
+    void fireReady() {
+        if (onReady) onReady(this);
+    }
     // The connection's hooks.
     void InternalConnected();
     void InternalError(int acode, const std::string& aMsg, QObject* aobject);
@@ -107,4 +115,5 @@ private:
     std::string uriPath_;
     bool uriSSL_ = false;
     std::string error_;
+    bool readyLater_ = false;
 };

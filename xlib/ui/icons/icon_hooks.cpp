@@ -10,6 +10,7 @@
 #include "platform/text/no_destructor.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/services/identity/txinfo.h"
+#include "xlib/ui/icons/icon_thread.h"
 #include "xlib/ui/icons/txicons.h"
 #include "xlib/ui/icons/txiconscfg.h"
 
@@ -72,6 +73,7 @@ void removeIconStoreHooks() {
 }
 
 void startIconStore() {
+    resumeIconThread();
     kq::refl::classRegistry().add<txIconsCFG>();
     txIconsCFG settings;
     settings.Load();
@@ -79,9 +81,10 @@ void startIconStore() {
     installIconStoreHooks();
 }
 
-void stopIconStore() {
+bool stopIconStore(std::chrono::milliseconds bound) {
     removeIconStoreHooks();
     freeXlIcons();
+    return stopIconThread(bound);
 }
 
 }  // namespace kq::ui

@@ -18,6 +18,7 @@
 #include "platform/text/ascii_text.h"
 #include "platform/text/no_destructor.h"
 #include "xlib/core/file_replace.h"
+#include "xlib/core/ui_handover.h"
 #include "xlib/services/files/fs_text.h"
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/files/icon_url.h"
@@ -25,6 +26,7 @@
 #include "xlib/ui/controls/picture_bytes.h"
 #include "xlib/ui/icons/builtin_icons.h"
 #include "xlib/ui/icons/icon_paths.h"
+#include "xlib/ui/icons/icon_thread.h"
 #include "zorv/client/tlogtest.h"
 
 using kq::log::zorvOf;
@@ -70,10 +72,18 @@ void checkStaysInside(const std::string& relative) {
 
 // The back-off of later marks in words, for the log ("90 s").
 std::string backOffText();
+// What the file service sent, without the client's marks, the index and the local counterparts.
+std::unique_ptr<kqzFileList> copyListing(const kqzFileList& from);
 
 // What a listing is shared under: the service and the set's server folder, letter case ignored.
 std::string listingKey(const std::string& serviceUri, const std::string& serverFolder) {
     return lowerAscii(serviceUri) + "\n" + lowerAscii(serverFolder);
+}
+
+// "Could not get icon": the name at error level, why at normal level.
+void logCouldNotGet(tlogtest& log, const std::string& name, const char* why) {
+    log.error("Could not get icon", name);
+    log.Send("Could not get icon " + name, why, xNormal);
 }
 
 bool isRegularFile(const std::string& path) {
@@ -100,16 +110,62 @@ std::string txIcon::AppName() const {
     return icons ? icons->urltoAppName(url) : std::string();
 }
 
+// ---- the fetch side of a background store -------------------------------------------------------
+
+// What the fetch side's store takes from the UI's store before each job.
+struct txIcons::FetchSetup {
+    std::string uri;
+    std::string localFolder;
+    std::string rootPath;
+    std::string rootURL;
+    std::string rootHost;
+    std::string caFile;
+    bool hasSet = false;
+    bool autoCreateLookup = true;
+};
+
+// Shared by a background store and its jobs: the store may go while a job runs.
+struct txIcons::FetchSide {
+    std::atomic<bool> cancel{false};  // the UI's store is gone: transfers end, jobs do nothing
+    txIcons* ui = nullptr;            // UI thread only; null once the store is gone
+    bool used = false;                // UI thread only: a job was handed to the icon thread
+    std::unique_ptr<txIcons> store;   // icon thread only: the store that asks the server
+    std::uint64_t listingSent = 0;    // icon thread only: the store's listing the UI has
+
+    txIcons& fetcher(const FetchSetup& setup) {
+        if (!store) store.reset(new txIcons(setup, &cancel));
+        store->adopt(setup);
+        return *store;
+    }
+};
+
+// A connection's outcome: the error text (empty: connected) and the listing when it is new.
+struct txIcons::Connected {
+    std::string error;
+    std::unique_ptr<kqzFileList> listing;
+};
+
+// A record's fetch: what the fetch side's record holds afterwards.
+struct txIcons::Fetched {
+    std::string key;
+    bool failed = false;  // "Could not get icon", logged there
+    bool didDownload = false;
+    std::string fn;
+    QByteArray text;  // DLTextMode's drawing
+    std::optional<bool> dlskipped;
+};
+
 // ---- txIcons: construction and the set --------------------------------------------------------
 
 txIcons::txIcons() : files_(std::make_unique<kqzFileList>()) {
     tlogtest& log = zorvOf(*this);
     const kq::services::IconServerSettings server = kq::services::iconServerSettings();
-    Connection()->xdclient().settings().tls.caFile = server.caFile;
-    dl.hdown.tls.caFile = server.caFile;
-    dl.hdown.maxBodyBytes = kMaxIconBytes;
-    Connection()->xdclient().settings().maxReplyBytes = kMaxListingBytes;
-    dl.hdown.timeouts = kq::http::kSmallFileTimeouts;
+    configureTransfers(server.caFile);
+    if (const kq::core::UiHandover* ui = kq::core::uiHandover(); ui && ui->isUiThread()) {
+        background_ = true;
+        side_ = std::make_shared<FetchSide>();
+        side_->ui = this;
+    }
 
     localFolder = joinLocal({kq::settings::executableFolder().toStdString(), "xicons"});
     std::error_code ec;
@@ -129,7 +185,50 @@ txIcons::txIcons() : files_(std::make_unique<kqzFileList>()) {
     }
 }
 
-txIcons::~txIcons() = default;
+txIcons::txIcons(const FetchSetup& setup, const std::atomic<bool>* cancel)
+    : files_(std::make_unique<kqzFileList>()) {
+    configureTransfers(setup.caFile);
+    Connection()->xdclient().settings().cancel = cancel;
+    dl.hdown.cancel = cancel;
+    adopt(setup);
+}
+
+txIcons::~txIcons() {
+    if (!side_) return;
+    // Its transfers end at once; its fetch side's store goes on the icon thread, after the job
+    // under way (or with the last job that holds it, when the thread is stopped).
+    side_->ui = nullptr;
+    side_->cancel = true;
+    if (side_->used) kq::ui::runOnIconThread([side = side_] { side->store.reset(); });
+}
+
+void txIcons::configureTransfers(const std::string& caFile) {
+    Connection()->xdclient().settings().tls.caFile = caFile;
+    dl.hdown.tls.caFile = caFile;
+    dl.hdown.maxBodyBytes = kMaxIconBytes;
+    Connection()->xdclient().settings().maxReplyBytes = kMaxListingBytes;
+    dl.hdown.timeouts = kq::http::kSmallFileTimeouts;
+}
+
+txIcons::FetchSetup txIcons::fetchSetup() {
+    return {.uri = URI(),
+            .localFolder = localFolder,
+            .rootPath = rootPath_,
+            .rootURL = rootURL_,
+            .rootHost = rootHost_,
+            .caFile = Connection()->xdclient().settings().tls.caFile,
+            .hasSet = hasSet_,
+            .autoCreateLookup = Options()->AutoCreateLookup};
+}
+
+void txIcons::adopt(const FetchSetup& setup) {
+    localFolder = setup.localFolder;
+    rootPath_ = setup.rootPath;
+    rootURL_ = setup.rootURL;
+    rootHost_ = setup.rootHost;
+    hasSet_ = setup.hasSet;
+    Options()->AutoCreateLookup = setup.autoCreateLookup;
+}
 
 std::unique_ptr<txIcons> txIcons::create(bool) {
     auto icons = std::make_unique<txIcons>();
@@ -192,6 +291,12 @@ void txIcons::Load(const std::string& aURI, const std::string& aRootPath, bool l
 // ---- connection and listing -------------------------------------------------------------------
 
 void txIcons::init() {
+    if (background_) {
+        // The fetch side connects and lists; the ready event comes with its answer.
+        readyLater();
+        queueConnect(true);
+        return;
+    }
     tlogtest& log = zorvOf(*this);
     const std::string uri = URI();
     if (const auto reason = kq::ui::iconServiceUnreachable(uri)) {
@@ -223,6 +328,10 @@ void txIcons::init() {
 }
 
 void txIcons::GetList() {
+    if (background_) {
+        queueConnect(false);
+        return;
+    }
     tlogtest& log = zorvOf(*this);
     const std::string uri = URI();
     const std::string folder = RootDir();
@@ -240,6 +349,7 @@ void txIcons::GetList() {
         }
         if (listing) {
             files_ = std::move(listing);
+            ++listingSerial_;
             relink();
             listedFrom_ = listingKey(uri, folder);
             listedAt_ = std::chrono::steady_clock::now();
@@ -280,6 +390,48 @@ void txIcons::relink() {
     for (auto& [name, icon] : icons_) icon->qzFile = files_->lookup(icon->ServerFN);
 }
 
+void txIcons::queueConnect(bool ready) {
+    side_->used = true;
+    ++pending_;
+    const bool queued = kq::ui::runOnIconThread([side = side_, setup = fetchSetup(), ready] {
+        if (side->cancel) return;
+        txIcons& fetcher = side->fetcher(setup);
+        // Connects and lists as a synchronous store does, logging as it goes.
+        fetcher.SetURI(setup.uri);
+        auto result = std::make_shared<Connected>();
+        result->error = fetcher.error();
+        if (result->error.empty() && fetcher.listingSerial_ != side->listingSent) {
+            result->listing = copyListing(*fetcher.files_);
+            side->listingSent = fetcher.listingSerial_;
+        }
+        kq::core::postToUi([side, result, ready] {
+            if (side->ui) side->ui->connected(*result, ready);
+        });
+    });
+    if (!queued) {
+        --pending_;
+        txDataService::SetError("the program is stopping");
+        zorvOf(*this).error("Icons cannot connect to server", error());
+    }
+}
+
+void txIcons::connected(Connected& result, bool ready) {
+    --pending_;
+    // The fetch side logged the outcome and told the server registry.
+    txDataService::SetError(result.error);
+    if (!result.error.empty()) return;
+    if (result.listing) {
+        mark(result.listing.get());
+        if (Options()->AutoCreateLookup) result.listing->UpdateLookup();
+        files_ = std::move(result.listing);
+        ++listingSerial_;
+        relink();
+    }
+    if (!ready) return;
+    loadAllOnce();
+    fireReady();
+}
+
 // ---- icons --------------------------------------------------------------------------------------
 
 txIcon* txIcons::GetIcon(const std::string& aName, const TBitmapLoadedProc& aLoaded) {
@@ -288,50 +440,132 @@ txIcon* txIcons::GetIcon(const std::string& aName, const TBitmapLoadedProc& aLoa
     const std::string n = lowerAscii(aName);
     if (const auto found = icons_.find(n); found != icons_.end()) return found->second.get();
     try {
-        if (const std::string problem = kq::ui::iconNameProblem(n); !problem.empty()) {
-            throw std::runtime_error(problem);
+        txIcon& icon = makeIcon(n);
+        const bool download = EnableDL && !xIconsDisableDL;
+        if (!background_) {
+            fetchSteps(icon, download);
+            loadSteps(icon, aLoaded, true);
+            return &icon;
         }
-        if (!hasSet_) throw std::runtime_error("the store has no icon set");
-        if (icons_.size() >= kMaxIcons) {
-            throw std::runtime_error("the store holds its limit of " + std::to_string(kMaxIcons) +
-                                     " icons");
-        }
-        auto made = std::make_unique<txIcon>();
-        made->key = n;
-        made->url = hasServer() ? NametoURL(n) : std::string();
-        made->icons = this;
-        made->fn = URLtoFN(n);
-        made->name = fntobn(made->fn, false);
-        made->ServerFN = URLtoServerFN(n);
-        made->qzFile = files_->lookup(made->ServerFN);
-        txIcon& icon = *made;
-        icons_.emplace(n, std::move(made));
-
-        if (DLTextMode && icon.isSVG()) {
-            log.Send("DLTextMode", icon.name, xNormal);
-            const std::string text = DownloadText(*icon.qzFile);
-            const QByteArray svg = QByteArray::fromStdString(text);
-            const std::string problem =
-                text.size() > kMaxIconBytes
-                    ? "is larger than " + std::to_string(kMaxIconBytes) + " bytes"
-                    : kq::ui::svgProblem(svg);
-            if (problem.empty()) {
-                icon.SVG = svg;
-            } else {
-                log.error("DLTextMode", icon.ServerFN + " " + problem);
-            }
-        }
-        if (EnableDL && !xIconsDisableDL) DoDownload(icon);
-        if (EnableLottie) doLottie(icon);
-        if (EnableBC && !icon.isLottie()) doBC(icon, aLoaded);
-        if (EnableSVG && !icon.isLottie()) doSVG(icon);
-        if (EnableFMXImgList) doImgList(icon);
+        const FetchWish wish{.download = download && hasServer(),
+                             .viaFS = useFS,
+                             .text = DLTextMode && icon.isSVG()};
+        if (wish.download || wish.text) queueFetch(icon, wish);
+        // The cached file (or the built-in drawing) until the download is in; a picture for
+        // the image list waits for the file.
+        loadSteps(icon, aLoaded, !wish.download || isRegularFile(icon.fn));
         return &icon;
     } catch (const std::exception& e) {
-        log.error("Could not get icon", n);
-        log.Send("Could not get icon " + n, e.what(), xNormal);
+        logCouldNotGet(log, n, e.what());
         return nullptr;
     }
+}
+
+txIcon& txIcons::makeIcon(const std::string& n) {
+    if (const std::string problem = kq::ui::iconNameProblem(n); !problem.empty()) {
+        throw std::runtime_error(problem);
+    }
+    if (!hasSet_) throw std::runtime_error("the store has no icon set");
+    if (icons_.size() >= kMaxIcons) {
+        throw std::runtime_error("the store holds its limit of " + std::to_string(kMaxIcons) +
+                                 " icons");
+    }
+    auto made = std::make_unique<txIcon>();
+    made->key = n;
+    made->url = hasServer() ? NametoURL(n) : std::string();
+    made->icons = this;
+    made->fn = URLtoFN(n);
+    made->name = fntobn(made->fn, false);
+    made->ServerFN = URLtoServerFN(n);
+    made->qzFile = files_->lookup(made->ServerFN);
+    txIcon& icon = *made;
+    icons_.emplace(n, std::move(made));
+    return icon;
+}
+
+void txIcons::fetchSteps(txIcon& icon, bool download) {
+    if (DLTextMode && icon.isSVG()) {
+        tlogtest& log = zorvOf(*this);
+        log.Send("DLTextMode", icon.name, xNormal);
+        const std::string text = DownloadText(*icon.qzFile);
+        const QByteArray svg = QByteArray::fromStdString(text);
+        const std::string problem =
+            text.size() > kMaxIconBytes
+                ? "is larger than " + std::to_string(kMaxIconBytes) + " bytes"
+                : kq::ui::svgProblem(svg);
+        if (problem.empty()) {
+            icon.SVG = svg;
+        } else {
+            log.error("DLTextMode", icon.ServerFN + " " + problem);
+        }
+    }
+    if (download) DoDownload(icon);
+}
+
+void txIcons::loadSteps(txIcon& icon, const TBitmapLoadedProc& aLoaded, bool imgList) {
+    if (EnableLottie) doLottie(icon);
+    if (EnableBC && !icon.isLottie()) doBC(icon, aLoaded);
+    if (EnableSVG && !icon.isLottie()) doSVG(icon);
+    if (EnableFMXImgList && imgList && icon.imgList < 0) doImgList(icon);
+}
+
+void txIcons::queueFetch(txIcon& icon, FetchWish wish) {
+    // Where the download goes: the cached file from an earlier run shows meanwhile.
+    if (wish.download) icon.fn = URLtoFN(icon.url);
+    side_->used = true;
+    ++pending_;
+    const bool queued = kq::ui::runOnIconThread(
+        [side = side_, setup = fetchSetup(), key = icon.key, wish] {
+            if (side->cancel) return;
+            auto result = std::make_shared<Fetched>(side->fetcher(setup).fetchIcon(key, wish));
+            kq::core::postToUi([side, result] {
+                if (side->ui) side->ui->iconFetched(*result);
+            });
+        });
+    if (!queued) {
+        --pending_;
+        zorvOf(*this).Send("DownloadIcon not tried: the program is stopping", icon.url, xNormal);
+    }
+}
+
+txIcons::Fetched txIcons::fetchIcon(const std::string& key, FetchWish wish) {
+    Fetched result;
+    result.key = key;
+    try {
+        const auto found = icons_.find(key);
+        txIcon& icon = found != icons_.end() ? *found->second : makeIcon(key);
+        EnableDL = wish.download;
+        useFS = wish.viaFS;
+        DLTextMode = wish.text;
+        fetchSteps(icon, wish.download);
+        result.didDownload = icon.DidDownload;
+        result.fn = icon.fn;
+        if (wish.text) result.text = icon.SVG;
+        if (icon.qzFile) result.dlskipped = icon.qzFile->dlskipped;
+    } catch (const std::exception& e) {
+        logCouldNotGet(zorvOf(*this), key, e.what());
+        result.failed = true;
+    }
+    return result;
+}
+
+void txIcons::iconFetched(const Fetched& result) {
+    --pending_;
+    const auto found = icons_.find(result.key);
+    if (result.failed || found == icons_.end()) return;
+    txIcon& icon = *found->second;
+    icon.DidDownload = result.didDownload;
+    icon.fn = result.fn;
+    if (icon.qzFile && result.dlskipped) icon.qzFile->dlskipped = *result.dlskipped;
+    // Drawn again from what came: the text, or the cached file as it is now.
+    icon.SVG = result.text;
+    icon.BuiltIn = false;
+    try {
+        loadSteps(icon, {}, true);
+    } catch (const std::exception& e) {
+        logCouldNotGet(zorvOf(*this), icon.key, e.what());
+    }
+    if (onIconArrived) onIconArrived(icon);
 }
 
 bool txIcons::GotIcon(const std::string& aName) const {
@@ -452,6 +686,14 @@ std::string txIcons::GetFolderLastBit(const std::string& aFolder) {
 
 void txIcons::DoDownload(txIcon& icon) {
     if (icon.DidDownload || !EnableDL || !hasServer()) return;
+    if (background_) {
+        try {
+            queueFetch(icon, {.download = true, .viaFS = useFS});
+        } catch (const std::exception& e) {
+            zorvOf(*this).error("DownloadIcon Exception", e.what());
+        }
+        return;
+    }
     if (useFS) {
         DownloadIconFS(icon);
     } else {
@@ -711,7 +953,6 @@ void copyOwnProperties(const QObject& from, QObject& to, const QMetaObject& type
     }
 }
 
-// What the file service sent, without the client's marks, the index and the local counterparts.
 std::unique_ptr<kqzFileList> copyListing(const kqzFileList& from) {
     auto to = std::make_unique<kqzFileList>();
     to->SetAOGS(from.GetAOGS());

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -106,8 +108,19 @@ public:
 // until kq::ui::kIconListingLifetime has passed, so a window of many inspectors waits for one
 // listing, not one per store.
 //
-// Every call runs on the calling thread, which must be the UI thread: listings and downloads are
-// synchronous. A listing is bounded as every file-service call is (kq::http::kCallTimeouts, 15 s
+// A store made on the UI thread of a program with a hand-over service (kq::core::uiHandover) never
+// waits for the icon server there: its connections, listings and downloads run on the icon
+// thread (icon_thread.h) on a fetch side of its own (a store of the same set that works
+// synchronously there), and their results come back through kq::core::postToUi, in the order
+// they were asked for. Connecting answers at once; the ready event follows when the listing is
+// in, twice for a Load as before. GetIcon answers the record at once, drawn from the cached file
+// (or the built-in drawing) until its download is in; the record is then loaded again from the
+// new file and onIconArrived tells the owner. Destroying the store abandons its transfers and
+// waits for nothing. Any other store (one made on another thread, or without a hand-over
+// service: tools and tests of the rules) works synchronously on its calling thread. A store
+// belongs to the thread that made it.
+//
+// A listing is bounded as every file-service call is (kq::http::kCallTimeouts, 15 s
 // in all) and to kMaxListingBytes, a download by kq::http::kSmallFileTimeouts (5 s to connect,
 // 5 s without a byte, 30 s in all) and kMaxIconBytes, and both end early when the program stops
 // (kq::http::abandonAll).
@@ -178,18 +191,21 @@ public:
     // listed the same set from the same URI less than kq::ui::kIconListingLifetime ago and has
     // had no error since, nothing is sent: the connection and the listing stand (with
     // doLoadAll, every icon is still loaded). Either way a connection without an error is
-    // followed by onReady.
+    // followed by onReady. A background store hands all of it to its fetch side and returns;
+    // the error text, the listing, the loading of all icons and onReady follow on the UI thread
+    // when the fetch side is done.
     void init() override;
     // Lists the set (recursively, folders and files), or takes a copy of the listing another
     // store made lately (kq::ui::sharedIconListing); with doLoadAll, loads every listed ".png"
     // and ".svg" icon. A failure is logged ("txIcons.getlist") and the old listing stays; one
     // of the host (isHostFailure: a listing that timed out) is also the store's error and backs
-    // the service off, as a failed connection does.
+    // the service off, as a failed connection does. A background store has its fetch side
+    // connect and list again, without a ready event.
     void GetList();
 
     // The record of the name (letter case ignored), made and loaded on the first request: the
-    // download (unless switched off), the Lottie bytes, the bitmap container item and the SVG
-    // text, in that order. Null when the name is refused or a step fails ("Could not get icon");
+    // download (unless switched off; on the icon thread for a background store), the Lottie
+    // bytes, the bitmap container item and the SVG text, in that order. Null when the name is refused or a step fails ("Could not get icon");
     // a record made before the failure stays and is answered next time.
     txIcon* GetIcon(const std::string& aName, const TBitmapLoadedProc& aLoaded = {});
     // The store already has a record of the name.
@@ -219,7 +235,9 @@ public:
     static std::string GetFolderLastBit(const std::string& aFolder);
     static std::string delR(const std::string& aPath);
 
-    // Loading steps of GetIcon.
+    // Loading steps of GetIcon. DoDownload of a background store hands the download to the
+    // icon thread; DownloadIcon and DownloadIconFS ask the server on the calling thread (a
+    // background store calls them only on its fetch side).
     void DoDownload(txIcon& icon);
     void DownloadIcon(txIcon& icon);
     void DownloadIconFS(txIcon& icon);
@@ -232,6 +250,14 @@ public:
     void CreateFMXImgList();
     // The whole file (at most kMaxIconBytes); false when it cannot be read.
     static bool LoadBytesFromFile(QByteArray& bytes, const std::string& aPath);
+
+    // A background store hands its listings and downloads to the icon thread.
+    bool background() const { return background_; }
+    // Listings and downloads handed to the icon thread whose results have not come back yet.
+    int pendingFetches() const { return pending_; }
+    // Called on the UI thread when a download the icon thread made for a record has come back
+    // and the record was loaded again from it (its drawing may have changed).
+    TBitmapLoadedProc onIconArrived;
 
     // The icons made so far, by lower-case name.
     const std::map<std::string, std::unique_ptr<txIcon>>& Icons() const { return icons_; }
@@ -255,6 +281,38 @@ public:
     bool doLoadAll = false;
 
 private:
+    struct FetchSetup;
+    struct FetchSide;
+    struct Connected;
+    struct Fetched;
+    struct FetchWish {
+        bool download = false;  // the plain download (or the file service's, viaFS)
+        bool viaFS = false;
+        bool text = false;  // DLTextMode: the drawing's text through the file service
+    };
+
+    // The fetch side's store, on the icon thread: no cache folder made, nothing logged, its
+    // transfers abandoned once `cancel` is set.
+    txIcons(const FetchSetup& setup, const std::atomic<bool>* cancel);
+    void configureTransfers(const std::string& caFile);
+    FetchSetup fetchSetup();
+    void adopt(const FetchSetup& setup);
+    // The record of a new name, not yet loaded; throws when the name or the store cannot have
+    // one.
+    txIcon& makeIcon(const std::string& n);
+    // The steps that ask the icon server: the drawing's text (DLTextMode) and the download.
+    void fetchSteps(txIcon& icon, bool download);
+    // The steps that read the cached file; the image list only with `imgList`.
+    void loadSteps(txIcon& icon, const TBitmapLoadedProc& aLoaded, bool imgList);
+    // Background store, UI thread: the connection (with the listing) or a fetch of one record,
+    // handed to the icon thread; their results come back to connected and iconFetched.
+    void queueConnect(bool ready);
+    void queueFetch(txIcon& icon, FetchWish wish);
+    void connected(Connected& result, bool ready);
+    void iconFetched(const Fetched& result);
+    // Fetch side, icon thread: what the fetch of one record gave.
+    Fetched fetchIcon(const std::string& key, FetchWish wish);
+
     bool hasServer() const { return !rootHost_.empty(); }
     // The cached file is there and as new as the listing says the server's file is.
     bool cacheIsCurrent(const txIcon& icon) const;
@@ -277,6 +335,11 @@ private:
     // to be the current connection's) and when.
     std::string listedFrom_;
     std::chrono::steady_clock::time_point listedAt_{};
+    std::uint64_t listingSerial_ = 0;  // counts the listings files_ took
+
+    bool background_ = false;
+    int pending_ = 0;
+    std::shared_ptr<FetchSide> side_;  // background stores only
 };
 
 // When true, no store downloads. Default false. UI thread.

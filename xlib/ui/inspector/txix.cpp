@@ -17,6 +17,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/text/ascii_text.h"
 #include "platform/text/no_destructor.h"
 #include "xlib/ui/controls/font.h"
 #include "xlib/ui/icons/txicons.h"
@@ -86,12 +87,14 @@ void txix::init() {
             clock_->newTimer([this] { guarded("changes", [&] { onChangeEndTimer(); }); });
 
         // 2. The icon store of the set "txfstv": connected, listed and asked for the inspector's
-        //    icons now when the settings name an icon server; the expanders draw its glyphs.
-        //    A store that fails leaves the built-in glyphs; the inspector goes on.
+        //    icons when the settings name an icon server (in the program on the icon thread: the
+        //    expanders draw the cached or built-in glyphs until the set's arrive). A store that
+        //    fails leaves the built-in glyphs; the inspector goes on.
         expanderPainter_ = defaultExpanderPainter();
         guarded("init", [&] {
             icons_ = std::make_unique<txIcons>();
             icons_->onReady = txNotifyEvent(this, &txix::IconsReady);
+            icons_->onIconArrived = [this](txIcon& icon) { IconArrived(icon); };
             kq::ui::loadInspectorIcons(*icons_);
         });
 
@@ -456,6 +459,17 @@ void txix::IconsReady(QObject*) {
     if (icons_) iconNames_ = kq::ui::inspectorIconsReady(*icons_);
     // The set's glyphs may have arrived: draw the expanders anew.
     for (ExpanderGlyphCache& cached : expanderGlyphs_) cached = {};
+    viewport()->update();
+}
+
+void txix::IconArrived(txIcon& icon) {
+    // A column icon holds a copy of its drawing: it is taken again.
+    for (const auto& c : columns_) {
+        if (kq::text::lowerAscii(c->data().icon.toStdString()) != icon.key || iconSource_) continue;
+        c->data().xIcon = kq::ui::iconAtShownSize(icons_.get(), icon.key);
+    }
+    for (ExpanderGlyphCache& cached : expanderGlyphs_) cached = {};
+    if (header_) header_->viewport()->update();
     viewport()->update();
 }
 

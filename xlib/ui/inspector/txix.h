@@ -33,6 +33,7 @@ class txFont;
 class txixDelegate;
 class txixHeader;
 class txIcons;
+class txIcon;
 
 // The property inspector: shows the published properties of one bound object as a two-column
 // tree, names in column 0 ("colleft") and values in column 1 ("colright"), read-only (ixInfo)
@@ -308,6 +309,9 @@ public:
     // The store's ready event: fetches the inspector's icons into the cache and keeps their
     // names. Runs once per connection and listing of the store; every run gives the same names.
     void IconsReady(QObject* sender);
+    // A download of the icon store came in: the column icons and the expanders of that icon are
+    // drawn anew.
+    void IconArrived(txIcon& icon);
     // The icon names kept by IconsReady (the defaults until it ran).
     const kq::ui::InspectorIconNames& iconNames() const { return iconNames_; }
 

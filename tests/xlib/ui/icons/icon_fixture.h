@@ -8,10 +8,14 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +27,32 @@
 #include "xlib/settings/exe_folder.h"
 #include "xlib/ui/icons/inspector_icons.h"
 #include "xlib/ui/icons/txicons.h"
+
+// Runs the UI thread's event loop until `done` holds or `bound` passes: what a store of the UI
+// thread needs for its listings and downloads to come back.
+inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done()) loop.quit();
+    });
+    look.start(5);
+    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// A store that counts its ready events and answers them as an inspector does.
+struct Inspector {
+    std::unique_ptr<txIcons> store = std::make_unique<txIcons>();
+    int ready = 0;
+
+    void onReady(QObject*) {
+        ++ready;
+        kq::ui::inspectorIconsReady(*store);
+    }
+};
 
 class IconTest : public ::testing::Test {
 protected:
@@ -105,10 +135,29 @@ protected:
         return icons;
     }
 
+    // A store made and loaded as an inspector makes and loads its own.
+    static std::unique_ptr<Inspector> openInspector() {
+        auto inspector = std::make_unique<Inspector>();
+        inspector->store->onReady = txNotifyEvent(inspector.get(), &Inspector::onReady);
+        kq::ui::loadInspectorIcons(*inspector->store);
+        return inspector;
+    }
+
     std::string urlOf(const std::string& file) const {
         return "https://" + host_ + "/icons/txfstv/" + file;
     }
     std::string cached(const std::string& file) const { return host_ + "/icons/txfstv/" + file; }
+    // Empties the cache; with `old`, puts it there as the set's expandwhite.svg, written in 2000
+    // (older than the server's). Answers that cache file's path.
+    std::string cacheExpandIcon(const std::string& old) {
+        const std::string file = (exe_.path() / "xicons" / cached("expandwhite.svg")).string();
+        std::filesystem::remove_all(exe_.path() / "xicons");
+        if (!old.empty()) {
+            exe_.write("xicons/" + cached("expandwhite.svg"), old);
+            kq::fakes::setWriteTimeMs(file, 946684800000);
+        }
+        return file;
+    }
     // The requests of one listing operation ("GetItems") the service received.
     std::size_t requestsFor(const std::string& operation) {
         std::size_t n = 0;

@@ -26,17 +26,6 @@ const std::vector<std::string> kInspectorFiles = {
     "collapsewhite.svg", "expandwhite.svg", "file.svg",       "folder.svg",
     "openfolder.svg",    "root.svg",        "rootorange.svg", "up.svg"};
 
-// A store that counts its ready events and answers them as an inspector does.
-struct Inspector {
-    std::unique_ptr<txIcons> store = std::make_unique<txIcons>();
-    int ready = 0;
-
-    void onReady(QObject*) {
-        ++ready;
-        kq::ui::inspectorIconsReady(*store);
-    }
-};
-
 class IconListing : public ServedIconTest {
 protected:
     void SetUp() override {
@@ -47,14 +36,6 @@ protected:
         server_.write("icons/txfstv/sub/deep.svg", svgOf("#4a7ab8"));
         server_.write("icons/other/x.svg", svgOf("#000000"));
         serve();
-    }
-
-    // A store made and loaded as an inspector makes and loads its own.
-    std::unique_ptr<Inspector> openInspector() {
-        auto inspector = std::make_unique<Inspector>();
-        inspector->store->onReady = txNotifyEvent(inspector.get(), &Inspector::onReady);
-        kq::ui::loadInspectorIcons(*inspector->store);
-        return inspector;
     }
 };
 

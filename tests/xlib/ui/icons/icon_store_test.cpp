@@ -121,14 +121,9 @@ TEST_F(IconStore, WhatTheServerAnswersDecidesWhatIsKept) {
         {"not an SVG is refused", 0, "<html>busy</html>", false, "", true},
         {"not an SVG leaves the cached copy", 0, "<html>busy</html>", true, old, false},
     };
-    const std::string file = (exe_.path() / "xicons" / cached("expandwhite.svg")).string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(exe_.path() / "xicons");
-        if (c.cachedBefore) {
-            exe_.write("xicons/" + cached("expandwhite.svg"), old);
-            kq::fakes::setWriteTimeMs(file, 946684800000);  // 2000: older than the server's
-        }
+        const std::string file = cacheExpandIcon(c.cachedBefore ? old : "");
         server_.write("icons/txfstv/expandWhite.svg", c.serverBody);
         fake_.clearFaults();
         if (c.faultStatus != 0) fake_.setFault("icons", {.status = c.faultStatus});

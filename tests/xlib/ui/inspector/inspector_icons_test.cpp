@@ -19,6 +19,9 @@
 #include "platform/text/ascii_text.h"
 #include "support/log_capture.h"
 #include "tests/xlib/ui/icons/icon_fixture.h"
+#include "xlib/core/qt_ui_handover.h"
+#include "xlib/core/ui_handover.h"
+#include "xlib/ui/icons/icon_thread.h"
 #include "xlib/ui/icons/txicons.h"
 #include "xlib/ui/inspector/txix.h"
 
@@ -153,6 +156,35 @@ TEST_F(InspectorIcons, TheExpandersAreTheSetsGlyphsOrTheBuiltInOnes) {
     const int triangle = expanderPixels(*builtIn);
     EXPECT_GT(triangle, 5);
     EXPECT_GT(square, triangle + triangle / 2);
+}
+
+TEST_F(InspectorIcons, InTheProgramTheExpandersTurnIntoTheSetsGlyphsWhenTheyArrive) {
+    kq::core::QtUiHandover handover;
+    kq::core::setUiHandover(&handover);
+    fake_.setFault("icons", {.delay = std::chrono::milliseconds(200)});
+    tIconSample sample;
+    auto ix = openInspector();
+    ix->SetExpanders(true);
+    ix->SetExpanderSize(20);
+    ix->setaObject(&sample);
+    ASSERT_NE(ix->Icons(), nullptr);
+    EXPECT_TRUE(ix->Icons()->background());
+    // The built-in triangle while the set is listed and its glyphs fetched.
+    const int triangle = expanderPixels(*ix);
+    EXPECT_FALSE(ix->Icons()->GotIcon("expandwhite-svg"));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return ix->Icons()->GotIcon("expandwhite-svg") && ix->Icons()->pendingFetches() == 0;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_FALSE(ix->Icons()->GetIcon("expandwhite-svg")->BuiltIn);
+    const int square = expanderPixels(*ix);
+    EXPECT_GT(triangle, 5);
+    EXPECT_GT(square, triangle + triangle / 2);
+    ix.reset();
+    EXPECT_TRUE(runUntil([] { return !kq::ui::iconThreadBusy(); }, std::chrono::seconds(10)));
+    handover.close();
+    kq::core::setUiHandover(nullptr);
 }
 
 TEST_F(InspectorIcons, AStoppedServerStillLetsTheInspectorOpen) {

@@ -24,6 +24,7 @@
 #include "xlib/services/update/txappupdate.h"
 #include "xlib/settings/exe_folder.h"
 #include "xlib/ui/controls/button.h"
+#include "xlib/ui/icons/icon_thread.h"
 #include "xlib/ui/icons/txicons.h"
 #include "xlib/ui/inspector/ix_markup.h"
 #include "xlib/ui/inspector/txix.h"
@@ -129,6 +130,32 @@ protected:
         return "Build " + std::to_string(xAppUpdate()->cfg()->ThisVersion().Build());
     }
 
+    // An icon server with the icons an inspector asks for, made the settings' one.
+    std::unique_ptr<kq::fakes::FakeFileService> serveIcons() {
+        const std::string svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+            "<rect width=\"8\" height=\"8\" fill=\"#4a7ab8\"/></svg>";
+        for (const std::string& file : kIconFiles) iconServer_.write("icons/txfstv/" + file, svg);
+        auto fake = std::make_unique<kq::fakes::FakeFileService>(kq::fakes::FakeFileServiceOptions{
+            .root = iconServer_.path(), .pathMap = {"/libx=d:\\libx"}, .tls = true});
+        EXPECT_TRUE(fake->start());
+        kq::services::setIconServerSettings(
+            {.host = "127.0.0.1:" + std::to_string(fake->port()),
+             .serviceUri = fake->serviceUri(),
+             .caFile = fake->certFile()});
+        return fake;
+    }
+    // The requests of the fake's log that begin with `prefix`.
+    static std::size_t requests(kq::fakes::FakeFileService& fake, const std::string& prefix) {
+        std::size_t n = 0;
+        for (const std::string& entry : fake.log().entries()) n += entry.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+    static inline const std::vector<std::string> kIconFiles = {
+        "collapsewhite.svg", "expandwhite.svg", "file.svg",       "folder.svg",
+        "openfolder.svg",    "root.svg",        "rootorange.svg", "up.svg"};
+    kq::fakes::TempFolder iconServer_{"kq-update-ui-icons"};
     kq::fakes::TempFolder program_{"kq-update-ui-program"};
     LogCapture log_;
     kq::core::QueuedUiHandover ui_;
@@ -452,32 +479,24 @@ TEST_F(AppUpdateUiTest, EveryRowOfTheAutoUpdatePageCanBeReached) {
 }
 
 TEST_F(AppUpdateUiTest, TheVersionWindowsInspectorsListTheirIconSetOnce) {
-    const std::vector<std::string> files = {"collapsewhite.svg", "expandwhite.svg", "file.svg",
-                                            "folder.svg",        "openfolder.svg",  "root.svg",
-                                            "rootorange.svg",    "up.svg"};
-    const std::string svg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
-        "<rect width=\"8\" height=\"8\" fill=\"#4a7ab8\"/></svg>";
-    kq::fakes::TempFolder server{"kq-update-ui-icons"};
-    for (const std::string& file : files) server.write("icons/txfstv/" + file, svg);
-    kq::fakes::FakeFileService fake{
-        {.root = server.path(), .pathMap = {"/libx=d:\\libx"}, .tls = true}};
-    ASSERT_TRUE(fake.start());
-    const std::string host = "127.0.0.1:" + std::to_string(fake.port());
-    kq::services::setIconServerSettings(
-        {.host = host, .serviceUri = fake.serviceUri(), .caFile = fake.certFile()});
-
+    const auto fake = serveIcons();
     engine();
     button();
     TAppUpdateFormVCL* form = openVersionWindow();
-    const auto count = [&](const std::string& prefix) {
-        std::size_t n = 0;
-        for (const std::string& entry : fake.log().entries()) n += entry.rfind(prefix, 0) == 0;
-        return n;
-    };
+    // The listing and the downloads run on the icon thread; their results come back through
+    // the hand-over.
+    ASSERT_TRUE(waitFor([&] {
+        for (txix* x : {form->cfg, form->info, form->ThisVer, form->OldVer}) {
+            if (!x->Icons() || !x->Icons()->GotIcon("expandwhite-svg") ||
+                x->Icons()->pendingFetches() != 0) {
+                return false;
+            }
+        }
+        return true;
+    }));
     // Four inspectors, each with its own store, wait for one listing of their set.
-    EXPECT_EQ(count("POST /api/FS/GetItems"), 1u);
-    EXPECT_EQ(count("GET /icons/txfstv/"), files.size());  // each icon once, then the cache
+    EXPECT_EQ(requests(*fake, "POST /api/FS/GetItems"), 1u);
+    EXPECT_EQ(requests(*fake, "GET /icons/txfstv/"), kIconFiles.size());  // once, then the cache
     for (txix* x : {form->cfg, form->info, form->ThisVer, form->OldVer}) {
         ASSERT_NE(x->Icons(), nullptr);
         EXPECT_EQ(x->Icons()->error(), "");
@@ -487,6 +506,28 @@ TEST_F(AppUpdateUiTest, TheVersionWindowsInspectorsListTheirIconSetOnce) {
         EXPECT_TRUE(expand->DidDownload);
         EXPECT_FALSE(expand->BuiltIn);
     }
+}
+
+TEST_F(AppUpdateUiTest, TheVersionWindowNeverWaitsForASlowIconServer) {
+    const auto fake = serveIcons();
+    fake->setFault("GetItems", {.delay = std::chrono::milliseconds(3000)});
+    fake->setFault("icons", {.delay = std::chrono::seconds(60)});
+    engine();
+    button();
+    // A window that listed its icon set on the UI thread took the listing's 3 s to open.
+    const auto opening = std::chrono::steady_clock::now();
+    TAppUpdateFormVCL* form = openVersionWindow();
+    EXPECT_LT(std::chrono::steady_clock::now() - opening, std::chrono::milliseconds(1500));
+    ASSERT_TRUE(waitFor([&] { return requests(*fake, "GET /icons/txfstv/") >= 1; }));
+
+    // Closed with a download in flight: the window and its stores go at once, and the icon
+    // thread lets go of the download.
+    const auto closing = std::chrono::steady_clock::now();
+    form->close();
+    delete AUI;
+    AUI = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::milliseconds(500));
+    EXPECT_TRUE(waitUntil([] { return !kq::ui::iconThreadBusy(); }, std::chrono::seconds(2)));
 }
 
 }  // namespace
