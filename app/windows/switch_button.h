@@ -11,7 +11,9 @@ class TMF;
 
 // One switch button: the picture of one switching unit in the switch area, with the position
 // buttons "1" and "2" laid over it and the unit number at its left. The pressed position follows
-// the device only (SetSel); a click on either position button sends a toggle of the unit.
+// the device only (SetSel); a click on either position button sends a toggle of the unit, on the
+// poller's request thread. Until the device has answered, the unit is busy: its position
+// buttons are disabled under a busy cursor, and a second click on them does nothing.
 // Owned by the main window; its picture lives in the switch area and goes with it.
 class tSWB : public QObject {
     Q_OBJECT
@@ -35,6 +37,10 @@ public:
     // Lays the position buttons over the picture's painted rectangle.
     void ImgResize();
 
+    // A toggle of this unit is in flight.
+    bool Busy() const { return busy_; }
+    void SetBusy(bool busy);
+
     tImageControl* img;
     txRectangle* Rb;
     tToolbarButton* b1;
@@ -50,17 +56,9 @@ public:
     static constexpr int kBitmapOnTopHeight = 45;
 
 private:
-    friend struct tSWBDeleter;
     void btnClick();
     tToolbarButton* MakePositionButton(const tToolbarButton& model, const QString& text);
 
-    TMF& owner_;
     int sel_ = 0;
-};
-
-// Frees a switch button. One freed while the UI thread serves events inside a wait (its own click
-// may be what is waiting, for the device) is hidden now and handed to its window, which frees it
-// once the UI thread runs outside every wait (TMF::RetireButton).
-struct tSWBDeleter {
-    void operator()(tSWB* button) const;
+    bool busy_ = false;
 };

@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // How often a transfer looks at its cancel flag, the program's stop and the stall watch while
-// nothing arrives, and runs the wait hook.
+// nothing arrives.
 constexpr std::chrono::milliseconds kWakeStep = 50ms;
 
 struct Transfer {
@@ -346,6 +346,10 @@ Result execute(const Request& request) {
 
         easy.setopt(CURLOPT_ERRORBUFFER, errorText);
         easy.setopt(CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM; we run on many threads
+        // A transfer that ends during its name look-up (its connect bound, a stop) leaves the
+        // resolver thread to end on its own: libcurl would otherwise join it, and a silent name
+        // server holds it for 10 s or more.
+        easy.setopt(CURLOPT_QUICK_EXIT, 1L);
         easy.setopt(CURLOPT_URL, request.url.c_str());
         easy.setopt(CURLOPT_PROTOCOLS_STR, "http,https");
         easy.setopt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -389,8 +393,12 @@ Result execute(const Request& request) {
         CurlMulti multi;
         // A head trickled a byte at a time reaches no callback until a line is whole, yet its
         // bytes move: each socket event counts for the stall watch.
-        CURLcode rc = multi.perform(easy, wakeStepFor(request), waitHook(),
-                                    [&transfer] { transfer.moved(); });
+        const auto stop = [&request, &transfer] {
+            transfer.cancelled = transfer.cancelled || cancelRequested(request);
+            return transfer.cancelled;
+        };
+        CURLcode rc =
+            multi.perform(easy, wakeStepFor(request), stop, [&transfer] { transfer.moved(); });
         const long status = easy.info<long>(CURLINFO_RESPONSE_CODE);
         if (rc == CURLE_OK) {
             transfer.response.status = status;
