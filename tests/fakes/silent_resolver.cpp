@@ -25,10 +25,6 @@ using GetAddrInfo = int (*)(const char*, const char*, const addrinfo*, addrinfo*
 
 }  // namespace
 
-std::string silentHost(const std::string& name) {
-    return name + kSilentDomain;
-}
-
 int silentLookupsStarted() {
     return gStarted.load();
 }

@@ -16,7 +16,9 @@ inline constexpr const char* kSilentDomain = ".silent.test";
 inline constexpr std::chrono::seconds kSilentFor{10};
 
 // "name.silent.test".
-std::string silentHost(const std::string& name);
+inline std::string silentHost(const std::string& name) {
+    return name + kSilentDomain;
+}
 // Look-ups of silent names begun so far in this process, and those still blocked.
 int silentLookupsStarted();
 int silentLookupsBlocked();
