@@ -1,6 +1,5 @@
 #include "app/device/kqz.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <chrono>
 #include <string_view>
@@ -213,10 +212,9 @@ bool tKQZ::Ask(std::function<QString(tKQZ&)> exchange, std::function<void(const 
         const QString answer = exchange(*this);
         if (!done || kill()) return;
         // The poller is freed on the UI thread only after this thread has ended, and the
-        // hand-overs run in the order posted; the pointer guards a free at the program's end.
-        const QPointer<tKQZ> self(this);
-        kq::core::postToUi([self, done, answer] {
-            if (self && !self->kill()) done(answer);
+        // hand-overs run in the order posted; `life` guards a free at the program's end.
+        kq::core::postToUi([self = this, life = std::weak_ptr<const int>(life_), done, answer] {
+            if (!life.expired() && !self->kill()) done(answer);
         });
     });
 }

@@ -192,6 +192,8 @@ private:
     std::mutex cs_;  // held for the whole HTTP exchange of every request
     // The UI's exchanges ("KQZ requests").
     std::unique_ptr<kq::core::SerialWorker> requests_;
+    // Expires with the poller: an answer handed over after it was freed is dropped.
+    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
     mutable std::mutex unitsMutex_;  // the unit list
     // Serialises the appliers; held while taking unitsMutex_ or stateMutex_, one at a time.
     std::mutex applyMutex_;

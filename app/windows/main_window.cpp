@@ -370,7 +370,10 @@ void TMF::start() {
     tKQZ* poller = kq::device::createKQZ();
     RemoveButtons();
     poller->setWaitMS(CFG->PollMS());
-    poller->onChanged = [this](const QString& state) { StateChanged(state); };
+    // A state the replaced poller still hands over belongs to buttons that are gone.
+    poller->onChanged = [this, poller](const QString& state) {
+        if (poller == KQZ) StateChanged(state);
+    };
     poller->onError = txNotifyEvent(this, &TMF::DoError);
     poller->onConnected = txNotifyEvent(this, &TMF::Connected);
     bUpdate->setVisible(!CFG->EnablePolling());

@@ -43,7 +43,10 @@ CURLcode CurlMulti::perform(CurlEasy& easy, std::chrono::milliseconds wakeStep,
         if (running == 0) break;
         int events = 0;
         check(curl_multi_poll(handle_, nullptr, 0, static_cast<int>(wakeStep.count()), &events));
-        if (events > 0 && onSocketEvent) onSocketEvent();
+        if (events > 0) {
+            if (onSocketEvent) onSocketEvent();
+            continue;  // bytes move: the progress callback looks at the stop itself
+        }
         if (stop && stop()) return CURLE_ABORTED_BY_CALLBACK;
     }
     int queued = 0;

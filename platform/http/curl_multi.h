@@ -23,9 +23,9 @@ public:
 
     // Runs `easy` to its end and answers its outcome, as curl_easy_perform would. Between
     // socket events it wakes at least every `wakeStep`, so the easy's progress callback runs
-    // that often, and asks `stop` (when set) after each wait: true ends the transfer at once as
-    // CURLE_ABORTED_BY_CALLBACK, even while its name is still being resolved, where libcurl runs
-    // no progress callback. `onSocketEvent` (when set) runs after a wait that a socket ended:
+    // that often, and asks `stop` (when set) after each wait in which no socket moved: true ends
+    // the transfer at once as CURLE_ABORTED_BY_CALLBACK, even while its name is still being
+    // resolved, where libcurl runs no progress callback. `onSocketEvent` (when set) runs after a wait that a socket ended:
     // bytes came or could go, even those of a header line that no callback sees until it is
     // whole. Throws CurlError when the multi handle itself fails (no memory).
     //

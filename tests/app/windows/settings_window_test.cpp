@@ -179,6 +179,7 @@ TEST_F(SettingsWindowTest, OkSavesTheFileAndConnectsToTheNewPort) {
     Click(*form->bOK);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));  // the device answers the restart
     // The port is taken at once, so the running poller may already have asked the second
     // device for its state; the restart asks it who it is.
     const auto asked = second.log().entries();
@@ -195,6 +196,7 @@ TEST_F(SettingsWindowTest, OkRestartsWithThePollingSettings) {
     Pick("EnablePolling", "False");
     Type("PollMS", "3000");
     Click(*form->bOK);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     EXPECT_EQ(FileBytes(), Expected(false, "127.0.0.1", 3000, device.port()));
     EXPECT_TRUE(window->bUpdate->isVisibleTo(window.get()));
     EXPECT_FALSE(KQZ->Started());
@@ -203,6 +205,7 @@ TEST_F(SettingsWindowTest, OkRestartsWithThePollingSettings) {
     Open();
     Pick("EnablePolling", "True");
     Click(*form->bOK);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     EXPECT_FALSE(window->bUpdate->isVisibleTo(window.get()));
     EXPECT_TRUE(KQZ->Started());
     EXPECT_EQ(KQZ->WaitMS(), 3000);
@@ -265,6 +268,7 @@ TEST_F(SettingsWindowTest, AValueThatDoesNotConvertIsRefusedAndNothingIsWritten)
     Click(*form->bOK);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));  // the device answers the restart
 }
 
 // A port outside 1..65535 is refused as it is typed; OK then says in the window why it stays.
@@ -296,6 +300,7 @@ TEST_F(SettingsWindowTest, APortOutsideTheTcpRangeIsRefusedAndOkSaysWhy) {
     Click(*form->bOK);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));  // the device answers the restart
 }
 
 // A negative poll interval is refused as it is typed, as the settings file refuses it, and OK
