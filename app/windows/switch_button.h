@@ -13,7 +13,7 @@ class TMF;
 // buttons "1" and "2" laid over it and the unit number at its left. The pressed position follows
 // the device only (SetSel); a click on either position button sends a toggle of the unit, on the
 // poller's request thread. Until the device has answered, the unit is busy: its position
-// buttons are disabled under a busy cursor, and a second click on them does nothing.
+// buttons are faded and disabled under a busy cursor, and a second click on them does nothing.
 // Owned by the main window; its picture lives in the switch area and goes with it.
 class tSWB : public QObject {
     Q_OBJECT

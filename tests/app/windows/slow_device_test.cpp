@@ -150,6 +150,7 @@ TEST_F(SlowDeviceTest, AToggleInFlightMakesItsUnitBusyAndASecondClickOnItDoesNot
     EXPECT_TRUE(unit3.Busy());
     EXPECT_FALSE(unit3.b1->isEnabled());
     EXPECT_FALSE(unit3.b2->isEnabled());
+    EXPECT_NE(unit3.Rb->graphicsEffect(), nullptr) << "faded";
     ASSERT_TRUE(PumpUntil([&] { return Count("/toggle?3") == 1; }));
     Click(*unit3.b2);  // does nothing
     Click(*unit3.b1);
@@ -160,6 +161,7 @@ TEST_F(SlowDeviceTest, AToggleInFlightMakesItsUnitBusyAndASecondClickOnItDoesNot
 
     ASSERT_TRUE(PumpUntil([&] { return !unit3.Busy() && !unit1.Busy(); }, 10s));
     EXPECT_TRUE(unit3.b2->isEnabled());
+    EXPECT_EQ(unit3.Rb->graphicsEffect(), nullptr);
     EXPECT_EQ(Count("/toggle?3"), 1u);
     EXPECT_EQ(Count("/toggle?1"), 1u);
     EXPECT_EQ(device.state(), "1111");
