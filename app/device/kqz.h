@@ -102,8 +102,7 @@ public:
     // stopped by then. The hand-overs the exchange makes itself (onError, onChanged) run first.
     // False when the poller is stopping: nothing runs.
     //     poller->Ask([unit](tKQZ& p) { return p.Toggle(unit); }, [](const QString&) {...});
-    bool Ask(std::function<QString(tKQZ&)> exchange,
-             std::function<void(const QString&)> done = {});
+    bool Ask(std::function<QString(tKQZ&)> exchange, std::function<void(const QString&)> done = {});
     // An exchange asked through Ask has not answered yet.
     bool Asking() const { return requests_->busy(); }
     // Stops both threads without waiting: kill, and every request in flight abandoned.

@@ -99,8 +99,8 @@ bool freeKQZ(std::chrono::milliseconds timeout) {
     gFreeing = false;
     reapRetired();
     if (!retired().empty())
-        zorvCFG("tKQZ").error("freeKQZ", QString::number(retired().size()) +
-                                             " poller(s) did not end in time");
+        zorvCFG("tKQZ").error("freeKQZ",
+                              QString::number(retired().size()) + " poller(s) did not end in time");
     return retired().empty();
 }
 

@@ -11,7 +11,7 @@
 namespace {
 constexpr kq::ui::ArgbValue kLabelColor = 0xFFF0F3F6u;  // light, on the dark unit picture
 constexpr qreal kBusyOpacity = 0.4;
-}
+}  // namespace
 
 tSWB::tSWB(TMF& owner) {
     const tImageControl& model = *owner.img;

@@ -85,8 +85,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept try 
         const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
         if (second != std::string_view::npos) t->response.reason = line.substr(second + 1);
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        t->response.headers.emplace_back(std::string(kq::text::trim(line.substr(0, colon), " \t")),
-                                         std::string(kq::text::trim(line.substr(colon + 1), " \t")));
+        t->response.headers.emplace_back(
+            std::string(kq::text::trim(line.substr(0, colon), " \t")),
+            std::string(kq::text::trim(line.substr(colon + 1), " \t")));
     }
     return size * count;
 } catch (...) {

@@ -8,8 +8,7 @@
 
 namespace kq::core {
 
-SerialWorker::SerialWorker(std::string name)
-    : name_(std::move(name)), thread_([this] { run(); }) {}
+SerialWorker::SerialWorker(std::string name) : name_(std::move(name)), thread_([this] { run(); }) {}
 
 SerialWorker::~SerialWorker() {
     stop();

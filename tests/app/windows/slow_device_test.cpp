@@ -64,7 +64,8 @@ protected:
     static void ExpectTimerKeptItsRate(const Wait& w) {
         EXPECT_LT(w.handler, kHandlerBound);
         EXPECT_GE(w.ticks, int(w.whole / kTick) / 3)
-            << w.ticks << " ticks in " << std::chrono::duration_cast<std::chrono::milliseconds>(w.whole).count() << " ms";
+            << w.ticks << " ticks in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(w.whole).count() << " ms";
     }
 
     // The middle of a widget of the switch area in the window's own coordinates: the area is
@@ -168,31 +169,56 @@ TEST_F(SlowDeviceTest, AToggleInFlightMakesItsUnitBusyAndASecondClickOnItDoesNot
 }
 
 // Input made while the device takes its time reaches the window at once: nothing holds it
-// back until a wait is over.
-TEST_F(SlowDeviceTest, AClickDuringAToggleIsDeliveredAtOnce) {
+// back until a wait is over. Qt counts a close request (a window manager's WM_DELETE_WINDOW) as
+// user input too, so serving events inside a wait without user input used to set it aside.
+TEST_F(SlowDeviceTest, InputDuringAToggleIsDeliveredAtOnce) {
 #if !KQ_HAVE_QPA
     GTEST_SKIP() << "needs Qt's qpa header (Debian: qt6-base-private-dev) to post input";
 #else
-    CFG->setEnablePolling(false);
-    window->show();
-    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4 && Settled(); }));
-    device.setDelay(kDeviceDelay);
-    Click(*window->buttons[2]->b2);
-    ASSERT_TRUE(PumpUntil([&] { return Count("/toggle?3") == 1; }));
-
-    // The layout panel's button, clicked the way the window system delivers input.
-    const QPoint at = window->btnScaleTB->mapTo(window.get(), window->btnScaleTB->rect().center());
-    QWindow* w = window->windowHandle();
     using Wsi = QWindowSystemInterface;
-    const auto clicked = Clock::now();
-    Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(w, at, w->mapToGlobal(at), Qt::LeftButton,
-                                                     Qt::LeftButton, QEvent::MouseButtonPress);
-    Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(w, at, w->mapToGlobal(at), Qt::NoButton,
-                                                     Qt::LeftButton, QEvent::MouseButtonRelease);
-    ASSERT_TRUE(PumpUntil([&] { return window->rTB->isVisible(); }));
-    EXPECT_LT(Clock::now() - clicked, kDeviceDelay / 2);
-    EXPECT_TRUE(window->buttons[2]->Busy()) << "the toggle was still in flight";
-    EXPECT_TRUE(PumpUntil([&] { return !window->buttons[2]->Busy(); }, 10s));
+    struct Case {
+        const char* name;
+        std::function<void(QWindow*)> send;
+        std::function<bool()> arrived;
+    };
+    const Case cases[] = {
+        {"a click on the layout button",
+         [&](QWindow* w) {
+             const QPoint at =
+                 window->btnScaleTB->mapTo(window.get(), window->btnScaleTB->rect().center());
+             Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(w, at, w->mapToGlobal(at),
+                                                              Qt::LeftButton, Qt::LeftButton,
+                                                              QEvent::MouseButtonPress);
+             Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(w, at, w->mapToGlobal(at),
+                                                              Qt::NoButton, Qt::LeftButton,
+                                                              QEvent::MouseButtonRelease);
+         },
+         [&] { return window->rTB->isVisible(); }},
+        {"a close request", [](QWindow* w) { Wsi::handleCloseEvent<Wsi::AsynchronousDelivery>(w); },
+         [&] { return !window->isVisible(); }},
+    };
+    CFG->setEnablePolling(false);
+    window->show();  // 200 ms later the window starts its connection itself, once
+    ASSERT_TRUE(PumpUntil([&] { return AUI != nullptr; }));
+    for (const Case& c : cases) {  // the close comes last
+        SCOPED_TRACE(c.name);
+        device.setDelay(0ms);
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4 && Settled(); }));
+        device.setDelay(kDeviceDelay);
+        Click(*window->buttons[2]->b2);
+        ASSERT_TRUE(
+            PumpUntil([&] { return Count("/toggle?3") >= 1 && window->buttons[2]->Busy(); }));
+
+        const auto sent = Clock::now();
+        c.send(window->windowHandle());
+        ASSERT_TRUE(PumpUntil(c.arrived));
+        EXPECT_LT(Clock::now() - sent, kDeviceDelay / 2);
+        ASSERT_EQ(window->buttons.size(), 4u);
+        EXPECT_TRUE(window->buttons[2]->Busy()) << "the toggle was still in flight";
+        EXPECT_TRUE(PumpUntil([&] { return !window->buttons[2]->Busy(); }, 10s));
+        device.log().clear();
+    }
 #endif
 }
 

@@ -28,9 +28,7 @@ using Clock = std::chrono::steady_clock;
 class Abandon : public CurlSuite {
 protected:
     // The process can send again after each test, whatever it did.
-    void TearDown() override {
-        kq::http::resumeAll();
-    }
+    void TearDown() override { kq::http::resumeAll(); }
 
     // Runs the request on a thread of its own; answers its result and when it ended.
     static std::future<std::pair<Result, Clock::time_point>> launch(Request request) {

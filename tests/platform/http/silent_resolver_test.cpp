@@ -64,8 +64,7 @@ TEST_F(SilentResolver, ATransferEndsWithoutWaitingForTheLookUp) {
             return std::make_pair(std::move(result), Clock::now());
         });
         if (c.by != EndedBy::ConnectBound) {
-            while (kq::fakes::silentLookupsStarted() == before &&
-                   Clock::now() - started < 5s) {
+            while (kq::fakes::silentLookupsStarted() == before && Clock::now() - started < 5s) {
                 std::this_thread::sleep_for(5ms);
             }
             ASSERT_GT(kq::fakes::silentLookupsStarted(), before) << "the look-up began";
