@@ -3,8 +3,11 @@
 #include <optional>
 
 #include "app/startup.h"
+#include "app/stop_signals.h"
 
 int main(int argc, char** argv) {
+    // Before anything writes: Qt may warn on stderr before the window shows.
+    kq::app::ignoreBrokenPipes();
     // The help and a malformed command line need no display, so they come before the
     // application object, whose creation fails without one.
     if (const std::optional<int> code = kq::app::commandLineExit(argc, argv)) return *code;

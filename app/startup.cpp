@@ -23,7 +23,6 @@
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/thread_manager.h"
 #include "xlib/core/ui_handover.h"
-#include "xlib/core/ui_wait.h"
 #include "xlib/jserial/log_config_file.h"
 #include "xlib/loginfo/log_info_startup.h"
 #include "xlib/services/identity/app_process.h"
@@ -143,7 +142,6 @@ bool Program::startLibrary() {
     }
     handover_ = std::make_unique<kq::core::QtUiHandover>();
     kq::core::setUiHandover(handover_.get());
-    kq::http::setWaitHook(kq::core::serveUiWhileWaiting);  // the window stays painted
     started_ = true;
 
     startLogEnvironment();  // reads zorv/zorv.json
@@ -264,7 +262,6 @@ void Program::shutdown() {
         kq::log::installLogEnvironment({});
         kq::loginfo::stopLogInfo();
         stopLoggingClient();
-        kq::http::setWaitHook(nullptr);
         kq::core::setUiHandover(nullptr);
         handover_.reset();
     }

@@ -15,7 +15,7 @@ namespace {
 
 // Written by the signal handler, so plain ints (one StopSignals per process).
 int gPipe[2] = {-1, -1};
-struct sigaction gOldInt, gOldTerm;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void onSignal(int) {
     const int saved = errno;
@@ -26,7 +26,24 @@ void onSignal(int) {
     errno = saved;
 }
 
+// The stop is under way; a second signal only makes sure every exchange is abandoned.
+void onSignalDuringStop(int) {
+    kq::http::abandonAll();
+}
+
+void handleWith(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : kStopSignals) sigaction(sig, &action, nullptr);
+}
+
 }  // namespace
+
+void ignoreBrokenPipes() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
 
 StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onStop)) {
     if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // no signal road; default handlers
@@ -37,18 +54,12 @@ StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onSto
         }
         if (onStop_) onStop_();
     });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &gOldInt);
-    sigaction(SIGTERM, &action, &gOldTerm);
+    handleWith(onSignal);
 }
 
 StopSignals::~StopSignals() {
     if (!notifier_) return;
-    sigaction(SIGINT, &gOldInt, nullptr);
-    sigaction(SIGTERM, &gOldTerm, nullptr);
+    handleWith(onSignalDuringStop);
     notifier_.reset();
     ::close(gPipe[0]);
     ::close(gPipe[1]);

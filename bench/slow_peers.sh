@@ -2,14 +2,21 @@
 # The panel against peers that answer slowly, on an X display of its own (Xvfb), driven with
 # xdotool as a person drives it. Measures what a person would see while the UI thread waits:
 #
-#   1. a device that answers after KQ_SLOW_DEVICE_MS (8000): a click on a unit waits for its
-#      toggle (at most the device time-out); meanwhile the window is unmapped and mapped again
-#      and must paint itself anew, and a second click made during the wait must reach the device
-#      only after the first toggle has ended; SIGTERM during that second wait;
+#   1. a device that answers after KQ_SLOW_DEVICE_MS (8000): a click on a unit sends its toggle
+#      from the poller's request thread (the device time-out ends it after 5 s); meanwhile the
+#      window is unmapped and mapped again and must paint itself anew, and a click on another
+#      unit made during the wait reaches the device only after the first toggle has ended (the
+#      requests run one after another); SIGTERM during that second wait; then a close click
+#      (WM_DELETE_WINDOW, as a window manager sends it) made 0.5 s after a click on a unit;
 #   2. an icon server that trickles its listings and icons (KQ_SLOW_TRICKLE_BYTES bytes every
 #      KQ_SLOW_TRICKLE_MS ms, default 64 and 100): the title bar's "Build" button opens the
 #      version window, whose inspectors list and fetch icons on the UI thread; the main window
-#      must paint itself meanwhile; SIGTERM during those waits.
+#      must paint itself meanwhile; SIGTERM during those waits;
+#   3. a device named by a host whose name server never answers (the test library
+#      libkqz_silent_resolver.so, preloaded, holds each look-up of a name under .silent.test for
+#      10 s): the title must say "Not connected" within the device's connect bound (2 s) of the
+#      first request, the window must paint while the poller's next look-up is held, and a close
+#      click and SIGTERM during such a look-up must end the program.
 #
 # It prints how long each wait lasted (from the log records the fake broker received, or from
 # outside), the brightness of the window after each remap against its brightness before (the
@@ -20,7 +27,7 @@
 #   bench/slow_peers.sh [BUILD_DIR]    (default: build/release)
 #
 # The build needs the panel and the fakes (-DKQ_TESTS=ON): targets kq3switch, kqz-fake-device,
-# kqz-fake-broker and kqz-fake-fs. Needs Xvfb, xdotool and ImageMagick (scripts/deps.sh).
+# kqz-fake-broker, kqz-fake-fs and kqz_silent_resolver. Needs Xvfb, xdotool and ImageMagick (scripts/deps.sh).
 # KQ_SLOW_KEEP=1 keeps the work folder (logs, screenshots) and prints its path.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +37,7 @@ trickle_ms=${KQ_SLOW_TRICKLE_MS:-100}
 trickle_bytes=${KQ_SLOW_TRICKLE_BYTES:-64}
 exit_limit_ms=${KQ_SLOW_EXIT_LIMIT_MS:-2000}
 
-for tool in Xvfb xdotool import convert curl; do
+for tool in Xvfb xdotool import convert curl python3; do
     command -v "$tool" >/dev/null || {
         echo "slow_peers: $tool is missing (scripts/deps.sh installs it)" >&2
         exit 2
@@ -102,37 +109,56 @@ device() { curl -fsS "http://127.0.0.1:$device_port/_fake/$1"; }
 # ---- the panel ----------------------------------------------------------------------------
 panel=""
 panel_dir=""
-# start_panel NAME: a fresh copy in a folder of its own (no icon cache), polling off, so that a
-# click waits for its own toggle only.
+# start_panel NAME [HOST]: a fresh copy in a folder of its own (no icon cache), polling off, so
+# that a click waits for its own toggle only. A HOST under .silent.test preloads the silent name
+# server, and the panel counts as started once its title says "Not connected".
 start_panel() {
     panel_dir="$work/$1"
+    panel_host=${2:-127.0.0.1}
     mkdir -p "$panel_dir/CFG"
     cp "$build/app/kq3switch" "$panel_dir/kq3switch"
-    printf '{"host":"127.0.0.1","port":%s,"EnablePolling":false,"PollMS":1000}' \
-        "$device_port" >"$panel_dir/CFG/(tKQZCFG).json"
+    printf '{"host":"%s","port":%s,"EnablePolling":false,"PollMS":1000}' \
+        "$panel_host" "$device_port" >"$panel_dir/CFG/(tKQZCFG).json"
     printf '{"Host":"%s","ServiceURI":"%s","CAFile":"%s"}' "$fs_host" "$fs_uri" "$fs_cert" \
         >"$panel_dir/CFG/(txIconsCFG).json"
     device delay?0 >/dev/null
     device clear-log >/dev/null
     local started
     started=$(now_ms)
+    local preload=""
+    case "$panel_host" in *.silent.test) preload="$build/tests/fakes/libkqz_silent_resolver.so" ;; esac
     (cd "$panel_dir" && KQ3_LOG_BROKER="127.0.0.1:$broker_port" KQ3_UPDATE_SERVICE="" \
+        LD_PRELOAD="$preload" ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0" \
         exec ./kq3switch >"$panel_dir/out" 2>"$panel_dir/err") &
     panel=$!
     pids+=("$panel")
-    wait_for 60 "the panel's first poll" panel_polled
+    if [ -n "$preload" ]; then
+        wait_for 60 "the panel's title \"Not connected\"" panel_logged 'title = Not connected'
+    else
+        wait_for 60 "the panel's first poll" panel_polled
+    fi
     window=$(xdotool search --onlyvisible --name '^KQ3 Switch$' | head -n 1)
     eval "$(xdotool getwindowgeometry --shell "$window")"  # X Y WIDTH HEIGHT
     sleep 0.5  # the first paint after the state
-    echo "panel started (pid $panel) and showed the device's state after $(($(now_ms) - started)) ms"
+    local shown="the device's state"
+    [ -n "$preload" ] && shown='"Not connected" (the connect bound is 2 s)'
+    echo "panel started (pid $panel) and showed $shown after $(($(now_ms) - started)) ms"
 }
-panel_polled() {
+panel_alive() {
     kill -0 "$panel" 2>/dev/null || {
         echo "slow_peers: the panel ended early" >&2
         cat "$panel_dir/err" >&2
         exit 1
     }
+}
+panel_polled() {
+    panel_alive
     device log | grep -qx /get
+}
+# panel_logged TEXT: the broker has a record of this panel whose text is TEXT.
+panel_logged() {
+    panel_alive
+    grep "\"processId\":$panel," "$work/broker.log" | grep -qF "\"text\":\"$1\""
 }
 
 # A point of the window given as fractions of its size: the layout scales with the window.
@@ -197,11 +223,48 @@ listing_spans() {
               else printf "no listing logged" }' "$work/broker.log"
 }
 
-# stop_panel WHAT: SIGTERM now; prints the time until the process has ended.
+# Sends the window WM_DELETE_WINDOW, as a window manager does for a click on its close button
+# (Xvfb has no window manager, and xdotool's windowclose destroys the window instead).
+close_click() {
+    python3 - "$window" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+e = Event()
+e.xclient.type = 33  # ClientMessage
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
+x.XFlush(d)
+PY
+}
+
+# stop_panel WHAT [close]: SIGTERM (or a close click) now; prints the time until the process has
+# ended.
 stop_panel() {
-    local started ended code=0
+    local started ended code=0 road=SIGTERM
     started=$(now_ms)
-    kill -TERM "$panel"
+    if [ "${2:-}" = close ]; then
+        road="close click"
+        close_click
+    else
+        kill -TERM "$panel"
+    fi
     (sleep 20 && kill -KILL "$panel" 2>/dev/null) &
     local watchdog=$!
     wait "$panel" || code=$?
@@ -213,7 +276,7 @@ stop_panel() {
         verdict="OVER ${exit_limit_ms} ms"
         failures=$((failures + 1))
     fi
-    printf '  SIGTERM %s: ended after %d ms (exit code %d): %s\n' "$1" "$took" "$code" "$verdict"
+    printf '  %s %s: ended after %d ms (exit code %d): %s\n' "$road" "$1" "$took" "$code" "$verdict"
 }
 
 # ---- 1. the slow device -------------------------------------------------------------------
@@ -234,7 +297,7 @@ toggles_during=$(device log | grep -c '^/toggle' || true)
 wait_for 30 "the second toggle's arrival" sh -c "curl -fsS http://127.0.0.1:$device_port/_fake/log | grep -qx '/toggle?2'"
 second_arrived=$(now_ms)
 first_wait=$(logged_span 'toggle = .*toggle\?1' 'ExecRequest.*toggle\?1')
-echo "  first toggle: the UI thread waited ${first_wait} s (the device time-out is 5 s)"
+echo "  first toggle: the request thread waited ${first_wait} s (the device time-out is 5 s)"
 echo "  second click, $((second_clicked - clicked)) ms after the first: toggles at the device while the first waited: $toggles_during; its own reached the device $((second_arrived - clicked)) ms after the first click"
 if [ "$toggles_during" != "1" ]; then
     echo "  a second toggle started while the first was waiting"
@@ -243,6 +306,12 @@ fi
 sleep 1
 remap "during the second toggle's wait" "$reference"
 stop_panel "during the second toggle's wait"
+# The close click 0.5 s after a click on a unit: it must not be set aside until some other event.
+start_panel panel-device-close
+device "delay?$device_ms" >/dev/null
+click_unit 3
+sleep 0.5
+stop_panel "0.5 s after a click on a unit" close
 
 # ---- 2. the trickling icon server ---------------------------------------------------------
 echo "== an icon server that sends $trickle_bytes bytes every $trickle_ms ms"
@@ -265,6 +334,17 @@ start_panel panel-icons-stop
 click_at 0.879 0.039
 sleep 1.5
 stop_panel "during the icon waits"
+
+# ---- 3. the silent name server -------------------------------------------------------------
+echo "== a device named by a host whose name server never answers"
+start_panel panel-silent kqz.silent.test
+reference=$(brightness silent-before)
+sleep 1.5  # the poller's next look-up, held for 10 s
+remap "during a held look-up" "$reference"
+stop_panel "during a held look-up" close
+start_panel panel-silent-term kqz.silent.test
+sleep 1.5
+stop_panel "during a held look-up"
 
 echo "failures: $failures"
 [ "$failures" -eq 0 ]

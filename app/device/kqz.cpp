@@ -7,18 +7,10 @@
 #include "app/device/kqz_globals.h"
 #include "platform/http/abandon.h"
 #include "xlib/core/ui_handover.h"
-#include "xlib/core/ui_wait.h"
 #include "xlib/settings/xj.h"
 #include "zorv/client/tlogtest.h"
 
 using kq::log::zorvOf;
-
-namespace {
-
-// How often a request waiting for the lock lets the UI thread serve its events.
-constexpr std::chrono::milliseconds kCsWaitStep{20};
-
-}  // namespace
 
 tKQZ::tKQZ(Construct c, tKQZCFG* settings) : TXLoopThread(c, true), settings_(settings) {
     setOsName("device poller");
@@ -36,6 +28,7 @@ void tKQZ::init() {
     http_->clientMaxReplyBytes = kMaxReplyBytes;
     device_ = std::make_unique<tKQZDevice>();
     units_ = std::make_unique<TObjectList<tKQZUnit>>();
+    requests_ = std::make_unique<kq::core::SerialWorker>("KQZ requests");
     setWaitMS(settings_->PollMS());
 }
 
@@ -98,34 +91,16 @@ void tKQZ::noteSuccess() {
 }
 
 bool tKQZ::exec(THttpRequest& request, std::uint64_t* seq) {
-    // Only the poller's own requests end when it stops; a toggle on the UI thread runs out.
-    if (Thread().IsCurrent()) request.Cancel = &stopping_;
+    // The requests of the poller's own two threads end when it stops; one another thread makes
+    // directly runs out.
+    if (Thread().IsCurrent() || requests_->thread().IsCurrent()) request.Cancel = &stopping_;
     std::string failure;
     QString tooLarge;  // the Error of a reply longer than any the device sends
     bool cancelled = false;
     {
-        if (csOwner_.load() == std::this_thread::get_id()) {
-            zorvOf(*this).error("ExecRequest", request.FullURL() +
-                                                   " refused: this thread's own request to the "
-                                                   "device is still in flight");
-            return false;
-        }
-        // A toggle on the UI thread may wait here for a poll in flight: the window stays painted.
-        std::unique_lock lock(cs_, std::defer_lock);
-        while (!lock.try_lock_for(kCsWaitStep)) {
-            if (kq::http::abandoningAll()) {
-                zorvOf(*this).Send("ExecRequest",
-                                   request.FullURL() + " abandoned: the program is stopping",
-                                   xNormal);
-                return false;
-            }
-            kq::core::serveUiWhileWaiting();
-        }
-        csOwner_.store(std::this_thread::get_id());
-        struct Release {
-            std::atomic<std::thread::id>& owner;
-            ~Release() { owner.store(std::thread::id()); }
-        } release{csOwner_};
+        // Off the UI thread: a toggle may wait here for a poll in flight, which its own bound
+        // and the poller's stop both end.
+        std::lock_guard lock(cs_);
         try {
             http_->RequestGet(request);
             // Under `cs`, so the numbers follow the order in which the replies came.
@@ -229,6 +204,36 @@ QString tKQZ::Doinfo() {
     if (!xjtoObject(reply.toStdString(), device_.get(), true, &why))
         zorvOf(*this).warn("Doinfo", why);
     return reply;
+}
+
+bool tKQZ::Ask(std::function<QString(tKQZ&)> exchange, std::function<void(const QString&)> done) {
+    if (kill()) return false;
+    return requests_->post([this, exchange = std::move(exchange), done = std::move(done)] {
+        if (kill()) return;
+        const QString answer = exchange(*this);
+        if (!done || kill()) return;
+        // The poller is freed on the UI thread only after this thread has ended, and the
+        // hand-overs run in the order posted; `life` guards a free at the program's end.
+        kq::core::postToUi([self = this, life = std::weak_ptr<const int>(life_), done, answer] {
+            if (!life.expired() && !self->kill()) done(answer);
+        });
+    });
+}
+
+void tKQZ::Retire() {
+    setkill(true);  // wakes the pauses and abandons the poller thread's request (Wake)
+    Terminate();
+    stopping_ = true;
+    requests_->stop();
+}
+
+bool tKQZ::Ended() const {
+    return (!Started() || Finished()) && requests_->ended();
+}
+
+void tKQZ::setOnThreadEnded(std::function<void()> fn) {
+    requests_->onEnded = fn;
+    Thread().AddEndListener(std::move(fn));
 }
 
 QString tKQZ::Toggle(const QString& unit) {

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "app/device/failure_run.h"
@@ -17,16 +16,19 @@
 #include "app/device/kqz_unit.h"
 #include "platform/reflection/object_list.h"
 #include "xlib/core/loop_thread.h"
+#include "xlib/core/serial_worker.h"
 #include "xlib/core/txnotify_event.h"
 
 // Fired with the new state reply when it differs from the last one applied.
 using KQZEvent = std::function<void(const QString& state)>;
 
 // The device poller. Its thread runs DoGet once per pass (the pause between passes is WaitMS,
-// set from PollMS); the UI thread calls Doinfo, Toggle and DoGet itself. Every request holds the
-// lock `cs` for its whole HTTP exchange, so a toggle waits for a poll in flight (at most the
-// request time-out of the HTTP core). The events reach the UI thread through the hand-over
-// service, never while a lock is held.
+// set from PollMS). What the UI asks (the identity at start, toggles, manual reloads) runs on the
+// poller's second thread, "KQZ requests", one request after another in the order asked (Ask);
+// the UI thread never makes a request itself. Every request holds the lock `cs` for its whole
+// HTTP exchange, so a toggle waits for a poll in flight (at most the request time-out of the HTTP
+// core), on the request thread. The events reach the UI thread through the hand-over service,
+// never while a lock is held.
 //
 // A poll and a manual reload may both have a state reply in hand at once, and what follows the
 // request runs without `cs`. Each reply therefore takes a number under `cs` when it arrives;
@@ -37,12 +39,14 @@ using KQZEvent = std::function<void(const QString& state)>;
 // again with a growing pause (1 s, 2 s, 4 s ... at most 30 s) until it answers, then hands
 // onConnected to the UI thread and polls (or ends, when the UI reads the state itself).
 //
+// Stopping never waits: Retire (kill) abandons the requests in flight on both threads, and the
+// poller is freed once both have ended (kq::device::retireKQZ does this for KQZ).
+//
 //     tKQZ* poller = TXLoopThread::create<tKQZ>(&settings);  // created suspended
-//     poller->onChanged = ...; poller->onError = ...;        // before Start
+//     poller->onChanged = ...; poller->onError = ...;        // before Start or Ask
 //     poller->onConnected = ...;
-//     if (!poller->Doinfo().isEmpty()) poller->Start(); else poller->StartConnecting(true);
-//     ...
-//     kq::core::freeServing(poller);                              // on the UI thread
+//     poller->Ask([](tKQZ& p) { return p.Doinfo(); },
+//                 [poller](const QString& info) { if (!info.isEmpty()) poller->Start(); });
 class tKQZ : public TXLoopThread {
     Q_OBJECT
     Q_PROPERTY(tKQZDevice* Device READ Device)
@@ -81,9 +85,9 @@ public:
     // thread after `cs` is released. A device that stops answering is logged once, not once
     // per poll: the first failure of a run, a reminder every FailureRun::kReminder while it
     // lasts ("... still failing after N min, K failed requests"), and "device back" with the
-    // first usable reply after it. A request on the poller's own thread is abandoned when the
-    // poller is told to stop (kill or terminate): that is logged only, without Error or onError.
-    // Requests on other threads (a toggle on the UI thread) always run to their end.
+    // first usable reply after it. A request in flight on one of the poller's threads is
+    // abandoned when the poller is told to stop (kill, terminate or Retire): that is logged only,
+    // without Error or onError. One made directly on another thread runs to its end.
     bool ExecRequest(THttpRequest& request);
     // "get": applies and answers the state reply; empty on failure (units, LastState unchanged).
     // A reply that is no state reply (a web page, say) is a failure: Error tells why.
@@ -93,6 +97,23 @@ public:
     // "toggle?" + unit (decimal text, 1-based); logs the URL and the reply and answers the
     // reply, empty on failure. The unit list changes only with the next state reply.
     QString Toggle(const QString& unit);
+    // On the UI thread: runs `exchange` on the request thread, after every exchange asked before,
+    // then hands its answer to `done` on the UI thread (when set), unless the poller is being
+    // stopped by then. The hand-overs the exchange makes itself (onError, onChanged) run first.
+    // False when the poller is stopping: nothing runs.
+    //     poller->Ask([unit](tKQZ& p) { return p.Toggle(unit); }, [](const QString&) {...});
+    bool Ask(std::function<QString(tKQZ&)> exchange, std::function<void(const QString&)> done = {});
+    // An exchange asked through Ask has not answered yet.
+    bool Asking() const { return requests_->busy(); }
+    // Stops both threads without waiting: kill, and every request in flight abandoned.
+    void Retire();
+    // Both threads have ended (or never began): the poller may be freed without a wait.
+    bool Ended() const;
+    // The thread of the UI's exchanges.
+    kq::core::PlatformThread& RequestThread() { return requests_->thread(); }
+    // Runs `fn` on the ending thread when a thread of the poller ends. Set before Start or Ask.
+    void setOnThreadEnded(std::function<void()> fn);
+
     // On the UI thread, after "csinfo" failed, in place of Start: starts the thread, which asks
     // "csinfo" again after kFirstRetryMS and then after ever longer pauses, never more than
     // kMaxRetryMS, until the device answers. It then hands onConnected to the UI thread and,
@@ -167,14 +188,15 @@ private:
     std::unique_ptr<tHTTPCore> http_;
     std::unique_ptr<tKQZDevice> device_;
     std::unique_ptr<TObjectList<tKQZUnit>> units_;
-    std::timed_mutex cs_;  // held for the whole HTTP exchange of every request
-    // The thread holding cs_: a request started by an event that the UI thread serves while it
-    // waits inside a request of its own would otherwise wait for itself.
-    std::atomic<std::thread::id> csOwner_{};
+    std::mutex cs_;  // held for the whole HTTP exchange of every request
+    // The UI's exchanges ("KQZ requests").
+    std::unique_ptr<kq::core::SerialWorker> requests_;
+    // Expires with the poller: an answer handed over after it was freed is dropped.
+    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
     mutable std::mutex unitsMutex_;  // the unit list
     // Serialises the appliers; held while taking unitsMutex_ or stateMutex_, one at a time.
     std::mutex applyMutex_;
-    std::atomic<bool> stopping_{false};       // the cancel flag of the poller thread's requests
+    std::atomic<bool> stopping_{false};       // the cancel flag of every request
     std::atomic<std::uint64_t> replySeq_{0};  // bumped under `cs` as each reply arrives
     mutable std::mutex stateMutex_;           // the members below
     QString error_;

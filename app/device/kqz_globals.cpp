@@ -1,8 +1,13 @@
 #include "app/device/kqz_globals.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "app/device/http_request.h"
 #include "app/device/kqz.h"
 #include "platform/reflection/class_registry.h"
+#include "platform/text/no_destructor.h"
 #include "xlib/core/ui_handover.h"
 #include "zorv/client/tlogtest.h"
 
@@ -30,19 +35,77 @@ void shutdownDeviceSettings() {
     CFG = nullptr;
 }
 
+namespace {
+
+// Retired pollers not yet freed; UI thread only.
+std::vector<tKQZ*>& retired() {
+    static kq::NoDestructor<std::vector<tKQZ*>> list;
+    return *list;
+}
+
+// Set while freeKQZ waits: the ends it serves must not free what it still waits for.
+bool gFreeing = false;
+
+// Frees every retired poller whose threads have ended: no wait.
+void reapRetired() {
+    if (gFreeing) return;
+    std::vector<tKQZ*>& list = retired();
+    for (auto it = list.begin(); it != list.end();) {
+        if (!(*it)->Ended()) {
+            ++it;
+            continue;
+        }
+        txthread::Free(*it, std::chrono::milliseconds(0));
+        it = list.erase(it);
+    }
+}
+
+}  // namespace
+
 tKQZ* createKQZ() {
-    // One that does not end in time keeps its kill flag and is left behind; polling goes on
-    // with the new one.
-    if (!freeKQZ()) zorvCFG("tKQZ").error("createKQZ", "the previous poller did not end");
+    retireKQZ();
     KQZ = TXLoopThread::create<tKQZ>(CFG);
+    // The end of either thread may be the last one the poller waited for.
+    KQZ->setOnThreadEnded([] { kq::core::postToUi([] { reapRetired(); }); });
     return KQZ;
 }
 
+void retireKQZ() {
+    if (KQZ) {
+        tKQZ* poller = std::exchange(KQZ, nullptr);
+        poller->Retire();
+        retired().push_back(poller);
+    }
+    reapRetired();
+}
+
 bool freeKQZ(std::chrono::milliseconds timeout) {
-    if (!KQZ) return true;
-    if (!kq::core::freeServing(KQZ, timeout)) return false;
-    KQZ = nullptr;
-    return true;
+    retireKQZ();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    gFreeing = true;
+    for (tKQZ* poller : retired()) {
+        // Their requests are abandoned: each thread ends within a wake step of the HTTP layer,
+        // once the hand-over it may be in has run (a closed service drops it).
+        for (kq::core::PlatformThread* thread : {&poller->Thread(), &poller->RequestThread()}) {
+            const auto left = std::max(std::chrono::milliseconds(0),
+                                       std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           deadline - std::chrono::steady_clock::now()));
+            if (kq::core::UiHandover* service = kq::core::uiHandover())
+                service->waitServing(*thread, left);
+            else
+                thread->WaitFor(left);
+        }
+    }
+    gFreeing = false;
+    reapRetired();
+    if (!retired().empty())
+        zorvCFG("tKQZ").error("freeKQZ",
+                              QString::number(retired().size()) + " poller(s) did not end in time");
+    return retired().empty();
+}
+
+std::size_t retiredPollers() {
+    return retired().size();
 }
 
 }  // namespace kq::device

@@ -14,7 +14,6 @@
 #include "app/device/kqz_cfg.h"
 #include "app/device/kqz_globals.h"
 #include "app/windows/artwork.h"
-#include "xlib/core/ui_wait.h"
 #include "xlib/ui/controls/button.h"
 #include "xlib/ui/update/txappupdateui.h"
 #include "zorv/client/tlogtest.h"
@@ -30,8 +29,6 @@ constexpr int kStatusHeight = 23;
 constexpr int kToolMargin = 12;
 constexpr QSize kClientSize(1230, 643);
 constexpr QSize kLayoutPanelSize(225, 184);
-// How often the window looks whether the work put off during a wait can be done.
-constexpr int kAfterWaitsLookMS = 50;
 const QColor kFormColor(0xF4, 0xF6, 0xF8);
 
 // Icon-only toolbar button of the title bar, the status bar and the layout panel.
@@ -101,10 +98,6 @@ TMF::TMF(QWidget* parent) : QWidget(parent) {
     showtimer = new QTimer(this);
     showtimer->setInterval(200);
     connect(showtimer, &QTimer::timeout, this, &TMF::showtimerTimer);
-    afterWaitsTimer_ = new QTimer(this);
-    afterWaitsTimer_->setSingleShot(true);
-    afterWaitsTimer_->setInterval(kAfterWaitsLookMS);
-    connect(afterWaitsTimer_, &QTimer::timeout, this, &TMF::AfterWaits);
 
     FormCreate();
     AlignControls();
@@ -114,7 +107,6 @@ TMF::TMF(QWidget* parent) : QWidget(parent) {
 TMF::~TMF() {
     StopPoller();
     RemoveButtons();
-    retired_.clear();  // while the switch area still holds their pictures
     if (MF == this) MF = nullptr;
 }
 
@@ -377,31 +369,48 @@ void TMF::start() {
         AlignControls();
         return;
     }
-    // Frees the previous poller first, serving its last hand-overs; buttons those add go too.
+    // The previous poller ends on its own; what it still hands over is dropped.
     tKQZ* poller = kq::device::createKQZ();
     RemoveButtons();
     poller->setWaitMS(CFG->PollMS());
-    poller->onChanged = [this](const QString& state) { StateChanged(state); };
+    // A state the replaced poller still hands over belongs to buttons that are gone.
+    poller->onChanged = [this, poller](const QString& state) {
+        if (poller == KQZ) StateChanged(state);
+    };
     poller->onError = txNotifyEvent(this, &TMF::DoError);
     poller->onConnected = txNotifyEvent(this, &TMF::Connected);
     bUpdate->setVisible(!CFG->EnablePolling());
     AlignControls();
-    if (!Connect()) {
-        // The device may come up later; its poller asks again, off this thread.
-        poller->StartConnecting(CFG->EnablePolling());
+    Connect();
+}
+
+void TMF::Connect() {
+    tKQZ* poller = KQZ;
+    if (!poller) {
+        ShowDevice(false);
         return;
     }
-    if (CFG->EnablePolling()) {
+    // The answer is handed over only while this poller is the current one (Ask).
+    identifying_ = poller->Ask([](tKQZ& p) { return p.Doinfo(); },
+                               [this, poller](const QString& reply) { Identified(poller, reply); });
+}
+
+void TMF::Identified(tKQZ* poller, const QString& reply) {
+    identifying_ = false;
+    const bool connected = !reply.isEmpty();
+    ShowDevice(connected);
+    if (!connected) {
+        // The device may come up later; its poller asks again on its own thread.
+        poller->StartConnecting(CFG->EnablePolling());
+    } else if (CFG->EnablePolling()) {
         poller->Start();
     } else {
-        poller->DoGet();
+        ReadStateOnce(poller);
     }
 }
 
-bool TMF::Connect() {
-    const bool ok = KQZ && !KQZ->Doinfo().isEmpty();
-    ShowDevice(ok);
-    return ok;
+void TMF::ReadStateOnce(tKQZ* poller) {
+    poller->Ask([](tKQZ& p) { return p.DoGet(); });
 }
 
 void TMF::ShowDevice(bool connected) {
@@ -420,21 +429,12 @@ void TMF::Connected(QObject* Sender) {
     auto* poller = qobject_cast<tKQZ*>(Sender);
     if (!poller || poller != KQZ || poller->kill()) return;
     ShowDevice(true);
-    if (poller->PollsWhenConnected()) return;
-    // Served inside a wait of this thread, which may hold the poller's lock for a request of its
-    // own: asking now would wait for that lock for ever.
-    if (kq::core::servingUiWhileWaiting()) {
-        readStateOf_ = poller;
-        afterWaitsTimer_->start();
-        return;
-    }
-    poller->DoGet();
+    if (!poller->PollsWhenConnected()) ReadStateOnce(poller);
 }
 
 void TMF::StopPoller() {
-    if (KQZ && !kq::device::freeKQZ()) {
+    if (!kq::device::freeKQZ(kq::device::kEndBound))
         zorvOf(*this).error("StopPoller", QStringLiteral("the poller did not end"));
-    }
 }
 
 void TMF::StateChanged(const QString& aState) {
@@ -490,31 +490,18 @@ void TMF::UpdateButtons() {
     }
 }
 
-void TMF::RetireButton(tSWB* button) {
-    retired_.emplace_back(button);
-    afterWaitsTimer_->start();
-}
-
-void TMF::AfterWaits() {
-    // A retired button's click handler may still be waiting further down the stack.
-    if (kq::core::servingUiWhileWaiting()) {
-        afterWaitsTimer_->start();
-        return;
-    }
-    retired_.clear();
-    const QPointer<tKQZ> poller = std::exchange(readStateOf_, nullptr);
-    if (poller && poller == KQZ && !poller->kill()) poller->DoGet();
-}
-
 void TMF::Label1Click() {
     if (!KQZ) return;
-    Label1->SetxText(KQZ->DoGet());
-    UpdateButtons();
-    rsResize();
+    KQZ->Ask([](tKQZ& p) { return p.DoGet(); },
+             [this](const QString& reply) {
+                 Label1->SetxText(reply);
+                 UpdateButtons();
+                 rsResize();
+             });
 }
 
 void TMF::bUpdateClick() {
-    if (KQZ) KQZ->DoGet();
+    if (KQZ) KQZ->Ask([](tKQZ& p) { return p.DoGet(); });
 }
 
 void TMF::bCFGClick() {

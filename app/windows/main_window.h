@@ -3,7 +3,6 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QMargins>
-#include <QPointer>
 #include <QSlider>
 #include <QString>
 #include <QTimer>
@@ -39,15 +38,18 @@ public:
     explicit TMF(QWidget* parent = nullptr);
     ~TMF() override;  // stops the poller first
 
-    // (Re)connects: frees the previous poller (serving its hand-overs), removes the switch
-    // buttons, creates a new poller from CFG, asks the device's identity and then polls, or
-    // reads the state once when polling is off. A device that does not answer is asked again
-    // in the background until it does (Connected).
+    // (Re)connects, without waiting for anything: retires the previous poller (its requests in
+    // flight are abandoned), removes the switch buttons, creates a new poller from CFG and asks
+    // the device's identity (Connect). The settings window's OK calls it too.
     void start();
-    // Asks "csinfo"; the title shows info + " (" + mac + ")" or "Not connected".
-    bool Connect();
-    // Stops and frees the poller; the ordered shutdown calls it before the hand-over service
-    // closes.
+    // Asks "csinfo" on the poller's request thread. When the answer is handed over, the title
+    // shows info + " (" + mac + ")" and the poller polls (or the state is read once when polling
+    // is off); or the title shows "Not connected" and the poller asks again in the background
+    // until the device answers (Connected).
+    void Connect();
+    // The identity asked by the last start has not been handed over yet.
+    bool Identifying() const { return identifying_; }
+    // Stops and frees the poller (bounded); the window's end calls it.
     void StopPoller();
 
     // The poller's events.
@@ -122,10 +124,7 @@ public:
     txButton* updateButton = nullptr;
 
     // One switch button per unit, in creation order.
-    std::vector<std::unique_ptr<tSWB, kq::windows::SwitchButtonDeleter>> buttons;
-    // Takes a switch button removed while the UI thread served events inside a wait
-    // (kq::windows::SwitchButtonDeleter); it is freed once the UI thread runs outside every wait.
-    void RetireButton(tSWB* button);
+    std::vector<std::unique_ptr<tSWB>> buttons;
     bool updating = false;
     // Counts the shows.
     int Tag = 0;
@@ -146,15 +145,14 @@ private:
     void RemoveButtons();
     // The title: the poller's device, or "Not connected".
     void ShowDevice(bool connected);
-    // The work put off while a wait was being served: frees the retired buttons and makes the
-    // state read that Connected put off; or looks again later while a wait is still served.
-    void AfterWaits();
+    // The identity's answer (empty: none) for `poller`, handed over from its request thread.
+    void Identified(tKQZ* poller, const QString& reply);
+    // Reads the state on the poller's request thread (polling off).
+    void ReadStateOnce(tKQZ* poller);
 
     kq::windows::TitleText title_;  // what lbTitle shows, fitted left of the buttons
     double rsRotation_ = 0;
-    std::vector<std::unique_ptr<tSWB>> retired_;
-    QPointer<tKQZ> readStateOf_;  // connected while a wait was served; its state is read after
-    QTimer* afterWaitsTimer_;
+    bool identifying_ = false;
 };
 
 // The program's main window; created and freed by the start-up.

@@ -1,16 +1,19 @@
 #include "app/windows/switch_button.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+
 #include "app/device/kqz.h"
 #include "app/device/kqz_globals.h"
 #include "app/windows/main_window.h"
-#include "xlib/core/ui_wait.h"
 #include "zorv/client/tlogtest.h"
 
 namespace {
 constexpr kq::ui::ArgbValue kLabelColor = 0xFFF0F3F6u;  // light, on the dark unit picture
-}
+constexpr qreal kBusyOpacity = 0.4;
+}  // namespace
 
-tSWB::tSWB(TMF& owner) : owner_(owner) {
+tSWB::tSWB(TMF& owner) {
     const tImageControl& model = *owner.img;
     img = new tImageControl(owner.rs);
     img->SetBitmap(model.Bitmap());
@@ -38,18 +41,6 @@ tSWB::tSWB(TMF& owner) : owner_(owner) {
 
 tSWB::~tSWB() {
     delete img;
-}
-
-void kq::windows::SwitchButtonDeleter::operator()(tSWB* button) const {
-    if (!button) return;
-    if (!kq::core::servingUiWhileWaiting()) {
-        delete button;
-        return;
-    }
-    // Not deleteLater: the wait's next pass of events would run it, under the click handler
-    // that may still be waiting.
-    button->img->hide();
-    button->owner_.RetireButton(button);
 }
 
 tToolbarButton* tSWB::MakePositionButton(const tToolbarButton& model, const QString& text) {
@@ -85,8 +76,31 @@ void tSWB::SetSel(int value) {
 }
 
 void tSWB::btnClick() {
+    // A second click while the first is in flight does nothing (the buttons are disabled, so
+    // this guards only a click that was already queued).
+    if (busy_ || !KQZ) return;
+    const QString unit = QString::number(idx);
     // The pressed look changes only with the next state the device reports.
-    if (KQZ) KQZ->Toggle(QString::number(idx));
+    const bool asked = KQZ->Ask([unit](tKQZ& p) { return p.Toggle(unit); },
+                                [button = QPointer<tSWB>(this)](const QString&) {
+                                    if (button) button->SetBusy(false);
+                                });
+    if (asked) SetBusy(true);
+}
+
+void tSWB::SetBusy(bool busy) {
+    busy_ = busy;
+    for (tToolbarButton* b : {b1, b2}) b->setEnabled(!busy);
+    if (busy) {
+        // Faded under a busy cursor: the buttons have no disabled look of their own.
+        auto* faded = new QGraphicsOpacityEffect;
+        faded->setOpacity(kBusyOpacity);
+        Rb->setGraphicsEffect(faded);  // owned by Rb
+        img->setCursor(Qt::BusyCursor);
+    } else {
+        Rb->setGraphicsEffect(nullptr);
+        img->unsetCursor();
+    }
 }
 
 void tSWB::ImgResize() {

@@ -10,20 +10,11 @@
 class TMF;
 class tSWB;
 
-namespace kq::windows {
-
-// Frees a switch button. One freed while the UI thread serves events inside a wait (its own click
-// may be what is waiting, for the device) is hidden now and handed to its window, which frees it
-// once the UI thread runs outside every wait (TMF::RetireButton).
-struct SwitchButtonDeleter {
-    void operator()(tSWB* button) const;
-};
-
-}  // namespace kq::windows
-
 // One switch button: the picture of one switching unit in the switch area, with the position
 // buttons "1" and "2" laid over it and the unit number at its left. The pressed position follows
-// the device only (SetSel); a click on either position button sends a toggle of the unit.
+// the device only (SetSel); a click on either position button sends a toggle of the unit, on the
+// poller's request thread. Until the device has answered, the unit is busy: its position
+// buttons are faded and disabled under a busy cursor, and a second click on them does nothing.
 // Owned by the main window; its picture lives in the switch area and goes with it.
 class tSWB : public QObject {
     Q_OBJECT
@@ -47,6 +38,10 @@ public:
     // Lays the position buttons over the picture's painted rectangle.
     void ImgResize();
 
+    // A toggle of this unit is in flight.
+    bool Busy() const { return busy_; }
+    void SetBusy(bool busy);
+
     tImageControl* img;
     txRectangle* Rb;
     tToolbarButton* b1;
@@ -62,10 +57,9 @@ public:
     static constexpr int kBitmapOnTopHeight = 45;
 
 private:
-    friend struct kq::windows::SwitchButtonDeleter;
     void btnClick();
     tToolbarButton* MakePositionButton(const tToolbarButton& model, const QString& text);
 
-    TMF& owner_;
     int sel_ = 0;
+    bool busy_ = false;
 };

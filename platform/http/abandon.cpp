@@ -10,8 +10,6 @@ namespace {
 std::atomic<bool> gAbandon{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-std::atomic<WaitHook> gWaitHook{nullptr};
-
 }  // namespace
 
 void abandonAll() noexcept {
@@ -24,14 +22,6 @@ bool abandoningAll() noexcept {
 
 void resumeAll() noexcept {
     gAbandon.store(false);
-}
-
-void setWaitHook(WaitHook hook) noexcept {
-    gWaitHook.store(hook);
-}
-
-WaitHook waitHook() noexcept {
-    return gWaitHook.load();
 }
 
 }  // namespace kq::http

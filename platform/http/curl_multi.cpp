@@ -34,7 +34,8 @@ CurlMulti::~CurlMulti() {
 }
 
 CURLcode CurlMulti::perform(CurlEasy& easy, std::chrono::milliseconds wakeStep,
-                            void (*betweenWakes)(), const std::function<void()>& onSocketEvent) {
+                            const std::function<bool()>& stop,
+                            const std::function<void()>& onSocketEvent) {
     const Attached attached(handle_, easy.handle());
     int running = 1;
     for (;;) {
@@ -42,8 +43,11 @@ CURLcode CurlMulti::perform(CurlEasy& easy, std::chrono::milliseconds wakeStep,
         if (running == 0) break;
         int events = 0;
         check(curl_multi_poll(handle_, nullptr, 0, static_cast<int>(wakeStep.count()), &events));
-        if (events > 0 && onSocketEvent) onSocketEvent();
-        if (betweenWakes) betweenWakes();
+        if (events > 0) {
+            if (onSocketEvent) onSocketEvent();
+            continue;  // bytes move: the progress callback looks at the stop itself
+        }
+        if (stop && stop()) return CURLE_ABORTED_BY_CALLBACK;
     }
     int queued = 0;
     while (CURLMsg* msg = curl_multi_info_read(handle_, &queued)) {

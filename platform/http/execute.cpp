@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // How often a transfer looks at its cancel flag, the program's stop and the stall watch while
-// nothing arrives, and runs the wait hook.
+// nothing arrives.
 constexpr std::chrono::milliseconds kWakeStep = 50ms;
 
 struct Transfer {
@@ -85,8 +85,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept try 
         const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
         if (second != std::string_view::npos) t->response.reason = line.substr(second + 1);
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        t->response.headers.emplace_back(std::string(kq::text::trim(line.substr(0, colon), " \t")),
-                                         std::string(kq::text::trim(line.substr(colon + 1), " \t")));
+        t->response.headers.emplace_back(
+            std::string(kq::text::trim(line.substr(0, colon), " \t")),
+            std::string(kq::text::trim(line.substr(colon + 1), " \t")));
     }
     return size * count;
 } catch (...) {
@@ -346,6 +347,10 @@ Result execute(const Request& request) {
 
         easy.setopt(CURLOPT_ERRORBUFFER, errorText);
         easy.setopt(CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM; we run on many threads
+        // A transfer that ends during its name look-up (its connect bound, a stop) leaves the
+        // resolver thread to end on its own: libcurl would otherwise join it, and a silent name
+        // server holds it for 10 s or more.
+        easy.setopt(CURLOPT_QUICK_EXIT, 1L);
         easy.setopt(CURLOPT_URL, request.url.c_str());
         easy.setopt(CURLOPT_PROTOCOLS_STR, "http,https");
         easy.setopt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -389,8 +394,12 @@ Result execute(const Request& request) {
         CurlMulti multi;
         // A head trickled a byte at a time reaches no callback until a line is whole, yet its
         // bytes move: each socket event counts for the stall watch.
-        CURLcode rc = multi.perform(easy, wakeStepFor(request), waitHook(),
-                                    [&transfer] { transfer.moved(); });
+        const auto stop = [&request, &transfer] {
+            transfer.cancelled = transfer.cancelled || cancelRequested(request);
+            return transfer.cancelled;
+        };
+        CURLcode rc =
+            multi.perform(easy, wakeStepFor(request), stop, [&transfer] { transfer.moved(); });
         const long status = easy.info<long>(CURLINFO_RESPONSE_CODE);
         if (rc == CURLE_OK) {
             transfer.response.status = status;

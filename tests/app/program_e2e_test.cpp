@@ -10,16 +10,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
 #include "fakes/fake_log_broker.h"
 #include "fakes/fake_log_broker_wire.h"
 #include "fakes/fake_switch_device.h"
+#include "fakes/silent_resolver.h"
 #include "support/thread_names.h"
 #include "support/wait_until.h"
 
@@ -34,6 +37,18 @@ using kq::apptest::readFile;
 constexpr int32_t kTextCommand = -4;  // the log viewer's text command, zlib-compressed
 constexpr auto kStartBound = 30s;     // start-up under the sanitizers on a busy machine
 constexpr auto kExitBound = 5s;       // "within a few seconds" of the close
+
+// The signal is set to be ignored in the running process `pid` (its /proc status says so).
+bool ignores(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigIgn:", 0) != 0) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (sig - 1)) & 1u;
+    }
+    return false;
+}
 
 long long msSince(Clock::time_point t0) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
@@ -61,23 +76,32 @@ protected:
             std::cerr << "kept the program's folder: " << dir_ << "\n";
     }
 
-    void writeSettings() {
+    void writeSettings(const std::string& host = "127.0.0.1") {
         fs::create_directories(dir_ / "CFG");
         std::ofstream(dir_ / "CFG" / "(tKQZCFG).json")
-            << R"({"host":"127.0.0.1","port":)" << device_.port()
+            << R"({"host":")" << host << R"(","port":)" << device_.port()
             << R"(,"EnablePolling":true,"PollMS":500})";
     }
 
-    // No update service unless a test names one: the program checks nothing.
-    void launch(const std::vector<std::string>& args, const std::string& updateService = "") {
+    // No update service unless a test names one: the program checks nothing. `silentNames`
+    // preloads the silent name server (names under ".silent.test" never resolve).
+    void launch(const std::vector<std::string>& args, const std::string& updateService = "",
+                bool silentNames = false) {
         child_ = std::make_unique<ChildProcess>();
         started_ = Clock::now();
-        ASSERT_TRUE(child_->start(
-            exe_.string(), args,
-            {{"QT_QPA_PLATFORM", "offscreen"},
-             {"KQ3_LOG_BROKER", "127.0.0.1:" + std::to_string(broker_->port())},
-             {"KQ3_UPDATE_SERVICE", updateService}},
-            dir_.string(), (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string()));
+        std::map<std::string, std::string> env{
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"KQ3_LOG_BROKER", "127.0.0.1:" + std::to_string(broker_->port())},
+            {"KQ3_UPDATE_SERVICE", updateService}};
+        if (silentNames) {
+            env["LD_PRELOAD"] = KQZ_SILENT_RESOLVER;
+            // The sanitizer's runtime then comes second among the libraries; that is fine here.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            env["ASAN_OPTIONS"] =
+                std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
+        }
+        ASSERT_TRUE(child_->start(exe_.string(), args, env, dir_.string(),
+                                  (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string()));
     }
 
     std::string programErrors() const { return readFile((dir_ / "stderr.txt").string()); }
@@ -375,6 +399,59 @@ TEST_F(ProgramTest, SigtermClosesTheWindowAndEndsWithCodeZero) {
     ASSERT_TRUE(device_.log().waitForCount(2, kStartBound)) << programErrors();
     child_->signal(SIGTERM);
     expectCleanExit(kExitBound);
+}
+
+// The stop while the program waits for a peer, whatever road it takes: a device named by a host
+// whose name server never answers (the poller keeps asking, each look-up held), or a device that
+// holds its answer to the identity; SIGTERM and SIGHUP alike, and a second signal during the
+// stop does not cut it short. The window shows meanwhile; SIGPIPE is ignored from the start.
+TEST_F(ProgramTest, AStopDuringAWaitForAPeerEndsWithinTwoSecondsWithCodeZero) {
+    struct Case {
+        const char* name;
+        bool silentName;  // else the device holds "csinfo"
+        int sig;
+        bool twice;
+    };
+    const Case cases[] = {
+        {"SIGTERM during a silent look-up", true, SIGTERM, false},
+        {"SIGHUP during a silent look-up", true, SIGHUP, false},
+        {"SIGTERM twice while the identity is held", false, SIGTERM, true},
+        {"SIGHUP while the identity is held", false, SIGHUP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_.log().clear();
+        broker_->clear();
+        if (c.silentName) {
+            writeSettings(kq::fakes::silentHost("kqz"));
+            launch({}, "", true);
+            // The first look-up ended by its bound: the title says so. The next try asks again
+            // a second later, and its look-up is held in turn.
+            const auto title = broker_->waitFor(
+                [](const kq::fakes::FakeLogRecord& r) {
+                    return r.messageText == "title = Not connected";
+                },
+                kStartBound);
+            ASSERT_TRUE(title) << programErrors();
+            std::this_thread::sleep_for(1500ms);
+        } else {
+            device_.setDelay(30s);
+            writeSettings();
+            launch({});
+            ASSERT_TRUE(device_.log().waitFor("/csinfo", kStartBound)) << programErrors();
+        }
+        EXPECT_TRUE(ignores(child_->pid(), SIGPIPE));
+        const auto signalled = Clock::now();
+        child_->signal(c.sig);
+        if (c.twice) {
+            std::this_thread::sleep_for(50ms);
+            child_->signal(c.sig);
+        }
+        expectCleanExit(kExitBound);
+        EXPECT_LT(msSince(signalled), 2000);
+        device_.setDelay(0ms);
+        child_.reset();
+    }
 }
 
 // The update service cannot be reached, or is not even a URI: the failed check or the bad value

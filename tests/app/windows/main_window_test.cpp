@@ -59,28 +59,39 @@ TEST_F(WindowTest, ChangedPositionUpdatesItsButtonWithoutNewWidgets) {
     EXPECT_EQ(window->lbs->getxText(), "1101");
 }
 
-TEST_F(WindowTest, ClickSendsOneToggleAndTheLookFollowsOnlyTheDevice) {
-    CFG->setEnablePolling(false);  // so the next state comes exactly when asked for
-    Start();
-    ASSERT_EQ(Pressed(), "1212");
-    tSWB& unit3 = *window->buttons[2];
+TEST_F(WindowTest, AClickSendsOneToggleOfItsUnitAndTheLookFollowsOnlyTheDevice) {
+    struct Case {
+        const char* name;
+        std::size_t unit;  // 0-based
+        int position;
+        const char* path;
+        const char* stateAfter;
+        const char* pressedAfterRead;
+    };
+    const Case cases[] = {
+        {"position 2 of unit 3, which shows 1", 2, 2, "/toggle?3", "0111", "1222"},
+        {"position 1 of unit 1, which already shows 1", 0, 1, "/toggle?1", "1101", "2212"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFG->setEnablePolling(false);  // so the next state comes exactly when asked for
+        device.setState("0101");
+        Start();
+        ASSERT_EQ(Pressed(), "1212");
+        const std::size_t before = Count(c.path);
+        tSWB& unit = *window->buttons[c.unit];
 
-    Click(*unit3.b2);
-    EXPECT_EQ(Count("/toggle?3"), 1u);
-    EXPECT_EQ(Pressed(), "1212") << "the click itself changes no look";
-    EXPECT_EQ(device.state(), "0111");
+        Click(c.position == 1 ? *unit.b1 : *unit.b2);
+        ASSERT_TRUE(PumpUntil([&] { return !unit.Busy(); }));
+        EXPECT_EQ(Count(c.path), before + 1);
+        EXPECT_EQ(Pressed(), "1212") << "the click itself changes no look";
+        EXPECT_EQ(device.state(), c.stateAfter);
 
-    window->bUpdateClick();
-    EXPECT_EQ(Pressed(), "1222");
-    EXPECT_EQ(Count("/toggle?3"), 1u);
-}
-
-TEST_F(WindowTest, ClickOnThePressedPositionStillToggles) {
-    CFG->setEnablePolling(false);
-    Start();
-    Click(*window->buttons[0]->b1);  // unit 1 already shows "1"
-    EXPECT_EQ(Count("/toggle?1"), 1u);
-    EXPECT_EQ(Pressed(), "1212");
+        window->bUpdateClick();
+        ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+        EXPECT_EQ(Pressed(), c.pressedAfterRead);
+        EXPECT_EQ(Count(c.path), before + 1);
+    }
 }
 
 TEST_F(WindowTest, FewerUnitsReplaceTheWholeSet) {
@@ -158,11 +169,13 @@ TEST_F(WindowTest, WithPollingOffTheReloadButtonAndTheStatusTextReadOnce) {
 
     device.setState("1111");
     Click(*window->bUpdate);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     EXPECT_EQ(Count("/get"), 2u);
     EXPECT_EQ(Pressed(), "2222");
 
     device.setState("0000");
     Click(*window->lbs);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     EXPECT_EQ(Count("/get"), 3u);
     EXPECT_EQ(Pressed(), "1111");
     EXPECT_EQ(window->lbs->getxText(), "0000");
@@ -233,7 +246,7 @@ TEST_F(WindowTest, RestartReplacesThePollerAndTheButtons) {
     EXPECT_EQ(Pressed(), "11");
 }
 
-TEST_F(WindowTest, RestartDuringAPollServesTheOldPollersLastHandOver) {
+TEST_F(WindowTest, RestartDuringAPollAbandonsTheOldPollersRequest) {
     Start();
     ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
     device.setDelay(300ms);
@@ -241,12 +254,13 @@ TEST_F(WindowTest, RestartDuringAPollServesTheOldPollersLastHandOver) {
     const std::size_t gets = Count("/get");
     ASSERT_TRUE(PumpUntil([&] { return Count("/get") > gets; }));  // a poll is in flight
 
-    // The old poller's state arrives while start waits for it to end; its buttons go too.
+    // The old poller ends on its own, its request abandoned; the new one reads the state.
     Start();
     device.setDelay(0ms);
     ASSERT_TRUE(PumpUntil([&] { return Pressed() == "2222"; }));
     EXPECT_EQ(window->buttons.size(), 4u);
     EXPECT_TRUE(KQZ->Started());
+    EXPECT_TRUE(PumpUntil([&] { return kq::device::retiredPollers() == 0; }));
 }
 
 TEST_F(WindowTest, TitleAndSettingsClicksWaitForTheirWindows) {

@@ -7,7 +7,7 @@
 TEST_F(WindowTest, RendersTheMainWindowWithFourUnits) {
     CFG->setEnablePolling(false);
     device.setState("0110");
-    window->start();
+    Start();
     ASSERT_EQ(window->buttons.size(), 4u);
 
     // Drawn straight into the saved format: no conversion afterwards.

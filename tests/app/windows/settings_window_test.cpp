@@ -182,6 +182,7 @@ TEST_F(SettingsWindowTest, OkSavesTheFileAndConnectsToTheNewPort) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
     EXPECT_EQ(CFG->port(), second.port());
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));  // the device answers the restart
     // The restart asks the second device who it is.
     const auto asked = second.log().entries();
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "/csinfo"), 1) << asked.size();
@@ -197,6 +198,7 @@ TEST_F(SettingsWindowTest, OkRestartsWithThePollingSettings) {
     Pick("EnablePolling", "False");
     Type("PollMS", "3000");
     Click(*form->bOK);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     EXPECT_EQ(FileBytes(), Expected(false, "127.0.0.1", 3000, device.port()));
     EXPECT_TRUE(window->bUpdate->isVisibleTo(window.get()));
     EXPECT_FALSE(KQZ->Started());
@@ -205,6 +207,7 @@ TEST_F(SettingsWindowTest, OkRestartsWithThePollingSettings) {
     Open();
     Pick("EnablePolling", "True");
     Click(*form->bOK);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     EXPECT_FALSE(window->bUpdate->isVisibleTo(window.get()));
     EXPECT_TRUE(KQZ->Started());
     EXPECT_EQ(KQZ->WaitMS(), 3000);
@@ -381,6 +384,7 @@ TEST_F(SettingsWindowTest, AValueThatDoesNotConvertIsRefusedAndNothingIsWritten)
     Click(*form->bOK);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));  // the device answers the restart
 }
 
 // A port outside 1..65535 is refused as it is typed; OK then says in the window why it stays.
@@ -412,6 +416,7 @@ TEST_F(SettingsWindowTest, APortOutsideTheTcpRangeIsRefusedAndOkSaysWhy) {
     Click(*form->bOK);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));  // the device answers the restart
 }
 
 // A negative poll interval is refused as it is typed, as the settings file refuses it, and OK

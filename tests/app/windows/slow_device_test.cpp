@@ -1,15 +1,13 @@
-// The main window against a device that answers slowly, with the wait hook the start-up
-// installs: while a click waits for the device, the UI thread keeps running its timers, the
-// workers' hand-overs and its paints, but holds user input back until the wait is over.
+// The main window against a device that answers slowly and a device named by a host whose name
+// server never answers: every exchange runs on the poller's threads, so a handler returns at
+// once, the UI thread's timer keeps its rate while the device takes its time, input reaches the
+// window at once, and a unit with a toggle in flight is busy and ignores a second click.
 #include <QPointer>
 #include <QTimer>
-#include <atomic>
-#include <thread>
+#include <functional>
 
-#include "platform/http/abandon.h"
+#include "fakes/silent_resolver.h"
 #include "tests/app/windows/window_fixture.h"
-#include "xlib/core/ui_handover.h"
-#include "xlib/core/ui_wait.h"
 #include "xlib/ui/update/txappupdateui.h"
 
 #if KQ_HAVE_QPA
@@ -17,25 +15,57 @@
 #endif
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
 // Each device reply comes this late: long enough for many 20 ms ticks, short enough for a
 // quick test.
 constexpr auto kDeviceDelay = 1500ms;
+// A handler that only asks returns within this, however slow the peer (a wide margin: the
+// machine is loaded and the sanitizers slow every call).
+constexpr auto kHandlerBound = 400ms;
+constexpr auto kTick = 20ms;
 
 class SlowDeviceTest : public WindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        kq::http::setWaitHook(kq::core::serveUiWhileWaiting);  // as the start-up does
-    }
     void TearDown() override {
         device.setDelay(0ms);
         WindowTest::TearDown();
-        kq::http::setWaitHook(nullptr);
         delete AUI;  // made by the window's first show
         AUI = nullptr;
+    }
+
+    // What a wait looked like from the UI thread: how long `act` held it, how long until `done`
+    // held, and how many ticks of a 20 ms timer ran meanwhile.
+    struct Wait {
+        Clock::duration handler{};
+        Clock::duration whole{};
+        int ticks = 0;
+        bool done = false;
+    };
+
+    Wait Measure(const std::function<void()>& act, const std::function<bool()>& done) {
+        Wait w;
+        QTimer tick;
+        tick.setInterval(kTick);
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++w.ticks; });
+        tick.start();
+        const auto t0 = Clock::now();
+        act();
+        w.handler = Clock::now() - t0;
+        w.done = PumpUntil(done, 15s);
+        w.whole = Clock::now() - t0;
+        return w;
+    }
+
+    // The timer ran at its rate: at least a third of the ticks that fit, which a UI thread that
+    // only waits never reaches.
+    static void ExpectTimerKeptItsRate(const Wait& w) {
+        EXPECT_LT(w.handler, kHandlerBound);
+        EXPECT_GE(w.ticks, int(w.whole / kTick) / 3)
+            << w.ticks << " ticks in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(w.whole).count() << " ms";
     }
 
     // The middle of a widget of the switch area in the window's own coordinates: the area is
@@ -47,141 +77,153 @@ protected:
     }
 };
 
-// Counts the paints the window gets.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
+const QString kTitle = QStringLiteral("KQZ fake switch (02:00:00:00:4b:5a)");
 
 }  // namespace
 
-TEST_F(SlowDeviceTest, TimersHandOversAndPaintsRunWhileAClickWaitsButASecondClickWaitsItsTurn) {
+TEST_F(SlowDeviceTest, EveryWaitForTheDeviceLeavesTheUiThreadFree) {
+    struct Case {
+        const char* name;
+        bool polling;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"the identity at start", true, [&] { window->start(); },
+         [&] { return window->lbTitle->getxText() == kTitle; }},
+        {"a toggle", false, [&] { Click(*window->buttons[2]->b2); },
+         [&] { return Count("/toggle?3") == 1 && !window->buttons[2]->Busy(); }},
+        {"a manual reload", false, [&] { window->Label1Click(); },
+         [&] { return window->Label1->getxText() == "0101"; }},
+        {"the settings window's OK during a poll", true, [&] { window->start(); },
+         [&] { return window->lbTitle->getxText() == kTitle && !window->Identifying(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFG->setEnablePolling(c.polling);
+        device.setDelay(0ms);
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
+        window->lbTitle->SetxText(QStringLiteral("..."));
+        device.setDelay(kDeviceDelay);
+        if (c.polling) {
+            // A poll is at the device when the case begins.
+            const std::size_t gets = Count("/get");
+            ASSERT_TRUE(PumpUntil([&] { return Count("/get") > gets; }));
+        }
+        const Wait w = Measure(c.act, c.done);
+        ASSERT_TRUE(w.done);
+        EXPECT_GE(w.whole, kDeviceDelay - 100ms) << "the device took its time";
+        ExpectTimerKeptItsRate(w);
+        device.setState("0101");
+    }
+}
+
+TEST_F(SlowDeviceTest, ASilentNameServerLeavesTheUiThreadFreeAndTheTitleSaysNotConnected) {
+    CFG->sethost(QString::fromStdString(kq::fakes::silentHost("kqz")));
+    window->lbTitle->SetxText(QStringLiteral("..."));
+    const Wait w = Measure([&] { window->start(); },
+                           [&] { return window->lbTitle->getxText() == "Not connected"; });
+    ASSERT_TRUE(w.done);
+    ExpectTimerKeptItsRate(w);
+    // Within the device's connect bound (2 s), not the name server's 10 s.
+    EXPECT_LT(w.whole, 6s);
+    EXPECT_GE(kq::fakes::silentLookupsBlocked(), 1) << "the look-up is still held";
+
+    // The settings window's OK while the poller asks again: at once, and the old poller ends on
+    // its own, its look-up abandoned.
+    ASSERT_TRUE(PumpUntil([&] { return kq::fakes::silentLookupsStarted() >= 2; }, 10s));
+    const auto t0 = Clock::now();
+    window->start();
+    EXPECT_LT(Clock::now() - t0, kHandlerBound);
+    EXPECT_TRUE(PumpUntil([&] { return kq::device::retiredPollers() == 0; }, 2s));
+}
+
+TEST_F(SlowDeviceTest, AToggleInFlightMakesItsUnitBusyAndASecondClickOnItDoesNothing) {
+    CFG->setEnablePolling(false);  // no poll holds the device's lock: only the toggles wait
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
+    tSWB& unit3 = *window->buttons[2];
+    tSWB& unit1 = *window->buttons[0];
+    device.setDelay(kDeviceDelay);
+
+    Click(*unit3.b2);
+    EXPECT_TRUE(unit3.Busy());
+    EXPECT_FALSE(unit3.b1->isEnabled());
+    EXPECT_FALSE(unit3.b2->isEnabled());
+    EXPECT_NE(unit3.Rb->graphicsEffect(), nullptr) << "faded";
+    ASSERT_TRUE(PumpUntil([&] { return Count("/toggle?3") == 1; }));
+    Click(*unit3.b2);  // does nothing
+    Click(*unit3.b1);
+    // Another unit stays usable; its toggle follows the first.
+    EXPECT_FALSE(unit1.Busy());
+    Click(*unit1.b1);
+    EXPECT_TRUE(unit1.Busy());
+
+    ASSERT_TRUE(PumpUntil([&] { return !unit3.Busy() && !unit1.Busy(); }, 10s));
+    EXPECT_TRUE(unit3.b2->isEnabled());
+    EXPECT_EQ(unit3.Rb->graphicsEffect(), nullptr);
+    EXPECT_EQ(Count("/toggle?3"), 1u);
+    EXPECT_EQ(Count("/toggle?1"), 1u);
+    EXPECT_EQ(device.state(), "1111");
+}
+
+// Input made while the device takes its time reaches the window at once: nothing holds it
+// back until a wait is over. Qt counts a close request (a window manager's WM_DELETE_WINDOW) as
+// user input too, so serving events inside a wait without user input used to set it aside.
+TEST_F(SlowDeviceTest, InputDuringAToggleIsDeliveredAtOnce) {
 #if !KQ_HAVE_QPA
     GTEST_SKIP() << "needs Qt's qpa header (Debian: qt6-base-private-dev) to post input";
 #else
-    CFG->setEnablePolling(false);  // no poll holds the device's lock: only the toggle waits
-    window->show();
-    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
-    tSWB& unit3 = *window->buttons[2];
-    device.setDelay(kDeviceDelay);
+    using Wsi = QWindowSystemInterface;
+    struct Case {
+        const char* name;
+        std::function<void(QWindow*)> send;
+        std::function<bool()> arrived;
+    };
+    const Case cases[] = {
+        {"a click on the layout button",
+         [&](QWindow* w) {
+             const QPoint at =
+                 window->btnScaleTB->mapTo(window.get(), window->btnScaleTB->rect().center());
+             Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(w, at, w->mapToGlobal(at),
+                                                              Qt::LeftButton, Qt::LeftButton,
+                                                              QEvent::MouseButtonPress);
+             Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(w, at, w->mapToGlobal(at),
+                                                              Qt::NoButton, Qt::LeftButton,
+                                                              QEvent::MouseButtonRelease);
+         },
+         [&] { return window->rTB->isVisible(); }},
+        {"a close request", [](QWindow* w) { Wsi::handleCloseEvent<Wsi::AsynchronousDelivery>(w); },
+         [&] { return !window->isVisible(); }},
+    };
+    CFG->setEnablePolling(false);
+    window->show();  // 200 ms later the window starts its connection itself, once
+    ASSERT_TRUE(PumpUntil([&] { return AUI != nullptr; }));
+    for (const Case& c : cases) {  // the close comes last
+        SCOPED_TRACE(c.name);
+        device.setDelay(0ms);
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4 && Settled(); }));
+        device.setDelay(kDeviceDelay);
+        Click(*window->buttons[2]->b2);
+        ASSERT_TRUE(
+            PumpUntil([&] { return Count("/toggle?3") >= 1 && window->buttons[2]->Busy(); }));
 
-    bool waiting = false;  // the click's handler runs; UI thread only, like all below
-    int ticks = 0, ticksInWait = 0;
-    PaintCounter painted;
-    window->installEventFilter(&painted);
-    int paintsInWait = 0;
-    bool secondClickPosted = false;
-    std::size_t togglesWhenPosted = 0;
-    QTimer tick;
-    tick.setInterval(20);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        ++ticks;
-        window->update();
-        if (!waiting) return;
-        ++ticksInWait;
-        // Once the first toggle is at the device, a second click on the same position arrives
-        // the way the window system delivers input.
-        if (!secondClickPosted && Count("/toggle?3") == 1) {
-            const QPointF at = WindowPointOf(*unit3.b2);
-            QWindow* w = window->windowHandle();
-            using Wsi = QWindowSystemInterface;
-            Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(w, at, w->mapToGlobal(at),
-                                                             Qt::LeftButton, Qt::LeftButton,
-                                                             QEvent::MouseButtonPress);
-            Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(w, at, w->mapToGlobal(at),
-                                                             Qt::NoButton, Qt::LeftButton,
-                                                             QEvent::MouseButtonRelease);
-            secondClickPosted = true;
-            togglesWhenPosted = Count("/toggle?3");
-        }
-    });
-    tick.start();
-
-    // A worker hands two calls over while the toggle is at the device: one it waits for, one
-    // it only posts.
-    bool calledInWait = false, postedInWait = false;
-    std::atomic<kq::core::HandoverResult> called{kq::core::HandoverResult::Dropped};
-    std::thread worker([&] {
-        if (!device.log().waitFor("/toggle?3", 5s)) return;
-        kq::core::postToUi([&] { postedInWait = waiting; });
-        called = kq::core::callOnUi([&] { calledInWait = waiting; });
-    });
-
-    const int paintsBefore = painted.paints;
-    const auto start = std::chrono::steady_clock::now();
-    waiting = true;
-    Click(*unit3.b2);
-    waiting = false;
-    const auto waited = std::chrono::steady_clock::now() - start;
-    paintsInWait = painted.paints - paintsBefore;
-    worker.join();
-
-    ASSERT_GE(waited, kDeviceDelay - 100ms) << "the click did not wait for the device";
-    EXPECT_EQ(device.state(), "0111");
-    // 75 ticks fit in the wait; an idle UI thread misses few of them, one that only waits all.
-    EXPECT_GE(ticksInWait, 20);
-    EXPECT_GE(paintsInWait, 5);
-    EXPECT_EQ(called.load(), kq::core::HandoverResult::Ran);
-    EXPECT_TRUE(calledInWait);
-    EXPECT_TRUE(postedInWait);
-
-    // The second click came during the wait and started nothing then: the device saw one toggle.
-    ASSERT_TRUE(secondClickPosted);
-    EXPECT_EQ(togglesWhenPosted, 1u);
-    EXPECT_EQ(Count("/toggle?3"), 1u);
-    // It is held, not lost: once the first toggle is over it sends the second.
-    ASSERT_TRUE(PumpUntil([&] { return Count("/toggle?3") == 2; }, 10s));
-    EXPECT_TRUE(PumpUntil([&] { return device.state() == "0101"; }, 5s));
-    window->removeEventFilter(&painted);
+        const auto sent = Clock::now();
+        c.send(window->windowHandle());
+        ASSERT_TRUE(PumpUntil(c.arrived));
+        EXPECT_LT(Clock::now() - sent, kDeviceDelay / 2);
+        ASSERT_EQ(window->buttons.size(), 4u);
+        EXPECT_TRUE(window->buttons[2]->Busy()) << "the toggle was still in flight";
+        EXPECT_TRUE(PumpUntil([&] { return !window->buttons[2]->Busy(); }, 10s));
+        device.log().clear();
+    }
 #endif
 }
 
-// The state a poll brings while a click waits for the device's lock can rebuild every switch
-// button, the clicked one included, under its own click handler: that button is hidden at once
-// and freed only once the wait is over.
-TEST_F(SlowDeviceTest, AButtonRebuiltWhileItsClickWaitsIsFreedAfterTheWait) {
-    Start();  // polling every 500 ms
-    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
-    device.setDelay(kDeviceDelay);
-    device.setState("010");  // the next poll brings three units
-    const std::size_t gets = Count("/get");
-    ASSERT_TRUE(PumpUntil([&] { return Count("/get") > gets; }));  // that poll holds the lock
-
-    QPointer<tSWB> clicked = window->buttons[0].get();
-    QPointer<tImageControl> picture = clicked->img;
-    bool waiting = false;
-    bool rebuiltInWait = false, keptAndHiddenInWait = false;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!waiting || rebuiltInWait || window->buttons.size() != 3) return;
-        rebuiltInWait = true;
-        keptAndHiddenInWait = clicked && picture && picture->isHidden();
-    });
-    watch.start();
-
-    waiting = true;
-    Click(*clicked->b1);  // waits for the poll, then for its own toggle
-    waiting = false;
-
-    EXPECT_TRUE(rebuiltInWait);
-    EXPECT_TRUE(keptAndHiddenInWait);
-    EXPECT_EQ(Count("/toggle?1"), 1u);
-    EXPECT_TRUE(PumpUntil([&] { return clicked.isNull() && picture.isNull(); }));
-    EXPECT_EQ(window->buttons.size(), 3u);
-    for (const auto& b : window->buttons) EXPECT_TRUE(b->img->isVisibleTo(window->rs));
-}
-
-// A device that comes up while the UI thread reads the state itself (polling off): the
-// poller's "connected" is served inside that read's wait, whose request holds the poller's
-// lock. The read it asks for comes once the wait is over; asked for at once, it would wait for
-// that lock for ever.
+// A device that comes up while the window waits for a reload (polling off): the poller's
+// "connected" and the read it asks for come in turn, on the poller's request thread.
 TEST_F(SlowDeviceTest, ADeviceThatComesUpDuringAReloadIsReadOnceTheReloadIsOver) {
     CFG->setEnablePolling(false);
     device.stop();
@@ -191,20 +233,8 @@ TEST_F(SlowDeviceTest, ADeviceThatComesUpDuringAReloadIsReadOnceTheReloadIsOver)
     ASSERT_TRUE(device.restart());
     ASSERT_TRUE(PumpUntil([&] { return Count("/csinfo") == 1; }, 10s));  // the poller's next try
 
-    // A hang is reported, not waited out.
-    std::atomic<bool> back{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 200 && !back; ++i) std::this_thread::sleep_for(100ms);
-        if (back) return;
-        std::fprintf(stderr, "the reload did not come back within 20 s\n");
-        std::_Exit(1);
-    });
-    window->bUpdateClick();  // the reload button: waits for the identity try, then for its read
-    back = true;
-    watchdog.join();
-
-    EXPECT_EQ(window->lbTitle->getxText(), "KQZ fake switch (02:00:00:00:4b:5a)");
-    EXPECT_EQ(Count("/get"), 1u);
+    window->bUpdateClick();  // returns at once
+    EXPECT_TRUE(PumpUntil([&] { return window->lbTitle->getxText() == kTitle; }, 10s));
     device.setDelay(0ms);
-    EXPECT_TRUE(PumpUntil([&] { return Count("/get") == 2 && window->buttons.size() == 4; }));
+    EXPECT_TRUE(PumpUntil([&] { return Count("/get") >= 2 && window->buttons.size() == 4; }, 10s));
 }

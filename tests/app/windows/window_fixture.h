@@ -46,11 +46,17 @@ protected:
         handover_.reset();
     }
 
-    // Starts the window's connection; a running poller waits only briefly between polls.
+    // Starts the window's connection and runs the UI thread's events until the identity's
+    // answer and what it asked for (the read with polling off) have been handed over; a running
+    // poller waits only briefly between polls.
     void Start() {
         window->start();
         if (KQZ) KQZ->setSleepStep(std::chrono::milliseconds(20));
+        EXPECT_TRUE(PumpUntil([&] { return Settled(); }, std::chrono::seconds(10)));
     }
+
+    // No exchange the window asked for is in flight.
+    bool Settled() const { return !window->Identifying() && (!KQZ || !KQZ->Asking()); }
 
     // Runs the UI thread's events until `done` holds or `bound` passes.
     template <class Pred>

@@ -1,18 +1,13 @@
 // The program's stop for the HTTP layer against peers that are slow rather than broken: whatever
 // keeps a transfer waiting and whatever its bounds, abandonAll ends it as Cancelled within a
-// fraction of a second, and transfers started later end before they send until resumeAll. The
-// wait hook runs on the thread that waits for a transfer, while it waits.
+// fraction of a second, and transfers started later end before they send until resumeAll.
 #include "platform/http/abandon.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <future>
-#include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "curl_suite.h"
@@ -33,10 +28,7 @@ using Clock = std::chrono::steady_clock;
 class Abandon : public CurlSuite {
 protected:
     // The process can send again after each test, whatever it did.
-    void TearDown() override {
-        kq::http::resumeAll();
-        kq::http::setWaitHook(nullptr);
-    }
+    void TearDown() override { kq::http::resumeAll(); }
 
     // Runs the request on a thread of its own; answers its result and when it ended.
     static std::future<std::pair<Result, Clock::time_point>> launch(Request request) {
@@ -119,77 +111,6 @@ TEST_F(Abandon, LaterTransfersEndBeforeTheySendUntilResumeAll) {
     ASSERT_TRUE(result.ok()) << result.failure.message;
     EXPECT_EQ(result.response->body, "[1,2]");
     EXPECT_EQ(peer.log().entries(), std::vector<std::string>{"POST /later"});
-}
-
-// ---- the wait hook -------------------------------------------------------------------------
-
-std::atomic<int> gHookRuns{0};
-std::atomic<int> gAbandonAt{0};  // the run that calls abandonAll; 0: none
-std::mutex gHookMutex;
-std::set<std::thread::id> gHookThreads;
-
-void recordingHook() {
-    const int run = ++gHookRuns;
-    {
-        std::lock_guard lock(gHookMutex);
-        gHookThreads.insert(std::this_thread::get_id());
-    }
-    // As the UI's hook may: an event served while waiting stops the program.
-    if (run == gAbandonAt) kq::http::abandonAll();
-}
-
-void resetHook() {
-    gHookRuns = 0;
-    gAbandonAt = 0;
-    std::lock_guard lock(gHookMutex);
-    gHookThreads.clear();
-}
-
-TEST_F(Abandon, TheWaitHookRunsOnTheWaitingThreadWhileATransferWaits) {
-    resetHook();
-    kq::http::setWaitHook(&recordingHook);
-    EXPECT_EQ(kq::http::waitHook(), &recordingHook);
-    SlowPeer peer({.mode = SlowMode::StallAfterHead});
-    ASSERT_TRUE(peer.start());
-    Request request;
-    request.url = peer.baseUrl() + "/waits";
-    request.timeouts.total = 600ms;
-    std::thread::id waiter;
-    const Result result = std::async(std::launch::async, [&] {
-                              waiter = std::this_thread::get_id();
-                              return kq::http::execute(request);
-                          }).get();
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.failure.kind, TransportFailure::Kind::Timeout);
-    // At least once a wake step (50 ms) for 600 ms.
-    EXPECT_GE(gHookRuns.load(), 5);
-    {
-        std::lock_guard lock(gHookMutex);
-        EXPECT_EQ(gHookThreads, std::set<std::thread::id>{waiter});
-    }
-
-    kq::http::setWaitHook(nullptr);
-    const int before = gHookRuns;
-    request.timeouts.total = 300ms;
-    EXPECT_FALSE(kq::http::execute(request).ok());
-    EXPECT_EQ(gHookRuns.load(), before) << "no hook, nothing runs";
-}
-
-TEST_F(Abandon, AStopFromTheWaitHookEndsTheTransferItWaitsFor) {
-    resetHook();
-    gAbandonAt = 3;
-    kq::http::setWaitHook(&recordingHook);
-    SlowPeer peer({.mode = SlowMode::Silent});
-    ASSERT_TRUE(peer.start());
-    Request request;
-    request.url = peer.baseUrl() + "/quit";
-    request.timeouts = kq::http::kCallTimeouts;
-    const auto started = Clock::now();
-    const Result result = kq::http::execute(request);
-    EXPECT_LT(Clock::now() - started, 2000ms);
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.failure.kind, TransportFailure::Kind::Cancelled) << result.failure.message;
-    EXPECT_GE(gHookRuns.load(), 3);
 }
 
 }  // namespace
