@@ -1,9 +1,8 @@
 #include "xlib/core/serial_worker.h"
 
-#include <pthread.h>
-
 #include <utility>
 
+#include "platform/text/thread_name.h"
 #include "zorv/client/tlogtest.h"
 
 namespace kq::core {
@@ -59,7 +58,7 @@ bool SerialWorker::waitFor(std::chrono::milliseconds timeout) {
 }
 
 void SerialWorker::run() {
-    pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
+    kq::nameThisThread(name_);
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopped_ || !jobs_.empty(); });
