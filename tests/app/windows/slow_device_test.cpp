@@ -90,7 +90,7 @@ TEST_F(SlowDeviceTest, EveryWaitForTheDeviceLeavesTheUiThreadFree) {
     };
     const Case cases[] = {
         {"the identity at start", true, [&] { window->start(); },
-         [&] { return window->lbTitle->getxText() == kTitle; }},
+         [&] { return window->lbTitle->getxText() == kTitle && !window->Identifying(); }},
         {"a toggle", false, [&] { Click(*window->buttons[2]->b2); },
          [&] { return Count("/toggle?3") == 1 && !window->buttons[2]->Busy(); }},
         {"a manual reload", false, [&] { window->Label1Click(); },
