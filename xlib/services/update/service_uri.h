@@ -19,4 +19,10 @@ bool isLoopbackHost(std::string_view host);
 // address. Otherwise why not.
 std::string updateServiceProblem(std::string_view uri);
 
+// `uri` with the user and password of its authority shown as "***" ("https://***:***@host/api");
+// unchanged when it has none.
+std::string maskUriCredentials(std::string_view uri);
+// `text` with every occurrence of `uri` (when it carries a user or password) masked as above.
+std::string maskCredentialsIn(std::string text, std::string_view uri);
+
 }  // namespace kq::services

@@ -1,7 +1,14 @@
 #include "xlib/services/update/txappupdatecfg.h"
 
+#include <QFile>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "platform/rest/rest_client.h"
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/identity/app_process.h"
+#include "xlib/settings/settings_text.h"
 #include "zorv/client/tlogtest.h"
 
 txAppUpdateCFG::txAppUpdateCFG() : lastVersion_(std::make_unique<txSavedVerInfo>()) {}
@@ -216,4 +223,30 @@ bool txAppUpdateCFG::WasRefused(TDateTime serverTime, qint64 size) const {
 bool txAppUpdateCFG::SaveLast() {
     lastVersion_->AssignFrom(ThisVersion());
     return Save();
+}
+
+std::string txAppUpdateCFG::oddCheckInterval() {
+    QFile file(getfn());
+    if (file.size() < 0 ||
+        static_cast<std::uint64_t>(file.size()) > kq::settings::kMaxSettingsFileBytes ||
+        !file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const std::string text = file.readAll().toStdString();
+    nlohmann::json settings;
+    try {
+        settings = kq::rest::parseBounded(text, "settings", 64, 64u * 1024u);
+    } catch (const std::exception&) {
+        return {};  // not read as settings either
+    }
+    if (!settings.is_object() || !settings.contains("CheckInterval")) return {};
+    const nlohmann::json& value = settings["CheckInterval"];
+    if (value.is_number_integer()) {
+        const bool fits = value.is_number_unsigned()
+                              ? value.get<std::uint64_t>() <= std::numeric_limits<int>::max()
+                              : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                    value.get<std::int64_t>() <= std::numeric_limits<int>::max();
+        if (fits) return {};
+    }
+    return value.dump();
 }

@@ -128,6 +128,9 @@ public:
     bool WasRefused(TDateTime serverTime, qint64 size) const;
     // The snapshot and the save without touching WasUpdated.
     bool SaveLast();
+    // The settings file's "CheckInterval" as written there when it is not a whole number of
+    // milliseconds that fits (3.7, 99999999999, null, a text); empty when it is one, or absent.
+    std::string oddCheckInterval();
 
 private:
     kq::services::AppUpdateLink* link() const;
