@@ -22,7 +22,7 @@ namespace kq::services {
 std::string updateServiceUri(const txAppUpdateCFG& cfg, std::string& problem) {
     problem.clear();
     const char* variable = std::getenv(kUpdateServiceVariable);
-    const std::string uri(kq::text::trim(variable ? std::string(variable) : cfg.Server()));
+    const std::string uri(kq::text::trim(variable ? std::string(variable) : cfg.serviceUri()));
     if (uri.empty()) return uri;
     const std::string why = updateServiceProblem(uri);
     if (why.empty()) return uri;

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/http/url_credentials.h"
+
 // Which update services the program trusts with the code it installs.
 namespace kq::services {
 
@@ -19,10 +21,7 @@ bool isLoopbackHost(std::string_view host);
 // address. Otherwise why not.
 std::string updateServiceProblem(std::string_view uri);
 
-// `uri` with the user and password of its authority shown as "***" ("https://***:***@host/api");
-// unchanged when it has none.
-std::string maskUriCredentials(std::string_view uri);
-// `text` with every occurrence of `uri` (when it carries a user or password) masked as above.
-std::string maskCredentialsIn(std::string text, std::string_view uri);
+using kq::http::maskCredentialsIn;
+using kq::http::maskUriCredentials;
 
 }  // namespace kq::services

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/rest/rest_client.h"
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/identity/app_process.h"
+#include "xlib/services/update/service_uri.h"
 #include "xlib/settings/settings_text.h"
 #include "zorv/client/tlogtest.h"
 
@@ -97,7 +99,26 @@ void txAppUpdateCFG::setCopyParams(bool value) {
 
 std::string txAppUpdateCFG::Server() const {
     std::lock_guard lock(mutex_);
+    // The file keeps the URI whole; everything else that reads the property (log records, the
+    // version window) sees its credentials masked.
+    if (savingThread_ == std::this_thread::get_id()) return server_;
+    return kq::services::maskUriCredentials(server_);
+}
+
+std::string txAppUpdateCFG::serviceUri() const {
+    std::lock_guard lock(mutex_);
     return server_;
+}
+
+bool txAppUpdateCFG::Save() {
+    {
+        std::lock_guard lock(mutex_);
+        savingThread_ = std::this_thread::get_id();
+    }
+    const bool saved = TAO::Save();
+    std::lock_guard lock(mutex_);
+    savingThread_ = {};
+    return saved;
 }
 
 void txAppUpdateCFG::setServer(const std::string& value) {
