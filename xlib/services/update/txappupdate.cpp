@@ -391,9 +391,10 @@ void txAppUpdate::dropWork() {
 
 bool txAppUpdate::takeFolderLock() {
     std::string reason;
-    folderLock_ = kq::services::UpdateFolderLock::tryTake(LockFile(), reason);
+    bool busy = false;
+    folderLock_ = kq::services::UpdateFolderLock::tryTake(LockFile(), reason, &busy);
     if (!folderLock_) {
-        doLog("AppUpdate: not updating now: " + reason + "; checking again later");
+        doLog("AppUpdate: not updating now: " + reason + "; checking again later", !busy);
         setLastResult("Not updated now: " + reason);
         return false;
     }

@@ -29,7 +29,8 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 std::unique_ptr<UpdateFolderLock> UpdateFolderLock::tryTake(const std::string& path,
-                                                            std::string& reason) {
+                                                            std::string& reason, bool* busy) {
+    if (busy) *busy = false;
     // Close-on-exec: a program this one starts must not carry the lock on.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -37,6 +38,7 @@ std::unique_ptr<UpdateFolderLock> UpdateFolderLock::tryTake(const std::string& p
         return nullptr;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (busy) *busy = errno == EWOULDBLOCK;
         reason = errno == EWOULDBLOCK ? "another start of the program is updating this folder"
                                       : "cannot lock " + path + ": " + kq::text::ErrorText(errno);
         ::close(fd);

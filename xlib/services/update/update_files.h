@@ -22,8 +22,9 @@ namespace kq::services {
 class UpdateFolderLock {
 public:
     // The lock at `path`, taken without waiting; nothing (and `reason`) when another process
-    // holds it or the file cannot be opened.
-    static std::unique_ptr<UpdateFolderLock> tryTake(const std::string& path, std::string& reason);
+    // holds it (`busy` set) or the file cannot be opened (a folder that cannot be written).
+    static std::unique_ptr<UpdateFolderLock> tryTake(const std::string& path, std::string& reason,
+                                                     bool* busy = nullptr);
     ~UpdateFolderLock();
     UpdateFolderLock(const UpdateFolderLock&) = delete;
     UpdateFolderLock& operator=(const UpdateFolderLock&) = delete;

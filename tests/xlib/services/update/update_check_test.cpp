@@ -132,11 +132,14 @@ const std::vector<Row>& rows() {
          .error = "Download error local: cannot create <dir>/app.temp.dl: File exists",
          .lastResult = kRetried + "Download error local: cannot create",
          .logs = {{"AppUpdate: GetUpdateFile  Download error local: cannot create", kError}}},
+        // The folder's update lock cannot be made: nothing is downloaded.
         {.name = "local write failed: folder not writable",
          .readOnlyFolder = true,
-         .error = "Download error local: cannot create <dir>/app.temp.dl: Permission denied",
-         .lastResult = kRetried + "Download error local: cannot create",
-         .logs = {{"AppUpdate: GetUpdateFile  Download error local: cannot create", kError}}},
+         .error = "",
+         .lastResult = "Not updated now: cannot open ",
+         .logs = {{"AppUpdate: not updating now: cannot open <dir>/app.update.lock: Permission "
+                   "denied",
+                   kError}}},
         {.name = "refused by onCanUpdate",
          .refuse = true,
          .error = "",
