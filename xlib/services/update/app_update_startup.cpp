@@ -69,6 +69,13 @@ void settleFolder(txAppUpdate& thread) {
     const char* variable = std::getenv(kq::services::kRestartTrialVariable);
     std::string token = variable ? variable : "";
     ::unsetenv(kq::services::kRestartTrialVariable);  // not passed on to what this one starts
+    TDateTime refusedTime;
+    qint64 refusedSize = 0;
+    if (kq::services::takeRefusedBuild(refusedTime, refusedSize)) {
+        // Remembered by this start even when the settings file cannot be written.
+        thread.cfg()->setRefusedTime(refusedTime);
+        thread.cfg()->setRefusedSize(refusedSize);
+    }
     std::string reason;
     std::unique_ptr<kq::services::UpdateFolderLock> lock =
         kq::services::UpdateFolderLock::tryTake(thread.LockFile(), reason);

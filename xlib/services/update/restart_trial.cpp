@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "platform/text/ascii_text.h"
+#include "xlib/services/files/fs_time.h"
 #include "xlib/services/update/txappupdatecfg.h"
 #include "zorv/client/tlogtest.h"
 
@@ -161,6 +163,18 @@ void dropRestartTrial(const RestartTrial& trial) {
     ::unlink(trial.trialPath.c_str());
 }
 
+bool takeRefusedBuild(TDateTime& serverTime, qint64& size) {
+    const char* value = std::getenv(kRefusedBuildVariable);
+    const std::string text = value ? value : "";
+    ::unsetenv(kRefusedBuildVariable);
+    long long ms = 0;
+    long long bytes = 0;
+    if (std::sscanf(text.c_str(), "%lld %lld", &ms, &bytes) != 2 || bytes <= 0) return false;
+    serverTime = fromUnixMs(ms);
+    size = bytes;
+    return true;
+}
+
 std::string restartTrialToken(const std::string& trialPath) {
     std::ifstream in(trialPath);
     std::string token;
@@ -219,9 +233,18 @@ TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseco
     ::unlink(decided.c_str());
     syncFolderOf(trial.exePath);
     recordRollBack(trial, verdict == Verdict::NotUp || verdict == Verdict::EndedOnItsOwn);
+
     log().Send("AppUpdate: the kept build is back", trial.exePath, xNormal);
     if (verdict == Verdict::Stopped) return TrialOutcome::Stopped;
     const bool plain = verdict == Verdict::Refused;
+    const bool refused = verdict == Verdict::NotUp || verdict == Verdict::EndedOnItsOwn;
+    // The kept build learns of the refusal here too: a settings file that cannot be written
+    // would otherwise let it fetch the same build again at once.
+    if (refused) {
+        const std::string value =
+            std::to_string(toUnixMs(trial.serverTime)) + " " + std::to_string(trial.serverSize);
+        ::setenv(kRefusedBuildVariable, value.c_str(), 1);
+    }
     if (plain) {
         log().Send("AppUpdate: the restart parameters are dropped for this start",
                    "the new build refused its command line", xNormal);
@@ -229,6 +252,7 @@ TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseco
     if (start && !start(trial.exePath, plain ? trial.plainArguments : trial.arguments)) {
         log().error("AppUpdate: cannot start the kept build again", trial.exePath);
     }
+    ::unsetenv(kRefusedBuildVariable);
     return TrialOutcome::PutBack;
 }
 

@@ -28,6 +28,9 @@
 namespace kq::services {
 
 inline constexpr const char* kRestartTrialVariable = "KQ3_RESTART_TRIAL";
+// Given to the kept build started again after a refused trial: "<server time, Unix ms> <size>"
+// of the refused build, which that start remembers even when the settings cannot be saved.
+inline constexpr const char* kRefusedBuildVariable = "KQ3_REFUSED_BUILD";
 
 // How long a new build gets to come up after the restart, beyond the start sleep it is asked for.
 inline constexpr std::chrono::milliseconds kRestartTrialBound{30000};
@@ -88,6 +91,10 @@ TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseco
 // In the new build, once it has come up: ends the trial at `trialPath` when it is the one named
 // by `token`. True when it did.
 bool confirmRestartTrialFile(const std::string& trialPath, const std::string& token);
+
+// The refused build that KQ3_REFUSED_BUILD names, taken out of the environment (so not passed
+// on); false when it names none.
+bool takeRefusedBuild(TDateTime& serverTime, qint64& size);
 
 // The token of the trial file at `trialPath`; empty when there is none.
 std::string restartTrialToken(const std::string& trialPath);

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,10 +151,28 @@ TEST_F(Folder, AReadOnlySettingsFileDoesNotVoidTheTrial) {
     const services::SpawnResult started = services::spawnProcess(exe().string(), {}, "");
     ASSERT_TRUE(started.ok());
     trial.pid = started.pid;
-    EXPECT_EQ(services::watchRestartTrial(trial, std::chrono::seconds(20), {}),
+    std::string refusal;
+    EXPECT_EQ(services::watchRestartTrial(
+                  trial, std::chrono::seconds(20),
+                  [&refusal](const std::string&, const std::vector<std::string>&) {
+                      const char* given = std::getenv(services::kRefusedBuildVariable);
+                      refusal = given ? given : "";
+                      return true;
+                  }),
               services::TrialOutcome::PutBack);
     EXPECT_EQ(fakes::readAll(exe()), kRunningBuild);
     EXPECT_EQ(fakes::readAll(settings), "{\"LogEnable\":true}");
+    // The kept build, started again, knows the refusal the file could not keep: no loop.
+    trial = {};
+    thread.reset();
+    ::setenv(services::kRefusedBuildVariable, refusal.c_str(), 1);
+    txAppUpdate* kept = InitAppUpdate(900000, false, host());
+    EXPECT_EQ(std::getenv(services::kRefusedBuildVariable), nullptr);
+    kept->setServer(fake_.serviceUri());
+    EXPECT_FALSE(kept->DoUpdate(false));
+    EXPECT_EQ(kept->LastResult(), "Refused before, waiting for another build");
+    EXPECT_EQ(requestsFor("DownloadFile"), 1u);
+    EXPECT_TRUE(services::stopAppUpdate());
 }
 
 // The disk fills up right after the swap: the trial cannot be written, so there is no restart;
