@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/files/bounded_file.h"
 #include "platform/rest/rest_client.h"
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/identity/app_process.h"
@@ -247,13 +248,11 @@ bool txAppUpdateCFG::SaveLast() {
 }
 
 std::string txAppUpdateCFG::oddCheckInterval() {
-    QFile file(getfn());
-    if (file.size() < 0 ||
-        static_cast<std::uint64_t>(file.size()) > kq::settings::kMaxSettingsFileBytes ||
-        !file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    const std::string text = file.readAll().toStdString();
+    // Load has refused anything but a regular file of a settings file's size already.
+    const kq::files::FileRead file = kq::files::readRegularFile(
+        QFile::encodeName(getfn()).toStdString(), kq::settings::kMaxSettingsFileBytes);
+    if (!file.ok()) return {};
+    const std::string& text = file.bytes;
     nlohmann::json settings;
     try {
         settings = kq::rest::parseBounded(text, "settings", 64, 64u * 1024u);
