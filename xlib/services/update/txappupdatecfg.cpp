@@ -124,6 +124,9 @@ bool txAppUpdateCFG::Save() {
 
 void txAppUpdateCFG::setServer(const std::string& value) {
     std::lock_guard lock(mutex_);
+    // The masked text written back (an edit of the version window left as it was) keeps the
+    // credentials it stands for.
+    if (value != server_ && value == kq::services::maskUriCredentials(server_)) return;
     server_ = value;
 }
 

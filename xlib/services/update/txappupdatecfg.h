@@ -94,6 +94,7 @@ public:
     // The service URI with its user and password shown as "***", except to this object's own
     // Save (the file keeps it whole).
     std::string Server() const;
+    // The masked text of the URI in place leaves it as it is.
     void setServer(const std::string& value);
     // The service URI as written, credentials and all.
     std::string serviceUri() const;
