@@ -135,6 +135,10 @@ protected:
                                  std::chrono::milliseconds bound,
                                  const std::atomic<bool>* stop = nullptr) {
         startNewBuild(arguments);
+        return watchStarted(bound, stop);
+    }
+    services::TrialOutcome watchStarted(std::chrono::milliseconds bound,
+                                        const std::atomic<bool>* stop = nullptr) {
         const services::TrialOutcome outcome = services::watchRestartTrial(
             trial_, bound,
             [this](const std::string& program, const std::vector<std::string>& items) {
@@ -207,11 +211,12 @@ TEST_F(Trial, ANewBuildThatDoesNotComeUpIsReplacedByTheKeptOne) {
 
 // A signal that ends the new build during its start sleep is no fault of the build.
 TEST_F(Trial, ANewBuildEndedByASignalIsNotRefused) {
-    std::thread stopper([this] {
+    startNewBuild({"hang"});
+    std::thread stopper([pid = trial_.pid] {
         std::this_thread::sleep_for(300ms);
-        ::kill(trial_.pid, SIGTERM);
+        ::kill(pid, SIGTERM);
     });
-    EXPECT_EQ(watch({"hang"}, 20s), services::TrialOutcome::PutBack);
+    EXPECT_EQ(watchStarted(20s), services::TrialOutcome::PutBack);
     stopper.join();
     expectPutBack(false);
 }
