@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -119,9 +121,16 @@ int Program::run(int argc, char** argv) {
         // Checks every 15 minutes unless its settings say otherwise.
         InitAppUpdate(900000, true, std::move(updateHost));
         startWindows();
-        // Once the event loop runs, this build has come up: a restart into it is no longer
-        // on trial.
-        kq::core::postToUi([] { kq::services::confirmRestartTrial(); });
+        // This build has come up once the event loop runs and the main window is on the screen:
+        // a restart into it is no longer on trial.
+        auto* cameUp = new QTimer(&app_);
+        QObject::connect(cameUp, &QTimer::timeout, [cameUp] {
+            if (!MF || !MF->windowHandle() || !MF->windowHandle()->isExposed()) return;
+            cameUp->stop();
+            cameUp->deleteLater();
+            kq::services::confirmRestartTrial();
+        });
+        cameUp->start(50);
     } catch (const std::exception& e) {
         std::cerr << "kq3switch: start-up failed: " << e.what() << "\n";
         return 1;
@@ -229,9 +238,12 @@ void Program::shutdown() {
     shutDown_ = true;
     stopSignals_.reset();
     if (started_) {
+        const std::optional<kq::services::RestartTrial> trial = kq::services::pendingRestartTrial();
+        // A stop signal during the trial's wait puts the kept build back before the end.
+        std::optional<kq::services::TrialStopSignals> trialStop;
+        if (trial) trialStop.emplace();
         kq::http::abandonAll();
         handover_->close();
-        const std::optional<kq::services::RestartTrial> trial = kq::services::pendingRestartTrial();
         // A download in flight is abandoned; no restart once the loop is over.
         bool ended = stopAppUpdate(kWorkerStopBound);
         ended = kq::device::freeKQZ(kWorkerStopBound) && ended;
@@ -243,11 +255,12 @@ void Program::shutdown() {
         // The new build started by an update has to come up, or this one goes back in place.
         if (trial) {
             kq::services::watchRestartTrial(
-                *trial, kq::services::kRestartTrialBound,
+                *trial, trial->bound(),
                 [](const std::string& exe, const std::vector<std::string>& arguments) {
                     return kq::services::spawnProcess(exe, arguments, kq::services::folderOf(exe))
                         .ok();
-                });
+                },
+                trialStop->stopRequested());
         }
         if (!kq::ui::stopIconStore(kWorkerStopBound)) endWithWorkersLeft();
         kq::core::shutdownThreadManager();

@@ -7,6 +7,8 @@ namespace kq::rest {
 namespace {
 
 using json = nlohmann::json;
+constexpr Client::ReplySize kSmall = Client::ReplySize::Small;        // one text or record
+constexpr Client::ReplySize kDocument = Client::ReplySize::Document;  // a listing, a text file
 
 json str(std::string_view text) {
     return json(std::string(text));
@@ -20,8 +22,8 @@ RestError wrongResult(std::string_view operation, std::string_view expected) {
 
 }  // namespace
 
-json FileService::object(std::string_view operation, const json& params) {
-    json reply = client_.callJson(operation, Verb::Post, params);
+json FileService::object(std::string_view operation, const json& params, Client::ReplySize size) {
+    json reply = client_.callJson(operation, Verb::Post, params, size);
     if (!reply.is_object() && !reply.is_null()) {
         std::string message(operation);
         message.append(": the reply is not an object");
@@ -30,25 +32,27 @@ json FileService::object(std::string_view operation, const json& params) {
     return reply;
 }
 
-std::string FileService::text(std::string_view operation, Verb verb, const json& params) {
-    const json value = client_.callValue(operation, verb, params);
+std::string FileService::text(std::string_view operation, Verb verb, const json& params,
+                              Client::ReplySize size) {
+    const json value = client_.callValue(operation, verb, params, size);
     if (value.is_null()) return {};
     if (!value.is_string()) throw wrongResult(operation, "a text");
     return value.get<std::string>();
 }
 
 bool FileService::boolean(std::string_view operation, const json& params) {
-    const json value = client_.callValue(operation, Verb::Post, params);
+    const json value = client_.callValue(operation, Verb::Post, params, kSmall);
     if (!value.is_boolean()) throw wrongResult(operation, "a Boolean");
     return value.get<bool>();
 }
 
 json FileService::GetFiles(std::string_view apath, std::string_view amask, bool recurse) {
-    return object("GetFiles", {{"apath", str(apath)}, {"amask", str(amask)}, {"recurse", recurse}});
+    return object("GetFiles", {{"apath", str(apath)}, {"amask", str(amask)}, {"recurse", recurse}},
+                  kDocument);
 }
 
 json FileService::CreateTextFile(std::string_view afile, std::string_view acontent) {
-    return object("CreateTextFile", {{"afile", str(afile)}, {"acontent", str(acontent)}});
+    return object("CreateTextFile", {{"afile", str(afile)}, {"acontent", str(acontent)}}, kSmall);
 }
 
 json FileService::UploadfileAUtoName(std::string_view astream, std::string_view aExt) {
@@ -61,27 +65,27 @@ json FileService::UploadfileAUtoName(std::string_view astream, std::string_view 
 }
 
 json FileService::GetFolders(std::string_view apath, bool recurse) {
-    return object("GetFolders", {{"apath", str(apath)}, {"recurse", recurse}});
+    return object("GetFolders", {{"apath", str(apath)}, {"recurse", recurse}}, kDocument);
 }
 
 std::string FileService::GetServerDir() {
-    return text("GetServerDir", Verb::Get, nullptr);
+    return text("GetServerDir", Verb::Get, nullptr, kSmall);
 }
 
 std::string FileService::GetPathMap() {
-    return text("GetPathMap", Verb::Post, nullptr);
+    return text("GetPathMap", Verb::Post, nullptr, kSmall);
 }
 
 std::string FileService::ToURL(std::string_view apath) {
-    return text("ToURL", Verb::Post, {{"apath", str(apath)}});
+    return text("ToURL", Verb::Post, {{"apath", str(apath)}}, kSmall);
 }
 
 std::string FileService::ToPath(std::string_view aURL) {
-    return text("ToPath", Verb::Post, {{"aURL", str(aURL)}});
+    return text("ToPath", Verb::Post, {{"aURL", str(aURL)}}, kSmall);
 }
 
 std::string FileService::GetDelim() {
-    return text("GetDelim", Verb::Post, nullptr);
+    return text("GetDelim", Verb::Post, nullptr, kSmall);
 }
 
 bool FileService::UploadURLText(std::string_view aURL, std::string_view acontent) {
@@ -101,11 +105,11 @@ void FileService::DownloadURL(std::string_view aURL, const StreamSink& sink) {
 }
 
 std::string FileService::DownloadURLText(std::string_view aURL) {
-    return text("DownloadURLText", Verb::Post, {{"aURL", str(aURL)}});
+    return text("DownloadURLText", Verb::Post, {{"aURL", str(aURL)}}, kDocument);
 }
 
 json FileService::renameURL(std::string_view aURL, std::string_view aNewURL) {
-    return object("renameURL", {{"aURL", str(aURL)}, {"aNewURL", str(aNewURL)}});
+    return object("renameURL", {{"aURL", str(aURL)}, {"aNewURL", str(aNewURL)}}, kSmall);
 }
 
 bool FileService::DeleteURL(std::string_view aURL) {
@@ -113,15 +117,16 @@ bool FileService::DeleteURL(std::string_view aURL) {
 }
 
 json FileService::GetURL(std::string_view aURL) {
-    return object("GetURL", {{"aURL", str(aURL)}});
+    return object("GetURL", {{"aURL", str(aURL)}}, kSmall);
 }
 
 json FileService::getURLDir(std::string_view aURL, std::string_view amask, bool recurse) {
-    return object("getURLDir", {{"aURL", str(aURL)}, {"amask", str(amask)}, {"recurse", recurse}});
+    return object("getURLDir", {{"aURL", str(aURL)}, {"amask", str(amask)}, {"recurse", recurse}},
+                  kDocument);
 }
 
 json FileService::Createurl(std::string_view aURL) {
-    return object("Createurl", {{"aURL", str(aURL)}});
+    return object("Createurl", {{"aURL", str(aURL)}}, kSmall);
 }
 
 bool FileService::UploadFileText(std::string_view apath, std::string_view acontent) {
@@ -150,11 +155,11 @@ std::string FileService::DownloadFileBytes(std::string_view apath) {
 }
 
 std::string FileService::DownloadFileText(std::string_view apath) {
-    return text("DownloadFileText", Verb::Post, {{"apath", str(apath)}});
+    return text("DownloadFileText", Verb::Post, {{"apath", str(apath)}}, kDocument);
 }
 
 json FileService::renameFile(std::string_view apath, std::string_view aNewPath) {
-    return object("renameFile", {{"apath", str(apath)}, {"aNewPath", str(aNewPath)}});
+    return object("renameFile", {{"apath", str(apath)}, {"aNewPath", str(aNewPath)}}, kSmall);
 }
 
 bool FileService::DeleteFile(std::string_view apath) {
@@ -162,16 +167,16 @@ bool FileService::DeleteFile(std::string_view apath) {
 }
 
 json FileService::GetFile(std::string_view apath) {
-    return object("GetFile", {{"apath", str(apath)}});
+    return object("GetFile", {{"apath", str(apath)}}, kSmall);
 }
 
 json FileService::getFileDir(std::string_view apath, std::string_view amask, bool recurse) {
     return object("getFileDir",
-                  {{"apath", str(apath)}, {"amask", str(amask)}, {"recurse", recurse}});
+                  {{"apath", str(apath)}, {"amask", str(amask)}, {"recurse", recurse}}, kDocument);
 }
 
 json FileService::CreateDir(std::string_view apath) {
-    return object("CreateDir", {{"apath", str(apath)}});
+    return object("CreateDir", {{"apath", str(apath)}}, kSmall);
 }
 
 bool FileService::GetBoolean() {
@@ -179,7 +184,7 @@ bool FileService::GetBoolean() {
 }
 
 std::int32_t FileService::GetInteger() {
-    const json value = client_.callValue("GetInteger", Verb::Post, nullptr);
+    const json value = client_.callValue("GetInteger", Verb::Post, nullptr, kSmall);
     if (!value.is_number_integer()) throw wrongResult("GetInteger", "a whole number");
     const auto n = value.get<std::int64_t>();
     if (n < std::numeric_limits<std::int32_t>::min() ||
@@ -190,20 +195,22 @@ std::int32_t FileService::GetInteger() {
 }
 
 std::string FileService::GetDate() {
-    return text("GetDate", Verb::Post, nullptr);
+    return text("GetDate", Verb::Post, nullptr, kSmall);
 }
 
 json FileService::GetItems(std::string_view apath, std::string_view amask, bool doDirs,
                            bool doFiles, bool doRecurse) {
-    return object("GetItems", {{"apath", str(apath)},
-                               {"amask", str(amask)},
-                               {"doDirs", doDirs},
-                               {"doFiles", doFiles},
-                               {"doRecurse", doRecurse}});
+    return object("GetItems",
+                  {{"apath", str(apath)},
+                   {"amask", str(amask)},
+                   {"doDirs", doDirs},
+                   {"doFiles", doFiles},
+                   {"doRecurse", doRecurse}},
+                  kDocument);
 }
 
 json FileService::GetAll(std::string_view aPath, bool aNoInfo) {
-    return object("GetAll", {{"aPath", str(aPath)}, {"aNoInfo", aNoInfo}});
+    return object("GetAll", {{"aPath", str(aPath)}, {"aNoInfo", aNoInfo}}, kDocument);
 }
 
 std::string FileService::GetNames(std::string_view apath, std::string_view aMask, bool doDirs,
@@ -213,11 +220,12 @@ std::string FileService::GetNames(std::string_view apath, std::string_view aMask
                  {"aMask", str(aMask)},
                  {"doDirs", doDirs},
                  {"doFiles", doFiles},
-                 {"doRecurse", doRecurse}});
+                 {"doRecurse", doRecurse}},
+                kDocument);
 }
 
 std::string FileService::MyIP() {
-    return text("MyIP", Verb::Post, nullptr);
+    return text("MyIP", Verb::Post, nullptr, kSmall);
 }
 
 }  // namespace kq::rest

@@ -61,8 +61,12 @@ public:
     std::string MyIP();
 
 private:
-    nlohmann::json object(std::string_view operation, const nlohmann::json& params);
-    std::string text(std::string_view operation, Verb verb, const nlohmann::json& params);
+    // A record (Small) or a listing (Document).
+    nlohmann::json object(std::string_view operation, const nlohmann::json& params,
+                          Client::ReplySize size);
+    // A short text (Small: a path, a name, the path map) or a document (a text file, names).
+    std::string text(std::string_view operation, Verb verb, const nlohmann::json& params,
+                     Client::ReplySize size);
     bool boolean(std::string_view operation, const nlohmann::json& params);
 
     Client& client_;

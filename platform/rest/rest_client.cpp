@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t kKeptErrorBody = 64u * 1024u;  // of a failed stream reply, for its message
 constexpr std::size_t kDetailChars = 300;            // of a server's error message in ours
+constexpr std::size_t kErrorReplyDepth = 16;         // of an error reply, read for its message
+constexpr std::size_t kErrorReplyValues = 1024;
 
 bool isUnreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -42,7 +44,12 @@ std::string dumpStrict(const nlohmann::json& value, std::string_view operation) 
 // The message a JSON error reply carries ({"error":{"message":...}}), cut to one short line.
 std::string serverDetail(const std::string& body) {
     if (body.empty() || body.size() > kKeptErrorBody) return {};
-    const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
+    nlohmann::json reply;
+    try {
+        reply = parseBounded(body, "", kErrorReplyDepth, kErrorReplyValues);
+    } catch (const RestError&) {
+        return {};
+    }
     if (!reply.is_object()) return {};
     const auto error = reply.find("error");
     if (error == reply.end() || !error->is_object()) return {};
@@ -55,9 +62,10 @@ std::string serverDetail(const std::string& body) {
     return text;
 }
 
-nlohmann::json parseReply(const std::string& body, std::string_view operation) {
-    if (body.empty()) return nullptr;
-    nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
+nlohmann::json parseReply(const std::string& body, std::string_view operation,
+                          const ClientSettings& settings) {
+    nlohmann::json reply =
+        parseBounded(body, operation, settings.maxReplyDepth, settings.maxReplyValues);
     if (reply.is_discarded()) {
         throw RestError(RestError::Kind::Reply, with(operation, ": the reply is not JSON"), 200);
     }
@@ -65,6 +73,33 @@ nlohmann::json parseReply(const std::string& body, std::string_view operation) {
 }
 
 }  // namespace
+
+// The parser's callback sees every container as it opens, with the number of containers around
+// it, and every value: a bound is checked before the value is kept, so no reply builds more than
+// the bounds allow, however it nests.
+nlohmann::json parseBounded(const std::string& body, std::string_view operation,
+                            std::size_t maxDepth, std::size_t maxValues) {
+    using Event = nlohmann::json::parse_event_t;
+    if (body.empty()) return nullptr;
+    std::size_t values = 0;
+    auto bound = [&](int depth, Event event, nlohmann::json&) {
+        const bool opens = event == Event::object_start || event == Event::array_start;
+        if (opens && static_cast<std::size_t>(depth) + 1 > maxDepth) {
+            throw RestError(RestError::Kind::Reply,
+                            with(operation, ": the reply nests deeper than " +
+                                                std::to_string(maxDepth) + " levels"),
+                            200);
+        }
+        if ((opens || event == Event::value) && ++values > maxValues) {
+            throw RestError(RestError::Kind::Reply,
+                            with(operation, ": the reply holds more than " +
+                                                std::to_string(maxValues) + " values"),
+                            200);
+        }
+        return true;
+    };
+    return nlohmann::json::parse(body, bound, false);
+}
 
 std::string queryEncode(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -199,17 +234,19 @@ http::Response Client::send(OutgoingCall& call, std::string_view body, std::size
     return std::move(reply);
 }
 
-nlohmann::json Client::callJson(std::string_view operation, Verb verb,
-                                const nlohmann::json& params) {
+nlohmann::json Client::callJson(std::string_view operation, Verb verb, const nlohmann::json& params,
+                                ReplySize size) {
     std::string body;
     OutgoingCall call = prepare(operation, verb, params, body);
-    const http::Response reply = send(call, body, settings_.maxReplyBytes, nullptr);
-    return parseReply(reply.body, operation);
+    const std::size_t cap =
+        size == ReplySize::Small ? settings_.maxSmallReplyBytes : settings_.maxReplyBytes;
+    const http::Response reply = send(call, body, cap, nullptr);
+    return parseReply(reply.body, operation, settings_);
 }
 
 nlohmann::json Client::callValue(std::string_view operation, Verb verb,
-                                 const nlohmann::json& params) {
-    nlohmann::json reply = callJson(operation, verb, params);
+                                 const nlohmann::json& params, ReplySize size) {
+    nlohmann::json reply = callJson(operation, verb, params, size);
     if (!reply.is_object() || !reply.contains("value")) {
         throw RestError(RestError::Kind::Reply,
                         with(operation, ": the reply has no member \"value\""), 200);
@@ -224,7 +261,7 @@ nlohmann::json Client::callWithStream(std::string_view operation, std::string_vi
     call.url.append("?").append(queryEncode(queryName)).append("=").append(queryEncode(queryValue));
     call.setHeader("Content-Type", "application/octet-stream");
     const http::Response reply = send(call, stream, settings_.maxReplyBytes, nullptr);
-    return parseReply(reply.body, operation);
+    return parseReply(reply.body, operation, settings_);
 }
 
 void Client::callForStream(std::string_view operation, Verb verb, const nlohmann::json& params,

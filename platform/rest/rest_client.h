@@ -24,6 +24,13 @@ struct ClientSettings {
     http::TlsSettings tls;              // peer and host always verified
     std::size_t maxReplyBytes = 16u * 1024u * 1024u;     // JSON and text replies
     std::size_t maxStreamBytes = 1024u * 1024u * 1024u;  // stream replies (a whole executable)
+    // A reply that is one text, number or record (GetFile, GetPathMap, ...): a few of them.
+    std::size_t maxSmallReplyBytes = 256u * 1024u;
+    // The shape of a JSON reply: nesting (the project's own reader allows 256 levels) and the
+    // values it holds (each costs tens of bytes as a document, so this bounds the memory a
+    // reply can take: a few MB over its bytes).
+    std::size_t maxReplyDepth = 256;
+    std::size_t maxReplyValues = 64u * 1024u;
     // The bounds of a call whose reply is a document, and of one that streams a file; a request
     // hook may change them per call.
     http::Timeouts callTimeouts = http::kCallTimeouts;
@@ -80,11 +87,17 @@ public:
     // The URL of an operation: service URI + "/" + service segment + "/" + operation.
     std::string operationUrl(std::string_view operation) const;
 
+    // How large a reply may be: a document (a listing, a text file) or one small value.
+    enum class ReplySize { Document, Small };
+
     // An operation whose parameters are the members of `params` (a JSON object): POST sends them
-    // as the JSON body, GET as query parameters. Answers the reply body as JSON.
-    nlohmann::json callJson(std::string_view operation, Verb verb, const nlohmann::json& params);
+    // as the JSON body, GET as query parameters. Answers the reply body as JSON, parsed within
+    // the settings' bounds (bytes, depth, values): a reply past one is a RestError of kind Reply.
+    nlohmann::json callJson(std::string_view operation, Verb verb, const nlohmann::json& params,
+                            ReplySize size = ReplySize::Document);
     // The same for an operation with a scalar result: the reply's member "value".
-    nlohmann::json callValue(std::string_view operation, Verb verb, const nlohmann::json& params);
+    nlohmann::json callValue(std::string_view operation, Verb verb, const nlohmann::json& params,
+                             ReplySize size = ReplySize::Document);
     // An operation with a stream parameter: POST with `stream` as the raw body and the other
     // parameter in the query. Answers the reply body as JSON.
     nlohmann::json callWithStream(std::string_view operation, std::string_view stream,
@@ -106,6 +119,11 @@ private:
     RequestHook requestHook_;
     ResponseHook responseHook_;
 };
+
+// `body` as JSON within these bounds of nesting and values; discarded (is_discarded()) when it
+// is not JSON. Past a bound: a RestError of kind Reply naming `operation`. An empty body is null.
+nlohmann::json parseBounded(const std::string& body, std::string_view operation,
+                            std::size_t maxDepth, std::size_t maxValues);
 
 // Percent-encodes a query value: everything but the unreserved characters of RFC 3986.
 std::string queryEncode(std::string_view text);

@@ -183,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                      .logged = "AppUpdate: GetUpdateFile  Download error: received "},
         FailedUpdate{.name = "FolderNotWritable",
                      .readOnlyFolder = true,
-                     .logged = "AppUpdate: GetUpdateFile  Download error local: cannot create "
-                               "<dir>/kq3switch.temp.dl: Permission denied"}),
+                     .logged = "AppUpdate: not updating now: cannot open "
+                               "<dir>/kq3switch.update.lock: Permission denied"}),
     [](const ::testing::TestParamInfo<FailedUpdate>& info) { return info.param.name; });
 
 }  // namespace

@@ -111,7 +111,8 @@ protected:
         std::map<std::string, std::string> all = {
             {"QT_QPA_PLATFORM", "offscreen"},
             {"KQ3_LOG_BROKER", "127.0.0.1:" + std::to_string(broker_.port())},
-            {"KQ3_UPDATE_SERVICE", service_.serviceUri()}};
+            {"KQ3_UPDATE_SERVICE", service_.serviceUri()},
+            {"KQ3_UPDATE_MIN_CHECK_MS", "1000"}};  // the tests' checks come seconds apart
         for (const auto& [name, value] : env) all[name] = value;
         ASSERT_TRUE(first_->start(exe_.string(), args, all, dir_.string(),
                                   (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string()));

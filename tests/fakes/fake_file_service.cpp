@@ -265,6 +265,8 @@ void FakeFileService::serve(const httplib::Request& in, httplib::Response& out) 
     Reply reply;
     if (fault.status != 0) {
         reply = Reply::error(fault.status, "fault switch for " + faultKey);
+    } else if (fault.body) {
+        reply = {200, *fault.body, "application/json", {}};
     } else {
         try {
             if (isOperation) {

@@ -56,6 +56,8 @@ struct FileServiceFault {
     std::chrono::milliseconds pacePause{0};  // with this pause before each further piece
     std::chrono::milliseconds midPause{0};   // one pause once half of the body is out
     std::chrono::milliseconds headPause{0};  // one pause once the head is out, before any body
+    // When set, a 200 reply with exactly this JSON body in place of the operation's answer.
+    std::shared_ptr<const std::string> body{};
 };
 
 // One request as the fake received it.

@@ -1,10 +1,11 @@
 // kqz-fake-fs: a loopback file service for people and shell checks.
 //   kqz-fake-fs --root DIR [--map "/files=d:\files"]... [--port N] [--tls] [--host H]
-//               [--base /api] [--trickle-ms MS [--trickle-bytes B]]
+//               [--base /api] [--trickle-ms MS [--trickle-bytes B]] [--reply OP=FILE]...
 // Serves DIR as the first map entry's server folder. Prints "listening on <service URI>" once
 // it accepts requests (and, with --tls, "certificate <file>" to trust); SIGINT or SIGTERM stop
 // it. --trickle-ms makes a slow server of it: the icon GETs and the listings send their bodies
-// B bytes at a time (default 16), MS milliseconds apart.
+// B bytes at a time (default 16), MS milliseconds apart. --reply makes operation OP answer
+// 200 with the contents of FILE as its body (a malformed or huge reply).
 #include <signal.h>
 
 #include <charconv>
@@ -12,8 +13,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fakes/fake_file_service.h"
 
@@ -45,6 +51,7 @@ int main(int argc, char** argv) {
     int port = 0;
     long long trickleMs = 0;
     long long trickleBytes = 16;
+    std::vector<std::pair<std::string, std::string>> replies;  // operation, file
     for (int i = 1; i < argc; ++i) {
         const std::string_view name = argv[i];
         if (name == "--help" || name == "-h") return usage("a fake file service");
@@ -75,6 +82,10 @@ int main(int argc, char** argv) {
             if (!parseCount(value, 1 << 20, trickleBytes) || trickleBytes == 0) {
                 return usage("--trickle-bytes needs 1..1048576");
             }
+        } else if (name == "--reply") {
+            const auto eq = value.find('=');
+            if (eq == std::string::npos || eq == 0) return usage("--reply needs \"OP=FILE\"");
+            replies.emplace_back(value.substr(0, eq), value.substr(eq + 1));
         } else {
             return usage("unknown option");
         }
@@ -101,6 +112,17 @@ int main(int argc, char** argv) {
                 service.setFault(operation, {.paceBytes = static_cast<std::size_t>(trickleBytes),
                                              .pacePause = std::chrono::milliseconds(trickleMs)});
             }
+        }
+        for (const auto& [operation, file] : replies) {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr, "kqz-fake-fs: cannot read %s\n", file.c_str());
+                return 1;
+            }
+            kq::fakes::FileServiceFault fault;
+            fault.body = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+                                                             std::istreambuf_iterator<char>());
+            service.setFault(operation, fault);
         }
         std::printf("listening on %s\n", service.serviceUri().c_str());
         if (options.tls) std::printf("certificate %s\n", service.certFile().c_str());

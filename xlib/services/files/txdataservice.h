@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/http/url_credentials.h"
 #include "xlib/core/txnotify_event.h"
 #include "xlib/services/files/txdataconnection.h"
 #include "xlib/services/files/txdatastatus.h"
@@ -66,6 +67,8 @@ public:
     void setOnStatus(tXDStatusEvent handler);
 
     const std::string& URI() const { return uri_; }
+    // The URI as logs and windows show it: its user and password as "***".
+    std::string shownUri() const { return kq::http::maskUriCredentials(uri_); }
     const std::string& URIQuery() const { return uriQuery_; }
     int URIPort() const { return uriPort_; }
     const std::string& URIHost() const { return uriHost_; }

@@ -55,7 +55,7 @@ void txFS::CheckURI(std::string&) {}
 
 void txFS::SetError(const std::string& value) {
     txDataService::SetError(value);
-    xfsInfo().AddError(URI(), value);
+    xfsInfo().AddError(shownUri(), kq::http::maskCredentialsIn(value, URI()));
 }
 
 void txFS::init() {
@@ -71,14 +71,14 @@ void txFS::init() {
         if (pathMap_->count() >= 1) activeRoot_ = pathMap_->pm(0);
         SetError("");
         ready_ = true;
-        zorvOf(*this).Send("init " + URI(), pathMap_->PathMapS(), xNormal);
+        zorvOf(*this).Send("init " + shownUri(), pathMap_->PathMapS(), xNormal);
     } catch (const std::exception& e) {
         if (const auto* rest = dynamic_cast<const kq::rest::RestError*>(&e)) {
             initFailure_ = rest->transport();
         }
         SetError(e.what());
         ready_ = false;
-        zorvOf(*this).error("init " + URI(), e.what());
+        zorvOf(*this).error("init " + shownUri(), kq::http::maskCredentialsIn(e.what(), URI()));
     }
 }
 
@@ -435,15 +435,15 @@ bool txFS::IsNewer(const kqzFile& aRemoteFile, const kqzFile& aLocalFile) {
 // ---- registry -------------------------------------------------------------------------------
 
 void txFS::AddClientInfo(const std::string& s) {
-    xfsInfo().GetServer(URI()).AddService(s);
+    xfsInfo().GetServer(shownUri()).AddService(s);
 }
 
 void txFS::AddInfo() {
-    xfsInfo().AddConnection(URI()).setIP(GetIP());
+    xfsInfo().AddConnection(shownUri()).setIP(GetIP());
 }
 
 void txFS::AddInfoIP() {
-    xfsInfo().GetServer(URI()).setIP(GetIP());
+    xfsInfo().GetServer(shownUri()).setIP(GetIP());
 }
 
 // ---- kqzFile's downloads through its client --------------------------------------------------

@@ -1,11 +1,13 @@
 #include "xlib/services/update/app_update_startup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
 #include "platform/text/ascii_text.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/services/identity/app_services.h"
+#include "xlib/services/update/restart_trial.h"
 #include "xlib/services/update/service_uri.h"
 #include "zorv/client/tlogtest.h"
 
@@ -20,12 +22,13 @@ namespace kq::services {
 std::string updateServiceUri(const txAppUpdateCFG& cfg, std::string& problem) {
     problem.clear();
     const char* variable = std::getenv(kUpdateServiceVariable);
-    const std::string uri(kq::text::trim(variable ? std::string(variable) : cfg.Server()));
+    const std::string uri(kq::text::trim(variable ? std::string(variable) : cfg.serviceUri()));
     if (uri.empty()) return uri;
     const std::string why = updateServiceProblem(uri);
     if (why.empty()) return uri;
     problem = std::string(variable ? kUpdateServiceVariable : "The setting \"Server\"") + " (" +
-              uri + ") is refused: " + why + "; the program does not check for updates";
+              maskUriCredentials(uri) + ") is refused: " + why +
+              "; the program does not check for updates";
     return {};
 }
 
@@ -36,6 +39,14 @@ kq::services::AppUpdateHost kq::services::programUpdateHost() {
     kq::services::AppUpdateHost host;
     host.exePath = app.process().exePath;
     host.arguments = app.ParamItems();
+    if (const char* shortest = std::getenv(kShortestCheckVariable)) {
+        const std::string digits(shortest);
+        if (!digits.empty() && digits.size() < 9 &&
+            digits.find_first_not_of("0123456789") == std::string::npos) {
+            host.shortestCheckInterval =
+                std::chrono::milliseconds(std::max(1000, std::stoi(digits)));
+        }
+    }
     host.restart = [](const std::vector<std::string>& arguments) -> std::optional<StartedProcess> {
         txAppMan& manager = xApp();
         if (!manager.AppRestart(arguments)) return std::nullopt;
@@ -48,12 +59,61 @@ txAppUpdate* InitAppUpdate(int aCheckInterval, bool doStart) {
     return InitAppUpdate(aCheckInterval, doStart, kq::services::programUpdateHost());
 }
 
+namespace {
+
+// What an update cut short left beside the program is put right, but only by the start that
+// holds the folder's update lock: what the lock covers belongs to the start updating. A start
+// made by a restart on trial takes its trial over when its old build is gone.
+void settleFolder(txAppUpdate& thread) {
+    tlogtest& log = kq::log::zorvOf(thread);
+    const char* variable = std::getenv(kq::services::kRestartTrialVariable);
+    std::string token = variable ? variable : "";
+    ::unsetenv(kq::services::kRestartTrialVariable);  // not passed on to what this one starts
+    TDateTime refusedTime;
+    qint64 refusedSize = 0;
+    if (kq::services::takeRefusedBuild(refusedTime, refusedSize)) {
+        // Remembered by this start even when the settings file cannot be written.
+        thread.cfg()->setRefusedTime(refusedTime);
+        thread.cfg()->setRefusedSize(refusedSize);
+    }
+    std::string reason;
+    std::unique_ptr<kq::services::UpdateFolderLock> lock =
+        kq::services::UpdateFolderLock::tryTake(thread.LockFile(), reason);
+    if (!lock) {
+        log.Send("AppUpdate: nothing put right at the start", reason, xNormal);
+        // The old build watching this one's trial holds the lock; anyone else is updating.
+        if (token.empty()) thread.setStartNote("Not updated now: " + reason);
+        thread.takeRestartTrial(std::move(token), nullptr);
+        return;
+    }
+    const bool ownTrial =
+        !token.empty() && kq::services::restartTrialToken(thread.TrialFile()) == token;
+    if (ownTrial) {
+        log.Send("AppUpdate: the build that started this one on trial is gone",
+                 "this build ends its own trial once it has come up", xNormal);
+        thread.takeRestartTrial(std::move(token), std::move(lock));
+        return;
+    }
+    std::vector<std::string> done = kq::services::settleOpenRestartTrial(
+        thread.AppFullFN(), thread.AppTempFile(), thread.TrialFile());
+    if (!done.empty()) {
+        thread.setStartNote(
+            "An update that did not finish was undone; restart the program to "
+            "run the kept build");
+    }
+    for (std::string& line : kq::services::repairInterruptedUpdate(
+             thread.AppFullFN(), thread.AppTempFile(), thread.DLTempFile())) {
+        done.push_back(std::move(line));
+    }
+    for (const std::string& line : done) log.Send("AppUpdate: " + line, xNormal);
+    thread.takeRestartTrial(std::move(token), nullptr);
+}
+
+}  // namespace
+
 txAppUpdate* InitAppUpdate(int aCheckInterval, bool doStart, kq::services::AppUpdateHost host) {
     auto* thread = new txAppUpdate(std::move(host));
-    for (const std::string& line : kq::services::repairInterruptedUpdate(
-             thread->AppFullFN(), thread->AppTempFile(), thread->DLTempFile())) {
-        kq::log::zorvOf(*thread).Send("AppUpdate: " + line, xNormal);
-    }
+    settleFolder(*thread);
     gUpdate.store(thread);
     std::string problem;
     thread->setServer(kq::services::updateServiceUri(*thread->cfg(), problem));
@@ -71,10 +131,7 @@ txAppUpdate* xAppUpdate() {
 
 void kq::services::confirmRestartTrial() {
     txAppUpdate* thread = gUpdate.load();
-    if (!thread || !thread->cfg()->RestartTrial()) return;
-    thread->cfg()->setRestartTrial(false);
-    thread->cfg()->Save();
-    kq::log::zorvOf(*thread).Send("AppUpdate: this build came up after the restart", xNormal);
+    if (thread) thread->confirmRestartTrial();
 }
 
 std::optional<kq::services::RestartTrial> kq::services::pendingRestartTrial() {

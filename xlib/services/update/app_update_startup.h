@@ -15,6 +15,9 @@ namespace kq::services {
 // The environment variable that names the update file service; set (even empty), it takes the
 // place of the settings' "Server".
 inline constexpr const char* kUpdateServiceVariable = "KQ3_UPDATE_SERVICE";
+// The environment variable that lowers the shortest check interval (whole milliseconds, at
+// least 1000) for the program's own tests.
+inline constexpr const char* kShortestCheckVariable = "KQ3_UPDATE_MIN_CHECK_MS";
 
 // The update service for these settings: KQ3_UPDATE_SERVICE when set, else the settings'
 // "Server", blanks around it removed. A value that is not an http:// or https:// URI with a

@@ -1,13 +1,22 @@
 #include "xlib/services/update/restart_trial.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <random>
 #include <thread>
 
+#include "platform/text/ascii_text.h"
+#include "xlib/services/files/fs_time.h"
 #include "xlib/services/update/txappupdatecfg.h"
-#include "xlib/services/update/update_files.h"
 #include "zorv/client/tlogtest.h"
 
 namespace kq::services {
@@ -15,23 +24,40 @@ namespace kq::services {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds kLook{100};
+constexpr std::chrono::milliseconds kLook{50};
 
 tlogtest& log() {
     return zorvCFG("txAppUpdate");
 }
 
-// The settings file says the new build came up.
-bool cameUp() {
-    txAppUpdateCFG settings;
-    return settings.Load() && !settings.RestartTrial();
+std::string freshToken() {
+    std::random_device random;
+    std::string token = std::to_string(::getpid()) + "-";
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i) token.push_back(kHex[random() & 15u]);
+    return token;
 }
 
-// The new build's process has ended (or is not ours to watch).
-bool ended(pid_t pid) {
-    if (pid <= 0) return false;
-    const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-    return done == pid || (done < 0 && errno == ECHILD);
+bool writeWhole(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The new build's end, once it has ended (reaped here); nothing while it runs or when it is not
+// ours to watch.
+std::optional<int> endedWith(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (done < 0 && errno == ECHILD) return 0;
+    return std::nullopt;
 }
 
 void end(pid_t pid) {
@@ -42,40 +68,244 @@ void end(pid_t pid) {
     }
 }
 
-}  // namespace
+// A signal from outside (a stop, a kill), not a fault of the program it ended.
+bool isStopSignal(int signal) {
+    return signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGKILL ||
+           signal == SIGQUIT;
+}
 
-TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseconds bound,
-                               const StartProgram& start) {
-    const auto deadline = Clock::now() + bound;
-    bool gone = false;
-    for (;;) {
-        if (cameUp()) return TrialOutcome::CameUp;
-        if (gone || Clock::now() >= deadline) break;
-        gone = ended(trial.pid);  // one more look at the file: it may have cleared it and ended
-        if (!gone) std::this_thread::sleep_for(kLook);
+enum class Verdict { CameUp, NotUp, EndedOnItsOwn, Refused, Signalled, Stopped };
+
+std::string describe(Verdict verdict, std::chrono::milliseconds bound, int status) {
+    switch (verdict) {
+        case Verdict::NotUp:
+            return "not within " + std::to_string(bound.count()) + " ms";
+        case Verdict::EndedOnItsOwn:
+            return WIFSIGNALED(status) ? "it was ended by signal " +
+                                             std::to_string(WTERMSIG(status)) + " before it came up"
+                                       : "it ended before it came up";
+        case Verdict::Refused:
+            return "it refused its command line";
+        case Verdict::Signalled:
+            return "it was stopped by signal " + std::to_string(WTERMSIG(status)) +
+                   " before it came up";
+        case Verdict::Stopped:
+            return "this program was asked to stop during the wait";
+        case Verdict::CameUp:
+            break;
     }
-    end(trial.pid);
-    log().error("AppUpdate: the new build did not come up",
-                gone ? std::string("it ended before it came up")
-                     : "not within " + std::to_string(bound.count()) + " ms");
-    std::string reason;
-    if (!performSwapStep(SwapStep::PutRunningBuildBack, trial.keptPath, trial.exePath, reason)) {
-        log().error("AppUpdate: cannot put the kept build back",
-                    trial.keptPath + " to " + trial.exePath + ": " + reason);
-        return TrialOutcome::NotPutBack;
-    }
-    syncFolderOf(trial.exePath);
+    return {};
+}
+
+// Undoes the update in the settings: no update, and the build refused when it is at fault.
+void recordRollBack(const RestartTrial& trial, bool refuse) {
     txAppUpdateCFG settings;
     settings.Load();
     settings.setRestartTrial(false);
     settings.setWasUpdated(false);  // the update is undone: nothing holds the next one back
     settings.setUpdateTime(TDateTime{});
-    settings.SetRefused(trial.serverTime, trial.serverSize);
+    const bool saved =
+        refuse ? settings.SetRefused(trial.serverTime, trial.serverSize) : settings.Save();
+    if (!saved) {
+        log().error("AppUpdate: cannot record the roll-back in the settings",
+                    refuse ? "the build is not marked refused" : "the update record stays");
+    }
+}
+
+}  // namespace
+
+std::chrono::milliseconds RestartTrial::bound() const {
+    std::chrono::milliseconds sleep{0};
+    bool asked = !arguments.empty() && arguments.front() == "sleep";
+    for (std::size_t i = 1; asked && i < arguments.size(); ++i) {
+        std::string item = kq::text::lowerAscii(arguments[i]);
+        if (item.rfind("--", 0) == 0) item.erase(0, 2);
+        if (item.rfind("sleepms=", 0) != 0) continue;
+        const std::string digits = item.substr(8);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        sleep = std::chrono::milliseconds(std::stoll(digits));
+    }
+    return kRestartTrialBound + std::min(sleep, kLongestStartSleep);
+}
+
+bool recordRestartTrial(RestartTrial& trial, std::string& reason) {
+    trial.token = freshToken();
+    const int fd = ::open(trial.trialPath.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        reason = "cannot create " + trial.trialPath + ": " + kq::text::ErrorText(errno);
+        return false;
+    }
+    const std::string text = trial.token + "\n";
+    bool ok = writeWhole(fd, text);
+    int code = errno;
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        reason = "cannot write " + trial.trialPath + ": " + kq::text::ErrorText(code);
+        ::unlink(trial.trialPath.c_str());
+        return false;
+    }
+    syncFolderOf(trial.trialPath);
+    return true;
+}
+
+void dropRestartTrial(const RestartTrial& trial) {
+    ::unlink(trial.trialPath.c_str());
+}
+
+bool takeRefusedBuild(TDateTime& serverTime, qint64& size) {
+    const char* value = std::getenv(kRefusedBuildVariable);
+    const std::string text = value ? value : "";
+    ::unsetenv(kRefusedBuildVariable);
+    long long ms = 0;
+    long long bytes = 0;
+    if (std::sscanf(text.c_str(), "%lld %lld", &ms, &bytes) != 2 || bytes <= 0) return false;
+    serverTime = fromUnixMs(ms);
+    size = bytes;
+    return true;
+}
+
+std::string restartTrialToken(const std::string& trialPath) {
+    std::ifstream in(trialPath);
+    std::string token;
+    if (in) std::getline(in, token);
+    if (token.size() > 64) token.clear();  // not one of ours
+    return token;
+}
+
+bool confirmRestartTrialFile(const std::string& trialPath, const std::string& token) {
+    if (token.empty() || restartTrialToken(trialPath) != token) return false;
+    // Fails when the old build has just given up (renamed the file away): then it decides.
+    return ::unlink(trialPath.c_str()) == 0;
+}
+
+TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseconds bound,
+                               const StartProgram& start, const std::atomic<bool>* stop) {
+    const auto deadline = Clock::now() + bound;
+    const std::string decided = trial.trialPath + ".end";
+    Verdict verdict = Verdict::NotUp;
+    int status = 0;
+    for (;;) {
+        if (::access(trial.trialPath.c_str(), F_OK) != 0 && errno == ENOENT) {
+            return TrialOutcome::CameUp;
+        }
+        if (stop && stop->load()) {
+            verdict = Verdict::Stopped;
+            break;
+        }
+        if (const std::optional<int> ended = endedWith(trial.pid)) {
+            status = *ended;
+            verdict = WIFEXITED(status) && WEXITSTATUS(status) == kCommandLineRefusedStatus
+                          ? Verdict::Refused
+                      : WIFSIGNALED(status) && isStopSignal(WTERMSIG(status))
+                          ? Verdict::Signalled
+                          : Verdict::EndedOnItsOwn;
+            // It may have confirmed just before it ended.
+            if (::access(trial.trialPath.c_str(), F_OK) != 0) return TrialOutcome::CameUp;
+            break;
+        }
+        if (Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(kLook);
+    }
+    // The decision: the trial file moves away in one step, or the new build removed it first.
+    if (::rename(trial.trialPath.c_str(), decided.c_str()) != 0 && errno == ENOENT) {
+        return TrialOutcome::CameUp;
+    }
+    end(trial.pid);
+    log().error("AppUpdate: the new build did not come up", describe(verdict, bound, status));
+    std::string reason;
+    if (!performSwapStep(SwapStep::PutRunningBuildBack, trial.keptPath, trial.exePath, reason)) {
+        log().error("AppUpdate: cannot put the kept build back",
+                    trial.keptPath + " to " + trial.exePath + ": " + reason);
+        ::unlink(decided.c_str());
+        return TrialOutcome::NotPutBack;
+    }
+    ::unlink(decided.c_str());
+    syncFolderOf(trial.exePath);
+    recordRollBack(trial, verdict == Verdict::NotUp || verdict == Verdict::EndedOnItsOwn);
+
     log().Send("AppUpdate: the kept build is back", trial.exePath, xNormal);
-    if (start && !start(trial.exePath, trial.arguments)) {
+    if (verdict == Verdict::Stopped) return TrialOutcome::Stopped;
+    const bool plain = verdict == Verdict::Refused;
+    const bool refused = verdict == Verdict::NotUp || verdict == Verdict::EndedOnItsOwn;
+    // The kept build learns of the refusal here too: a settings file that cannot be written
+    // would otherwise let it fetch the same build again at once.
+    if (refused) {
+        const std::string value =
+            std::to_string(toUnixMs(trial.serverTime)) + " " + std::to_string(trial.serverSize);
+        ::setenv(kRefusedBuildVariable, value.c_str(), 1);
+    }
+    if (plain) {
+        log().Send("AppUpdate: the restart parameters are dropped for this start",
+                   "the new build refused its command line", xNormal);
+    }
+    if (start && !start(trial.exePath, plain ? trial.plainArguments : trial.arguments)) {
         log().error("AppUpdate: cannot start the kept build again", trial.exePath);
     }
+    ::unsetenv(kRefusedBuildVariable);
     return TrialOutcome::PutBack;
+}
+
+std::vector<std::string> settleOpenRestartTrial(const std::string& exePath,
+                                                const std::string& keptPath,
+                                                const std::string& trialPath) {
+    std::vector<std::string> done;
+    struct stat st {};
+    if (::lstat(trialPath.c_str(), &st) != 0) return done;
+    done.push_back("found the restart trial " + trialPath +
+                   " open: its new build did not confirm and its old build is gone");
+    std::string reason;
+    if (!regularFileExists(keptPath)) {
+        done.push_back("no kept build at " + keptPath + ": the program at " + exePath + " stays");
+    } else if (performSwapStep(SwapStep::PutRunningBuildBack, keptPath, exePath, reason)) {
+        syncFolderOf(exePath);
+        done.push_back("put the kept build " + keptPath + " back at " + exePath);
+    } else {
+        done.push_back("cannot put the kept build " + keptPath + " back at " + exePath + ": " +
+                       reason);
+    }
+    ::unlink(trialPath.c_str());
+    return done;
+}
+
+// ---- stop signals during the wait -------------------------------------------------------------
+
+namespace {
+
+std::atomic<bool> gStopRequested{false};
+struct sigaction gBefore[3];
+constexpr int kStopSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+
+void onStopSignal(int) {
+    gStopRequested.store(true);
+}
+
+}  // namespace
+
+TrialStopSignals::TrialStopSignals() {
+    gStopRequested.store(false);
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) sigaction(kStopSignals[i], &action, &gBefore[i]);
+}
+
+TrialStopSignals::~TrialStopSignals() {
+    for (int i = 0; i < 3; ++i) sigaction(kStopSignals[i], &gBefore[i], nullptr);
+}
+
+const std::atomic<bool>* TrialStopSignals::stopRequested() const {
+    return &gStopRequested;
 }
 
 }  // namespace kq::services

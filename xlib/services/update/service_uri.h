@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/http/url_credentials.h"
+
 // Which update services the program trusts with the code it installs.
 namespace kq::services {
 
@@ -18,5 +20,8 @@ bool isLoopbackHost(std::string_view host);
 // certificate is checked by the HTTP client, always), or an http:// one whose host is a loopback
 // address. Otherwise why not.
 std::string updateServiceProblem(std::string_view uri);
+
+using kq::http::maskCredentialsIn;
+using kq::http::maskUriCredentials;
 
 }  // namespace kq::services

@@ -1,5 +1,6 @@
 #include "xlib/services/update/txappupdate.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/identity/app_process.h"
 #include "xlib/services/identity/path_utils.h"
+#include "xlib/services/update/restart_trial.h"
 #include "xlib/services/update/service_uri.h"
 #include "xlib/services/update/update_files.h"
 #include "zorv/client/tlogtest.h"
@@ -40,10 +42,19 @@ txAppUpdate::txAppUpdate(kq::services::AppUpdateHost host)
     cfg_->setThisVersion(std::make_unique<txVerInfo>(host_.exePath));
     cfg_->setAU(this);
     gotCFG_ = cfg_->Load();
+    if (const std::string odd = cfg_->oddCheckInterval(); !odd.empty()) {
+        zorvOf(*this).error(
+            "AppUpdate: CheckInterval " + odd + " refused: not a whole number of milliseconds",
+            "the default " + std::to_string(txAppUpdateCFG::kDefaultCheckInterval) + " is kept");
+        cfg_->setCheckInterval(txAppUpdateCFG::kDefaultCheckInterval);
+    }
     zorvOf(*this).Send("txAppUpdate created", *this, xNormal);
     setLogEnable(true);  // also when the file says otherwise: the start is always logged
-    std::lock_guard lock(mutex_);
-    checkCount_ = 0;
+    struct stat st {};
+    if (::stat(host_.exePath.c_str(), &st) == 0) {
+        startDevice_ = static_cast<std::uint64_t>(st.st_dev);
+        startInode_ = static_cast<std::uint64_t>(st.st_ino);
+    }
 }
 
 txAppUpdate::~txAppUpdate() {
@@ -53,24 +64,23 @@ txAppUpdate::~txAppUpdate() {
 // ---- state ----------------------------------------------------------------------------------
 
 std::string txAppUpdate::Server() const {
-    std::lock_guard lock(mutex_);
-    return server_;
+    return kq::services::maskUriCredentials(serviceUri());
 }
 
 void txAppUpdate::setServer(const std::string& value) {
-    std::lock_guard lock(mutex_);
-    server_ = value;
+    write(&State::server, value);
+}
+
+std::string txAppUpdate::serviceUri() const {
+    return read(&State::server);
 }
 
 std::string txAppUpdate::ServerPath() const {
-    std::lock_guard lock(mutex_);
-    return serverPath_;
+    return read(&State::serverPath);
 }
 
 void txAppUpdate::setServerPath(const std::string& value) {
-    std::lock_guard lock(mutex_);
-    serverPath_ = value;
-    if (serverPath_.empty() || serverPath_.back() != '\\') serverPath_.push_back('\\');
+    write(&State::serverPath, value.empty() || value.back() != '\\' ? value + "\\" : value);
 }
 
 std::string txAppUpdate::AppExe() const {
@@ -90,32 +100,26 @@ std::string txAppUpdate::AppFullFN() const {
 }
 
 std::string txAppUpdate::ServerEXE() const {
-    std::lock_guard lock(mutex_);
-    if (!serverExe_.empty()) return serverExe_;
     const std::string exe = AppExe();
-    return serverPath_ + rEXT(exe) + "\\" + exe;
+    return state_.with([&exe](const State& s) {
+        return s.serverExe.empty() ? s.serverPath + rEXT(exe) + "\\" + exe : s.serverExe;
+    });
 }
 
 void txAppUpdate::setServerEXE(const std::string& value) {
-    std::lock_guard lock(mutex_);
-    serverExe_ = value;
+    write(&State::serverExe, value);
 }
 
 bool txAppUpdate::Connected() const {
-    std::lock_guard lock(mutex_);
-    return connected_;
+    return read(&State::connected);
 }
 
 bool txAppUpdate::NeedsUpdate() const {
-    std::lock_guard lock(mutex_);
-    return needsUpdate_;
+    return read(&State::needsUpdate);
 }
 
 void txAppUpdate::setNeedsUpdate(bool value) {
-    {
-        std::lock_guard lock(mutex_);
-        needsUpdate_ = value;
-    }
+    write(&State::needsUpdate, value);
     if (value && onNeedsUpdate) {
         bool answer = false;  // not used: the check goes on whatever the handler says
         onNeedsUpdate(answer);
@@ -130,103 +134,97 @@ std::string txAppUpdate::DLTempFile() const {
     return withExtension(AppFullFN(), ".temp.dl");
 }
 
+std::string txAppUpdate::LockFile() const {
+    return withExtension(AppFullFN(), ".update.lock");
+}
+
+std::string txAppUpdate::TrialFile() const {
+    return withExtension(AppFullFN(), ".temp.trial");
+}
+
 std::string txAppUpdate::error() const {
-    std::lock_guard lock(mutex_);
-    return error_;
+    return read(&State::error);
 }
 
 void txAppUpdate::setError(const std::string& value) {
-    {
-        std::lock_guard lock(mutex_);
-        error_ = value;
-    }
+    write(&State::error, value);
     if (!value.empty() && onError) kq::core::callOnUi([this, value] { onError(value); });
 }
 
 bool txAppUpdate::AutoRestart() const {
-    std::lock_guard lock(mutex_);
-    return autoRestart_;
+    return read(&State::autoRestart);
 }
 
 void txAppUpdate::setAutoRestart(bool value) {
-    std::lock_guard lock(mutex_);
-    autoRestart_ = value;
+    write(&State::autoRestart, value);
 }
 
 int txAppUpdate::CheckInterval() const {
-    std::lock_guard lock(mutex_);
-    return checkInterval_;
+    return read(&State::checkInterval);
 }
 
 void txAppUpdate::setCheckInterval(int value) {
-    std::lock_guard lock(mutex_);
-    checkInterval_ = value;
+    const auto shortest = static_cast<int>(host_.shortestCheckInterval.count());
+    write(&State::checkInterval, value != 0 && value < shortest ? shortest : value);
 }
 
 bool txAppUpdate::CheckOnStartup() const {
-    std::lock_guard lock(mutex_);
-    return checkOnStartup_;
+    return read(&State::checkOnStartup);
 }
 
 void txAppUpdate::setCheckOnStartup(bool value) {
-    std::lock_guard lock(mutex_);
-    checkOnStartup_ = value;
+    write(&State::checkOnStartup, value);
 }
 
 TDateTime txAppUpdate::lastCheck() const {
-    std::lock_guard lock(mutex_);
-    return lastCheck_;
+    return read(&State::lastCheck);
 }
 
 void txAppUpdate::setlastCheck(TDateTime value) {
-    std::lock_guard lock(mutex_);
-    lastCheck_ = value;
+    write(&State::lastCheck, value);
 }
 
 bool txAppUpdate::UpdateRequested() const {
-    std::lock_guard lock(mutex_);
-    return updateRequested_;
+    return read(&State::updateRequested);
 }
 
 void txAppUpdate::setUpdateRequested(bool value) {
-    std::lock_guard lock(mutex_);
-    updateRequested_ = value;
-    if (value) wake_.notify_all();
+    write(&State::updateRequested, value);
+    if (value) Wake();
 }
 
 bool txAppUpdate::cancelled() const {
-    std::lock_guard lock(mutex_);
-    return cancelled_;
+    return read(&State::cancelled);
 }
 
 void txAppUpdate::setcancelled(bool value) {
-    std::lock_guard lock(mutex_);
-    cancelled_ = value;
+    write(&State::cancelled, value);
 }
 
 bool txAppUpdate::LogEnable() const {
-    std::lock_guard lock(mutex_);
-    return logEnable_;
+    return read(&State::logEnable);
 }
 
 void txAppUpdate::setLogEnable(bool value) {
-    std::lock_guard lock(mutex_);
-    logEnable_ = value;
+    write(&State::logEnable, value);
 }
 
 int txAppUpdate::CheckCount() const {
-    std::lock_guard lock(mutex_);
-    return checkCount_;
+    return read(&State::checkCount);
 }
 
 std::string txAppUpdate::LastResult() const {
-    std::lock_guard lock(mutex_);
-    return lastResult_;
+    return read(&State::lastResult);
 }
 
 void txAppUpdate::setLastResult(const std::string& value) {
-    std::lock_guard lock(mutex_);
-    lastResult_ = value;
+    write(&State::lastResult, value);
+}
+
+void txAppUpdate::setStartNote(const std::string& value) {
+    state_.with([&value](State& s) {
+        if (s.checkCount == 0) s.lastResult = value;
+    });
 }
 
 void txAppUpdate::RequestUpdate() {
@@ -254,32 +252,37 @@ void txAppUpdate::Execute() {
 }
 
 void txAppUpdate::Wake() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(wakeMutex_);
     wake_.notify_all();
 }
 
 void txAppUpdate::waitForNextPass() {
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, host_.passWait, [this] { return updateRequested_ || stopping(); });
+    std::unique_lock lock(wakeMutex_);
+    wake_.wait_for(lock, host_.passWait, [this] { return UpdateRequested() || stopping(); });
 }
 
 bool txAppUpdate::takeRequest() {
-    std::lock_guard lock(mutex_);
-    const bool requested = updateRequested_;
-    updateRequested_ = false;
-    return requested;
+    return state_.with([](State& s) {
+        const bool requested = s.updateRequested;
+        s.updateRequested = false;
+        s.retryRefused = requested;
+        return requested;
+    });
 }
 
+// The start's check always runs (a service is named); then one every interval.
 bool txAppUpdate::timedCheckDue() {
     const TDateTime current = now();
-    std::lock_guard lock(mutex_);
-    if (checkInterval_ == 0 || cancelled_) return false;
-    const std::int64_t passed = kq::services::dayMs(current) - kq::services::dayMs(lastCheck_);
-    return passed >= static_cast<std::int64_t>(checkInterval_);
+    return state_.with([&current](State& s) {
+        if (!s.startChecked) return true;
+        if (s.checkInterval == 0 || s.cancelled) return false;
+        const std::int64_t passed = kq::services::dayMs(current) - kq::services::dayMs(s.lastCheck);
+        return passed >= static_cast<std::int64_t>(s.checkInterval);
+    });
 }
 
 bool txAppUpdate::Pass() {
-    if (Server().empty()) {
+    if (serviceUri().empty()) {
         if (takeRequest()) {
             setLastResult("No update service set");
             doLog("AppUpdate: no update service set, nothing to check");
@@ -320,24 +323,33 @@ bool txAppUpdate::fail(const std::string& text) {
 // ---- one check ------------------------------------------------------------------------------
 
 bool txAppUpdate::DoUpdate(bool force) {
-    {
-        const TDateTime started = now();
-        std::lock_guard lock(mutex_);
-        lastCheck_ = started;
-        ++checkCount_;
-    }
+    const TDateTime started = now();
+    state_.with([&started](State& s) {
+        s.lastCheck = started;
+        ++s.checkCount;
+        s.startChecked = true;
+    });
     if (!GetEXE()) {
         doLog("AppUpdate: Could not getexe", true);
         setLastResult("Could not find app on server");
         return false;
     }
     if (!force && !NeedsUpdate()) {
-        doLog("AppUpdate: no update needed");
-        setLastResult("Checked, Up to date");
+        noteReplacedBuild();
         return false;
     }
     if (heldBack()) return false;
-    if (!GetUpdateFile()) return false;
+    if (!takeFolderLock()) return false;
+    // Another start may have updated the folder while this one looked.
+    if (!force && !exeFile_->local().isOlder()) {
+        dropWork();
+        noteReplacedBuild();
+        return false;
+    }
+    if (heldBack() || !GetUpdateFile()) {
+        dropWork();
+        return false;
+    }
     bool canUpdate = true;
     if (onCanUpdate) {
         canUpdate = false;
@@ -347,27 +359,63 @@ bool txAppUpdate::DoUpdate(bool force) {
         setcancelled(true);
         doLog("AppUpdate: Update cancelled by user");
         setLastResult("Cancelled by user");
-        Del(DLTempFile());
+        dropWork();
         return false;
     }
     // The program is ending: the running build stays, the next start checks again.
     if (stopping()) {
-        Del(DLTempFile());
+        dropWork();
         return false;
     }
     if (!ApplyUpdateFile()) {
         doLog("AppUpdate: Could not apply update file", true);
-        setLastResult("Could not apply update");
-        Del(DLTempFile());
-        if (exeFile_ && !stopping()) refuse(*exeFile_);
+        setLastResult("Could not apply update: " + error());
+        dropWork();
+        // Only a fault of the build itself keeps it out; anything else is tried again.
+        if (buildAtFault_ && exeFile_ && !stopping()) refuse(*exeFile_);
         return false;
     }
+    bool applied = true;
     if (AutoRestart()) {
-        AppRestart();
+        applied = AppRestart();  // when it cannot restart, the running build goes back
     } else if (onReady) {
         kq::core::callOnUi([this] { onReady(); });
     }
+    dropWork();
+    return applied;
+}
+
+void txAppUpdate::dropWork() {
+    work_.reset();  // removes an unplaced download, under the lock
+    folderLock_.reset();
+}
+
+bool txAppUpdate::takeFolderLock() {
+    std::string reason;
+    bool busy = false;
+    folderLock_ = kq::services::UpdateFolderLock::tryTake(LockFile(), reason, &busy);
+    if (!folderLock_) {
+        doLog("AppUpdate: not updating now: " + reason + "; checking again later", !busy);
+        setLastResult("Not updated now: " + reason);
+        return false;
+    }
+    // What another start recorded meanwhile (an update, a refusal) is the record to go on from.
+    if (gotCFG_) cfg_->Load();
     return true;
+}
+
+void txAppUpdate::noteReplacedBuild() {
+    struct stat st {};
+    const bool replaced = startInode_ != 0 && ::stat(AppFullFN().c_str(), &st) == 0 &&
+                          (static_cast<std::uint64_t>(st.st_dev) != startDevice_ ||
+                           static_cast<std::uint64_t>(st.st_ino) != startInode_);
+    if (replaced) {
+        doLog("AppUpdate: another start installed a newer build here; this one runs the old build");
+        setLastResult("A newer build is installed; restart the program to run it");
+        return;
+    }
+    doLog("AppUpdate: no update needed");
+    setLastResult("Checked, Up to date");
 }
 
 bool txAppUpdate::heldBack() {
@@ -385,6 +433,10 @@ bool txAppUpdate::heldBack() {
         }
     }
     if (exeFile_ && cfg_->WasRefused(exeFile_->svWriteTime, exeFile_->Size)) {
+        if (read(&State::retryRefused)) {
+            doLog("AppUpdate: trying the build refused before again, as asked");
+            return false;
+        }
         doLog("AppUpdate: this build was refused before; waiting for another");
         setLastResult("Refused before, waiting for another build");
         return true;
@@ -393,18 +445,22 @@ bool txAppUpdate::heldBack() {
 }
 
 void txAppUpdate::refuse(const kqzFile& file) {
-    cfg_->SetRefused(file.svWriteTime, file.Size);
+    if (!cfg_->SetRefused(file.svWriteTime, file.Size)) {
+        zorvOf(*this).error("AppUpdate: cannot save the refusal",
+                            "this start remembers it; the next one tries the build again");
+    }
     doLog("AppUpdate: refused the build of " + kq::services::regionalText(file.svWriteTime) + ", " +
               std::to_string(file.Size) + " bytes, until the server has another",
           true);
+    setLastResult("Could not apply update: " + error() + "; this build is refused");
 }
 
 void txAppUpdate::init() {
     zorvOf(*this).Send("txAppUpdate.init", xNormal);
-    const std::string server = Server();
+    const std::string server = serviceUri();
     if (const std::string why = kq::services::updateServiceProblem(server); !why.empty()) {
         // Nothing is asked of a service the program cannot trust with its code.
-        setError("Update service " + server + " refused: " + why);
+        setError("Update service " + Server() + " refused: " + why);
         zorvOf(*this).error("AppUpdate", error());
         return;
     }
@@ -425,13 +481,13 @@ void txAppUpdate::init() {
 
 void txAppUpdate::fsReady(QObject*) {
     setError("");
-    std::lock_guard lock(mutex_);
-    connected_ = true;
+    write(&State::connected, true);
 }
 
 void txAppUpdate::fsError(int, const std::string& aMsg, QObject*) {
-    setError(aMsg);
-    zorvOf(*this).error("AppUpdate FS COnnection error", aMsg);
+    const std::string text = kq::services::maskCredentialsIn(aMsg, serviceUri());
+    setError(text);
+    zorvOf(*this).error("AppUpdate FS COnnection error", text);
 }
 
 bool txAppUpdate::GetEXE() {
@@ -501,14 +557,12 @@ bool txAppUpdate::GetUpdateFile() {
         file.Error.clear();
         local.error.clear();
         download(file);
-        if (!file.Error.empty()) {
-            setError("Download error: " + file.Error);
+        if (!file.Error.empty() || !local.error.empty()) {
+            work_.reset();
+            setError(!file.Error.empty() ? "Download error: " + file.Error
+                                         : "Download error local: " + local.error);
             doLog("AppUpdate: GetUpdateFile  " + error(), true);
-            return false;
-        }
-        if (!local.error.empty()) {
-            setError("Download error local: " + local.error);
-            doLog("AppUpdate: GetUpdateFile  " + error(), true);
+            setLastResult("Download failed, tried again at the next check: " + error());
             return false;
         }
         return true;
@@ -537,7 +591,8 @@ void txAppUpdate::download(kqzFile& file) {
         local.error = "cannot read the permissions of " + AppFullFN();
         return;
     }
-    kq::services::UpdateWorkFile work(local.FullFN);
+    work_ = std::make_unique<kq::services::UpdateWorkFile>(local.FullFN);
+    kq::services::UpdateWorkFile& work = *work_;
     if (!work.ok()) {
         local.error = work.error();
         return;
@@ -570,7 +625,7 @@ void txAppUpdate::download(kqzFile& file) {
                 file.Error = e.what();
                 break;
         }
-        return;  // the work file goes with `work`
+        return;  // the work file goes with work_
     }
     if (work.size() != size) {
         file.Error = "received " + std::to_string(work.size()) + " bytes where the record says " +
@@ -603,6 +658,7 @@ bool txAppUpdate::ApplyUpdateFile() {
     const std::string exe = AppFullFN();
     const std::string aside = AppTempFile();
     const std::string work = DLTempFile();
+    buildAtFault_ = false;
     try {
         if (!kq::services::regularFileExists(work)) {
             return fail("Apply: download file not present " + work);
@@ -616,11 +672,17 @@ bool txAppUpdate::ApplyUpdateFile() {
                         " to the millisecond");
         }
         std::string why;
+        // Only the check's own download, still the file it wrote, goes in.
+        if (!work_ || !work_->stillAtPath()) {
+            return fail("Apply: " + work + " is not the file this check downloaded");
+        }
         if (!kq::services::isProgramForThisMachine(work, why)) {
             zorvOf(*this).error("Apply", work + ": " + why);
+            buildAtFault_ = true;
             return fail("Apply: the download is not a program for this system: " + work);
         }
         if (!kq::services::startsHere(work, host_.startProbeBound, &killFlag(), why)) {
+            buildAtFault_ = !stopping();
             return fail("Apply: the download does not start here: " + work + ": " + why);
         }
         if (!Del(aside)) return fail("Apply: cannot delete apptempfile " + aside);
@@ -628,97 +690,24 @@ bool txAppUpdate::ApplyUpdateFile() {
         if (!swapStep(SwapStep::KeepRunningBuild, exe, aside, reason)) {
             return fail("Apply: cannot link " + exe + " to " + aside + ": " + reason);
         }
-        if (!swapStep(SwapStep::PutNewBuildInPlace, work, exe, reason)) {
+        if (!work_->stillAtPath() || !swapStep(SwapStep::PutNewBuildInPlace, work, exe, reason)) {
+            if (reason.empty()) reason = "it is not the file this check downloaded";
             // The running build is still at its path; its second name goes.
             Del(aside);
             kq::services::syncFolderOf(exe);
             return fail("Apply: cannot rename " + work + " to " + exe + ": " + reason);
         }
+        work_->placed();
         kq::services::syncFolderOf(exe);
         zorvOf(*this).Send("Applied Update", *this, xNormal);
-        cfg_->SetUpdated(now());
+        if (!cfg_->SetUpdated(now())) {
+            zorvOf(*this).error("AppUpdate: cannot save the update record",
+                                "the settings file cannot be written");
+        }
         return true;
     } catch (const std::exception& e) {
         setError(e.what());
         zorvOf(*this).error(std::string("ApplyUpdateFile ") + e.what());
         return false;
     }
-}
-
-// ---- the restart ----------------------------------------------------------------------------
-
-std::vector<std::string> txAppUpdate::RestartArguments() const {
-    std::vector<std::string> arguments;
-    auto add = [&arguments](const std::vector<std::string>& items) {
-        for (const std::string& item : items)
-            if (!item.empty()) arguments.push_back(item);
-    };
-    const std::vector<std::string> restartItems =
-        kq::services::splitCommandLine(cfg_->RestartParams());
-    if (cfg_->CopyParams()) {
-        // A program that an earlier restart started carries that restart's items at the end;
-        // they are given again below, once.
-        auto own = host_.arguments;
-        if (!restartItems.empty() && own.size() >= restartItems.size()) {
-            for (std::size_t at = own.size() - restartItems.size() + 1; at-- > 0;) {
-                if (std::equal(restartItems.begin(), restartItems.end(),
-                               own.begin() + static_cast<std::ptrdiff_t>(at))) {
-                    own.resize(at);
-                    break;
-                }
-            }
-        }
-        add(own);
-    }
-    add(restartItems);
-    add(kq::services::splitCommandLine(cfg_->TempParam()));
-    return arguments;
-}
-
-std::optional<kq::services::RestartTrial> txAppUpdate::pendingRestartTrial() const {
-    std::lock_guard lock(mutex_);
-    return restartTrial_;
-}
-
-bool txAppUpdate::AppRestart() {
-    const std::vector<std::string> arguments = RestartArguments();
-    kq::services::RestartTrial trial;
-    trial.exePath = AppFullFN();
-    trial.keptPath = AppTempFile();
-    trial.arguments = arguments;
-    if (exeFile_) {
-        trial.serverTime = exeFile_->svWriteTime;
-        trial.serverSize = exeFile_->Size;
-    }
-    // Written before the new build starts: it clears it once it has come up.
-    cfg_->setRestartTrial(true);
-    cfg_->Save();
-    bool started = false;
-    const kq::core::HandoverResult handed =
-        kq::core::callOnUi([this, &arguments, &started, &trial] {
-            const std::optional<kq::services::StartedProcess> process =
-                host_.restart ? host_.restart(arguments) : std::nullopt;
-            started = process.has_value();
-            if (!started) return;
-            // Recorded here, on the UI thread, before the application can reach its end.
-            trial.pid = process->pid;
-            std::lock_guard lock(mutex_);
-            restartTrial_ = trial;
-        });
-    if (handed != kq::core::HandoverResult::Ran || !started) {
-        cfg_->setRestartTrial(false);
-        cfg_->Save();
-    }
-    if (handed != kq::core::HandoverResult::Ran) {
-        zorvOf(*this).error("AppRestart",
-                            "the UI thread did not take the restart; the new build runs from the "
-                            "next start");
-        return false;
-    }
-    if (!started) {
-        doLog("AppUpdate: Could not restart; the new build runs from the next start", true);
-        return false;
-    }
-    cfg_->setTempParam("");
-    return true;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/http/request.h"
 #include "platform/reflection/tdatetime.h"
+#include "xlib/core/synchronized.h"
 #include "xlib/core/txthread.h"
 #include "xlib/services/files/kqzfile.h"
 #include "xlib/services/files/txfs.h"
@@ -50,6 +51,9 @@ struct AppUpdateHost {
     std::chrono::milliseconds startProbeBound = kStartProbeBound;
     // The wait between two passes, cut short by a requested check and by the stop.
     std::chrono::milliseconds passWait{1000};
+    // A check interval below this (but not 0) is raised to it. The program takes it from
+    // KQ3_UPDATE_MIN_CHECK_MS when that is set (for its own tests).
+    std::chrono::milliseconds shortestCheckInterval{60000};
     // The bounds of the check's calls to the update service in place of kq::http::kCallTimeouts
     // (each phase still within txFS::kTimeoutMs): for tests, and for links too slow for those.
     std::optional<kq::http::Timeouts> callTimeouts;
@@ -112,8 +116,11 @@ public:
     explicit txAppUpdate(kq::services::AppUpdateHost host);
     ~txAppUpdate() override;
 
+    // The service URI with its user and password shown as "***" (for logs and windows).
     std::string Server() const;
     void setServer(const std::string& value);
+    // The service URI as set, credentials and all: for the client only.
+    std::string serviceUri() const;
     // "\xApps\" until set; a value not ending in "\" gets one.
     std::string ServerPath() const;
     void setServerPath(const std::string& value);
@@ -129,14 +136,17 @@ public:
     void setNeedsUpdate(bool value);
     std::string AppTempFile() const;  // AppFullFN with the extension ".temp.exe"
     std::string DLTempFile() const;   // AppFullFN with the extension ".temp.dl"
+    std::string LockFile() const;     // AppFullFN with the extension ".update.lock"
+    std::string TrialFile() const;    // AppFullFN with the extension ".temp.trial"
     std::string error() const override;
     // A text that is not empty also goes to onError (when assigned) on the UI thread.
     void setError(const std::string& value);
     bool AutoRestart() const;
     void setAutoRestart(bool value);
     int CheckInterval() const;  // milliseconds between timed checks; 0: none
+    // Below the host's shortest interval (60 s), but not 0, counts as that interval.
     void setCheckInterval(int value) override;
-    bool CheckOnStartup() const;  // carried; the first timed check runs at once anyway
+    bool CheckOnStartup() const;  // carried; the first check runs at once anyway
     void setCheckOnStartup(bool value);
     TDateTime lastCheck() const override;  // when the last check started; 0 before the first
     void setlastCheck(TDateTime value);
@@ -151,27 +161,33 @@ public:
     int CheckCount() const;
     std::string LastResult() const override;
     void setLastResult(const std::string& value);
+    // What the start-up found (another start updating, a trial left open, ...); empty when
+    // nothing. Shown until the first check.
+    void setStartNote(const std::string& value);
 
     bool GotCFG() const { return gotCFG_; }              // the settings file was read when made
     txFS* fs() const { return fs_.get(); }               // update thread only
     kqzFile* EXEFile() const { return exeFile_.get(); }  // update thread only
 
-    // Asks for a check at the thread's next pass, which comes at once.
+    // Asks for a check at the thread's next pass, which comes at once. An asked-for check also
+    // tries a build that was refused before.
     void RequestUpdate();
 
     // One pass of the thread: a requested check, else a timed check when one is due. Answers
     // true after a requested check (the thread then goes on without waiting). With an empty
     // Server nothing is checked; a request is answered in LastResult.
     bool Pass();
-    // One check; the thread passes false. True when an update was applied. `force` downloads
-    // even when the running build is not older.
+    // One check; the thread passes false. True when an update was applied (and, with
+    // AutoRestart, the new build started on trial). `force` downloads even when the running
+    // build is not older.
     bool DoUpdate(bool force);
     // The steps of a check; each answers false (with error set) when it fails.
     bool GetEXE();
     bool GetUpdateFile();
     bool ApplyUpdateFile();
-    // Restarts the program on the UI thread with RestartArguments; false when that did not
-    // happen (the program keeps running).
+    // Restarts the program on the UI thread with RestartArguments, on trial (TrialFile); false
+    // when that did not happen: the trial could not be recorded or the start failed. The running
+    // build is then put back at the program's path, and the program keeps running.
     bool AppRestart();
     // The program's arguments (when cfg says CopyParams), then RestartParams and TempParam
     // split into items, empty items dropped. What an earlier restart added to the program's
@@ -182,6 +198,12 @@ public:
     std::optional<kq::services::RestartTrial> pendingRestartTrial() const;
     // Makes a new file-service client for Server; Connected once it is ready.
     void init();
+    // This process was started on trial by an update (the token of its trial, from the
+    // environment); confirmRestartTrial ends the trial once the program has come up. When the
+    // old build is gone, `lock` is the folder's update lock, held until then.
+    void takeRestartTrial(std::string token, std::unique_ptr<kq::services::UpdateFolderLock> lock);
+    // Ends this process's trial, if any: the program has come up. True when it did.
+    bool confirmRestartTrial();
     // Removes the file at `path`; true when none is there afterwards.
     bool Del(const std::string& path);
 
@@ -195,6 +217,36 @@ protected:
     void Wake() override;
 
 private:
+    // The state the UI thread shares, one lock for all (kq::core::Synchronized).
+    struct State {
+        std::string server;
+        std::string serverPath = kDefaultServerPath;
+        std::string serverExe;
+        bool connected = false;
+        bool needsUpdate = false;
+        std::string error;
+        bool autoRestart = false;
+        int checkInterval = 0;
+        bool checkOnStartup = false;
+        TDateTime lastCheck;
+        bool updateRequested = false;
+        bool cancelled = false;
+        bool logEnable = true;
+        int checkCount = 0;
+        std::string lastResult;
+        std::optional<kq::services::RestartTrial> restartTrial;
+        bool retryRefused = false;  // the check under way was asked for
+        bool startChecked = false;  // the start's check has run
+    };
+    template <class T>
+    T read(T State::*member) const {
+        return state_.with([member](const State& s) { return s.*member; });
+    }
+    template <class T, class V>
+    void write(T State::*member, V&& value) {
+        state_.with([member, &value](State& s) { s.*member = std::forward<V>(value); });
+    }
+
     bool stopping() const { return Terminated() || kill(); }
     TDateTime now() const;
     bool takeRequest();
@@ -207,7 +259,14 @@ private:
                   std::string& reason);
     // The new build may not be applied now: updated too recently, or refused before. Says why.
     bool heldBack();
+    // The running build is not the one at the program's path any more (another start updated
+    // the folder): says so instead of "no update needed".
+    void noteReplacedBuild();
+    // The folder's update lock for this check; false (said why) when another start holds it.
+    bool takeFolderLock();
     void refuse(const kqzFile& file);
+    // The check's new build and the folder lock go; its work file with it.
+    void dropWork();
     // Fills the work file from the server record; failures go to the record's Error (the
     // transfer) or to its counterpart's error (this machine).
     void download(kqzFile& file);
@@ -219,23 +278,20 @@ private:
     bool gotCFG_ = false;
     std::unique_ptr<txFS> fs_;
     std::unique_ptr<kqzFile> exeFile_;
+    // Update thread only: the lock and the work file of the update under way, and whether the
+    // last swap failed for a fault of the build itself.
+    std::unique_ptr<kq::services::UpdateFolderLock> folderLock_;
+    std::unique_ptr<kq::services::UpdateWorkFile> work_;
+    bool buildAtFault_ = false;
+    // The program file this process started from (device and inode), to tell when another start
+    // has replaced it.
+    std::uint64_t startDevice_ = 0;
+    std::uint64_t startInode_ = 0;
+    // This process's own trial (UI thread only).
+    std::string trialToken_;
+    std::unique_ptr<kq::services::UpdateFolderLock> trialLock_;
 
-    mutable std::mutex mutex_;  // guards the members below
+    kq::core::Synchronized<State> state_;
+    std::mutex wakeMutex_;  // with wake_: the wait between passes
     std::condition_variable wake_;
-    std::string server_;
-    std::string serverPath_ = kDefaultServerPath;
-    std::string serverExe_;
-    bool connected_ = false;
-    bool needsUpdate_ = false;
-    std::string error_;
-    bool autoRestart_ = false;
-    int checkInterval_ = 0;
-    bool checkOnStartup_ = false;
-    TDateTime lastCheck_;
-    bool updateRequested_ = false;
-    bool cancelled_ = false;
-    bool logEnable_ = true;
-    int checkCount_ = 0;
-    std::string lastResult_;
-    std::optional<kq::services::RestartTrial> restartTrial_;
 };

@@ -1,7 +1,17 @@
 #include "xlib/services/update/txappupdatecfg.h"
 
+#include <QFile>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/files/bounded_file.h"
+#include "platform/rest/rest_client.h"
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/identity/app_process.h"
+#include "xlib/services/update/service_uri.h"
+#include "xlib/settings/settings_text.h"
 #include "zorv/client/tlogtest.h"
 
 txAppUpdateCFG::txAppUpdateCFG() : lastVersion_(std::make_unique<txSavedVerInfo>()) {}
@@ -90,11 +100,33 @@ void txAppUpdateCFG::setCopyParams(bool value) {
 
 std::string txAppUpdateCFG::Server() const {
     std::lock_guard lock(mutex_);
+    // The file keeps the URI whole; everything else that reads the property (log records, the
+    // version window) sees its credentials masked.
+    if (savingThread_ == std::this_thread::get_id()) return server_;
+    return kq::services::maskUriCredentials(server_);
+}
+
+std::string txAppUpdateCFG::serviceUri() const {
+    std::lock_guard lock(mutex_);
     return server_;
+}
+
+bool txAppUpdateCFG::Save() {
+    {
+        std::lock_guard lock(mutex_);
+        savingThread_ = std::this_thread::get_id();
+    }
+    const bool saved = TAO::Save();
+    std::lock_guard lock(mutex_);
+    savingThread_ = {};
+    return saved;
 }
 
 void txAppUpdateCFG::setServer(const std::string& value) {
     std::lock_guard lock(mutex_);
+    // The masked text written back (an edit of the version window left as it was) keeps the
+    // credentials it stands for.
+    if (value != server_ && value == kq::services::maskUriCredentials(server_)) return;
     server_ = value;
 }
 
@@ -216,4 +248,28 @@ bool txAppUpdateCFG::WasRefused(TDateTime serverTime, qint64 size) const {
 bool txAppUpdateCFG::SaveLast() {
     lastVersion_->AssignFrom(ThisVersion());
     return Save();
+}
+
+std::string txAppUpdateCFG::oddCheckInterval() {
+    // Load has refused anything but a regular file of a settings file's size already.
+    const kq::files::FileRead file = kq::files::readRegularFile(
+        QFile::encodeName(getfn()).toStdString(), kq::settings::kMaxSettingsFileBytes);
+    if (!file.ok()) return {};
+    const std::string& text = file.bytes;
+    nlohmann::json settings;
+    try {
+        settings = kq::rest::parseBounded(text, "settings", 64, 64u * 1024u);
+    } catch (const std::exception&) {
+        return {};  // not read as settings either
+    }
+    if (!settings.is_object() || !settings.contains("CheckInterval")) return {};
+    const nlohmann::json& value = settings["CheckInterval"];
+    if (value.is_number_integer()) {
+        const bool fits = value.is_number_unsigned()
+                              ? value.get<std::uint64_t>() <= std::numeric_limits<int>::max()
+                              : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                    value.get<std::int64_t>() <= std::numeric_limits<int>::max();
+        if (fits) return {};
+    }
+    return value.dump();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/reflection/tdatetime.h"
 #include "xlib/services/update/txverinfo.h"
@@ -90,8 +91,15 @@ public:
     void setCheckInterval(int value);
     bool CopyParams() const;  // the restart passes the program's own arguments on
     void setCopyParams(bool value);
+    // The service URI with its user and password shown as "***", except to this object's own
+    // Save (the file keeps it whole).
     std::string Server() const;
+    // The masked text of the URI in place leaves it as it is.
     void setServer(const std::string& value);
+    // The service URI as written, credentials and all.
+    std::string serviceUri() const;
+    // TAO::Save with "Server" whole in the file. Call it through this class.
+    bool Save();
     TDateTime UpdateTime() const;  // 0 before the first applied update
     void setUpdateTime(TDateTime value);
     TDateTime RefusedTime() const;  // 0 when nothing was refused
@@ -128,6 +136,9 @@ public:
     bool WasRefused(TDateTime serverTime, qint64 size) const;
     // The snapshot and the save without touching WasUpdated.
     bool SaveLast();
+    // The settings file's "CheckInterval" as written there when it is not a whole number of
+    // milliseconds that fits (3.7, 99999999999, null, a text); empty when it is one, or absent.
+    std::string oddCheckInterval();
 
 private:
     kq::services::AppUpdateLink* link() const;
@@ -142,6 +153,7 @@ private:
     int checkInterval_ = kDefaultCheckInterval;
     bool copyParams_ = true;
     std::string server_;
+    std::thread::id savingThread_;  // Save runs there: Server is read whole
     TDateTime updateTime_;
     TDateTime refusedTime_;
     qint64 refusedSize_ = 0;

@@ -28,6 +28,29 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
+std::unique_ptr<UpdateFolderLock> UpdateFolderLock::tryTake(const std::string& path,
+                                                            std::string& reason, bool* busy) {
+    if (busy) *busy = false;
+    // Close-on-exec: a program this one starts must not carry the lock on.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        reason = "cannot open " + path + ": " + kq::text::ErrorText(errno);
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (busy) *busy = errno == EWOULDBLOCK;
+        reason = errno == EWOULDBLOCK ? "another start of the program is updating this folder"
+                                      : "cannot lock " + path + ": " + kq::text::ErrorText(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<UpdateFolderLock>(new UpdateFolderLock(fd));
+}
+
+UpdateFolderLock::~UpdateFolderLock() {
+    ::close(fd_);
+}
+
 UpdateWorkFile::UpdateWorkFile(std::string path) : path_(std::move(path)) {
     // O_EXCL also refuses a symbolic link at the name, dangling or not.
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -53,8 +76,23 @@ bool UpdateWorkFile::fail(const std::string& what, int code) {
 void UpdateWorkFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    // While the lock is held, so a start that looks meanwhile leaves the name alone.
     if (created_) ::unlink(path_.c_str());
     created_ = false;
+    if (keptFd_ >= 0) ::close(keptFd_);
+    keptFd_ = -1;
+}
+
+bool UpdateWorkFile::stillAtPath() const {
+    struct stat held {};
+    struct stat named {};
+    return keptFd_ >= 0 && ::fstat(keptFd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+void UpdateWorkFile::placed() {
+    created_ = false;
+    discard();
 }
 
 bool UpdateWorkFile::write(std::string_view piece) {
@@ -83,8 +121,14 @@ bool UpdateWorkFile::finish(unsigned mode, TDateTime writeTime) {
     times[1].tv_nsec = static_cast<long>((ms - floorDiv(ms, 1000) * 1000) * 1'000'000);
     if (::futimens(fd_, times) != 0) return fail("cannot set the time of", errno);
     if (::fsync(fd_) != 0) return fail("cannot flush", errno);
+    // The lock passes to a read-only descriptor: the writer's goes down to shared, the reader
+    // takes a shared one, then the writer closes. No moment without a lock.
+    keptFd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (keptFd_ < 0) return fail("cannot reopen", errno);
+    if (::flock(fd_, LOCK_SH) != 0 || ::flock(keptFd_, LOCK_SH | LOCK_NB) != 0) {
+        return fail("cannot lock", errno);
+    }
     if (::close(std::exchange(fd_, -1)) != 0) return fail("cannot close", errno);
-    created_ = false;  // complete: it stays
     return true;
 }
 

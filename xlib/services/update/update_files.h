@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,13 +15,33 @@
 // into, and the small checks and renames around the swap of the executable.
 namespace kq::services {
 
+// One updater per install folder: an advisory lock (flock) on a file beside the program, taken
+// before a download and held until the restart into the new build has been decided, so a second
+// start of the program in the same folder neither downloads, repairs, deletes nor records an
+// update meanwhile. The lock goes with the process, however it ends; the file stays.
+class UpdateFolderLock {
+public:
+    // The lock at `path`, taken without waiting; nothing (and `reason`) when another process
+    // holds it (`busy` set) or the file cannot be opened (a folder that cannot be written).
+    static std::unique_ptr<UpdateFolderLock> tryTake(const std::string& path, std::string& reason,
+                                                     bool* busy = nullptr);
+    ~UpdateFolderLock();
+    UpdateFolderLock(const UpdateFolderLock&) = delete;
+    UpdateFolderLock& operator=(const UpdateFolderLock&) = delete;
+
+private:
+    explicit UpdateFolderLock(int fd) : fd_(fd) {}
+    int fd_;
+};
+
 // A new build downloaded beside the executable. The work file is created exclusively, so a
 // file (or a link) left at its name is reported, never written into or followed; it is only
-// readable by its owner while it fills, and locked (flock) while it is written, so that another
-// start of the program tells it from one a dead process left (removeStaleWorkFile). finish() gives
-// the complete file its final mode bits and write time and flushes it to the disk; anything short
-// of that (a failed step, discard(), destruction) removes the file. Not thread-safe; one writer per
-// object.
+// readable by its owner while it fills, and locked (flock) from its creation until the rename
+// into place, so that another start of the program tells it from one a dead process left
+// (removeStaleWorkFile). finish() gives the complete file its final mode bits and write time and
+// flushes it to the disk; the file then stays, held through a read-only descriptor (a program
+// open for writing cannot be run) until placed() or destruction. Anything short of finish() (a
+// failed step, discard(), destruction) removes the file. Not thread-safe; one writer per object.
 class UpdateWorkFile {
 public:
     explicit UpdateWorkFile(std::string path);
@@ -37,9 +58,13 @@ public:
     // Appends `piece`; false (and the file gone) on failure.
     bool write(std::string_view piece);
     // Sets the permission bits `mode` (& 07777) and the last-write time, flushes the contents to
-    // the disk and closes the file, which stays. False (and the file gone) on failure.
+    // the disk and keeps the file, still locked. False (and the file gone) on failure.
     bool finish(unsigned mode, TDateTime writeTime);
-    // Removes the file.
+    // The finished file is still the one at path() (not replaced or removed by anyone).
+    bool stillAtPath() const;
+    // The finished file has been renamed into place: its lock goes, nothing is removed.
+    void placed();
+    // Removes the file (a finished one too).
     void discard();
 
 private:
@@ -47,6 +72,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
+    int keptFd_ = -1;       // the finished file, read-only, with a shared lock
     bool created_ = false;  // the file at path_ is ours to remove
     std::uint64_t size_ = 0;
     std::string error_;

@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kBefore = "left by the check before";
+const std::string kRetried = "Download failed, tried again at the next check: ";
 
 struct Row {
     std::string name;
@@ -35,8 +36,8 @@ struct Row {
     bool readOnlyFolder = false;  // the program's folder cannot be written (not for root)
     // What the check leaves. "<dir>" stands for the program's folder.
     std::string error{};
-    bool wholeError = true;  // else `error` is how it begins
-    std::string lastResult{};
+    bool wholeError = true;                           // else `error` is how it begins
+    std::string lastResult{};                         // how it begins
     std::vector<std::pair<std::string, int>> logs{};  // lines of txAppUpdate (beginnings), levels
     bool applied = false;
     bool refused = false;  // the settings remember the new build as refused
@@ -101,21 +102,21 @@ const std::vector<Row>& rows() {
          .fault = {.status = 500},
          .error = "Download error: 500:Internal Server Error",
          .wholeError = false,
-         .lastResult = kBefore,
+         .lastResult = kRetried + "Download error: ",
          .logs = {{"AppUpdate: GetUpdateFile  Download error: 500:Internal Server Error", kError}}},
         {.name = "download failed: body cut short",
          .faultOn = "DownloadFile",
          .fault = {.cutBody = true},
          .error = "Download error: DownloadFile: ",
          .wholeError = false,
-         .lastResult = kBefore,
+         .lastResult = kRetried + "Download error: ",
          .logs = {{"AppUpdate: GetUpdateFile  Download error: DownloadFile: ", kError}}},
         {.name = "download failed: size differs from the record",
          .faultOn = "GetFile",
          .fault = {.sizeDelta = 1},
          .error = "Download error: received " + std::to_string(kNewBuild.size()) +
                   " bytes where the record says " + std::to_string(kNewBuild.size() + 1),
-         .lastResult = kBefore,
+         .lastResult = kRetried + "Download error: ",
          .logs = {{"AppUpdate: GetUpdateFile  Download error: received " +
                        std::to_string(kNewBuild.size()) + " bytes",
                    kError}}},
@@ -124,30 +125,32 @@ const std::vector<Row>& rows() {
          .fault = {.sizeDelta = -1},
          .error = "Download error: the server sent more than the record's " +
                   std::to_string(kNewBuild.size() - 1) + " bytes",
-         .lastResult = kBefore,
+         .lastResult = kRetried + "Download error: ",
          .logs = {{"AppUpdate: GetUpdateFile  Download error: the server sent more", kError}}},
         {.name = "local write failed",
          .blockedName = "app.temp.dl",
          .error = "Download error local: cannot create <dir>/app.temp.dl: File exists",
-         .lastResult = kBefore,
+         .lastResult = kRetried + "Download error local: cannot create",
          .logs = {{"AppUpdate: GetUpdateFile  Download error local: cannot create", kError}}},
+        // The folder's update lock cannot be made: nothing is downloaded.
         {.name = "local write failed: folder not writable",
          .readOnlyFolder = true,
-         .error = "Download error local: cannot create <dir>/app.temp.dl: Permission denied",
-         .lastResult = kBefore,
-         .logs = {{"AppUpdate: GetUpdateFile  Download error local: cannot create", kError}}},
+         .error = "",
+         .lastResult = "Not updated now: cannot open ",
+         .logs = {{"AppUpdate: not updating now: cannot open <dir>/app.update.lock: Permission "
+                   "denied",
+                   kError}}},
         {.name = "refused by onCanUpdate",
          .refuse = true,
          .error = "",
          .lastResult = "Cancelled by user",
          .logs = {{"AppUpdate: Update cancelled by user", kNormal}}},
+        // Not a fault of the build: tried again at the next check.
         {.name = "swap failed",
          .blockedName = "app.temp.exe",
          .error = "Apply: cannot delete apptempfile <dir>/app.temp.exe",
-         .lastResult = "Could not apply update",
-         .logs = {{"AppUpdate: Could not apply update file", kError},
-                  {"AppUpdate: refused the build of ", kError}},
-         .refused = true},
+         .lastResult = "Could not apply update: Apply: cannot delete apptempfile",
+         .logs = {{"AppUpdate: Could not apply update file", kError}}},
         {.name = "one millisecond later: an update",
          .serverTime = kRunningTime + 1,
          .error = "",
@@ -205,7 +208,7 @@ TEST_P(OneCheck, EndsAsTheTableSays) {
     } else {
         EXPECT_EQ(thread->error().rfind(inFolder(row.error), 0), 0u) << thread->error();
     }
-    EXPECT_EQ(thread->LastResult(), row.lastResult);
+    EXPECT_EQ(thread->LastResult().rfind(row.lastResult, 0), 0u) << thread->LastResult();
     for (const auto& [line, level] : row.logs) {
         EXPECT_TRUE(loggedBeginning(inFolder(line), level)) << line;
     }
@@ -250,7 +253,9 @@ TEST_P(OneCheck, EndsAsTheTableSays) {
     EXPECT_TRUE(saved.WasUpdated());
     EXPECT_TRUE(saved.LastVersion()->isSet);
     EXPECT_EQ(saved.UpdateTime(), clock_);
-    EXPECT_TRUE(saved.RestartTrial());  // until the new build has come up
+    // On trial until the new build has come up: beside the program, not in the settings.
+    EXPECT_FALSE(saved.RestartTrial());
+    EXPECT_TRUE(fs::exists(program_ / "app.temp.trial"));
     EXPECT_EQ(services::dayMs(saved.LastVersion()->FileDateTime),
               services::dayMs(services::fromUnixMs(kRunningTime)));
     EXPECT_TRUE(log_.has("txAppUpdate", "Applied Update", kNormal));

@@ -51,17 +51,17 @@ TEST_F(UpdatePasses, WhichPassChecks) {
           {"requested", 1000, true, {}, true},
           {"the interval counts from the requested check", 899999, false, {}, false},
           {"and then it is due", 1, false, {}, true}}},
-        {"cancelled stops timed checks but not requested ones",
+        {"cancelled stops timed checks but not requested ones nor the start's",
          60000,
          true,
-         {{"cancelled before the first", 0, false, true, false},
+         {{"cancelled before the first", 0, false, true, true},
           {"long after", 3'600'000, false, {}, false},
           {"requested", 0, true, {}, true},
           {"cleared, a minute later", 60000, false, false, true}}},
-        {"interval 0: requested checks only",
+        {"interval 0: the start's check and requested ones only",
          0,
          true,
-         {{"first pass", 0, false, {}, false},
+         {{"first pass", 0, false, {}, true},
           {"a day later", 86'400'000, false, {}, false},
           {"requested", 0, true, {}, true},
           {"after the request", 1000, false, {}, false}}},
@@ -125,7 +125,9 @@ TEST_F(UpdatePasses, LogEnableOfTheSettingsSwitchesTheLinesOff) {
     EXPECT_TRUE(logged("AppUpdate: doing requested update check"));
 }
 
-// The interval the start-up leaves in force, by what the settings file says.
+// The interval the start-up leaves in force, by what the settings file says: below a minute
+// (but not 0) counts as a minute; what is not a whole number of milliseconds is refused with a
+// log record and the default kept.
 TEST_F(UpdatePasses, IntervalInForceAfterTheStart) {
     struct Case {
         std::string name;
@@ -133,11 +135,18 @@ TEST_F(UpdatePasses, IntervalInForceAfterTheStart) {
         int threadInterval;
         int settingsInterval;
         bool gotCFG;
+        bool refused = false;
     };
     const std::vector<Case> cases = {
         {"no settings file", std::nullopt, 900000, 900000, false},
         {"CheckInterval 0", R"({"CheckInterval":0})", 0, 0, true},
-        {"CheckInterval 5000", R"({"CheckInterval":5000})", 5000, 5000, true},
+        {"CheckInterval 5000", R"({"CheckInterval":5000})", 60000, 5000, true},
+        {"CheckInterval 1", R"({"CheckInterval":1})", 60000, 1, true},
+        {"CheckInterval -1", R"({"CheckInterval":-1})", 60000, -1, true},
+        {"CheckInterval 900000", R"({"CheckInterval":900000})", 900000, 900000, true},
+        {"CheckInterval 3.7", R"({"CheckInterval":3.7})", 60000, 60000, true, true},
+        {"CheckInterval 99999999999", R"({"CheckInterval":99999999999})", 60000, 60000, true, true},
+        {"CheckInterval null", R"({"CheckInterval":null})", 60000, 60000, true, true},
         {"no CheckInterval member", R"({"Auto":true})", 0, 60000, true},
         {"a file that cannot be read", R"({"CheckInterval":)", 900000, 900000, false},
     };
@@ -150,6 +159,9 @@ TEST_F(UpdatePasses, IntervalInForceAfterTheStart) {
         EXPECT_EQ(thread->GotCFG(), c.gotCFG);
         EXPECT_EQ(thread->CheckInterval(), c.threadInterval);
         EXPECT_EQ(thread->cfg()->CheckInterval(), c.settingsInterval);
+        EXPECT_EQ(log_.find("txAppUpdate", TxLogLevel::Error, "AppUpdate: CheckInterval ").empty(),
+                  !c.refused);
+        log_.clear();
         EXPECT_TRUE(thread->AutoRestart());
         EXPECT_TRUE(thread->CheckOnStartup());
         EXPECT_TRUE(thread->Suspended());

@@ -41,6 +41,7 @@ protected:
     txAppUpdate* startThread(kq::services::AppUpdateHost h, int interval) {
         h.clock = {};
         h.passWait = 20ms;
+        h.shortestCheckInterval = std::chrono::milliseconds(interval);
         auto* thread = new txAppUpdate(std::move(h));
         thread->setServer(fake_.serviceUri());
         thread->setCheckInterval(interval);

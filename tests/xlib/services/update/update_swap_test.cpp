@@ -16,6 +16,7 @@
 #include "update_fixture.h"
 #include "xlib/services/identity/txappman.h"
 #include "xlib/services/identity/txparams.h"
+#include "xlib/services/update/restart_trial.h"
 
 namespace kq::updatetest {
 namespace {
@@ -54,24 +55,40 @@ protected:
     }
 };
 
-TEST_F(Swap, NewBuildNotRenamedIntoPlaceLeavesTheRunningOneThere) {
-    failSteps_ = {services::SwapStep::PutNewBuildInPlace};
-    UpdatePtr thread = make();
-    EXPECT_FALSE(thread->DoUpdate(false));
-    EXPECT_EQ(thread->error(), "Apply: cannot rename " + at("app.temp.dl") + " to " + at("app") +
-                                   ": refused by the test");
-    EXPECT_EQ(thread->LastResult(), "Could not apply update");
-    EXPECT_TRUE(logged("AppUpdate: Could not apply update file", 3));
-    expectRunningBuildUntouched(true);
-}
-
-TEST_F(Swap, RunningBuildNotKeptChangesNothing) {
-    failSteps_ = {services::SwapStep::KeepRunningBuild};
-    UpdatePtr thread = make();
-    EXPECT_FALSE(thread->DoUpdate(false));
-    EXPECT_EQ(thread->error(), "Apply: cannot link " + at("app") + " to " + at("app.temp.exe") +
-                                   ": refused by the test");
-    expectRunningBuildUntouched(true);
+// A step of the swap that the system refuses (a hard link refused, a rename refused) is no fault
+// of the build: the running build stays under its name, nothing is refused, and the next check
+// puts the build in place.
+TEST_F(Swap, AStepRefusedLeavesTheRunningBuildAndTheNextCheckSwaps) {
+    struct Case {
+        services::SwapStep step;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {services::SwapStep::KeepRunningBuild,
+         "Apply: cannot link " + at("app") + " to " + at("app.temp.exe") + ": refused by the test"},
+        {services::SwapStep::PutNewBuildInPlace, "Apply: cannot rename " + at("app.temp.dl") +
+                                                     " to " + at("app") + ": refused by the test"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(services::swapStepName(c.step));
+        fs::remove_all(program_ / "CFG");
+        fs::remove(program_ / "app.temp.exe");
+        fs::remove(program_ / "app.temp.trial");
+        fakes::setWriteTimeMs(program_.write("app", kRunningBuild), kRunningTime);
+        restarts_.clear();
+        failSteps_ = {c.step};
+        UpdatePtr thread = make();
+        EXPECT_FALSE(thread->DoUpdate(false));
+        EXPECT_EQ(thread->error(), c.error);
+        EXPECT_EQ(thread->LastResult(), "Could not apply update: " + c.error);
+        EXPECT_TRUE(logged("AppUpdate: Could not apply update file", 3));
+        expectRunningBuildUntouched();
+        failSteps_.clear();
+        advance(60000);
+        EXPECT_TRUE(thread->DoUpdate(false));
+        EXPECT_EQ(fakes::readAll(exe()), kNewBuild);
+        EXPECT_EQ(restarts_.size(), 1u);
+    }
 }
 
 // The swap takes two steps, and the program's path never goes without the running build or
@@ -112,7 +129,8 @@ TEST_F(Swap, SomethingElseThanAProgramIsNotSwappedIn) {
     EXPECT_FALSE(thread->DoUpdate(false));
     EXPECT_EQ(thread->error(),
               "Apply: the download is not a program for this system: " + at("app.temp.dl"));
-    EXPECT_EQ(thread->LastResult(), "Could not apply update");
+    EXPECT_EQ(thread->LastResult(),
+              "Could not apply update: " + thread->error() + "; this build is refused");
     expectRunningBuildUntouched(true);
 }
 
@@ -326,34 +344,44 @@ TEST_F(RestartThroughAppMan, StartsTheProgramWithItsArgumentsThenTheRestartLine)
     EXPECT_EQ(trial->exePath, exe().string());
     EXPECT_EQ(trial->keptPath, at("app.temp.exe"));
     EXPECT_EQ(trial->serverSize, static_cast<qint64>(kNewBuild.size()));
-    EXPECT_TRUE(thread->cfg()->RestartTrial());
+    EXPECT_EQ(services::restartTrialToken(at("app.temp.trial")), trial->token);
+    EXPECT_FALSE(trial->token.empty());
+    EXPECT_FALSE(thread->cfg()->RestartTrial());
 }
 
-TEST_F(RestartThroughAppMan, AFailedStartKeepsTheProgramRunning) {
+// A new build that is not run under watch does not stay: the running build goes back in place,
+// and the next check tries again.
+TEST_F(RestartThroughAppMan, AFailedStartPutsTheRunningBuildBack) {
     txAppMan app(params_, {(program_ / "missing" / "app").string(), {}});
     int quits = 0;
     app.setQuitHook([&] { ++quits; });
     UpdatePtr thread = makeWith(app);
     thread->cfg()->setTempParam("noHide=1");
-    EXPECT_TRUE(thread->DoUpdate(false));  // the update is applied all the same
+    EXPECT_FALSE(thread->DoUpdate(false));
     EXPECT_EQ(quits, 0);
-    EXPECT_TRUE(logged("AppUpdate: Could not restart; the new build runs from the next start", 3));
+    EXPECT_TRUE(
+        logged("AppUpdate: no restart into the new build = the new build could not be "
+               "started; the kept build is back",
+               3));
     EXPECT_EQ(thread->cfg()->TempParam(), "noHide=1");
     EXPECT_FALSE(thread->pendingRestartTrial());
-    EXPECT_FALSE(thread->cfg()->RestartTrial());
-    EXPECT_EQ(fakes::readAll(exe()), kNewBuild);
+    EXPECT_FALSE(fs::exists(program_ / "app.temp.trial"));
+    EXPECT_EQ(fakes::readAll(exe()), kRunningBuild);
+    EXPECT_FALSE(thread->cfg()->WasUpdated());
 }
 
-// Without a UI thread to take it (the program is ending) there is no restart.
+// Without a UI thread to take it (the program is ending) there is no restart, and the running
+// build goes back.
 TEST_F(Swap, NoRestartWhenTheUiDoesNotTakeIt) {
     ui_.close();
     UpdatePtr thread = make();
-    EXPECT_TRUE(thread->DoUpdate(false));
+    EXPECT_FALSE(thread->DoUpdate(false));
     EXPECT_TRUE(restarts_.empty());
     EXPECT_TRUE(log_.has("txAppUpdate",
-                         "AppRestart = the UI thread did not take the restart; the new build runs "
-                         "from the next start",
+                         "AppUpdate: no restart into the new build = the UI thread did not take "
+                         "the restart; the kept build is back",
                          3));
+    EXPECT_EQ(fakes::readAll(exe()), kRunningBuild);
 }
 
 // The program ends while the thread downloads: the download is abandoned, the work file goes,

@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "update_fixture.h"
@@ -84,48 +87,82 @@ TEST_F(NextStart, NothingToDoAfterAWholeUpdate) {
 // ---- the restart on trial ---------------------------------------------------------------------
 
 // The old build has swapped the new one in and started it; `arguments` decide how the stand-in
-// behaves ("hang": never comes up; nothing: ends at once without coming up).
+// behaves ("up": comes up and stays; "hang": never comes up; "--sleepms=abc": refuses its
+// command line; nothing: ends at once without coming up).
 class Trial : public UpdateTest {
 protected:
     void SetUp() override {
         UpdateTest::SetUp();
+        update();
+    }
+    // The old build's update, from a folder with the running build alone.
+    void update() {
+        trial_ = {};  // the last trial's lock goes
+        for (const char* name : {"app.temp.exe", "app.temp.trial", "CFG"}) {
+            fs::remove_all(program_ / name);
+        }
+        fakes::setWriteTimeMs(program_.write("app", kRunningBuild), kRunningTime);
         offer();
         UpdatePtr thread = make();
         ASSERT_TRUE(thread->DoUpdate(false));
         ASSERT_EQ(fakes::readAll(exe()), kNewBuild);
         trial_ = *thread->pendingRestartTrial();
-        txAppUpdateCFG saved;
-        ASSERT_TRUE(saved.Load());
-        ASSERT_TRUE(saved.RestartTrial());
+        ASSERT_TRUE(fs::exists(program_ / "app.temp.trial"));
+        ASSERT_TRUE(trial_.lock) << "the folder's update lock goes with the trial";
+        trial_.arguments = {"sleep", "--sleepms=1000", "nosplash=1"};
+        trial_.plainArguments = {};
+    }
+    void TearDown() override {
+        if (trial_.pid > 0) {
+            ::kill(trial_.pid, SIGKILL);
+            ::waitpid(trial_.pid, nullptr, 0);
+        }
+        ::unsetenv(services::kRestartTrialVariable);
+        UpdateTest::TearDown();
+    }
+
+    // Starts the new build as the restart does: the trial's token in its environment.
+    void startNewBuild(const std::vector<std::string>& arguments) {
+        ::setenv(services::kRestartTrialVariable, trial_.token.c_str(), 1);
+        const services::SpawnResult started =
+            services::spawnProcess(exe().string(), arguments, program_.path().string());
+        ::unsetenv(services::kRestartTrialVariable);
+        ASSERT_TRUE(started.ok()) << started.error;
+        trial_.pid = started.pid;
     }
 
     services::TrialOutcome watch(const std::vector<std::string>& arguments,
-                                 std::chrono::milliseconds bound) {
-        const services::SpawnResult started =
-            services::spawnProcess(exe().string(), arguments, program_.path().string());
-        EXPECT_TRUE(started.ok()) << started.error;
-        trial_.pid = started.pid;
-        trial_.arguments = {"sleep", "--sleepms=1000", "nosplash=1"};
-        return services::watchRestartTrial(
+                                 std::chrono::milliseconds bound,
+                                 const std::atomic<bool>* stop = nullptr) {
+        startNewBuild(arguments);
+        return watchStarted(bound, stop);
+    }
+    services::TrialOutcome watchStarted(std::chrono::milliseconds bound,
+                                        const std::atomic<bool>* stop = nullptr) {
+        const services::TrialOutcome outcome = services::watchRestartTrial(
             trial_, bound,
             [this](const std::string& program, const std::vector<std::string>& items) {
                 startedAgain_.push_back(program);
                 startedAgain_.insert(startedAgain_.end(), items.begin(), items.end());
                 return true;
-            });
+            },
+            stop);
+        if (outcome != services::TrialOutcome::CameUp) trial_.pid = 0;  // ended by the watch
+        return outcome;
     }
 
-    void expectPutBack() {
+    // The kept build is back and the update undone; the new build refused only when `refused`.
+    void expectPutBack(bool refused) {
         EXPECT_EQ(fakes::readAll(exe()), kRunningBuild);
         EXPECT_FALSE(fs::exists(program_ / "app.temp.exe"));
+        EXPECT_FALSE(fs::exists(program_ / "app.temp.trial"));
+        EXPECT_FALSE(fs::exists(program_ / "app.temp.trial.end"));
         txAppUpdateCFG saved;
         ASSERT_TRUE(saved.Load());
-        EXPECT_FALSE(saved.RestartTrial());
         EXPECT_FALSE(saved.WasUpdated());
-        EXPECT_TRUE(saved.WasRefused(services::fromUnixMs(kNewTime),
-                                     static_cast<qint64>(kNewBuild.size())));
-        EXPECT_EQ(startedAgain_, (std::vector<std::string>{exe().string(), "sleep",
-                                                           "--sleepms=1000", "nosplash=1"}));
+        EXPECT_EQ(
+            saved.WasRefused(services::fromUnixMs(kNewTime), static_cast<qint64>(kNewBuild.size())),
+            refused);
         EXPECT_TRUE(
             log_.has("txAppUpdate", "AppUpdate: the kept build is back = " + exe().string(), 1));
     }
@@ -134,49 +171,147 @@ protected:
     std::vector<std::string> startedAgain_;
 };
 
-TEST_F(Trial, ANewBuildThatEndsWithoutComingUpIsReplacedByTheKeptOne) {
-    EXPECT_EQ(watch({}, 20s), services::TrialOutcome::PutBack);
-    expectPutBack();
-    EXPECT_TRUE(log_.has(
-        "txAppUpdate", "AppUpdate: the new build did not come up = it ended before it came up", 3));
-    // The refused build is not fetched again.
-    UpdatePtr thread = make();
-    EXPECT_FALSE(thread->DoUpdate(false));
-    EXPECT_EQ(thread->LastResult(), "Refused before, waiting for another build");
-    EXPECT_EQ(requestsFor("DownloadFile"), 1u);
+// How a new build that does not come up ends, and what follows: refused only when the build is
+// at fault; the kept build started again (without the restart parameters when the new build
+// refused its command line), except after a stop of this program.
+TEST_F(Trial, ANewBuildThatDoesNotComeUpIsReplacedByTheKeptOne) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        std::chrono::milliseconds bound;
+        std::string why;  // the log line's value
+        bool refused;
+        std::vector<std::string> startedWith;
+    };
+    const std::vector<std::string> again = {exe().string(), "sleep", "--sleepms=1000",
+                                            "nosplash=1"};
+    const std::vector<Case> cases = {
+        {"it ends on its own", {}, 20s, "it ended before it came up", true, again},
+        {"it does not come up in time", {"hang"}, 500ms, "not within 500 ms", true, again},
+        {"it refuses its command line",
+         {"--sleepms=abc"},
+         20s,
+         "it refused its command line",
+         false,
+         {exe().string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name != cases.front().name) update();
+        startedAgain_.clear();
+        EXPECT_EQ(watch(c.arguments, c.bound), services::TrialOutcome::PutBack);
+        expectPutBack(c.refused);
+        EXPECT_TRUE(
+            log_.has("txAppUpdate", "AppUpdate: the new build did not come up = " + c.why, 3));
+        EXPECT_EQ(startedAgain_, c.startedWith);
+        fs::remove_all(program_ / "CFG");
+        log_.clear();
+    }
 }
 
-TEST_F(Trial, ANewBuildThatDoesNotComeUpInTimeIsEndedAndReplaced) {
-    EXPECT_EQ(watch({"hang"}, 500ms), services::TrialOutcome::PutBack);
-    EXPECT_EQ(::kill(trial_.pid, 0), -1) << "the new build still runs";
-    expectPutBack();
-    EXPECT_TRUE(
-        log_.has("txAppUpdate", "AppUpdate: the new build did not come up = not within 500 ms", 3));
+// A signal that ends the new build during its start sleep is no fault of the build.
+TEST_F(Trial, ANewBuildEndedByASignalIsNotRefused) {
+    startNewBuild({"hang"});
+    std::thread stopper([pid = trial_.pid] {
+        std::this_thread::sleep_for(300ms);
+        ::kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(watchStarted(20s), services::TrialOutcome::PutBack);
+    stopper.join();
+    expectPutBack(false);
+}
+
+// SIGTERM to the old build during the wait: the kept build is back before it ends, well within
+// the 2 s of a stop, and nothing is started.
+TEST_F(Trial, AStopSignalDuringTheWaitPutsTheKeptBuildBackAtOnce) {
+    services::TrialStopSignals stopSignals;
+    std::thread stopper([] {
+        std::this_thread::sleep_for(300ms);
+        ::kill(::getpid(), SIGTERM);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(watch({"hang"}, 30s, stopSignals.stopRequested()), services::TrialOutcome::Stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    stopper.join();
+    expectPutBack(false);
+    EXPECT_TRUE(startedAgain_.empty());
 }
 
 TEST_F(Trial, ANewBuildThatCameUpStays) {
-    txAppUpdateCFG settings;
-    ASSERT_TRUE(settings.Load());
-    settings.setRestartTrial(false);  // as the new build does once it runs
-    ASSERT_TRUE(settings.Save());
-    EXPECT_EQ(watch({"hang"}, 20s), services::TrialOutcome::CameUp);
+    EXPECT_EQ(watch({"up"}, 20s), services::TrialOutcome::CameUp);
     EXPECT_EQ(fakes::readAll(exe()), kNewBuild);
     EXPECT_EQ(fakes::readAll(program_ / "app.temp.exe"), kRunningBuild);
+    EXPECT_FALSE(fs::exists(program_ / "app.temp.trial"));
     EXPECT_TRUE(startedAgain_.empty());
-    ::kill(trial_.pid, SIGKILL);
-    ::waitpid(trial_.pid, nullptr, 0);
 }
 
-// The new build clears the trial once its event loop runs.
-TEST_F(Trial, TheNewBuildClearsTheTrialWhenItComesUp) {
-    txAppUpdate* thread = InitAppUpdate(900000, false, host());
-    EXPECT_TRUE(thread->cfg()->RestartTrial());
+// The trial asks for a start sleep: the bound covers it (within a limit).
+TEST(TrialBound, CoversTheStartSleepAskedFor) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::chrono::milliseconds bound;
+    };
+    const std::vector<Case> cases = {
+        {{"sleep", "--sleepms=1000", "nosplash=1"}, services::kRestartTrialBound + 1000ms},
+        {{"sleep", "--sleepms=45000"}, services::kRestartTrialBound + 45000ms},
+        {{"sleep", "SLEEPMS=2000"}, services::kRestartTrialBound + 2000ms},
+        {{"sleep", "--sleepms=99999999"},
+         services::kRestartTrialBound + services::kLongestStartSleep},
+        {{"sleep", "--sleepms=abc"}, services::kRestartTrialBound},
+        {{"--folder=x", "--sleepms=5000"}, services::kRestartTrialBound},  // no "sleep" command
+        {{}, services::kRestartTrialBound},
+    };
+    for (const Case& c : cases) {
+        services::RestartTrial trial;
+        trial.arguments = c.arguments;
+        EXPECT_EQ(trial.bound(), c.bound) << testing::PrintToString(c.arguments);
+    }
+}
+
+// The new build ends its trial once it has come up, when the trial is the one that started it;
+// its old build still watches (and holds the folder's lock).
+TEST_F(Trial, TheNewBuildEndsItsTrialWhenItComesUp) {
+    ::setenv(services::kRestartTrialVariable, trial_.token.c_str(), 1);
+    InitAppUpdate(900000, false, host());
+    EXPECT_EQ(std::getenv(services::kRestartTrialVariable), nullptr) << "not passed on";
+    EXPECT_TRUE(fs::exists(program_ / "app.temp.trial"));
     services::confirmRestartTrial();
-    txAppUpdateCFG saved;
-    ASSERT_TRUE(saved.Load());
-    EXPECT_FALSE(saved.RestartTrial());
-    EXPECT_TRUE(saved.WasUpdated());
+    EXPECT_FALSE(fs::exists(program_ / "app.temp.trial"));
+    EXPECT_TRUE(logged("AppUpdate: this build came up after the restart"));
     ASSERT_TRUE(services::stopAppUpdate());
+}
+
+// A start that finds the trial open while no process holds the folder's lock (the old build was
+// killed during its wait): another start puts the kept build back; the new build itself takes
+// the trial over and ends it once it is up.
+TEST_F(Trial, AStartFindingATrialLeftOpenActsOnIt) {
+    trial_.lock.reset();  // the old build is gone
+    {
+        SCOPED_TRACE("the new build itself");
+        ::setenv(services::kRestartTrialVariable, trial_.token.c_str(), 1);
+        txAppUpdate* thread = InitAppUpdate(900000, false, host());
+        EXPECT_EQ(fakes::readAll(exe()), kNewBuild);
+        std::string busy;
+        EXPECT_FALSE(services::UpdateFolderLock::tryTake(thread->LockFile(), busy))
+            << "held until it is up";
+        services::confirmRestartTrial();
+        EXPECT_FALSE(fs::exists(program_ / "app.temp.trial"));
+        EXPECT_TRUE(services::UpdateFolderLock::tryTake(thread->LockFile(), busy)) << busy;
+        ASSERT_TRUE(services::stopAppUpdate());
+    }
+    {
+        SCOPED_TRACE("another start");
+        update();
+        trial_.lock.reset();
+        txAppUpdate* thread = InitAppUpdate(900000, false, host());
+        EXPECT_EQ(fakes::readAll(exe()), kRunningBuild);
+        EXPECT_FALSE(fs::exists(program_ / "app.temp.trial"));
+        EXPECT_FALSE(fs::exists(program_ / "app.temp.exe"));
+        EXPECT_EQ(thread->LastResult(),
+                  "An update that did not finish was undone; restart the program to run the kept "
+                  "build");
+        ASSERT_TRUE(services::stopAppUpdate());
+    }
 }
 
 // ---- no loop ----------------------------------------------------------------------------------

@@ -324,6 +324,20 @@ TEST_F(AppUpdateUiTest, EscapeClosesTheVersionWindowAfterEndingAnOpenEdit) {
     EXPECT_FALSE(form->isVisible());
 }
 
+// The service's user and password are not shown; written back unchanged they stay.
+TEST_F(AppUpdateUiTest, TheVersionWindowMasksTheServicesPassword) {
+    txAppUpdate* au = engine();
+    au->cfg()->setServer("https://kq-user:s3cr3t@files.example.net:90/api");
+    button();
+    TAppUpdateFormVCL* form = openVersionWindow();
+    form->pc->setCurrentWidget(form->pCFG);
+    txNode* server = node(*form->cfg, QStringLiteral("Server"));
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->text(1), QStringLiteral("https://***:***@files.example.net:90/api"));
+    au->cfg()->setServer("https://***:***@files.example.net:90/api");
+    EXPECT_EQ(au->cfg()->serviceUri(), "https://kq-user:s3cr3t@files.example.net:90/api");
+}
+
 TEST_F(AppUpdateUiTest, StatusRefreshesEveryFourSecondsOnlyOnTheAutoUpdateTab) {
     txAppUpdate* au = engine();
     button();

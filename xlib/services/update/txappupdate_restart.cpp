@@ -1,0 +1,137 @@
+#include <cstdlib>
+#include <optional>
+
+#include "xlib/core/ui_handover.h"
+#include "xlib/services/identity/app_process.h"
+#include "xlib/services/update/restart_trial.h"
+#include "xlib/services/update/txappupdate.h"
+#include "xlib/services/update/update_files.h"
+#include "zorv/client/tlogtest.h"
+
+// The update thread's restart into a new build, on trial (kq::services::RestartTrial), and this
+// build's own trial.
+
+using kq::log::zorvOf;
+
+// ---- the restart ----------------------------------------------------------------------------
+
+std::vector<std::string> txAppUpdate::RestartArguments() const {
+    std::vector<std::string> arguments;
+    auto add = [&arguments](const std::vector<std::string>& items) {
+        for (const std::string& item : items)
+            if (!item.empty()) arguments.push_back(item);
+    };
+    const std::vector<std::string> restartItems =
+        kq::services::splitCommandLine(cfg_->RestartParams());
+    if (cfg_->CopyParams()) {
+        // A program that an earlier restart started carries that restart's items at the end;
+        // they are given again below, once.
+        auto own = host_.arguments;
+        if (!restartItems.empty() && own.size() >= restartItems.size()) {
+            for (std::size_t at = own.size() - restartItems.size() + 1; at-- > 0;) {
+                if (std::equal(restartItems.begin(), restartItems.end(),
+                               own.begin() + static_cast<std::ptrdiff_t>(at))) {
+                    own.resize(at);
+                    break;
+                }
+            }
+        }
+        add(own);
+    }
+    add(restartItems);
+    add(kq::services::splitCommandLine(cfg_->TempParam()));
+    return arguments;
+}
+
+std::optional<kq::services::RestartTrial> txAppUpdate::pendingRestartTrial() const {
+    return read(&State::restartTrial);
+}
+
+// The kept build goes back: the restart into the new one did not happen.
+static void putKeptBuildBack(txAppUpdate& thread, const std::string& why) {
+    std::string reason;
+    const bool back =
+        kq::services::performSwapStep(kq::services::SwapStep::PutRunningBuildBack,
+                                      thread.AppTempFile(), thread.AppFullFN(), reason);
+    kq::services::syncFolderOf(thread.AppFullFN());
+    zorvOf(thread).error("AppUpdate: no restart into the new build",
+                         why + (back ? "; the kept build is back"
+                                     : "; the kept build could not "
+                                       "be put back: " +
+                                           reason));
+}
+
+bool txAppUpdate::AppRestart() {
+    kq::services::RestartTrial trial;
+    trial.arguments = RestartArguments();
+    {
+        const std::string params = cfg_->RestartParams();
+        cfg_->setRestartParams("");
+        trial.plainArguments = RestartArguments();
+        cfg_->setRestartParams(params);
+    }
+    trial.exePath = AppFullFN();
+    trial.keptPath = AppTempFile();
+    trial.trialPath = TrialFile();
+    if (exeFile_) {
+        trial.serverTime = exeFile_->svWriteTime;
+        trial.serverSize = exeFile_->Size;
+    }
+    // A restart that cannot be watched is not made: the running build goes back in place.
+    std::string why;
+    if (!kq::services::recordRestartTrial(trial, why)) {
+        putKeptBuildBack(*this, "the restart trial cannot be recorded: " + why);
+        setLastResult("Not restarted: the restart trial cannot be recorded (" + why +
+                      "); tried again at the next check");
+        cfg_->setWasUpdated(false);
+        cfg_->setUpdateTime(TDateTime{});
+        cfg_->Save();  // when it can be written
+        return false;
+    }
+    trial.lock = std::move(folderLock_);  // held until the trial is decided
+    bool started = false;
+    const kq::core::HandoverResult handed = kq::core::callOnUi([this, &started, &trial] {
+        // The new build finds its trial by this token; the variable lives for the start only.
+        ::setenv(kq::services::kRestartTrialVariable, trial.token.c_str(), 1);
+        const std::optional<kq::services::StartedProcess> process =
+            host_.restart ? host_.restart(trial.arguments) : std::nullopt;
+        ::unsetenv(kq::services::kRestartTrialVariable);
+        started = process.has_value();
+        if (!started) return;
+        // Recorded here, on the UI thread, before the application can reach its end.
+        trial.pid = process->pid;
+        write(&State::restartTrial, trial);
+    });
+    if (handed != kq::core::HandoverResult::Ran || !started) {
+        kq::services::dropRestartTrial(trial);
+        putKeptBuildBack(*this, handed != kq::core::HandoverResult::Ran
+                                    ? "the UI thread did not take the restart"
+                                    : "the new build could not be started");
+        cfg_->setWasUpdated(false);
+        cfg_->setUpdateTime(TDateTime{});
+        cfg_->Save();
+        setLastResult(
+            "Not restarted: the new build could not be started; tried again at the "
+            "next check");
+        return false;
+    }
+    cfg_->setTempParam("");
+    return true;
+}
+
+void txAppUpdate::takeRestartTrial(std::string token,
+                                   std::unique_ptr<kq::services::UpdateFolderLock> lock) {
+    trialToken_ = std::move(token);
+    trialLock_ = std::move(lock);
+}
+
+bool txAppUpdate::confirmRestartTrial() {
+    if (trialToken_.empty()) return false;
+    const bool confirmed = kq::services::confirmRestartTrialFile(TrialFile(), trialToken_);
+    trialToken_.clear();
+    trialLock_.reset();
+    zorvOf(*this).Send(confirmed ? "AppUpdate: this build came up after the restart"
+                                 : "AppUpdate: this build came up after its restart trial ended",
+                       xNormal);
+    return confirmed;
+}
