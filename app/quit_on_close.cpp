@@ -1,11 +1,11 @@
 #include "app/quit_on_close.h"
 
-#include "app/program_stop.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
+
+#include "app/program_stop.h"
 
 namespace kq::app {
 

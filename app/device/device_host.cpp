@@ -50,8 +50,8 @@ bool isAsciiDigits(QStringView s) {
 }
 
 bool isNameCharacter(QChar c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
 }
 
 bool isIPv6(const QString& text) {
@@ -74,7 +74,8 @@ bool isIPv4(const QString& text) {
 
 // A port after the host: the settings hold it apart.
 DeviceHost port(const QString& from) {
-    return holds(QStringLiteral("a port (%1); the port has a setting of its own").arg(quoted(from)));
+    return holds(
+        QStringLiteral("a port (%1); the port has a setting of its own").arg(quoted(from)));
 }
 
 // The first of a URL's own marks after a host: a path, a query or a fragment.

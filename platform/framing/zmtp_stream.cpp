@@ -60,8 +60,7 @@ std::string checkPeerProperties(std::string_view data) {
         const std::string_view value = data.substr(0, valueSize);
         data.remove_prefix(valueSize);
         if (name == "Socket-Type" && value != "ROUTER" && value != "DEALER")
-            return "the broker's socket type is " + std::string(value) +
-                   ", not ROUTER or DEALER";
+            return "the broker's socket type is " + std::string(value) + ", not ROUTER or DEALER";
     }
     return {};
 }
@@ -91,8 +90,7 @@ void appendZmtpMessage(std::string& out, std::span<const std::string> frames) {
         appendFrame(out, frames[i], i + 1 < frames.size());
 }
 
-void appendZmtpClientMessage(std::string& out, std::string_view service,
-                             std::string_view payload) {
+void appendZmtpClientMessage(std::string& out, std::string_view service, std::string_view payload) {
     const char commandByte = static_cast<char>(Command::ClientMessage);
     const std::string_view commandFrame(&commandByte, 1);
     const std::string check = checkOfParts({commandFrame, service, payload});
@@ -135,7 +133,8 @@ std::string ZmtpReader::feed(std::string_view bytes, ZmtpEvents& events) {
             case Stage::Failed:
                 return "the connection already failed";
             case Stage::Greeting: {
-                const std::size_t take = std::min(kGreetingSize - greeting_.size(), bytes.size() - at);
+                const std::size_t take =
+                    std::min(kGreetingSize - greeting_.size(), bytes.size() - at);
                 greeting_.append(bytes.substr(at, take));
                 at += take;
                 if (greeting_.size() < kGreetingSize) break;

@@ -26,8 +26,7 @@ std::string zmtpPong(std::string_view context);
 // Appends one message, "more" on every frame but the last.
 void appendZmtpMessage(std::string& out, std::span<const std::string> frames);
 // Appends the five frames of clientMessage(service, payload) without building them.
-void appendZmtpClientMessage(std::string& out, std::string_view service,
-                             std::string_view payload);
+void appendZmtpClientMessage(std::string& out, std::string_view service, std::string_view payload);
 
 struct ZmtpLimits {
     std::size_t maxMessageBytes = 1024 * 1024;  // a message's frames together
@@ -39,11 +38,11 @@ struct ZmtpLimits {
 class ZmtpEvents {
 public:
     virtual ~ZmtpEvents() = default;
-    virtual void ready() = 0;                             // the peer's READY
+    virtual void ready() = 0;  // the peer's READY
     // Answer with zmtpPong(context); a `ttl` above 0 asks for some input within that time.
     virtual void ping(std::chrono::milliseconds ttl, std::string_view context) = 0;
-    virtual void message(Frames frames) = 0;              // one whole message
-    virtual void tooManyFrames(std::size_t frames) = 0;   // a message skipped past maxFrames
+    virtual void message(Frames frames) = 0;             // one whole message
+    virtual void tooManyFrames(std::size_t frames) = 0;  // a message skipped past maxFrames
 };
 
 // Reads the peer's side of one connection: greeting, commands, messages. It holds at most one
@@ -77,10 +76,10 @@ private:
     uint8_t flags_ = 0;
     unsigned sizeBytes_ = 0;  // of the size field still to read
     uint64_t size_ = 0;
-    uint64_t left_ = 0;       // body bytes still to read
-    bool keep_ = true;        // false: the body is skipped (a frame past maxFrames)
-    std::string body_;        // the frame or command being read
-    Frames frames_;           // the message being read
+    uint64_t left_ = 0;  // body bytes still to read
+    bool keep_ = true;   // false: the body is skipped (a frame past maxFrames)
+    std::string body_;   // the frame or command being read
+    Frames frames_;      // the message being read
     std::size_t frameCount_ = 0;
     uint64_t messageBytes_ = 0;
 };

@@ -66,9 +66,9 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix) noexcept {
 
 std::size_t findNoCase(std::string_view text, std::string_view what, std::size_t from) noexcept {
     if (from > text.size()) return std::string_view::npos;
-    const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                                what.begin(), what.end(),
-                                [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+    const auto it =
+        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), what.begin(),
+                    what.end(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
     return it == text.end() && !what.empty() ? std::string_view::npos
                                              : static_cast<std::size_t>(it - text.begin());
 }

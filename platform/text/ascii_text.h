@@ -28,12 +28,10 @@ bool equalsNoCase(std::string_view a, std::string_view b) noexcept;
 bool startsWithNoCase(std::string_view text, std::string_view prefix) noexcept;
 bool endsWithNoCase(std::string_view text, std::string_view suffix) noexcept;
 // The first place of `what` in `text` at or after `from`, letter case ignored; npos if none.
-std::size_t findNoCase(std::string_view text, std::string_view what,
-                       std::size_t from = 0) noexcept;
+std::size_t findNoCase(std::string_view text, std::string_view what, std::size_t from = 0) noexcept;
 // `text` with the first `what` (letter case ignored) replaced by `with`; unchanged when `what`
 // is empty or absent.
-std::string replaceFirstNoCase(std::string_view text, std::string_view what,
-                               std::string_view with);
+std::string replaceFirstNoCase(std::string_view text, std::string_view what, std::string_view with);
 
 // Space, tab, CR and LF: the usual blanks around a value. Readers that take other characters
 // as blanks name them.

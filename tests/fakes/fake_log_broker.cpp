@@ -143,10 +143,12 @@ void FakeLogBroker::run() {
         }
         for (auto& r : repeated) {
             try {
-                for (const auto& frame : r.head) router.send(::zmq::buffer(frame), ::zmq::send_flags::sndmore);
+                for (const auto& frame : r.head)
+                    router.send(::zmq::buffer(frame), ::zmq::send_flags::sndmore);
                 for (size_t i = 0; i < r.count; ++i) {
                     // Points at the broker's one copy; nothing to free per frame.
-                    ::zmq::message_t part(const_cast<char*>(r.frame->data()), r.frame->size(), nullptr);
+                    ::zmq::message_t part(const_cast<char*>(r.frame->data()), r.frame->size(),
+                                          nullptr);
                     router.send(part, i + 1 < r.count ? ::zmq::send_flags::sndmore
                                                       : ::zmq::send_flags::none);
                 }

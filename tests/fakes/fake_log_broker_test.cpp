@@ -256,7 +256,8 @@ TEST(FakeLogBroker, ManyClientsEachInOrder) {
         clients.push_back(std::make_unique<Client>(broker.endpoint()));
     for (int i = 0; i < kEach; ++i)
         for (int c = 0; c < kClients; ++c)
-            clients[static_cast<std::size_t>(c)]->sendRecord(sampleRecord(std::to_string(c) + ":" + std::to_string(i)));
+            clients[static_cast<std::size_t>(c)]->sendRecord(
+                sampleRecord(std::to_string(c) + ":" + std::to_string(i)));
     ASSERT_TRUE(broker.waitForCount(kClients * kEach, 20s));
     ASSERT_TRUE(broker.waitForIdentities(kClients, 1s));
     std::map<std::string, std::vector<std::string>> byIdentity;
@@ -265,7 +266,8 @@ TEST(FakeLogBroker, ManyClientsEachInOrder) {
     for (const auto& [identity, texts] : byIdentity) {
         ASSERT_EQ(texts.size(), size_t(kEach));
         const auto prefix = texts.front().substr(0, texts.front().find(':') + 1);
-        for (int i = 0; i < kEach; ++i) EXPECT_EQ(texts[static_cast<std::size_t>(i)], prefix + std::to_string(i));
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(texts[static_cast<std::size_t>(i)], prefix + std::to_string(i));
     }
     EXPECT_TRUE(broker.violations().empty());
 }

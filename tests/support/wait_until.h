@@ -19,7 +19,7 @@ bool waitUntil(Pred&& done, std::chrono::milliseconds bound = std::chrono::secon
 
 // The same, running `between` (an event loop's pass, say) between the polls instead of sleeping.
 template <class Pred, class Between>
-    requires std::invocable<Between&>
+requires std::invocable<Between&>
 bool waitUntil(Pred&& done, std::chrono::milliseconds bound, Between&& between) {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (!done()) {

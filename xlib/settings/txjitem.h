@@ -33,7 +33,7 @@ public:
     std::string ParentName;  // visual control: name of its parent
     bool IsComp = false;     // the object is a visual control
 
-    QPointer<QObject> aObject;  // null once the object is freed
+    QPointer<QObject> aObject;          // null once the object is freed
     kq::json::XPropertyPaths proplist;  // property paths written
     std::string UIName;
     tXJOps* XJO = nullptr;  // the operations object that made it

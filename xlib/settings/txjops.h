@@ -47,13 +47,13 @@ public:
     QPointer<QObject> aObject;       // the object the operations work on by default
     const QMetaObject* aClass = nullptr;
     std::string UIName;
-    bool NoClassType = false;   // write and read without a class-type member
-    bool KeepList = true;       // kept for callers; not read here
-    bool UseMeta = true;        // kept for callers; not read here
-    QStringList PropList;       // property paths of the last write
+    bool NoClassType = false;                 // write and read without a class-type member
+    bool KeepList = true;                     // kept for callers; not read here
+    bool UseMeta = true;                      // kept for callers; not read here
+    QStringList PropList;                     // property paths of the last write
     kq::settings::NoCaseStringList slp;       // the path list as entered
     kq::settings::NoCaseStringList slpFinal;  // the path list after checklist
-    std::string fJson;          // JSON text of the last write
+    std::string fJson;                        // JSON text of the last write
 
     // Writes `aaObject` (else aObject) and answers its item, named `aname` (else the count of
     // items before the call); null when there is no object. Writer errors pass to the caller.

@@ -139,7 +139,8 @@ std::vector<TxLiveWatch> collectLiveWatches() {
     // A cut reply says so in a last line of its own, so the viewer does not take it as whole.
     if (message.dropped() > 0)
         watches.push_back({kCutWatchesName,
-                           std::to_string(message.dropped()) + " more watches left out: a reply holds " +
+                           std::to_string(message.dropped()) +
+                               " more watches left out: a reply holds " +
                                std::to_string(TxLiveWatchesMessage::kMaxWatches),
                            TxWatchAlign::Left});
     return watches;

@@ -106,7 +106,7 @@ std::string VarArrayToStr(const kq::log::LogValue& value, char delimiter = '\0',
 std::string VarTypeToString(int varType);
 
 // Shared text forms (fixed, locale-free).
-std::string FloatToStr(double value);         // shortest general form, 15 digits, '.'
+std::string FloatToStr(double value);  // shortest general form, 15 digits, '.'
 
 namespace kq::log {
 std::string DateTimeToLogStr(double days);    // M/d/yyyy h:mm:ss AM/PM.zzz

@@ -30,11 +30,11 @@ public:
     Q_INVOKABLE tLogMsg() = default;
     QByteArray msgData() const;
 
-    std::string Msg;         // the record's text
+    std::string Msg;            // the record's text
     kq::log::LogBytes MsgData;  // the record's message data
-    TDateTime TimeStamp;     // when it was kept
-    int Level = 0;           // record level (3: Error)
-    std::string ownerclass;  // the record's log class
+    TDateTime TimeStamp;        // when it was kept
+    int Level = 0;              // record level (3: Error)
+    std::string ownerclass;     // the record's log class
 };
 
 // One log class's entry: its enable flag, read by every bound logger on every call, and the

@@ -141,7 +141,8 @@ struct kq::log::LoggerRegistry {
             logger = make();
             // Only read (dumped, watched): the logger never changes its owner.
             logger->ownerObject_ = const_cast<QObject*>(&object);
-            perObject.emplace(&object, PerObject{logger->ownerObject_, std::unique_ptr<tlogtest>(logger)});
+            perObject.emplace(&object,
+                              PerObject{logger->ownerObject_, std::unique_ptr<tlogtest>(logger)});
             message = logger->bind(className + "." + decimal(perObjectMade++), store);
         }
         if (!message.empty()) kq::log::logShowMessage(message);

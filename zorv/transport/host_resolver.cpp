@@ -1,7 +1,5 @@
 #include "zorv/transport/host_resolver.h"
 
-#include "platform/text/thread_name.h"
-
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/eventfd.h>
@@ -12,6 +10,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "platform/text/thread_name.h"
 
 namespace kq::logtransport {
 

@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -155,12 +155,12 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     void message(kq::zmq::Frames frames) override { handleMessage(std::move(frames)); }
     void tooManyFrames(std::size_t frames) override;
 
-    std::optional<::zmq::socket_t> socket;  // a ZMQ_STREAM socket: we speak ZMTP ourselves
+    std::optional<::zmq::socket_t> socket;        // a ZMQ_STREAM socket: we speak ZMTP ourselves
     std::optional<kq::zmq::SocketEvents> events;  // of `socket`; destroyed before it
-    std::string peer;                        // routing id of the open connection; empty: none
+    std::string peer;                             // routing id of the open connection; empty: none
     kq::zmq::ZmtpReader reader;
-    std::string opening;  // our greeting and READY, until the connection took them
-    std::string pong;     // the one PONG owed, before any record
+    std::string opening;         // our greeting and READY, until the connection took them
+    std::string pong;            // the one PONG owed, before any record
     Clock::time_point openedAt;  // of the connection: its handshake is due handshakeTimeout later
     std::chrono::milliseconds inputTtl{0};  // of the broker's last PING; 0: none asked
     Clock::time_point lastInput;            // of the connection
@@ -173,23 +173,23 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     };
     std::deque<Taken> recentlyTaken;
     size_t recentlyTakenRecords() const;
-    uint64_t deliveries = 0;      // chunks ZeroMQ took, ever: a retry sees if any went
+    uint64_t deliveries = 0;                  // chunks ZeroMQ took, ever: a retry sees if any went
     std::chrono::milliseconds retryDelay{0};  // while the socket takes nothing: 1, 2, 4 ... 100
     kq::logtransport::HostResolver resolver;
     Clock::time_point lookupDue;  // in Connect: when the broker's host is given up this time
-    std::string chunk;    // records framed for the connection, from the backlog's front
-    size_t chunkMessages = 0;            // backlog entries in `chunk`
+    std::string chunk;            // records framed for the connection, from the backlog's front
+    size_t chunkMessages = 0;     // backlog entries in `chunk`
     uint64_t chunkDroppedConnections = 0;  // the dropped-connection notice in `chunk`
-    uint64_t droppedConnections = 0;     // not yet told to the broker
-    std::string dropReason;              // of the last of them
-    std::string address;                 // where the socket is (or was last) connected
+    uint64_t droppedConnections = 0;       // not yet told to the broker
+    std::string dropReason;                // of the last of them
+    std::string address;                   // where the socket is (or was last) connected
     uint64_t seenGen = 0;
     // Taken from the queue, not yet in a chunk ZeroMQ accepted: at most about one chunk.
     std::deque<kq::logtransport::QueuedMessage> backlog;
     std::vector<std::string> sentPayloads;  // handed back to the queue as spares with the next take
     bool blocked = false;
     bool waitCounted = false;  // records wait for a connection, and refused counted it
-    std::string brokerId;  // from Ready; nothing reads it
+    std::string brokerId;      // from Ready; nothing reads it
     Clock::time_point lastHeartbeat;
     Clock::time_point reopenAt;  // in Disconnected: when the socket connects again
 };

@@ -21,8 +21,8 @@ constexpr auto kPollTime = 5ms;
 constexpr auto kFirstRetry = 1ms;
 constexpr auto kLastRetry = 100ms;
 constexpr int kMaxReceivesPerPass = 256;  // a flooding broker cannot starve the sends
-constexpr int kReplyLevel = 3;   // Error
-constexpr int kNoticeLevel = 2;  // Warning
+constexpr int kReplyLevel = 3;            // Error
+constexpr int kNoticeLevel = 2;           // Warning
 constexpr const char* kNoticeClass = "TxLogTransport";
 
 int toMs(std::chrono::steady_clock::duration d) {
@@ -125,8 +125,8 @@ void TxLogTransport::Impl::pass() {
     // for input, a wake-up (a record queued, a request, stop) or, when the socket refused a
     // chunk, the moment to try again; with none of these the thread sleeps.
     const bool ready = connectionReady();
-    const bool work = controlWaits() ||
-                      (ready && (!chunk.empty() || !backlog.empty() || droppedConnections > 0));
+    const bool work =
+        controlWaits() || (ready && (!chunk.empty() || !backlog.empty() || droppedConnections > 0));
     auto timeout = std::chrono::milliseconds(-1);
     if (blocked) {
         timeout = retryDelay;
@@ -257,8 +257,8 @@ void TxLogTransport::Impl::doRecv(const kq::zmq::Frames& body) {
 
 TxLogTransport::Impl::Delivery TxLogTransport::Impl::deliver(const std::string& bytes) {
     try {
-        if (!socket->send(::zmq::buffer(peer), ::zmq::send_flags::sndmore |
-                                                   ::zmq::send_flags::dontwait))
+        if (!socket->send(::zmq::buffer(peer),
+                          ::zmq::send_flags::sndmore | ::zmq::send_flags::dontwait))
             return Delivery::Refused;
     } catch (const ::zmq::error_t& e) {
         if (e.num() == EHOSTUNREACH) return Delivery::Gone;  // the connection ended

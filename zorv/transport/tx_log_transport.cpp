@@ -52,8 +52,7 @@ void TxLogTransport::Impl::drainWake() {
 
 std::string TxLogTransport::Impl::encode(std::string_view text, int level, int dataFormat,
                                          std::string_view data, std::string_view logClass,
-                                         std::string_view messageData,
-                                         std::string buffer) const {
+                                         std::string_view messageData, std::string buffer) const {
     const kq::logwire::TxLogMessageView record{.MessageText = text,
                                                .Level = level,
                                                .ProcessId = pid,

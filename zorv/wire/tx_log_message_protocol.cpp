@@ -1,13 +1,13 @@
 #include "zorv/wire/tx_log_message_protocol.h"
 
-#include "platform/protobuf/pb_reader.h"
-#include "platform/protobuf/pb_wire_type.h"
-#include "platform/protobuf/pb_writer.h"
-
 #include <bit>
 #include <cassert>
 #include <cstring>
 #include <utility>
+
+#include "platform/protobuf/pb_reader.h"
+#include "platform/protobuf/pb_wire_type.h"
+#include "platform/protobuf/pb_writer.h"
 
 std::string TxLogMessageProtocol::encode() const {
     const kq::logwire::TxLogMessageView view{.MessageText = MessageText,

@@ -13,8 +13,8 @@
 #include "fakes/fake_switch_device.h"
 #include "platform/http/curl_suite.h"
 #include "support/log_capture.h"
-#include "xlib/core/queued_ui_handover.h"
 #include "support/wait_until.h"
+#include "xlib/core/queued_ui_handover.h"
 
 // Failure messages show texts, not their bytes.
 inline void PrintTo(const QString& text, std::ostream* os) {

@@ -55,8 +55,7 @@ const HostCase kHosts[] = {
     {"BareNotIpv6", u"::g", "", "not an IPv6 address"},
     {"BracketedNotIpv6", u"[127.0.0.1]", "", "not an IPv6 address in brackets"},
     {"BracketNotClosed", u"[::1", "", "not an IPv6 address in brackets: no \"]\""},
-    {"AfterTheBracket", u"[::1]x", "",
-     "not an IPv6 address in brackets: \"x\" follows the \"]\""},
+    {"AfterTheBracket", u"[::1]x", "", "not an IPv6 address in brackets: \"x\" follows the \"]\""},
     {"Underscore", u"kqz_1", "", "not a host name: it holds \"_\""},
     {"RightToLeftOverride", u"kqz\u202e1", "", "not a host name: it holds U+202E"},
     {"EmptyPart", u"kqz..lan", "", "not a host name: it has an empty part"},
@@ -70,8 +69,7 @@ class DeviceHosts : public ::testing::TestWithParam<HostCase> {};
 
 TEST_P(DeviceHosts, TakesAHostAndRefusesAnythingMore) {
     const HostCase& c = GetParam();
-    const kq::device::DeviceHost checked =
-        kq::device::checkDeviceHost(QString::fromUtf16(c.text));
+    const kq::device::DeviceHost checked = kq::device::checkDeviceHost(QString::fromUtf16(c.text));
     EXPECT_EQ(checked.host, QString::fromUtf8(c.host));
     EXPECT_EQ(checked.problem, QString::fromUtf8(c.reason));
 }

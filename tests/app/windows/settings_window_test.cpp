@@ -271,15 +271,14 @@ void PrintTo(const LeaveCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, SettingsLeaveTest,
-    ::testing::Values(LeaveCase{"CancelWithFile", true, Leave::Cancel},
-                      LeaveCase{"CancelWithoutFile", false, Leave::Cancel},
-                      LeaveCase{"EscapeWithFile", true, Leave::Escape},
-                      LeaveCase{"EscapeWithoutFile", false, Leave::Escape},
-                      LeaveCase{"FrameWithFile", true, Leave::Frame},
-                      LeaveCase{"FrameWithoutFile", false, Leave::Frame}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, SettingsLeaveTest,
+                         ::testing::Values(LeaveCase{"CancelWithFile", true, Leave::Cancel},
+                                           LeaveCase{"CancelWithoutFile", false, Leave::Cancel},
+                                           LeaveCase{"EscapeWithFile", true, Leave::Escape},
+                                           LeaveCase{"EscapeWithoutFile", false, Leave::Escape},
+                                           LeaveCase{"FrameWithFile", true, Leave::Frame},
+                                           LeaveCase{"FrameWithoutFile", false, Leave::Frame}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A save that fails keeps the window open with the reason in its note line; the panel keeps its
 // settings and its connection until a save goes through.
@@ -331,9 +330,8 @@ TEST_F(SettingsWindowTest, ASaveThatFailsKeepsTheWindowOpenAndSaysWhy) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(FileBytes(), Expected(true, "127.0.0.1", 500, second.port()));
     EXPECT_EQ(CFG->port(), second.port());
-    EXPECT_TRUE(PumpUntil([&] {
-        return window->lbTitle->getxText() == "KQZ second switch (02:00:00:00:4b:5b)";
-    }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return window->lbTitle->getxText() == "KQZ second switch (02:00:00:00:4b:5b)"; }));
 }
 
 // A host is checked as it is typed, as the port is: a bare IPv6 address is put in brackets, a
@@ -346,8 +344,8 @@ TEST_F(SettingsWindowTest, TheHostIsCheckedWhereItIsTyped) {
     EXPECT_EQ(form->Edited()->host(), "[::1]");
     EXPECT_FALSE(form->HasRefusedValue());
 
-    const QString why =
-        QStringLiteral("not a host: it holds a port (\":4747\"); the port has a setting of its own");
+    const QString why = QStringLiteral(
+        "not a host: it holds a port (\":4747\"); the port has a setting of its own");
     Type("host", "127.0.0.1:4747");
     EXPECT_EQ(Row("host")->data().refusedReason, why);
     EXPECT_EQ(form->Edited()->host(), "[::1]") << "a refused text is not taken";

@@ -10,8 +10,8 @@
 
 namespace {
 
-using kq::windows::TitleText;
 using kq::windows::titleLine;
+using kq::windows::TitleText;
 
 struct LineCase {
     const char* name;
@@ -27,7 +27,11 @@ const LineCase kLines[] = {
      u"abcdefghijklm"},
     {"LineBreaks", u"line 1\r\nline 2\nline 3\rline 4", u"line 1 line 2 line 3 line 4"},
     {"UnicodeBreaks", u"a\u2028b\u2029c\u0085d", u"a b c d"},
-    {"TabsAndControls", u"a\tb\x01" u"c\x7f" u"d", u"a b c d"},
+    {"TabsAndControls",
+     u"a\tb\x01"
+     u"c\x7f"
+     u"d",
+     u"a b c d"},
     {"BlanksAtTheEndsAndInRuns", u"  \n a   b \r\n", u"a b"},
     {"RightToLeftLettersStay", u"\u05e9\u05dc\u05d5\u05dd", u"\u05e9\u05dc\u05d5\u05dd"},
     {"Empty", u"", u""},
@@ -61,7 +65,8 @@ TEST_F(TitleFit, IsElidedAtTheEndOfTheInfoAndKeepsTheMac) {
     const qreal room = metrics.horizontalAdvance(full) * 0.75;
     const QString fitted = title.fitted(metrics, room);
     EXPECT_LE(metrics.horizontalAdvance(fitted), room);
-    EXPECT_TRUE(fitted.endsWith(QChar(0x2026) + QStringLiteral(" (02:00:00:00:4b:5a)"))) << fitted.toStdString();
+    EXPECT_TRUE(fitted.endsWith(QChar(0x2026) + QStringLiteral(" (02:00:00:00:4b:5a)")))
+        << fitted.toStdString();
     EXPECT_TRUE(fitted.startsWith("xxxx"));
 
     // Less room than twice the MAC's: the whole is elided at its end.
@@ -95,7 +100,8 @@ TEST_F(OddDeviceTitle, ShowsOneLineLeftOfTheButtons) {
     CFG->setEnablePolling(false);
     Start();
     const auto shown = [&] { return window->lbTitle->getxText(); };
-    ASSERT_TRUE(PumpUntil([&] { return shown().endsWith("(02:00:00:00:4b:5c)"); })) << shown().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return shown().endsWith("(02:00:00:00:4b:5c)"); }))
+        << shown().toStdString();
     for (const int width : {1230, 700}) {
         SCOPED_TRACE(width);
         window->resize(width, 643);

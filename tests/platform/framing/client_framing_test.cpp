@@ -26,8 +26,8 @@ TEST(ClientFraming, ClientMessageFramesAndReferenceCheck) {
 }
 
 TEST(ClientFraming, FramesBuiltIntoAnEarlierMessageEqualFreshOnes) {
-    Frames reused = {"x", "yy", "a longer service name than any short one", "old payload", "abcd",
-                     "a sixth frame"};
+    Frames reused = {"x",           "yy",   "a longer service name than any short one",
+                     "old payload", "abcd", "a sixth frame"};
     kq::zmq::setClientMessage(reused, "test", fromHex(kWorkedRecord));
     EXPECT_EQ(reused, kq::zmq::clientMessage("test", fromHex(kWorkedRecord)));
     EXPECT_EQ(toHex(reused[kq::zmq::kClientPayloadFrame]), kWorkedRecord);

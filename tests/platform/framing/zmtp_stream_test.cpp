@@ -59,9 +59,9 @@ TEST(ZmtpStream, OpeningIsAGreetingAndAReadyOfADealer) {
     ASSERT_GE(opening.size(), 64u);
     EXPECT_EQ(toHex(opening.substr(0, 12)), "FF 00 00 00 00 00 00 00 01 7F 03 00");
     EXPECT_EQ(opening.substr(12, 4), "NULL");
-    EXPECT_EQ(opening.substr(64),
-              std::string("\x04\x29\x05READY\x0bSocket-Type\0\0\0\x06" "DEALER\x08Identity\0\0\0\0",
-                          43));
+    EXPECT_EQ(opening.substr(64), std::string("\x04\x29\x05READY\x0bSocket-Type\0\0\0\x06"
+                                              "DEALER\x08Identity\0\0\0\0",
+                                              43));
 }
 
 TEST(ZmtpStream, ClientMessageFramesAsTheFramesWould) {
@@ -84,8 +84,14 @@ TEST(ZmtpStream, ReaderFindsCommandsAndMessagesWithinItsBounds) {
         std::string failure;  // prefix; empty when the bytes are fine
     };
     const std::string ok = peerOpening();
-    const std::string ping = std::string("\x04\x09\x04PING\x00\x00" "ab", 11);
-    const std::string pingWithTtl = std::string("\x04\x09\x04PING\x00\x1e" "cd", 11);
+    const std::string ping = std::string(
+        "\x04\x09\x04PING\x00\x00"
+        "ab",
+        11);
+    const std::string pingWithTtl = std::string(
+        "\x04\x09\x04PING\x00\x1e"
+        "cd",
+        11);
     std::string oversize = ok + '\x03';
     for (int i = 0; i < 7; ++i) oversize += '\0';
     oversize += '\x20';  // 32 bytes: over the case's limit of 16, no body follows
@@ -93,23 +99,38 @@ TEST(ZmtpStream, ReaderFindsCommandsAndMessagesWithinItsBounds) {
     for (int i = 0; i < 4; ++i) tooMany += frame("f", true);
     tooMany += frame("end", false);
     const std::vector<Case> cases{
-        {"ready, ping and a message", ok + ping + frame("", true) + frame("hi", false),
-         {"ready", "ping 0ms ab", "message [] [hi]"}, ""},
-        {"a ping's time to live, in tenths of a second", ok + pingWithTtl,
-         {"ready", "ping 3000ms cd"}, ""},
+        {"ready, ping and a message",
+         ok + ping + frame("", true) + frame("hi", false),
+         {"ready", "ping 0ms ab", "message [] [hi]"},
+         ""},
+        {"a ping's time to live, in tenths of a second",
+         ok + pingWithTtl,
+         {"ready", "ping 3000ms cd"},
+         ""},
         {"a DEALER's READY", peerOpening("DEALER"), {"ready"}, ""},
-        {"a READY of a socket type a DEALER does not talk to", peerOpening("PUB"), {},
+        {"a READY of a socket type a DEALER does not talk to",
+         peerOpening("PUB"),
+         {},
          "the broker's socket type is PUB, not ROUTER or DEALER"},
         {"a READY whose property runs past its end",
-         ok.substr(0, 64) + std::string("\x04\x0f\x05READY\x04Name\0\0\0\x09", 17), {},
+         ok.substr(0, 64) + std::string("\x04\x0f\x05READY\x04Name\0\0\0\x09", 17),
+         {},
          "broken framing: a malformed READY"},
-        {"more frames than kept", tooMany + frame("next", false),
-         {"ready", "too many 5", "message [next]"}, ""},
+        {"more frames than kept",
+         tooMany + frame("next", false),
+         {"ready", "too many 5", "message [next]"},
+         ""},
         {"a frame past the message bound", oversize, {"ready"}, "a message over 16 bytes"},
         {"not a greeting", std::string(64, 'G'), {}, "broken framing: not a ZMTP 3 greeting"},
-        {"a message before READY", ok.substr(0, 64) + frame("x", false), {},
+        {"a message before READY",
+         ok.substr(0, 64) + frame("x", false),
+         {},
          "broken framing: a message before READY"},
-        {"the broker's ERROR", ok + std::string("\x04\x0b\x05" "ERROR\x04nope", 13), {"ready"},
+        {"the broker's ERROR",
+         ok + std::string("\x04\x0b\x05"
+                          "ERROR\x04nope",
+                          13),
+         {"ready"},
          "the broker's ERROR: nope"},
         {"reserved flags", ok + "\x40\x00", {"ready"}, "broken framing: reserved frame flags"},
     };

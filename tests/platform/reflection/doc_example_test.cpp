@@ -55,8 +55,8 @@ TEST(ReflectedClassesPage, ExampleClassStartsWithItsDefaultsAndAnEmptyListOfLamp
     EXPECT_EQ(props.find("PollMS")->read(settings), kq::refl::Value(std::int64_t{500}));
     EXPECT_EQ(props.find("EnablePolling")->read(settings), kq::refl::Value(true));
 
-    auto* lamps = qobject_cast<XObjectList*>(
-        std::get<QObject*>(props.find("lamps")->read(settings)));
+    auto* lamps =
+        qobject_cast<XObjectList*>(std::get<QObject*>(props.find("lamps")->read(settings)));
     ASSERT_NE(lamps, nullptr);
     EXPECT_EQ(lamps, settings.lamps());
     EXPECT_TRUE(lamps->isEmpty());

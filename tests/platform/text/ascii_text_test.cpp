@@ -1,11 +1,11 @@
+#include "platform/text/ascii_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/text/ascii_text.h"
 
 namespace kq::text {
 namespace {

@@ -108,7 +108,8 @@ TEST_F(FileReplace, StreamedWritesAppearOnlyOnCommit) {
         kq::core::TempFile temp(path);
         ASSERT_TRUE(temp.ok()) << temp.error();
         for (int i = 0; i < 200; ++i) {
-            const std::string piece(static_cast<std::size_t>(1000 + i), static_cast<char>('a' + i % 26));
+            const std::string piece(static_cast<std::size_t>(1000 + i),
+                                    static_cast<char>('a' + i % 26));
             whole += piece;
             ASSERT_TRUE(temp.write(piece));
         }

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "support/log_capture.h"
 #include "platform/reflection/class_properties.h"
+#include "support/log_capture.h"
 #include "support/wait_until.h"
 #include "xlib/core/thread_manager.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/xlib/jserial/jserial_fixture.h"
 #include "support/log_capture.h"
+#include "tests/xlib/jserial/jserial_fixture.h"
 
 namespace {
 

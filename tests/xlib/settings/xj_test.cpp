@@ -48,7 +48,8 @@ TEST_F(SettingsFileTest, SaveWritesTheGoldenLineAndLoadReadsItBack) {
     ASSERT_TRUE(changed.Save());
     const std::string text = readAll(changed.getfn());
     EXPECT_EQ(text.find_first_of("\n\r"), std::string::npos);
-    for (const char c : text) EXPECT_LT(static_cast<unsigned char>(c), 128) << "the file is plain ASCII";
+    for (const char c : text)
+        EXPECT_LT(static_cast<unsigned char>(c), 128) << "the file is plain ASCII";
 
     tSwitchCFG loaded;
     ASSERT_TRUE(loaded.Load());

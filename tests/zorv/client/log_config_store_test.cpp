@@ -53,8 +53,8 @@ TEST(LogConfigStore, KeptErrors) {
         {3, "RunTime"}, {0, "RunTime"}, {3, "RunTime.1"}, {3, "Other"},   {3, "Silent"},
     };
     for (std::size_t i = 0; i < records.size(); ++i)
-        store.HandleMessage("test", std::string("m").append(std::to_string(i)), records[i].level, 0, {},
-                            records[i].logClass, {static_cast<std::uint8_t>(i)});
+        store.HandleMessage("test", std::string("m").append(std::to_string(i)), records[i].level, 0,
+                            {}, records[i].logClass, {static_cast<std::uint8_t>(i)});
     const auto kept = seen.errors();
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[0]->Msg, "m3");  // m0 and m1 were pushed out, m2 is a warning

@@ -446,8 +446,8 @@ TEST(LiveWatchesMessage, ACutReplyEndsWithAWatchSayingHowManyWereLeftOut) {
     kq::log::subscribeLiveWatches(&subscriber, [&added](TxLiveWatchesMessage& m) {
         for (std::size_t i = 0; i < added; ++i) m.Add("n" + std::to_string(i), 1);
     });
-    for (const std::size_t count : {TxLiveWatchesMessage::kMaxWatches,
-                                    TxLiveWatchesMessage::kMaxWatches + 2}) {
+    for (const std::size_t count :
+         {TxLiveWatchesMessage::kMaxWatches, TxLiveWatchesMessage::kMaxWatches + 2}) {
         added = count;
         const auto watches = kq::log::collectLiveWatches();
         if (count <= TxLiveWatchesMessage::kMaxWatches) {

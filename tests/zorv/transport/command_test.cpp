@@ -207,7 +207,9 @@ TEST_F(Commands, TextCommandBytesThatAreNotUtf8AreReplacedBeforeTheyAreLogged) {
     zorvLog::setOnJx7Cmd(
         [](const std::string& command, std::string& reply) { zorv().jx7CmdIn(command, reply); });
 
-    const std::string sent = "st\xff" "a\xc3(tus";
+    const std::string sent =
+        "st\xff"
+        "a\xc3(tus";
     const auto replies = run(
         {"not UTF-8", -4, kq::fakes::brokerwire::zlibDeflate(sent), "viewer", 5, true, nullptr}, 0);
     ASSERT_EQ(replies.size(), 1u);
@@ -215,7 +217,9 @@ TEST_F(Commands, TextCommandBytesThatAreNotUtf8AreReplacedBeforeTheyAreLogged) {
     const auto logged = broker.waitFor(
         [](const FakeLogRecord& r) { return r.messageText.rfind("CommandIn ", 0) == 0; }, 3s);
     ASSERT_TRUE(logged);
-    EXPECT_EQ(logged->messageText, "CommandIn st\xEF\xBF\xBD" "a\xEF\xBF\xBD(tus");
+    EXPECT_EQ(logged->messageText,
+              "CommandIn st\xEF\xBF\xBD"
+              "a\xEF\xBF\xBD(tus");
     kq::log::stopLoggingClient();
 }
 

@@ -38,8 +38,8 @@ TEST_F(ConnectedTransport, AFloodingBrokerMessageCostsAFewMegabytesAtMost) {
     auto frame = std::make_shared<const std::string>(4 * kMiB, 'x');
     const size_t before = residentBytes();
     broker.sendRepeatedFrame(identity, {"", "\x05", "viewer"}, frame, 120);
-    const auto notice = broker.waitFor(
-        [](const FakeLogRecord& r) { return r.logClass == "TxLogTransport"; }, 20s);
+    const auto notice =
+        broker.waitFor([](const FakeLogRecord& r) { return r.logClass == "TxLogTransport"; }, 20s);
     std::this_thread::sleep_for(200ms);  // whatever ZeroMQ still reads lands now
     const size_t after = residentBytes();
     ASSERT_TRUE(notice);

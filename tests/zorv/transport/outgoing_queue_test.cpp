@@ -1,10 +1,10 @@
+#include "zorv/transport/outgoing_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <string>
 #include <vector>
-
-#include "zorv/transport/outgoing_queue.h"
 
 namespace {
 

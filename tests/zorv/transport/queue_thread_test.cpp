@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <future>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "tests/zorv/transport/transport_fixture.h"
@@ -129,13 +129,13 @@ TEST(TransportStop, StopWakesTheSleepingThreadWithRecordsHeldOrQueued) {
         } else if (c.broker != Broker::None) {
             transport->Connect(broker.endpoint(), "test");
             transport->Send(textRecord("first"));
-            const auto first = broker.waitFor(
-                [](const FakeLogRecord& r) { return r.messageText == "first"; }, 5s);
+            const auto first =
+                broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "first"; }, 5s);
             ASSERT_TRUE(first);
             if (c.broker == Broker::Disconnected) {
                 broker.sendControl(first->identity, 3);
-                ASSERT_TRUE(waitUntil(
-                    [&] { return transport->state() == TZMQState::Disconnected; }, 5s));
+                ASSERT_TRUE(
+                    waitUntil([&] { return transport->state() == TZMQState::Disconnected; }, 5s));
             }
         }
         for (int n = 0; n < count; ++n) {

@@ -514,8 +514,8 @@ void txIcons::queueFetch(txIcon& icon, FetchWish wish) {
     if (wish.download) icon.fn = URLtoFN(icon.url);
     side_->used = true;
     ++pending_;
-    const bool queued = kq::ui::runOnIconThread(
-        [side = side_, setup = fetchSetup(), key = icon.key, wish] {
+    const bool queued =
+        kq::ui::runOnIconThread([side = side_, setup = fetchSetup(), key = icon.key, wish] {
             if (side->cancel) return;
             auto result = std::make_shared<Fetched>(side->fetcher(setup).fetchIcon(key, wish));
             kq::core::postToUi([side, result] {

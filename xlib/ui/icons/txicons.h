@@ -205,8 +205,9 @@ public:
 
     // The record of the name (letter case ignored), made and loaded on the first request: the
     // download (unless switched off; on the icon thread for a background store), the Lottie
-    // bytes, the bitmap container item and the SVG text, in that order. Null when the name is refused or a step fails ("Could not get icon");
-    // a record made before the failure stays and is answered next time.
+    // bytes, the bitmap container item and the SVG text, in that order. Null when the name is
+    // refused or a step fails ("Could not get icon"); a record made before the failure stays and is
+    // answered next time.
     txIcon* GetIcon(const std::string& aName, const TBitmapLoadedProc& aLoaded = {});
     // The store already has a record of the name.
     bool GotIcon(const std::string& aName) const;

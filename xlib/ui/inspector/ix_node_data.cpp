@@ -61,7 +61,8 @@ QTreeWidget* txNodeData::tv() const {
 }
 
 const txClock& txNodeData::clock() const {
-    if (const auto* source = dynamic_cast<const kq::ui::txClockSource*>(tv())) return source->clock();
+    if (const auto* source = dynamic_cast<const kq::ui::txClockSource*>(tv()))
+        return source->clock();
     return systemClock();
 }
 

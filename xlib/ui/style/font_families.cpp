@@ -13,8 +13,9 @@ namespace {
 
 const std::map<QString, QStringList>& standIns() {
     static const kq::NoDestructor<std::map<QString, QStringList>> table([] {
-        const QStringList cjkSans = {"Microsoft YaHei",     "Noto Sans CJK SC", "Source Han Sans SC",
-                                     "WenQuanYi Micro Hei", "Noto Sans",        "DejaVu Sans"};
+        const QStringList cjkSans = {"Microsoft YaHei",    "Noto Sans CJK SC",
+                                     "Source Han Sans SC", "WenQuanYi Micro Hei",
+                                     "Noto Sans",          "DejaVu Sans"};
         const QStringList uiSans = {"Noto Sans", "Cantarell", "Ubuntu", "Liberation Sans",
                                     "DejaVu Sans"};
         return std::map<QString, QStringList>{

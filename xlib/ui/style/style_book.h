@@ -16,8 +16,8 @@ namespace kq::ui {
 struct StyleBrush {
     TBrushKind kind = TBrushKind::Solid;
     ArgbValue color = 0;
-    ArgbValue color2 = 0;    // the second colour of a gradient
-    QImage picture;          // a Bitmap brush's picture
+    ArgbValue color2 = 0;  // the second colour of a gradient
+    QImage picture;        // a Bitmap brush's picture
 };
 
 // The colour (and, for the text roles, the font) a style gives one kind of text.

@@ -1,2 +1,3 @@
 #include "base/base.h"
+
 #include "core/core.h"

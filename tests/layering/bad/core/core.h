@@ -1,5 +1,6 @@
 #pragma once
-#include "base/base.h"
 #include <QString>
+
+#include "base/base.h"
 
 int coreValue();

@@ -1,3 +1,4 @@
 #include "side.h"
+
 #include "../core/core.h"
 #include "../top/top.h"

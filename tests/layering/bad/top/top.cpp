@@ -1,3 +1,4 @@
 #include "top.h"
+
 #include "detail/listed.h"
-  #  include "other/other.h"
+#include "other/other.h"

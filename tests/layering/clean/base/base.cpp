@@ -1,2 +1,3 @@
 #include "base.h"
+
 #include <string>

@@ -1,4 +1,6 @@
 #pragma once
 #include <vector>
 
-inline std::vector<int> baseValues() { return {1, 2}; }
+inline std::vector<int> baseValues() {
+    return {1, 2};
+}

@@ -1,2 +1,3 @@
 #include "core.h"
+
 #include "base/base.h"

@@ -1,2 +1,3 @@
 #include "side.h"
+
 #include "base/base.h"

@@ -56,7 +56,7 @@ TEST_F(FileServiceClient, InitLoadsThePathMapWithItsOwnTimeout) {
     auto fs = connect(fake_.serviceUri());
     EXPECT_TRUE(fs->Ready());
     EXPECT_EQ(fs->error(), "");
-    EXPECT_EQ(fs->ServerURI, "ready");  // onReady ran
+    EXPECT_EQ(fs->ServerURI, "ready");           // onReady ran
     EXPECT_EQ(fs->timeout(), txFS::kTimeoutMs);  // whatever the creator set before the URI
     EXPECT_EQ(fs->Connection()->timeout, txFS::kTimeoutMs);
     ASSERT_NE(fs->ActiveRoot(), nullptr);

@@ -96,9 +96,8 @@ protected:
     }
     bool downloadStarted() {
         const auto entries = fake_.log().entries();
-        return std::any_of(entries.begin(), entries.end(), [](const std::string& e) {
-            return e.rfind("GET /icons/", 0) == 0;
-        });
+        return std::any_of(entries.begin(), entries.end(),
+                           [](const std::string& e) { return e.rfind("GET /icons/", 0) == 0; });
     }
 
     std::unique_ptr<kq::core::QtUiHandover> handover_;
@@ -150,8 +149,8 @@ TEST_F(BackgroundIcons, TheUiThreadKeepsItsPaceWhileTheSetIsListedAndFetched) {
 TEST_F(BackgroundIcons, UntilItsDownloadIsInAnIconShowsWhatTheCacheHas) {
     struct Case {
         std::string name;
-        bool cachedBefore;  // an older copy is in the cache
-        int faultStatus;    // 0: the server sends its file
+        bool cachedBefore;          // an older copy is in the cache
+        int faultStatus;            // 0: the server sends its file
         std::string before, after;  // the drawing then; empty: the built-in one
     };
     const std::string old = svgOf("#010101");

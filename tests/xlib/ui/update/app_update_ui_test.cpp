@@ -139,10 +139,9 @@ protected:
         auto fake = std::make_unique<kq::fakes::FakeFileService>(kq::fakes::FakeFileServiceOptions{
             .root = iconServer_.path(), .pathMap = {"/libx=d:\\libx"}, .tls = true});
         EXPECT_TRUE(fake->start());
-        kq::services::setIconServerSettings(
-            {.host = "127.0.0.1:" + std::to_string(fake->port()),
-             .serviceUri = fake->serviceUri(),
-             .caFile = fake->certFile()});
+        kq::services::setIconServerSettings({.host = "127.0.0.1:" + std::to_string(fake->port()),
+                                             .serviceUri = fake->serviceUri(),
+                                             .caFile = fake->certFile()});
         return fake;
     }
     // The requests of the fake's log that begin with `prefix`.

@@ -1,2 +1,3 @@
 #include "fake_peer.h"
+
 #include "core/core.h"

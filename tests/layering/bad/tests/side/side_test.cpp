@@ -1,3 +1,4 @@
-#include "core/core_fixture.h"
 #include "side/side.h"
+
 #include "base/base.h"
+#include "core/core_fixture.h"

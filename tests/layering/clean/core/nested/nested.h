@@ -1,3 +1,4 @@
 #pragma once
 #include <core/core.h>
+
 #include "base/base.h"

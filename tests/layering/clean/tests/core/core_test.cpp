@@ -1,3 +1,5 @@
-#include <fakes/fake_peer.h>
 #include "core/core.h"
+
+#include <fakes/fake_peer.h>
+
 #include "base/base.h"

@@ -1,3 +1,4 @@
 #include "side/side.h"
-#include "core/core.h"
+
 #include "base/base.h"
+#include "core/core.h"

@@ -1,2 +1,3 @@
 #include "core/nested/nested.h"
+
 #include <core/core.h>
