@@ -12,8 +12,9 @@ KQ_PACKAGES=(
 # Only the benchmarks (cmake -DKQ_BENCH=ON) use these: the JSON parsers they compare against.
 KQ_BENCH_PACKAGES=(rapidjson-dev libsimdjson-dev)
 
-# Only scripts/test uses these: the second compiler its warnings build runs (clang 14 on Debian 12).
-KQ_TEST_PACKAGES=(clang)
+# Only scripts/test uses these: the second compiler its warnings build runs and the formatter its
+# format check runs (clang 14 and clang-format 14 on Debian 12).
+KQ_TEST_PACKAGES=(clang clang-format)
 
 # Installs those of the named Debian packages that are missing.
 kq_install_packages() {
