@@ -1,3 +1,2 @@
 #include "base/base.h"
-
 #include "core/core.h"

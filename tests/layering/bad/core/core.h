@@ -1,6 +1,5 @@
 #pragma once
-#include <QString>
-
 #include "base/base.h"
+#include <QString>
 
 int coreValue();

@@ -1,4 +1,3 @@
 #include "side.h"
-
 #include "../core/core.h"
 #include "../top/top.h"

@@ -1,3 +1,3 @@
 #pragma once
-#include "base/base.h"
 #include "core/core.h"
+#include "base/base.h"

@@ -1,4 +1,3 @@
 #include "top.h"
-
 #include "detail/listed.h"
-#include "other/other.h"
+  #  include "other/other.h"

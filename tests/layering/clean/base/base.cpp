@@ -1,3 +1,2 @@
 #include "base.h"
-
 #include <string>

@@ -1,6 +1,4 @@
 #pragma once
 #include <vector>
 
-inline std::vector<int> baseValues() {
-    return {1, 2};
-}
+inline std::vector<int> baseValues() { return {1, 2}; }

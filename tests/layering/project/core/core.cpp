@@ -1,3 +1,2 @@
 #include "core.h"
-
 #include "base/base.h"

@@ -1,3 +1,2 @@
 #include "side.h"
-
 #include "base/base.h"

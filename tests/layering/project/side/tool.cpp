@@ -1,2 +1,2 @@
-#include "base/base.h"
 #include "side/side.h"
+#include "base/base.h"

@@ -1,3 +1,2 @@
 #include "fake_peer.h"
-
 #include "core/core.h"

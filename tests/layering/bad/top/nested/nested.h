@@ -1,3 +1,3 @@
 #pragma once
-#include "top/detail/listed.h"
 #include "top/top.h"
+#include "top/detail/listed.h"

@@ -1,4 +1,3 @@
 #pragma once
 #include <core/core.h>
-
 #include "base/base.h"

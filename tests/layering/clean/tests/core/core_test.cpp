@@ -1,5 +1,3 @@
-#include "core/core.h"
-
 #include <fakes/fake_peer.h>
-
+#include "core/core.h"
 #include "base/base.h"

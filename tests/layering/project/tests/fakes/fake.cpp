@@ -1,2 +1,2 @@
-#include "base/base.h"
 #include "core/core.h"
+#include "base/base.h"

@@ -1,4 +1,3 @@
 #include "side/side.h"
-
-#include "base/base.h"
 #include "core/core.h"
+#include "base/base.h"

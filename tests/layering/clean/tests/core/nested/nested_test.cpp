@@ -1,3 +1,2 @@
 #include "core/nested/nested.h"
-
 #include <core/core.h>
