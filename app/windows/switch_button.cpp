@@ -1,6 +1,5 @@
 #include "app/windows/switch_button.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPointer>
 
 #include "app/device/kqz.h"
@@ -10,7 +9,6 @@
 
 namespace {
 constexpr kq::ui::ArgbValue kLabelColor = 0xFFF0F3F6u;  // light, on the dark unit picture
-constexpr qreal kBusyOpacity = 0.4;
 }  // namespace
 
 tSWB::tSWB(TMF& owner) {
@@ -90,15 +88,11 @@ void tSWB::btnClick() {
 
 void tSWB::SetBusy(bool busy) {
     busy_ = busy;
+    // A disabled position button paints itself faded.
     for (tToolbarButton* b : {b1, b2}) b->setEnabled(!busy);
     if (busy) {
-        // Faded under a busy cursor: the buttons have no disabled look of their own.
-        auto* faded = new QGraphicsOpacityEffect;
-        faded->setOpacity(kBusyOpacity);
-        Rb->setGraphicsEffect(faded);  // owned by Rb
         img->setCursor(Qt::BusyCursor);
     } else {
-        Rb->setGraphicsEffect(nullptr);
         img->unsetCursor();
     }
 }

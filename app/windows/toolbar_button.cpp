@@ -124,6 +124,7 @@ void tToolbarButton::paintEvent(QPaintEvent* event) {
     Layout(&b, &t);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(PaintOpacity());
     if (!b.isEmpty()) renderer_.render(&painter, b);
     if (!t.isEmpty()) {
         painter.setFont(CaptionFont());

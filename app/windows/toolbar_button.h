@@ -50,8 +50,12 @@ public:
     QRectF BitmapRect() const;
     QRectF TextRect() const;
 
+    // How opaque a disabled button paints, fill, bitmap and caption alike.
+    static constexpr qreal kDisabledOpacity = 0.4;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    qreal PaintOpacity() const override { return isEnabled() ? 1.0 : kDisabledOpacity; }
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

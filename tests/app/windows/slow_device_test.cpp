@@ -2,8 +2,10 @@
 // server never answers: every exchange runs on the poller's threads, so a handler returns at
 // once, the UI thread's timer keeps its rate while the device takes its time, input reaches the
 // window at once, and a unit with a toggle in flight is busy and ignores a second click.
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 
 #include "fakes/silent_resolver.h"
@@ -66,6 +68,24 @@ protected:
         EXPECT_GE(w.ticks, int(w.whole / kTick) / 3)
             << w.ticks << " ticks in "
             << std::chrono::duration_cast<std::chrono::milliseconds>(w.whole).count() << " ms";
+    }
+
+    // The mean brightness (0..1) of the window's picture where the widget of the switch area
+    // is, drawn as the window draws it.
+    double Brightness(QWidget& w) {
+        const QImage picture = window->grab().toImage();
+        const QPointF middle = WindowPointOf(w);
+        const QRect area(int(middle.x() - w.width() / 2.0), int(middle.y() - w.height() / 2.0),
+                         w.width(), w.height());
+        double sum = 0;
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (!picture.rect().contains(x, y)) continue;
+                sum += qGray(picture.pixel(x, y)) / 255.0;
+                ++n;
+            }
+        return n ? sum / n : 0;
     }
 
     // The middle of a widget of the switch area in the window's own coordinates: the area is
@@ -151,7 +171,7 @@ TEST_F(SlowDeviceTest, AToggleInFlightMakesItsUnitBusyAndASecondClickOnItDoesNot
     EXPECT_TRUE(unit3.Busy());
     EXPECT_FALSE(unit3.b1->isEnabled());
     EXPECT_FALSE(unit3.b2->isEnabled());
-    EXPECT_NE(unit3.Rb->graphicsEffect(), nullptr) << "faded";
+    const double busyLook = Brightness(*unit3.b2);
     ASSERT_TRUE(PumpUntil([&] { return Count("/toggle?3") == 1; }));
     Click(*unit3.b2);  // does nothing
     Click(*unit3.b1);
@@ -162,7 +182,14 @@ TEST_F(SlowDeviceTest, AToggleInFlightMakesItsUnitBusyAndASecondClickOnItDoesNot
 
     ASSERT_TRUE(PumpUntil([&] { return !unit3.Busy() && !unit1.Busy(); }, 10s));
     EXPECT_TRUE(unit3.b2->isEnabled());
-    EXPECT_EQ(unit3.Rb->graphicsEffect(), nullptr);
+    // Faded while busy, as the window shows it (through the switch area's graphics view):
+    // neither the button's full look nor the empty place of a button not drawn at all.
+    const double idleLook = Brightness(*unit3.b2);
+    unit3.b2->hide();
+    const double noButton = Brightness(*unit3.b2);
+    unit3.b2->show();
+    EXPECT_GT(std::abs(busyLook - idleLook), 0.02) << busyLook << " vs " << idleLook;
+    EXPECT_GT(std::abs(busyLook - noButton), 0.02) << busyLook << " vs " << noButton;
     EXPECT_EQ(Count("/toggle?3"), 1u);
     EXPECT_EQ(Count("/toggle?1"), 1u);
     EXPECT_EQ(device.state(), "1111");

@@ -104,6 +104,7 @@ void txRectangleBase::paintEvent(QPaintEvent*) {
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(PaintOpacity());
     const QColor strokeColor = kq::ui::ToQColor(stroke.Color());
 
     if (sides_ == kq::ui::AllSides) {

@@ -32,6 +32,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // How opaque the rectangle paints itself: a look that fades the whole control (a disabled
+    // button) lowers it. Painted, not a graphics effect, which Qt does not draw for a widget
+    // shown through a graphics proxy.
+    virtual qreal PaintOpacity() const { return 1.0; }
 
 private:
     QPainterPath StrokeRing(const QRectF& r, qreal thickness) const;
