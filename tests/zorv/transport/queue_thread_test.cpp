@@ -290,9 +290,9 @@ TEST(TransportHandOver, DisconnectLosesNoRecordWithoutAMark) {
         // What the old connection had already handed to the network arrives on it, and the
         // broker may read it after the first records of the new one: each connection keeps
         // its own order, and the old one's records come first.
-        const auto numberedInSendingOrder = [&] {
+        const auto numberedInSendingOrder = [&](const std::vector<FakeLogRecord>& received) {
             std::vector<FakeLogRecord> numbered;
-            for (const auto& r : broker->records())
+            for (const auto& r : received)
                 if (r.logClass == "tKQZ" || isDropWarning(r)) numbered.push_back(r);
             std::stable_partition(numbered.begin(), numbered.end(), [&](const FakeLogRecord& r) {
                 return r.identity != again->identity;
@@ -305,10 +305,16 @@ TEST(TransportHandOver, DisconnectLosesNoRecordWithoutAMark) {
                 n += isDropWarning(r) ? std::strtoull(r.messageText.c_str(), nullptr, 10) : 1;
             return n;
         };
-        // The old connection's tail may still be on its way.
-        waitUntil([&] { return accounted(numberedInSendingOrder()) >= size_t(c.count); }, 20s);
-        const auto records = broker->records();
-        const std::vector<FakeLogRecord> numbered = numberedInSendingOrder();
+        // The old connection's tail may still be on its way, and a loaded machine reads it
+        // slowly: wait as long as records keep coming, and look only now and then, since each
+        // look holds the broker's list (and so the broker) while it is copied.
+        auto records = broker->records();
+        while (accounted(numberedInSendingOrder(records)) < size_t(c.count)) {
+            std::this_thread::sleep_for(100ms);
+            if (!broker->waitForCount(records.size() + 1, 10s)) break;  // nothing more came
+            records = broker->records();
+        }
+        const std::vector<FakeLogRecord> numbered = numberedInSendingOrder(records);
         const uint64_t announced = checkGapsAreAnnounced(numbered, c.count);
         const auto warnings =
             static_cast<size_t>(std::count_if(numbered.begin(), numbered.end(), isDropWarning));
