@@ -2,9 +2,11 @@
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "tests/zorv/transport/transport_fixture.h"
@@ -155,6 +157,20 @@ bool isDropWarning(const FakeLogRecord& r) {
            r.messageText.find(" log records dropped: the send queue was full") != std::string::npos;
 }
 
+// Waits for a record that matches as long as records keep coming: a loaded machine reads a long
+// stream slowly, and only a stream that stopped for `quiet` is a failure.
+std::optional<FakeLogRecord> waitWhileRecordsCome(
+    const kq::fakes::FakeLogBroker& broker, const std::function<bool(const FakeLogRecord&)>& match,
+    std::chrono::milliseconds quiet) {
+    size_t had = 0;
+    for (;;) {
+        if (auto found = broker.waitFor(match, quiet)) return found;
+        const size_t has = broker.records().size();
+        if (has == had) return std::nullopt;
+        had = has;
+    }
+}
+
 // Records numbered 0..count-1 went in; checks that they arrived in order and that every gap is
 // announced by exactly one warning right in front of it, stating its size. Answers the number
 // of records the warnings reported.
@@ -280,9 +296,10 @@ TEST(TransportHandOver, DisconnectLosesNoRecordWithoutAMark) {
         zorvLog::ReleaseHeld();
 
         const std::string last = std::to_string(c.count - 1);
-        ASSERT_TRUE(broker->waitFor(
+        ASSERT_TRUE(waitWhileRecordsCome(
+            *broker,
             [&](const FakeLogRecord& r) { return r.logClass == "tKQZ" && r.messageText == last; },
-            120s))
+            10s))
             << broker->records().size() << " records";
         const auto again = broker->waitFor(
             [](const FakeLogRecord& r) { return r.messageText == "info again"; }, 1s);
