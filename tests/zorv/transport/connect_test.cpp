@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/reflection/tdatetime.h"
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/transport/debug_texts.h"
@@ -91,12 +93,18 @@ TEST_F(ConnectedTransport, BrokerDisconnectReconnectsAfterTheShortPause) {
     EXPECT_EQ(later->identity, after->identity);
 }
 
-// A broker that goes away and comes back is reconnected by ZeroMQ itself, on the same socket:
-// later records reach it, with no dropped-connection warning in front of them.
+// A broker that goes away and comes back is connected to again: records queued once the
+// transport saw the old connection end reach the new broker, with no dropped-connection warning
+// in front of them. The record must wait for that: one handed to the old connection before its
+// end was seen is lost unmarked, as the operating system may have taken it already.
 TEST(TransportReconnect, BrokerThatRestartsGetsLaterRecordsWithoutAWarning) {
     const uint16_t port = freePort();
     auto broker = std::make_unique<kq::fakes::FakeLogBroker>(port);
+    std::atomic<int> attempts{0};
     TxLogTransport transport;
+    transport.setOnDiagnostic([&](const std::string& report) {
+        if (report.starts_with("Connecting to broker at ")) ++attempts;
+    });
     transport.Connect(broker->endpoint(), "test");
     LogRecord record;
     record.service = "test";
@@ -105,6 +113,8 @@ TEST(TransportReconnect, BrokerThatRestartsGetsLaterRecordsWithoutAWarning) {
     ASSERT_TRUE(broker->waitForCount(1, 3s));
     broker.reset();
     broker = std::make_unique<kq::fakes::FakeLogBroker>(port);
+    // The next attempt begins only after the old connection's end was seen.
+    ASSERT_TRUE(waitUntil([&] { return attempts.load() >= 2; }, 5s)) << "no new attempt";
     record.text = "second";
     transport.Send(record);
     auto second =

@@ -2,9 +2,11 @@
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "tests/zorv/transport/transport_fixture.h"
@@ -155,6 +157,20 @@ bool isDropWarning(const FakeLogRecord& r) {
            r.messageText.find(" log records dropped: the send queue was full") != std::string::npos;
 }
 
+// Waits for a record that matches as long as records keep coming: a loaded machine reads a long
+// stream slowly, and only a stream that stopped for `quiet` is a failure.
+std::optional<FakeLogRecord> waitWhileRecordsCome(
+    const kq::fakes::FakeLogBroker& broker, const std::function<bool(const FakeLogRecord&)>& match,
+    std::chrono::milliseconds quiet) {
+    size_t had = 0;
+    for (;;) {
+        if (auto found = broker.waitFor(match, quiet)) return found;
+        const size_t has = broker.records().size();
+        if (has == had) return std::nullopt;
+        had = has;
+    }
+}
+
 // Records numbered 0..count-1 went in; checks that they arrived in order and that every gap is
 // announced by exactly one warning right in front of it, stating its size. Answers the number
 // of records the warnings reported.
@@ -280,9 +296,10 @@ TEST(TransportHandOver, DisconnectLosesNoRecordWithoutAMark) {
         zorvLog::ReleaseHeld();
 
         const std::string last = std::to_string(c.count - 1);
-        ASSERT_TRUE(broker->waitFor(
+        ASSERT_TRUE(waitWhileRecordsCome(
+            *broker,
             [&](const FakeLogRecord& r) { return r.logClass == "tKQZ" && r.messageText == last; },
-            120s))
+            10s))
             << broker->records().size() << " records";
         const auto again = broker->waitFor(
             [](const FakeLogRecord& r) { return r.messageText == "info again"; }, 1s);
@@ -290,9 +307,9 @@ TEST(TransportHandOver, DisconnectLosesNoRecordWithoutAMark) {
         // What the old connection had already handed to the network arrives on it, and the
         // broker may read it after the first records of the new one: each connection keeps
         // its own order, and the old one's records come first.
-        const auto numberedInSendingOrder = [&] {
+        const auto numberedInSendingOrder = [&](const std::vector<FakeLogRecord>& received) {
             std::vector<FakeLogRecord> numbered;
-            for (const auto& r : broker->records())
+            for (const auto& r : received)
                 if (r.logClass == "tKQZ" || isDropWarning(r)) numbered.push_back(r);
             std::stable_partition(numbered.begin(), numbered.end(), [&](const FakeLogRecord& r) {
                 return r.identity != again->identity;
@@ -305,10 +322,16 @@ TEST(TransportHandOver, DisconnectLosesNoRecordWithoutAMark) {
                 n += isDropWarning(r) ? std::strtoull(r.messageText.c_str(), nullptr, 10) : 1;
             return n;
         };
-        // The old connection's tail may still be on its way.
-        waitUntil([&] { return accounted(numberedInSendingOrder()) >= size_t(c.count); }, 20s);
-        const auto records = broker->records();
-        const std::vector<FakeLogRecord> numbered = numberedInSendingOrder();
+        // The old connection's tail may still be on its way, and a loaded machine reads it
+        // slowly: wait as long as records keep coming, and look only now and then, since each
+        // look holds the broker's list (and so the broker) while it is copied.
+        auto records = broker->records();
+        while (accounted(numberedInSendingOrder(records)) < size_t(c.count)) {
+            std::this_thread::sleep_for(100ms);
+            if (!broker->waitForCount(records.size() + 1, 10s)) break;  // nothing more came
+            records = broker->records();
+        }
+        const std::vector<FakeLogRecord> numbered = numberedInSendingOrder(records);
         const uint64_t announced = checkGapsAreAnnounced(numbered, c.count);
         const auto warnings =
             static_cast<size_t>(std::count_if(numbered.begin(), numbered.end(), isDropWarning));
