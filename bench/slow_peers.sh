@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The panel against peers that answer slowly, on an X display of its own (Xvfb), driven with
-# xdotool as a person drives it. Measures what a person would see while the UI thread waits:
+# xdotool as a person drives it. Measures what a person would see while the peers take their time:
 #
 #   1. a device that answers after KQ_SLOW_DEVICE_MS (8000): a click on a unit sends its toggle
 #      from the poller's request thread (the device time-out ends it after 5 s); meanwhile the
@@ -10,7 +10,7 @@
 #      (WM_DELETE_WINDOW, as a window manager sends it) made 0.5 s after a click on a unit;
 #   2. an icon server that trickles its listings and icons (KQ_SLOW_TRICKLE_BYTES bytes every
 #      KQ_SLOW_TRICKLE_MS ms, default 64 and 100): the title bar's "Build" button opens the
-#      version window, whose inspectors list and fetch icons on the UI thread; the main window
+#      version window, whose inspectors list and fetch icons on the icon thread; the main window
 #      must paint itself meanwhile; SIGTERM during those waits;
 #   3. a device named by a host whose name server never answers (the test library
 #      libkqz_silent_resolver.so, preloaded, holds each look-up of a name under .silent.test for
@@ -327,7 +327,7 @@ remap "20 s later, still listing" "$reference"
 version=""
 wait_version() { version=$(xdotool search --onlyvisible --name '^Version Information$' | head -n 1); [ -n "$version" ]; }
 wait_for 120 "the version window" wait_version
-echo "  the version window appeared $(($(now_ms) - opened)) ms after the click; meanwhile the UI thread made $(listing_spans "$panel")"
+echo "  the version window appeared $(($(now_ms) - opened)) ms after the click; meanwhile the icon thread made $(listing_spans "$panel")"
 stop_panel "with the version window open"
 # Once more, and SIGTERM while the version window still waits for the icon server.
 start_panel panel-icons-stop
