@@ -203,7 +203,7 @@ uint64_t checkGapsAreAnnounced(const std::vector<FakeLogRecord>& records, int co
 TEST(TransportQueue, FullQueueDropsTheOldestAndAWarningStatesTheGap) {
     struct Case {
         const char* name;
-        bool brokerNamedFirst;  // the socket takes 10000 before the queue fills up
+        bool brokerNamedFirst;  // a broker named where nothing listens: records still queue
         int count;
     };
     const Case cases[] = {{"no broker named yet", false, 150}, {"broker absent", true, 12000}};
