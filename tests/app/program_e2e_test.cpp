@@ -91,7 +91,7 @@ protected:
         started_ = Clock::now();
         std::map<std::string, std::string> env{
             {"QT_QPA_PLATFORM", "offscreen"},
-            {"KQ3_LOG_BROKER", "127.0.0.1:" + std::to_string(broker_->port())},
+            {"KQ3_LOG_BROKER", brokerHost_ + ":" + std::to_string(broker_->port())},
             {"KQ3_UPDATE_SERVICE", updateService}};
         if (silentNames) {
             env["LD_PRELOAD"] = KQZ_SILENT_RESOLVER;
@@ -105,6 +105,8 @@ protected:
     }
 
     std::string programErrors() const { return readFile((dir_ / "stderr.txt").string()); }
+
+    std::string brokerHost_ = "127.0.0.1";  // what KQ3_LOG_BROKER names
 
     // The broker connection of the program, known from its "connected" record.
     std::optional<std::string> programIdentity() {
@@ -406,23 +408,33 @@ TEST_F(ProgramTest, SigtermClosesTheWindowAndEndsWithCodeZero) {
 // holds its answer to the identity; SIGTERM and SIGHUP alike, and a second signal during the
 // stop does not cut it short. The window shows meanwhile; SIGPIPE is ignored from the start.
 TEST_F(ProgramTest, AStopDuringAWaitForAPeerEndsWithinTwoSecondsWithCodeZero) {
+    enum class Wait { DeviceName, Identity, BrokerName };
     struct Case {
         const char* name;
-        bool silentName;  // else the device holds "csinfo"
+        Wait wait;  // a silent look-up of the device's or the broker's host, or a held "csinfo"
         int sig;
         bool twice;
     };
     const Case cases[] = {
-        {"SIGTERM during a silent look-up", true, SIGTERM, false},
-        {"SIGHUP during a silent look-up", true, SIGHUP, false},
-        {"SIGTERM twice while the identity is held", false, SIGTERM, true},
-        {"SIGHUP while the identity is held", false, SIGHUP, false},
+        {"SIGTERM during a silent look-up", Wait::DeviceName, SIGTERM, false},
+        {"SIGHUP during a silent look-up", Wait::DeviceName, SIGHUP, false},
+        {"SIGTERM twice while the identity is held", Wait::Identity, SIGTERM, true},
+        {"SIGHUP while the identity is held", Wait::Identity, SIGHUP, false},
+        {"SIGTERM during a silent look-up of the broker", Wait::BrokerName, SIGTERM, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         device_.log().clear();
         broker_->clear();
-        if (c.silentName) {
+        brokerHost_ = "127.0.0.1";
+        if (c.wait == Wait::BrokerName) {
+            // Nothing reaches the broker: the device's polls say the program runs, and the
+            // transport's look-up, begun at the start, is still held when the signal comes.
+            brokerHost_ = kq::fakes::silentHost("broker");
+            writeSettings();
+            launch({}, "", true);
+            ASSERT_TRUE(device_.log().waitForCount(2, kStartBound)) << programErrors();
+        } else if (c.wait == Wait::DeviceName) {
             writeSettings(kq::fakes::silentHost("kqz"));
             launch({}, "", true);
             // The first look-up ended by its bound: the title says so. The next try asks again
