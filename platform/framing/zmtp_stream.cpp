@@ -68,12 +68,14 @@ std::string checkPeerProperties(std::string_view data) {
 }  // namespace
 
 std::string zmtpOpening() {
-    // Signature (the padding as libzmq writes it), version 3.0, mechanism NULL, not a server.
+    // Signature (the padding as libzmq writes it), version 3.1 (the one with PING and PONG, as
+    // libzmq 4.3 announces it), mechanism NULL, not a server.
     std::string out(kGreetingSize, '\0');
     out[0] = static_cast<char>(0xFF);
     out[8] = 1;
     out[9] = 0x7F;
     out[10] = 3;
+    out[11] = 1;
     out.replace(12, 4, "NULL");
     std::string ready;
     appendProperty(ready, "Socket-Type", "DEALER");

@@ -32,7 +32,8 @@ std::string greeting() {
     bytes[0] = '\xFF';
     bytes[8] = '\x01';
     bytes[9] = '\x7F';
-    bytes[10] = '\x03';  // version 3.0
+    bytes[10] = '\x03';  // version 3.1, as libzmq 4.3 sends it
+    bytes[11] = '\x01';
     bytes.replace(12, 4, "NULL");
     return bytes;
 }

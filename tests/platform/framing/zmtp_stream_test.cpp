@@ -57,7 +57,7 @@ std::string frame(const std::string& body, bool more) {
 TEST(ZmtpStream, OpeningIsAGreetingAndAReadyOfADealer) {
     const std::string opening = kq::zmq::zmtpOpening();
     ASSERT_GE(opening.size(), 64u);
-    EXPECT_EQ(toHex(opening.substr(0, 12)), "FF 00 00 00 00 00 00 00 01 7F 03 00");
+    EXPECT_EQ(toHex(opening.substr(0, 12)), "FF 00 00 00 00 00 00 00 01 7F 03 01");
     EXPECT_EQ(opening.substr(12, 4), "NULL");
     EXPECT_EQ(opening.substr(64), std::string("\x04\x29\x05READY\x0bSocket-Type\0\0\0\x06"
                                               "DEALER\x08Identity\0\0\0\0",
