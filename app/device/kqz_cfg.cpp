@@ -31,49 +31,35 @@ bool tKQZCFG::Load() {
 void tKQZCFG::assign(const tKQZCFG& from) {
     if (&from == this) return;
     // All at once: a poller reading host and port never sees one old and one new.
-    std::scoped_lock lock(mutex_, from.mutex_);
-    host_ = from.host_;
-    port_ = from.port_;
-    name_ = from.name_;
-    enablePolling_ = from.enablePolling_;
-    pollMS_ = from.pollMS_;
+    fields_.set(from.fields_.get());
 }
 
 QString tKQZCFG::host() const {
-    std::lock_guard lock(mutex_);
-    return host_;
+    return read(&Fields::host);
 }
 void tKQZCFG::sethost(const QString& value) {
-    std::lock_guard lock(mutex_);
-    host_ = value;
+    write(&Fields::host, value);
 }
 int tKQZCFG::port() const {
-    std::lock_guard lock(mutex_);
-    return port_;
+    return read(&Fields::port);
 }
 void tKQZCFG::setport(int value) {
-    std::lock_guard lock(mutex_);
-    port_ = value;
+    write(&Fields::port, value);
 }
 QString tKQZCFG::name() const {
-    std::lock_guard lock(mutex_);
-    return name_;
+    return read(&Fields::name);
 }
 void tKQZCFG::setname(const QString& value) {
-    std::lock_guard lock(mutex_);
-    name_ = value;
+    write(&Fields::name, value);
 }
 bool tKQZCFG::EnablePolling() const {
-    std::lock_guard lock(mutex_);
-    return enablePolling_;
+    return read(&Fields::enablePolling);
 }
 void tKQZCFG::setEnablePolling(bool value) {
-    std::lock_guard lock(mutex_);
-    enablePolling_ = value;
+    write(&Fields::enablePolling, value);
 }
 int tKQZCFG::PollMS() const {
-    std::lock_guard lock(mutex_);
-    return pollMS_;
+    return read(&Fields::pollMS);
 }
 void tKQZCFG::setPollMS(int value) {
     if (value < 0) {
@@ -82,12 +68,11 @@ void tKQZCFG::setPollMS(int value) {
                                                   QString::number(kDefaultPollMS) + " is used");
         value = kDefaultPollMS;
     }
-    std::lock_guard lock(mutex_);
-    pollMS_ = value;
+    write(&Fields::pollMS, value);
 }
 
 QString tKQZCFG::BaseURL() const {
-    std::lock_guard lock(mutex_);
     // The host goes into the URL unchanged; the port in decimal.
-    return "http://" + host_ + ':' + QString::number(port_) + '/';
+    return fields_.with(
+        [](const Fields& f) { return "http://" + f.host + ':' + QString::number(f.port) + '/'; });
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <mutex>
+#include <utility>
 
+#include "xlib/core/synchronized.h"
 #include "xlib/settings/tao.h"
 
 // The switch settings: which device to poll and how often. Kept in the settings file
@@ -55,10 +56,22 @@ public:
     QString BaseURL() const;
 
 private:
-    mutable std::mutex mutex_;
-    QString host_ = kDefaultHost;
-    int port_ = kDefaultPort;
-    QString name_;
-    bool enablePolling_ = true;
-    int pollMS_ = kDefaultPollMS;
+    // Every property under one lock (kq::core::Synchronized).
+    struct Fields {
+        QString host = kDefaultHost;
+        int port = kDefaultPort;
+        QString name;
+        bool enablePolling = true;
+        int pollMS = kDefaultPollMS;
+    };
+    template <class T>
+    T read(T Fields::*member) const {
+        return fields_.with([member](const Fields& f) { return f.*member; });
+    }
+    template <class T, class V>
+    void write(T Fields::*member, V&& value) {
+        fields_.with([member, &value](Fields& f) { f.*member = std::forward<V>(value); });
+    }
+
+    kq::core::Synchronized<Fields> fields_;
 };

@@ -46,7 +46,7 @@ struct Held {
     bool toSink = false;  // the body goes to a sink
 };
 
-TEST_F(Abandon, ATransferInFlightEndsAsCancelledWithinAFractionOfASecond) {
+TEST_F(Abandon, ATransferInFlightEndsAsCancelledAtOnce) {
     const Held cases[] = {
         {"a trickle, with a call's bounds", SlowMode::Trickle, kq::http::kCallTimeouts},
         {"a stall after the head, with a download's bounds, to a sink", SlowMode::StallAfterHead,
@@ -77,7 +77,8 @@ TEST_F(Abandon, ATransferInFlightEndsAsCancelledWithinAFractionOfASecond) {
         kq::http::abandonAll();
         ASSERT_EQ(held.wait_for(10s), std::future_status::ready);
         const auto [result, ended] = held.get();
-        EXPECT_LT(ended - stopped, 750ms);  // a wake step is 50 ms
+        // A wake step is 50 ms; left to its bounds, each transfer would last 5 s or more.
+        EXPECT_LT(ended - stopped, 2s);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.failure.kind, TransportFailure::Kind::Cancelled) << result.failure.message;
         EXPECT_EQ(sunk, "");

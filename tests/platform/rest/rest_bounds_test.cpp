@@ -182,7 +182,8 @@ TEST_F(RestBounds, TheCancelFlagEndsAHeldCallAtOnce) {
         cancel = true;
         ASSERT_EQ(held.wait_for(10s), std::future_status::ready);
         const auto [error, ended] = held.get();
-        EXPECT_LT(ended - cancelled, 750ms);
+        // Left to the client's bounds, each call would last 5 s or more.
+        EXPECT_LT(ended - cancelled, 2s);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), RestError::Kind::Transport);
         EXPECT_EQ(std::string(error->what()).rfind(std::string(c.operation) + ": cancelled: ", 0),

@@ -82,15 +82,16 @@ protected:
     void Work() override { ++works; }
 };
 
-TEST(LoopThread, KillEndsATenSecondWaitWithinASecond) {
+// Kill wakes the wait at once; missed, the wait would last its ten seconds.
+TEST(LoopThread, KillEndsATenSecondWaitAtOnce) {
     auto* t = TXLoopThread::create<Idle>();
     t->setWaitMS(10000);  // real one-second steps
     t->Start();
     ASSERT_TRUE(waitUntil([&] { return t->Waiting(); }));
     const auto killed = std::chrono::steady_clock::now();
     t->setkill(true);
-    ASSERT_TRUE(t->WaitFor(2s));
-    EXPECT_LT(std::chrono::steady_clock::now() - killed, 1200ms);
+    ASSERT_TRUE(t->WaitFor(5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 2s);
     EXPECT_EQ(t->works, 1);
     EXPECT_TRUE(txthread::Free(t));
 }

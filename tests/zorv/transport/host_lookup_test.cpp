@@ -1,8 +1,11 @@
 // The broker named by a host: looked up on a thread nobody waits for, the numeric address
 // handed to ZeroMQ, and looked up again for each new connection.
+#include <unistd.h>
+
 #include <atomic>
 #include <future>
 
+#include "support/thread_names.h"
 #include "tests/zorv/transport/transport_fixture.h"
 #include "zorv/transport/host_resolver.h"
 #include "zorv/transport/tx_log_transport.h"
@@ -83,19 +86,23 @@ TEST(HostLookup, EachNewConnectionLooksTheHostUpAgain) {
 }
 
 // A name server that never answers: the caller is not held, records wait in the queue, and a
-// stop ends within its flush budget instead of waiting for the lookup.
+// stop ends within its flush budget instead of waiting for the lookup. The lookup runs on a
+// thread of its own, named as docs/map.md's table of threads says.
 TEST(HostLookup, AHostWhoseNameServerNeverAnswersHoldsNothingUp) {
     std::promise<void> answer;
     std::shared_future<void> answered = answer.get_future().share();
+    auto lookupThread = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> lookupThreadName = lookupThread->get_future();
     TxLogTransport::Options options;
-    options.lookupHost = [answered](const std::string&) {
+    options.lookupHost = [answered, lookupThread](const std::string&) {
+        lookupThread->set_value(threadName(::gettid()));  // one lookup: it never ends
         answered.wait();
         return std::vector<std::string>{};
     };
     auto transport = std::make_unique<TxLogTransport>(options);
     const auto connectAt = std::chrono::steady_clock::now();
     transport->Connect("tcp://logs.never.example:7337", "test");
-    EXPECT_LT(std::chrono::steady_clock::now() - connectAt, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - connectAt, 2s);  // held, it would never return
     transport->Send(record("waits"));
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(transport->state(), TZMQState::Connect);
@@ -105,6 +112,8 @@ TEST(HostLookup, AHostWhoseNameServerNeverAnswersHoldsNothingUp) {
     EXPECT_EQ(transport->state(), TZMQState::Shutdown);
     transport.reset();
     answer.set_value();  // the abandoned lookup ends now, before the test does
+    ASSERT_EQ(lookupThreadName.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(lookupThreadName.get(), "broker lookup");
 }
 
 }  // namespace

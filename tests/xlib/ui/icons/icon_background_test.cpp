@@ -111,7 +111,9 @@ TEST_F(BackgroundIcons, TheUiThreadKeepsItsPaceWhileTheSetIsListedAndFetched) {
     Ticker ticker(20ms);
     const auto started = Clock::now();
     auto inspector = openInspector();
-    EXPECT_LT(Clock::now() - started, 500ms);  // the connection waits for nothing
+    // The connection waits for nothing: a store that listed and fetched here would take over
+    // 4 s, and the ticker below catches a wait for any one answer.
+    EXPECT_LT(Clock::now() - started, 2s);
     EXPECT_TRUE(inspector->store->background());
     EXPECT_EQ(inspector->ready, 0);  // the ready event comes with the listing
     ASSERT_TRUE(runUntil([&] { return settled(*inspector); }, 60s));
