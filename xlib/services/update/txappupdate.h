@@ -191,8 +191,12 @@ public:
     bool AppRestart();
     // The program's arguments (when cfg says CopyParams), then RestartParams and TempParam
     // split into items, empty items dropped. What an earlier restart added to the program's
-    // arguments (RestartParams and what follows it) is not passed on again.
+    // arguments (RestartParams and what follows it) is not passed on again. A start sleep above
+    // kq::services::kLongestStartSleep is capped at it (capStartSleep).
     std::vector<std::string> RestartArguments() const;
+    // This start's restarts go without RestartParams: the new build refused them at the
+    // restart that started this one (KQ3_PLAIN_RESTART).
+    void setPlainRestart(bool value);
     // The restart into a new build that this thread started, until it is taken; the program
     // watches it on its way out.
     std::optional<kq::services::RestartTrial> pendingRestartTrial() const;
@@ -237,6 +241,7 @@ private:
         std::optional<kq::services::RestartTrial> restartTrial;
         bool retryRefused = false;  // the check under way was asked for
         bool startChecked = false;  // the start's check has run
+        bool plainRestart = false;  // restarts go without RestartParams
     };
     template <class T>
     T read(T State::*member) const {
@@ -247,6 +252,10 @@ private:
         state_.with([member, &value](State& s) { s.*member = std::forward<V>(value); });
     }
 
+    // RestartArguments with `params` in place of RestartParams; `capped`, when given, gets the
+    // items whose start sleep was capped, as they were.
+    std::vector<std::string> restartArguments(const std::string& params,
+                                              std::vector<std::string>* capped) const;
     bool stopping() const { return Terminated() || kill(); }
     TDateTime now() const;
     bool takeRequest();
