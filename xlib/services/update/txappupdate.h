@@ -73,9 +73,10 @@ struct AppUpdateHost {
 // on trial (kq::services::RestartTrial) until the new build has come up.
 //
 // No update loop: after an applied update no further one is applied before a full check
-// interval, at least kMinimumUpdateGapMs, has passed; a build refused (not a program for this
-// machine, or not swapped in) is not downloaded again until its server time or size changes;
-// the restart arguments are the same at every restart.
+// interval, at least kMinimumUpdateGapMs, has passed; a build refused for a fault of its own (not
+// a program for this machine, does not start here, did not come up after the restart) is not
+// downloaded again until its server time or size changes; the restart arguments are the same at
+// every restart, and go without RestartParams after a new build refused them.
 //
 // Made suspended by InitAppUpdate (xlib/services/update/app_update_startup.h) and started there; an
 // empty Server means no checks at all. The state below is shared with the UI thread under one

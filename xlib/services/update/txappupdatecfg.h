@@ -45,10 +45,11 @@ protected:
 // and ignored when it is read.
 //
 // What keeps an update from going round in circles: UpdateTime (when the last update was
-// applied; no further one before a full check interval, at least a minute, has passed), the
+// applied; no further one before a full check interval, at least a minute, has passed) and the
 // server's time and size of the last build that was refused (RefusedTime, RefusedSize: it is not
-// downloaded again until either changes), and RestartTrial, set before the restart into a new
-// build and cleared by that build once it has come up.
+// downloaded again until either changes). The restart on trial is not recorded here but in a
+// file beside the program (kq::services::RestartTrial, restart_trial.h), since this file may be
+// read-only; RestartTrial is kept for files that have it, and cleared by a roll-back.
 class txAppUpdateCFG : public TAO {
     Q_OBJECT
     Q_PROPERTY(bool Enabled READ Enabled WRITE setEnabled)
@@ -106,6 +107,7 @@ public:
     void setRefusedTime(TDateTime value);
     qint64 RefusedSize() const;
     void setRefusedSize(qint64 value);
+    // No longer set: the trial lives in a file beside the program. Loaded and saved as found.
     bool RestartTrial() const;
     void setRestartTrial(bool value);
 
