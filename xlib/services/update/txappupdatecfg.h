@@ -2,11 +2,12 @@
 
 #include <QObject>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/reflection/tdatetime.h"
+#include "xlib/core/synchronized.h"
 #include "xlib/services/update/txverinfo.h"
 #include "xlib/settings/tao.h"
 
@@ -33,7 +34,7 @@ protected:
 
 // The settings of the self-update, kept in CFG/(txAppUpdateCFG).json beside the executable, and
 // the record of the last applied update. The update thread and the UI thread both use it, so
-// every member goes through one lock.
+// every member goes through one lock, taken for one read or write.
 //
 // "Server" is the URI of the update file service (e.g. "https://files.example.net:90/api");
 // empty, the program never checks for updates. The environment variable KQ3_UPDATE_SERVICE,
@@ -143,24 +144,35 @@ public:
     std::string oddCheckInterval();
 
 private:
-    kq::services::AppUpdateLink* link() const;
+    // Every member but LastVersion (a fixed object), under one lock (kq::core::Synchronized).
+    struct Fields {
+        bool enabled = true;
+        bool autoUpdate = true;
+        bool wasUpdated = false;
+        std::string restartParams = kDefaultRestartParams;
+        bool logEnable = true;
+        int checkInterval = kDefaultCheckInterval;
+        bool copyParams = true;
+        std::string server;
+        std::thread::id savingThread;  // Save runs there: Server is read whole
+        TDateTime updateTime;
+        TDateTime refusedTime;
+        qint64 refusedSize = 0;
+        bool restartTrial = false;
+        std::string tempParam;
+        std::unique_ptr<txVerInfo> thisVersion;
+        kq::services::AppUpdateLink* au = nullptr;
+    };
+    template <class T>
+    T read(T Fields::*member) const {
+        return fields_.with([member](const Fields& f) { return f.*member; });
+    }
+    template <class T, class V>
+    void write(T Fields::*member, V&& value) {
+        fields_.with([member, &value](Fields& f) { f.*member = std::forward<V>(value); });
+    }
+    kq::services::AppUpdateLink* link() const { return read(&Fields::au); }
 
-    mutable std::mutex mutex_;
-    bool enabled_ = true;
-    bool auto_ = true;
-    bool wasUpdated_ = false;
-    std::unique_ptr<txSavedVerInfo> lastVersion_;
-    std::string restartParams_ = kDefaultRestartParams;
-    bool logEnable_ = true;
-    int checkInterval_ = kDefaultCheckInterval;
-    bool copyParams_ = true;
-    std::string server_;
-    std::thread::id savingThread_;  // Save runs there: Server is read whole
-    TDateTime updateTime_;
-    TDateTime refusedTime_;
-    qint64 refusedSize_ = 0;
-    bool restartTrial_ = false;
-    std::string tempParam_;
-    std::unique_ptr<txVerInfo> thisVersion_;
-    kq::services::AppUpdateLink* au_ = nullptr;
+    const std::unique_ptr<txSavedVerInfo> lastVersion_;
+    kq::core::Synchronized<Fields> fields_;
 };
