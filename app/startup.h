@@ -29,7 +29,8 @@ std::optional<int> commandLineExit(int argc, char** argv);
 // line (or KQ3_LOG_BROKER) is malformed, 1 when the start-up failed otherwise.
 //
 // A restart into a new build is watched on the way out: when the new build does not come up
-// within kq::services::kRestartTrialBound, this build puts itself back and starts again.
+// within the trial's bound (kq::services::RestartTrial::bound: 30 s plus the start sleep), this
+// build puts itself back and starts again.
 int runProgram(QApplication& app, int argc, char** argv, const ProgramOptions& options = {});
 
 }  // namespace kq::app

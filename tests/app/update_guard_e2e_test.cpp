@@ -197,6 +197,39 @@ TEST_F(UpdateProgramTest, ANewBuildThatDoesNotComeUpIsReplacedByBuildOne) {
     expectNoReports();
 }
 
+// Restart parameters that the new build refuses (hand-edited): build 1 goes back and starts
+// again without them, and that start's restart goes without them too. Build 2 comes up and
+// stays, after two downloads; no cycle of download, restart and roll-back.
+TEST_F(UpdateProgramTest, RestartParametersTheNewBuildRefusesEndInBuildTwo) {
+    writeUpdateSettings(R"({"CheckInterval":3000,"RestartParams":"--sleepms=abc"})");
+    launchFirstBuild();
+    const pid_t first = first_->pid();
+    const auto code = first_->waitExit(kBound);
+    ASSERT_TRUE(code) << "build 1 did not end\n" << engineRecords(first) << programErrors();
+    EXPECT_TRUE(waitForEngine(first, "AppUpdate: the new build did not come up", kErrorLevel));
+
+    const auto upToDate = waitForEngine(0, "AppUpdate: no update needed", 1);
+    ASSERT_TRUE(upToDate) << "build 2 never came up\n" << programErrors();
+    restarted_ = static_cast<pid_t>(upToDate->processId);
+    EXPECT_TRUE(broker_.waitFor(
+        [&](const FakeLogRecord& r) {
+            return r.processId == static_cast<std::uint32_t>(restarted_) &&
+                   r.messageText.find("AppVer=2 - 1.0.0.2") != std::string::npos;
+        },
+        kBound));
+    EXPECT_EQ(commandLineOf(restarted_), std::vector<std::string>{fs::canonical(exe_).string()});
+    const std::vector<pid_t> engines = engineProcesses();
+    ASSERT_EQ(engines.size(), 3u) << "build 1, build 1 again, build 2";
+    EXPECT_EQ(engines[2], restarted_);
+    EXPECT_EQ(engineLines(engines[1],
+                          "AppUpdate: the restart goes without the restart "
+                          "parameters"),
+              1u);
+    EXPECT_EQ(downloads(), 2u);
+    EXPECT_TRUE(readFile(exe_.string()) == readFile(KQ3SWITCH_BUILD2));
+    expectNoReports();
+}
+
 // The first IPv4 address of this machine that is not a loopback one; empty without one.
 std::string nonLoopbackAddress() {
     ifaddrs* all = nullptr;

@@ -76,6 +76,11 @@ void settleFolder(txAppUpdate& thread) {
         thread.cfg()->setRefusedTime(refusedTime);
         thread.cfg()->setRefusedSize(refusedSize);
     }
+    if (kq::services::takePlainRestart()) {
+        thread.setPlainRestart(true);
+        log.Send("AppUpdate: this start restarts without the restart parameters",
+                 "the new build refused them at the restart that started this one", xNormal);
+    }
     std::string reason;
     std::unique_ptr<kq::services::UpdateFolderLock> lock =
         kq::services::UpdateFolderLock::tryTake(thread.LockFile(), reason);
@@ -94,12 +99,21 @@ void settleFolder(txAppUpdate& thread) {
         thread.takeRestartTrial(std::move(token), std::move(lock));
         return;
     }
+    bool keptBuildBack = false;
     std::vector<std::string> done = kq::services::settleOpenRestartTrial(
-        thread.AppFullFN(), thread.AppTempFile(), thread.TrialFile());
+        thread.AppFullFN(), thread.AppTempFile(), thread.TrialFile(), &keptBuildBack);
     if (!done.empty()) {
         thread.setStartNote(
             "An update that did not finish was undone; restart the program to "
             "run the kept build");
+    }
+    // The update is undone: the settings no longer claim it. UpdateTime stays, so the next
+    // attempt waits its gap (whether the new build was at fault is not known).
+    if (keptBuildBack && thread.cfg()->WasUpdated()) {
+        thread.cfg()->setWasUpdated(false);
+        done.push_back(thread.cfg()->Save()
+                           ? "the settings no longer record the update"
+                           : "cannot save the settings: they still record the update");
     }
     for (std::string& line : kq::services::repairInterruptedUpdate(
              thread.AppFullFN(), thread.AppTempFile(), thread.DLTempFile())) {

@@ -48,7 +48,7 @@ namespace kq::services {
 // `timeout`; it is then left running and xAppUpdate still names it.
 bool stopAppUpdate(std::chrono::milliseconds timeout = txthread::kFreeTimeout);
 // On the UI thread, once the program has come up (its event loop runs): a restart into this
-// build was on trial; RestartTrial is cleared in the settings file. Nothing without a thread.
+// build was on trial; its trial file beside the program goes. Nothing without a thread.
 void confirmRestartTrial();
 // The restart into a new build that the update thread started, if any (read before the thread
 // is stopped; the program watches it with watchRestartTrial on its way out).

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include "platform/text/ascii_text.h"
@@ -74,7 +76,13 @@ bool isStopSignal(int signal) {
            signal == SIGQUIT;
 }
 
-enum class Verdict { CameUp, NotUp, EndedOnItsOwn, Refused, Signalled, Stopped };
+enum class Verdict { CameUp, NotUp, EndedOnItsOwn, Refused, RefusedPlain, Signalled, Stopped };
+
+// A build at fault is refused: not fetched again until the server has another.
+bool atFault(Verdict verdict) {
+    return verdict == Verdict::NotUp || verdict == Verdict::EndedOnItsOwn ||
+           verdict == Verdict::RefusedPlain;
+}
 
 std::string describe(Verdict verdict, std::chrono::milliseconds bound, int status) {
     switch (verdict) {
@@ -86,6 +94,8 @@ std::string describe(Verdict verdict, std::chrono::milliseconds bound, int statu
                                        : "it ended before it came up";
         case Verdict::Refused:
             return "it refused its command line";
+        case Verdict::RefusedPlain:
+            return "it refused its command line without the restart parameters";
         case Verdict::Signalled:
             return "it was stopped by signal " + std::to_string(WTERMSIG(status)) +
                    " before it came up";
@@ -114,21 +124,57 @@ void recordRollBack(const RestartTrial& trial, bool refuse) {
 
 }  // namespace
 
-std::chrono::milliseconds RestartTrial::bound() const {
-    std::chrono::milliseconds sleep{0};
-    bool asked = !arguments.empty() && arguments.front() == "sleep";
-    for (std::size_t i = 1; asked && i < arguments.size(); ++i) {
-        std::string item = kq::text::lowerAscii(arguments[i]);
-        if (item.rfind("--", 0) == 0) item.erase(0, 2);
-        if (item.rfind("sleepms=", 0) != 0) continue;
-        const std::string digits = item.substr(8);
-        if (digits.empty() || digits.size() > 9 ||
-            digits.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        sleep = std::chrono::milliseconds(std::stoll(digits));
+namespace {
+
+// Where the value of a sleepms=N item begins; nothing when the item is not one with a number.
+std::optional<std::size_t> sleepValueAt(const std::string& item) {
+    std::string text = kq::text::lowerAscii(item);
+    std::size_t at = 0;
+    if (text.rfind("--", 0) == 0) at = 2;
+    static constexpr std::string_view kName = "sleepms=";
+    if (text.compare(at, kName.size(), kName) != 0) return std::nullopt;
+    at += kName.size();
+    if (at == text.size() || text.find_first_not_of("0123456789", at) != std::string::npos) {
+        return std::nullopt;
     }
-    return kRestartTrialBound + std::min(sleep, kLongestStartSleep);
+    return at;
+}
+
+// The sleep a sleepms=N item asks for; more than kLongestStartSleep for any longer number.
+std::optional<std::chrono::milliseconds> sleepOf(const std::string& item) {
+    const std::optional<std::size_t> at = sleepValueAt(item);
+    if (!at) return std::nullopt;
+    std::string digits = item.substr(*at);
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+    if (digits.size() > 9) return kLongestStartSleep + std::chrono::milliseconds(1);
+    return std::chrono::milliseconds(std::stoll(digits));
+}
+
+}  // namespace
+
+std::chrono::milliseconds startSleepOf(const std::vector<std::string>& items) {
+    std::chrono::milliseconds sleep{0};
+    for (const std::string& item : items) {
+        if (const std::optional<std::chrono::milliseconds> asked = sleepOf(item)) {
+            sleep = std::max(sleep, *asked);
+        }
+    }
+    return sleep;
+}
+
+std::vector<std::string> capStartSleep(std::vector<std::string>& items) {
+    std::vector<std::string> capped;
+    for (std::string& item : items) {
+        const std::optional<std::chrono::milliseconds> asked = sleepOf(item);
+        if (!asked || *asked <= kLongestStartSleep) continue;
+        capped.push_back(item);
+        item = item.substr(0, *sleepValueAt(item)) + std::to_string(kLongestStartSleep.count());
+    }
+    return capped;
+}
+
+std::chrono::milliseconds RestartTrial::bound() const {
+    return kRestartTrialBound + std::min(startSleepOf(arguments), kLongestStartSleep);
 }
 
 bool recordRestartTrial(RestartTrial& trial, std::string& reason) {
@@ -175,6 +221,12 @@ bool takeRefusedBuild(TDateTime& serverTime, qint64& size) {
     return true;
 }
 
+bool takePlainRestart() {
+    const bool set = std::getenv(kPlainRestartVariable) != nullptr;
+    ::unsetenv(kPlainRestartVariable);
+    return set;
+}
+
 std::string restartTrialToken(const std::string& trialPath) {
     std::ifstream in(trialPath);
     std::string token;
@@ -205,8 +257,10 @@ TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseco
         }
         if (const std::optional<int> ended = endedWith(trial.pid)) {
             status = *ended;
+            // The kept build runs with its plain line: a build refusing that is at fault.
             verdict = WIFEXITED(status) && WEXITSTATUS(status) == kCommandLineRefusedStatus
-                          ? Verdict::Refused
+                          ? (trial.arguments == trial.plainArguments ? Verdict::RefusedPlain
+                                                                     : Verdict::Refused)
                       : WIFSIGNALED(status) && isStopSignal(WTERMSIG(status))
                           ? Verdict::Signalled
                           : Verdict::EndedOnItsOwn;
@@ -232,12 +286,12 @@ TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseco
     }
     ::unlink(decided.c_str());
     syncFolderOf(trial.exePath);
-    recordRollBack(trial, verdict == Verdict::NotUp || verdict == Verdict::EndedOnItsOwn);
+    const bool refused = atFault(verdict);
+    recordRollBack(trial, refused);
 
     log().Send("AppUpdate: the kept build is back", trial.exePath, xNormal);
     if (verdict == Verdict::Stopped) return TrialOutcome::Stopped;
     const bool plain = verdict == Verdict::Refused;
-    const bool refused = verdict == Verdict::NotUp || verdict == Verdict::EndedOnItsOwn;
     // The kept build learns of the refusal here too: a settings file that cannot be written
     // would otherwise let it fetch the same build again at once.
     if (refused) {
@@ -245,21 +299,26 @@ TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseco
             std::to_string(toUnixMs(trial.serverTime)) + " " + std::to_string(trial.serverSize);
         ::setenv(kRefusedBuildVariable, value.c_str(), 1);
     }
+    // And of the refused restart parameters: its next restart goes without them, whether or
+    // not the settings file can be written.
     if (plain) {
-        log().Send("AppUpdate: the restart parameters are dropped for this start",
+        log().Send("AppUpdate: the restart parameters are dropped for this start and its restart",
                    "the new build refused its command line", xNormal);
+        ::setenv(kPlainRestartVariable, "1", 1);
     }
     if (start && !start(trial.exePath, plain ? trial.plainArguments : trial.arguments)) {
         log().error("AppUpdate: cannot start the kept build again", trial.exePath);
     }
     ::unsetenv(kRefusedBuildVariable);
+    ::unsetenv(kPlainRestartVariable);
     return TrialOutcome::PutBack;
 }
 
 std::vector<std::string> settleOpenRestartTrial(const std::string& exePath,
                                                 const std::string& keptPath,
-                                                const std::string& trialPath) {
+                                                const std::string& trialPath, bool* keptBuildBack) {
     std::vector<std::string> done;
+    if (keptBuildBack) *keptBuildBack = false;
     struct stat st {};
     if (::lstat(trialPath.c_str(), &st) != 0) return done;
     done.push_back("found the restart trial " + trialPath +
@@ -270,6 +329,7 @@ std::vector<std::string> settleOpenRestartTrial(const std::string& exePath,
     } else if (performSwapStep(SwapStep::PutRunningBuildBack, keptPath, exePath, reason)) {
         syncFolderOf(exePath);
         done.push_back("put the kept build " + keptPath + " back at " + exePath);
+        if (keptBuildBack) *keptBuildBack = true;
     } else {
         done.push_back("cannot put the kept build " + keptPath + " back at " + exePath + ": " +
                        reason);

@@ -32,6 +32,11 @@ inline constexpr const char* kRestartTrialVariable = "KQ3_RESTART_TRIAL";
 // of the refused build, which that start remembers even when the settings cannot be saved.
 inline constexpr const char* kRefusedBuildVariable = "KQ3_REFUSED_BUILD";
 
+// Given to the kept build started again after its new build refused its command line: that
+// start's own restarts go without the settings' restart parameters too, or the next restart
+// would bring the same refusal back (and the same roll-back, for ever).
+inline constexpr const char* kPlainRestartVariable = "KQ3_PLAIN_RESTART";
+
 // How long a new build gets to come up after the restart, beyond the start sleep it is asked for.
 inline constexpr std::chrono::milliseconds kRestartTrialBound{30000};
 // The longest start sleep a trial waits for on top of kRestartTrialBound.
@@ -55,9 +60,17 @@ struct RestartTrial {
     std::shared_ptr<UpdateFolderLock> lock;
 
     // The bound for the new build to come up: kRestartTrialBound and the start sleep the
-    // arguments ask for ("sleep" with sleepms=N), at most kLongestStartSleep of it.
+    // arguments ask for (startSleepOf), at most kLongestStartSleep of it.
     std::chrono::milliseconds bound() const;
 };
+
+// The start sleep that command-line items may ask for: the longest sleepms=N among them (with or
+// without "--", any letter case), wherever it stands, whatever the command: a new build may read
+// its line otherwise than this one. Zero when none asks.
+std::chrono::milliseconds startSleepOf(const std::vector<std::string>& items);
+// Sets every sleepms=N above kLongestStartSleep to that, so a trial's bound covers the start
+// sleep and a good build is not refused for its own sleep. Answers the items as they were.
+std::vector<std::string> capStartSleep(std::vector<std::string>& items);
 
 enum class TrialOutcome {
     CameUp,      // the new build removed the trial file in time
@@ -82,9 +95,11 @@ using StartProgram =
 // record no update (WasUpdated and UpdateTime cleared; saved when the file can be written).
 // The new build is refused (not fetched again until the server has another) only when it is at
 // fault: it ended on its own without coming up, or did not come up in time; a signal that ended
-// it or a command line it refused is a failure of this attempt. Then `start` runs the kept build
-// again (without the restart parameters when the new build refused its command line), except
-// after a stop. Needs the settings layer.
+// it or a command line it refused is a failure of this attempt, except a command line without the
+// restart parameters (the kept build's own), which is the build's fault. Then `start` runs the
+// kept build again, except after a stop; when the new build refused its command line, without
+// the restart parameters and with KQ3_PLAIN_RESTART set, so its next restart goes without them
+// too. Needs the settings layer.
 TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseconds bound,
                                const StartProgram& start, const std::atomic<bool>* stop = nullptr);
 
@@ -96,15 +111,20 @@ bool confirmRestartTrialFile(const std::string& trialPath, const std::string& to
 // on); false when it names none.
 bool takeRefusedBuild(TDateTime& serverTime, qint64& size);
 
+// Whether KQ3_PLAIN_RESTART is set, taken out of the environment (so not passed on).
+bool takePlainRestart();
+
 // The token of the trial file at `trialPath`; empty when there is none.
 std::string restartTrialToken(const std::string& trialPath);
 
 // A start that holds the update lock and finds the trial file (its old build gone without
 // deciding, its new build not confirmed): the kept build goes back over the program's path and
 // the trial file goes. Answers a line per thing done; none when there was no trial file.
+// `keptBuildBack`, when given, tells whether the kept build went back.
 std::vector<std::string> settleOpenRestartTrial(const std::string& exePath,
                                                 const std::string& keptPath,
-                                                const std::string& trialPath);
+                                                const std::string& trialPath,
+                                                bool* keptBuildBack = nullptr);
 
 // While it lives, SIGTERM, SIGINT and SIGHUP set stopRequested() instead of ending the process:
 // the trial wait rolls back first. The handlers before it come back when it goes. One at a time.

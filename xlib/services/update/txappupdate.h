@@ -73,9 +73,10 @@ struct AppUpdateHost {
 // on trial (kq::services::RestartTrial) until the new build has come up.
 //
 // No update loop: after an applied update no further one is applied before a full check
-// interval, at least kMinimumUpdateGapMs, has passed; a build refused (not a program for this
-// machine, or not swapped in) is not downloaded again until its server time or size changes;
-// the restart arguments are the same at every restart.
+// interval, at least kMinimumUpdateGapMs, has passed; a build refused for a fault of its own (not
+// a program for this machine, does not start here, did not come up after the restart) is not
+// downloaded again until its server time or size changes; the restart arguments are the same at
+// every restart, and go without RestartParams after a new build refused them.
 //
 // Made suspended by InitAppUpdate (xlib/services/update/app_update_startup.h) and started there; an
 // empty Server means no checks at all. The state below is shared with the UI thread under one
@@ -191,8 +192,12 @@ public:
     bool AppRestart();
     // The program's arguments (when cfg says CopyParams), then RestartParams and TempParam
     // split into items, empty items dropped. What an earlier restart added to the program's
-    // arguments (RestartParams and what follows it) is not passed on again.
+    // arguments (RestartParams and what follows it) is not passed on again. A start sleep above
+    // kq::services::kLongestStartSleep is capped at it (capStartSleep).
     std::vector<std::string> RestartArguments() const;
+    // This start's restarts go without RestartParams: the new build refused them at the
+    // restart that started this one (KQ3_PLAIN_RESTART).
+    void setPlainRestart(bool value);
     // The restart into a new build that this thread started, until it is taken; the program
     // watches it on its way out.
     std::optional<kq::services::RestartTrial> pendingRestartTrial() const;
@@ -237,6 +242,7 @@ private:
         std::optional<kq::services::RestartTrial> restartTrial;
         bool retryRefused = false;  // the check under way was asked for
         bool startChecked = false;  // the start's check has run
+        bool plainRestart = false;  // restarts go without RestartParams
     };
     template <class T>
     T read(T State::*member) const {
@@ -247,6 +253,10 @@ private:
         state_.with([member, &value](State& s) { s.*member = std::forward<V>(value); });
     }
 
+    // RestartArguments with `params` in place of RestartParams; `capped`, when given, gets the
+    // items whose start sleep was capped, as they were.
+    std::vector<std::string> restartArguments(const std::string& params,
+                                              std::vector<std::string>* capped) const;
     bool stopping() const { return Terminated() || kill(); }
     TDateTime now() const;
     bool takeRequest();

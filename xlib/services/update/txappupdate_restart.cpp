@@ -16,13 +16,19 @@ using kq::log::zorvOf;
 // ---- the restart ----------------------------------------------------------------------------
 
 std::vector<std::string> txAppUpdate::RestartArguments() const {
+    return restartArguments(cfg_->RestartParams(), nullptr);
+}
+
+std::vector<std::string> txAppUpdate::restartArguments(const std::string& params,
+                                                       std::vector<std::string>* capped) const {
     std::vector<std::string> arguments;
     auto add = [&arguments](const std::vector<std::string>& items) {
         for (const std::string& item : items)
             if (!item.empty()) arguments.push_back(item);
     };
-    const std::vector<std::string> restartItems =
-        kq::services::splitCommandLine(cfg_->RestartParams());
+    // Capped before the comparison below: an earlier restart gave them capped.
+    std::vector<std::string> restartItems = kq::services::splitCommandLine(params);
+    kq::services::capStartSleep(restartItems);
     if (cfg_->CopyParams()) {
         // A program that an earlier restart started carries that restart's items at the end;
         // they are given again below, once.
@@ -38,9 +44,15 @@ std::vector<std::string> txAppUpdate::RestartArguments() const {
         }
         add(own);
     }
-    add(restartItems);
+    add(kq::services::splitCommandLine(params));
     add(kq::services::splitCommandLine(cfg_->TempParam()));
+    std::vector<std::string> wasCapped = kq::services::capStartSleep(arguments);
+    if (capped) *capped = std::move(wasCapped);
     return arguments;
+}
+
+void txAppUpdate::setPlainRestart(bool value) {
+    write(&State::plainRestart, value);
 }
 
 std::optional<kq::services::RestartTrial> txAppUpdate::pendingRestartTrial() const {
@@ -63,12 +75,19 @@ static void putKeptBuildBack(txAppUpdate& thread, const std::string& why) {
 
 bool txAppUpdate::AppRestart() {
     kq::services::RestartTrial trial;
-    trial.arguments = RestartArguments();
-    {
-        const std::string params = cfg_->RestartParams();
-        cfg_->setRestartParams("");
-        trial.plainArguments = RestartArguments();
-        cfg_->setRestartParams(params);
+    std::vector<std::string> capped;
+    trial.plainArguments = restartArguments("", nullptr);
+    if (read(&State::plainRestart)) {
+        trial.arguments = trial.plainArguments;
+        zorvOf(*this).Send("AppUpdate: the restart goes without the restart parameters",
+                           "the new build refused them at the restart before this start", xNormal);
+    } else {
+        trial.arguments = restartArguments(cfg_->RestartParams(), &capped);
+    }
+    for (const std::string& item : capped) {
+        zorvOf(*this).Send("AppUpdate: the start sleep is capped at " +
+                               std::to_string(kq::services::kLongestStartSleep.count()) + " ms",
+                           item, xNormal);
     }
     trial.exePath = AppFullFN();
     trial.keptPath = AppTempFile();

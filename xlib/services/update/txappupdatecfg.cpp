@@ -19,155 +19,128 @@ txAppUpdateCFG::txAppUpdateCFG() : lastVersion_(std::make_unique<txSavedVerInfo>
 txAppUpdateCFG::~txAppUpdateCFG() = default;
 
 bool txAppUpdateCFG::Enabled() const {
-    std::lock_guard lock(mutex_);
-    return enabled_;
+    return read(&Fields::enabled);
 }
 
 void txAppUpdateCFG::setEnabled(bool value) {
-    std::lock_guard lock(mutex_);
-    enabled_ = value;
+    write(&Fields::enabled, value);
 }
 
 bool txAppUpdateCFG::Auto() const {
-    std::lock_guard lock(mutex_);
-    return auto_;
+    return read(&Fields::autoUpdate);
 }
 
 void txAppUpdateCFG::setAuto(bool value) {
-    std::lock_guard lock(mutex_);
-    auto_ = value;
+    write(&Fields::autoUpdate, value);
 }
 
 bool txAppUpdateCFG::WasUpdated() const {
-    std::lock_guard lock(mutex_);
-    return wasUpdated_;
+    return read(&Fields::wasUpdated);
 }
 
 void txAppUpdateCFG::setWasUpdated(bool value) {
-    std::lock_guard lock(mutex_);
-    wasUpdated_ = value;
+    write(&Fields::wasUpdated, value);
 }
 
 std::string txAppUpdateCFG::RestartParams() const {
-    std::lock_guard lock(mutex_);
-    return restartParams_;
+    return read(&Fields::restartParams);
 }
 
 void txAppUpdateCFG::setRestartParams(const std::string& value) {
-    std::lock_guard lock(mutex_);
-    restartParams_ = value;
+    write(&Fields::restartParams, value);
 }
 
 bool txAppUpdateCFG::LogEnable() const {
-    std::lock_guard lock(mutex_);
-    return logEnable_;
+    return read(&Fields::logEnable);
 }
 
 void txAppUpdateCFG::setLogEnable(bool value) {
-    kq::services::AppUpdateLink* thread = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        logEnable_ = value;
-        thread = au_;
-    }
+    kq::services::AppUpdateLink* thread = fields_.with([value](Fields& f) {
+        f.logEnable = value;
+        return f.au;
+    });
     if (thread) thread->setLogEnable(value);
 }
 
 int txAppUpdateCFG::CheckInterval() const {
-    std::lock_guard lock(mutex_);
-    return checkInterval_;
+    return read(&Fields::checkInterval);
 }
 
 void txAppUpdateCFG::setCheckInterval(int value) {
-    kq::services::AppUpdateLink* thread = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        checkInterval_ = value;
-        thread = au_;
-    }
+    kq::services::AppUpdateLink* thread = fields_.with([value](Fields& f) {
+        f.checkInterval = value;
+        return f.au;
+    });
     if (thread) thread->setCheckInterval(value);
 }
 
 bool txAppUpdateCFG::CopyParams() const {
-    std::lock_guard lock(mutex_);
-    return copyParams_;
+    return read(&Fields::copyParams);
 }
 
 void txAppUpdateCFG::setCopyParams(bool value) {
-    std::lock_guard lock(mutex_);
-    copyParams_ = value;
+    write(&Fields::copyParams, value);
 }
 
 std::string txAppUpdateCFG::Server() const {
-    std::lock_guard lock(mutex_);
     // The file keeps the URI whole; everything else that reads the property (log records, the
     // version window) sees its credentials masked.
-    if (savingThread_ == std::this_thread::get_id()) return server_;
-    return kq::services::maskUriCredentials(server_);
+    return fields_.with([](const Fields& f) {
+        if (f.savingThread == std::this_thread::get_id()) return f.server;
+        return kq::services::maskUriCredentials(f.server);
+    });
 }
 
 std::string txAppUpdateCFG::serviceUri() const {
-    std::lock_guard lock(mutex_);
-    return server_;
+    return read(&Fields::server);
 }
 
 bool txAppUpdateCFG::Save() {
-    {
-        std::lock_guard lock(mutex_);
-        savingThread_ = std::this_thread::get_id();
-    }
+    write(&Fields::savingThread, std::this_thread::get_id());
     const bool saved = TAO::Save();
-    std::lock_guard lock(mutex_);
-    savingThread_ = {};
+    write(&Fields::savingThread, std::thread::id{});
     return saved;
 }
 
 void txAppUpdateCFG::setServer(const std::string& value) {
-    std::lock_guard lock(mutex_);
-    // The masked text written back (an edit of the version window left as it was) keeps the
-    // credentials it stands for.
-    if (value != server_ && value == kq::services::maskUriCredentials(server_)) return;
-    server_ = value;
+    fields_.with([&value](Fields& f) {
+        // The masked text written back (an edit of the version window left as it was) keeps
+        // the credentials it stands for.
+        if (value != f.server && value == kq::services::maskUriCredentials(f.server)) return;
+        f.server = value;
+    });
 }
 
 TDateTime txAppUpdateCFG::UpdateTime() const {
-    std::lock_guard lock(mutex_);
-    return updateTime_;
+    return read(&Fields::updateTime);
 }
 
 void txAppUpdateCFG::setUpdateTime(TDateTime value) {
-    std::lock_guard lock(mutex_);
-    updateTime_ = value;
+    write(&Fields::updateTime, value);
 }
 
 TDateTime txAppUpdateCFG::RefusedTime() const {
-    std::lock_guard lock(mutex_);
-    return refusedTime_;
+    return read(&Fields::refusedTime);
 }
 
 void txAppUpdateCFG::setRefusedTime(TDateTime value) {
-    std::lock_guard lock(mutex_);
-    refusedTime_ = value;
+    write(&Fields::refusedTime, value);
 }
 
 qint64 txAppUpdateCFG::RefusedSize() const {
-    std::lock_guard lock(mutex_);
-    return refusedSize_;
+    return read(&Fields::refusedSize);
 }
 
 void txAppUpdateCFG::setRefusedSize(qint64 value) {
-    std::lock_guard lock(mutex_);
-    refusedSize_ = value;
+    write(&Fields::refusedSize, value);
 }
 
 bool txAppUpdateCFG::RestartTrial() const {
-    std::lock_guard lock(mutex_);
-    return restartTrial_;
+    return read(&Fields::restartTrial);
 }
 
 void txAppUpdateCFG::setRestartTrial(bool value) {
-    std::lock_guard lock(mutex_);
-    restartTrial_ = value;
+    write(&Fields::restartTrial, value);
 }
 
 TDateTime txAppUpdateCFG::LastCheck() const {
@@ -186,27 +159,25 @@ std::string txAppUpdateCFG::Error() const {
 }
 
 std::string txAppUpdateCFG::TempParam() const {
-    std::lock_guard lock(mutex_);
-    return tempParam_;
+    return read(&Fields::tempParam);
 }
 
 void txAppUpdateCFG::setTempParam(const std::string& value) {
-    std::lock_guard lock(mutex_);
-    tempParam_ = value;
+    write(&Fields::tempParam, value);
 }
 
 txVerInfo& txAppUpdateCFG::ThisVersion() {
-    std::lock_guard lock(mutex_);
-    if (!thisVersion_) {
-        thisVersion_ =
-            std::make_unique<txVerInfo>(kq::services::currentProcess(0, nullptr).exePath);
-    }
-    return *thisVersion_;
+    return fields_.with([](Fields& f) -> txVerInfo& {
+        if (!f.thisVersion) {
+            f.thisVersion =
+                std::make_unique<txVerInfo>(kq::services::currentProcess(0, nullptr).exePath);
+        }
+        return *f.thisVersion;
+    });
 }
 
 void txAppUpdateCFG::setThisVersion(std::unique_ptr<txVerInfo> version) {
-    std::lock_guard lock(mutex_);
-    thisVersion_ = std::move(version);
+    write(&Fields::thisVersion, std::move(version));
 }
 
 txAppUpdate* txAppUpdateCFG::AU() const {
@@ -214,14 +185,8 @@ txAppUpdate* txAppUpdateCFG::AU() const {
     return thread ? thread->updateThread() : nullptr;
 }
 
-kq::services::AppUpdateLink* txAppUpdateCFG::link() const {
-    std::lock_guard lock(mutex_);
-    return au_;
-}
-
 void txAppUpdateCFG::setAU(kq::services::AppUpdateLink* thread) {
-    std::lock_guard lock(mutex_);
-    au_ = thread;
+    write(&Fields::au, thread);
 }
 
 bool txAppUpdateCFG::SetUpdated(TDateTime when) {
@@ -231,18 +196,18 @@ bool txAppUpdateCFG::SetUpdated(TDateTime when) {
 }
 
 bool txAppUpdateCFG::SetRefused(TDateTime serverTime, qint64 size) {
-    {
-        std::lock_guard lock(mutex_);
-        refusedTime_ = serverTime;
-        refusedSize_ = size;
-    }
+    fields_.with([serverTime, size](Fields& f) {
+        f.refusedTime = serverTime;
+        f.refusedSize = size;
+    });
     return Save();
 }
 
 bool txAppUpdateCFG::WasRefused(TDateTime serverTime, qint64 size) const {
-    std::lock_guard lock(mutex_);
-    return refusedTime_ != TDateTime{} && refusedSize_ == size &&
-           kq::services::dayMs(refusedTime_) == kq::services::dayMs(serverTime);
+    return fields_.with([serverTime, size](const Fields& f) {
+        return f.refusedTime != TDateTime{} && f.refusedSize == size &&
+               kq::services::dayMs(f.refusedTime) == kq::services::dayMs(serverTime);
+    });
 }
 
 bool txAppUpdateCFG::SaveLast() {

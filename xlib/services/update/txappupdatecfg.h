@@ -2,11 +2,12 @@
 
 #include <QObject>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/reflection/tdatetime.h"
+#include "xlib/core/synchronized.h"
 #include "xlib/services/update/txverinfo.h"
 #include "xlib/settings/tao.h"
 
@@ -33,7 +34,7 @@ protected:
 
 // The settings of the self-update, kept in CFG/(txAppUpdateCFG).json beside the executable, and
 // the record of the last applied update. The update thread and the UI thread both use it, so
-// every member goes through one lock.
+// every member goes through one lock, taken for one read or write.
 //
 // "Server" is the URI of the update file service (e.g. "https://files.example.net:90/api");
 // empty, the program never checks for updates. The environment variable KQ3_UPDATE_SERVICE,
@@ -45,10 +46,11 @@ protected:
 // and ignored when it is read.
 //
 // What keeps an update from going round in circles: UpdateTime (when the last update was
-// applied; no further one before a full check interval, at least a minute, has passed), the
+// applied; no further one before a full check interval, at least a minute, has passed) and the
 // server's time and size of the last build that was refused (RefusedTime, RefusedSize: it is not
-// downloaded again until either changes), and RestartTrial, set before the restart into a new
-// build and cleared by that build once it has come up.
+// downloaded again until either changes). The restart on trial is not recorded here but in a
+// file beside the program (kq::services::RestartTrial, restart_trial.h), since this file may be
+// read-only; RestartTrial is kept for files that have it, and cleared by a roll-back.
 class txAppUpdateCFG : public TAO {
     Q_OBJECT
     Q_PROPERTY(bool Enabled READ Enabled WRITE setEnabled)
@@ -106,6 +108,7 @@ public:
     void setRefusedTime(TDateTime value);
     qint64 RefusedSize() const;
     void setRefusedSize(qint64 value);
+    // No longer set: the trial lives in a file beside the program. Loaded and saved as found.
     bool RestartTrial() const;
     void setRestartTrial(bool value);
 
@@ -141,24 +144,35 @@ public:
     std::string oddCheckInterval();
 
 private:
-    kq::services::AppUpdateLink* link() const;
+    // Every member but LastVersion (a fixed object), under one lock (kq::core::Synchronized).
+    struct Fields {
+        bool enabled = true;
+        bool autoUpdate = true;
+        bool wasUpdated = false;
+        std::string restartParams = kDefaultRestartParams;
+        bool logEnable = true;
+        int checkInterval = kDefaultCheckInterval;
+        bool copyParams = true;
+        std::string server;
+        std::thread::id savingThread;  // Save runs there: Server is read whole
+        TDateTime updateTime;
+        TDateTime refusedTime;
+        qint64 refusedSize = 0;
+        bool restartTrial = false;
+        std::string tempParam;
+        std::unique_ptr<txVerInfo> thisVersion;
+        kq::services::AppUpdateLink* au = nullptr;
+    };
+    template <class T>
+    T read(T Fields::*member) const {
+        return fields_.with([member](const Fields& f) { return f.*member; });
+    }
+    template <class T, class V>
+    void write(T Fields::*member, V&& value) {
+        fields_.with([member, &value](Fields& f) { f.*member = std::forward<V>(value); });
+    }
+    kq::services::AppUpdateLink* link() const { return read(&Fields::au); }
 
-    mutable std::mutex mutex_;
-    bool enabled_ = true;
-    bool auto_ = true;
-    bool wasUpdated_ = false;
-    std::unique_ptr<txSavedVerInfo> lastVersion_;
-    std::string restartParams_ = kDefaultRestartParams;
-    bool logEnable_ = true;
-    int checkInterval_ = kDefaultCheckInterval;
-    bool copyParams_ = true;
-    std::string server_;
-    std::thread::id savingThread_;  // Save runs there: Server is read whole
-    TDateTime updateTime_;
-    TDateTime refusedTime_;
-    qint64 refusedSize_ = 0;
-    bool restartTrial_ = false;
-    std::string tempParam_;
-    std::unique_ptr<txVerInfo> thisVersion_;
-    kq::services::AppUpdateLink* au_ = nullptr;
+    const std::unique_ptr<txSavedVerInfo> lastVersion_;
+    kq::core::Synchronized<Fields> fields_;
 };

@@ -264,6 +264,25 @@ TEST_F(Swap, RestartArgumentsAreTheProgramsThenTheRestartParameters) {
          "sleep --sleepms=1000 nosplash=1",
          "noHide=1",
          {"sleep", "--sleepms=1000", "nosplash=1", "noHide=1"}},
+        // A start sleep longer than the restart's trial waits for is capped, wherever it stands.
+        {"a start sleep above the cap",
+         {},
+         true,
+         "sleep --sleepms=300000 nosplash=1",
+         "",
+         {"sleep", "--sleepms=120000", "nosplash=1"}},
+        {"restarted before with a capped sleep",
+         {"sleep", "--sleepms=120000", "nosplash=1"},
+         true,
+         "sleep --sleepms=300000 nosplash=1",
+         "",
+         {"sleep", "--sleepms=120000", "nosplash=1"}},
+        {"the program's own sleep above the cap",
+         {"--folder=x", "sleep", "SLEEPMS=99999999999"},
+         true,
+         "",
+         "",
+         {"--folder=x", "sleep", "SLEEPMS=120000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

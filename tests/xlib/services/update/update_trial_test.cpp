@@ -144,6 +144,7 @@ protected:
             [this](const std::string& program, const std::vector<std::string>& items) {
                 startedAgain_.push_back(program);
                 startedAgain_.insert(startedAgain_.end(), items.begin(), items.end());
+                toldPlain_ = std::getenv(services::kPlainRestartVariable) != nullptr;
                 return true;
             },
             stop);
@@ -169,11 +170,14 @@ protected:
 
     services::RestartTrial trial_;
     std::vector<std::string> startedAgain_;
+    bool toldPlain_ = false;  // the kept build was started with KQ3_PLAIN_RESTART
 };
 
 // How a new build that does not come up ends, and what follows: refused only when the build is
 // at fault; the kept build started again (without the restart parameters when the new build
-// refused its command line), except after a stop of this program.
+// refused its command line, and told to restart without them too), except after a stop of this
+// program. A build that refuses the command line without the restart parameters, the kept
+// build's own, is at fault.
 TEST_F(Trial, ANewBuildThatDoesNotComeUpIsReplacedByTheKeptOne) {
     struct Case {
         std::string name;
@@ -182,6 +186,8 @@ TEST_F(Trial, ANewBuildThatDoesNotComeUpIsReplacedByTheKeptOne) {
         std::string why;  // the log line's value
         bool refused;
         std::vector<std::string> startedWith;
+        bool toldPlain = false;
+        bool plainRestart = false;  // the restart went without the restart parameters
     };
     const std::vector<std::string> again = {exe().string(), "sleep", "--sleepms=1000",
                                             "nosplash=1"};
@@ -193,17 +199,29 @@ TEST_F(Trial, ANewBuildThatDoesNotComeUpIsReplacedByTheKeptOne) {
          20s,
          "it refused its command line",
          false,
-         {exe().string()}},
+         {exe().string()},
+         true},
+        {"it refuses the command line without the restart parameters",
+         {"--sleepms=abc"},
+         20s,
+         "it refused its command line without the restart parameters",
+         true,
+         {exe().string()},
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.name != cases.front().name) update();
+        if (c.plainRestart) trial_.arguments = trial_.plainArguments;
         startedAgain_.clear();
         EXPECT_EQ(watch(c.arguments, c.bound), services::TrialOutcome::PutBack);
         expectPutBack(c.refused);
         EXPECT_TRUE(
             log_.has("txAppUpdate", "AppUpdate: the new build did not come up = " + c.why, 3));
         EXPECT_EQ(startedAgain_, c.startedWith);
+        EXPECT_EQ(toldPlain_, c.toldPlain);
+        EXPECT_EQ(std::getenv(services::kPlainRestartVariable), nullptr) << "for that start only";
         fs::remove_all(program_ / "CFG");
         log_.clear();
     }
@@ -245,7 +263,7 @@ TEST_F(Trial, ANewBuildThatCameUpStays) {
     EXPECT_TRUE(startedAgain_.empty());
 }
 
-// The trial asks for a start sleep: the bound covers it (within a limit).
+// The trial asks for a start sleep: the bound covers it (within a limit), wherever it stands.
 TEST(TrialBound, CoversTheStartSleepAskedFor) {
     struct Case {
         std::vector<std::string> arguments;
@@ -258,7 +276,12 @@ TEST(TrialBound, CoversTheStartSleepAskedFor) {
         {{"sleep", "--sleepms=99999999"},
          services::kRestartTrialBound + services::kLongestStartSleep},
         {{"sleep", "--sleepms=abc"}, services::kRestartTrialBound},
-        {{"--folder=x", "--sleepms=5000"}, services::kRestartTrialBound},  // no "sleep" command
+        {{"--folder=x", "--sleepms=5000"}, services::kRestartTrialBound + 5000ms},
+        {{"--folder=x", "sleep", "--sleepms=5000", "nosplash=1"},
+         services::kRestartTrialBound + 5000ms},
+        {{"nosplash=1", "sleep", "--sleepms=99999999999"},
+         services::kRestartTrialBound + services::kLongestStartSleep},
+        {{"sleep", "--sleepms=3000", "--sleepms=1000"}, services::kRestartTrialBound + 3000ms},
         {{}, services::kRestartTrialBound},
     };
     for (const Case& c : cases) {
@@ -266,6 +289,44 @@ TEST(TrialBound, CoversTheStartSleepAskedFor) {
         trial.arguments = c.arguments;
         EXPECT_EQ(trial.bound(), c.bound) << testing::PrintToString(c.arguments);
     }
+}
+
+// The kept build started again after its new build refused the restart parameters restarts
+// without them, even when the settings cannot be written: the next restart comes up.
+TEST_F(UpdateTest, AStartToldTheRestartParametersWereRefusedRestartsWithoutThem) {
+    offer();
+    ::setenv(services::kPlainRestartVariable, "1", 1);
+    txAppUpdate* thread = InitAppUpdate(900000, false, host());
+    EXPECT_EQ(std::getenv(services::kPlainRestartVariable), nullptr) << "not passed on";
+    EXPECT_TRUE(logged(
+        "AppUpdate: this start restarts without the restart parameters = the new build refused "
+        "them at the restart that started this one"));
+    thread->setServer(fake_.serviceUri());
+    EXPECT_EQ(thread->cfg()->RestartParams(), txAppUpdateCFG::kDefaultRestartParams);
+    ASSERT_TRUE(thread->DoUpdate(false));
+    ASSERT_EQ(restarts_.size(), 1u);
+    EXPECT_TRUE(restarts_[0].empty()) << testing::PrintToString(restarts_[0]);
+    EXPECT_TRUE(
+        logged("AppUpdate: the restart goes without the restart parameters = the new "
+               "build refused them at the restart before this start"));
+    EXPECT_EQ(thread->cfg()->RestartParams(), txAppUpdateCFG::kDefaultRestartParams)
+        << "the settings keep them";
+    ASSERT_TRUE(services::stopAppUpdate());
+}
+
+// A start sleep above what a trial waits for is capped in the restart's arguments, so a good
+// build is not refused for its own sleep.
+TEST_F(UpdateTest, AStartSleepTheTrialCannotCoverIsCapped) {
+    offer();
+    UpdatePtr thread = make();
+    thread->cfg()->setRestartParams("sleep --sleepms=300000 nosplash=1");
+    ASSERT_TRUE(thread->DoUpdate(false));
+    ASSERT_EQ(restarts_.size(), 1u);
+    EXPECT_EQ(restarts_[0], (std::vector<std::string>{"sleep", "--sleepms=120000", "nosplash=1"}));
+    EXPECT_TRUE(logged("AppUpdate: the start sleep is capped at 120000 ms = --sleepms=300000"));
+    const std::optional<services::RestartTrial> trial = thread->pendingRestartTrial();
+    ASSERT_TRUE(trial);
+    EXPECT_EQ(trial->bound(), services::kRestartTrialBound + services::kLongestStartSleep);
 }
 
 // The new build ends its trial once it has come up, when the trial is the one that started it;
@@ -310,6 +371,11 @@ TEST_F(Trial, AStartFindingATrialLeftOpenActsOnIt) {
         EXPECT_EQ(thread->LastResult(),
                   "An update that did not finish was undone; restart the program to run the kept "
                   "build");
+        // No update is claimed that was undone.
+        EXPECT_FALSE(thread->cfg()->WasUpdated());
+        txAppUpdateCFG saved;
+        ASSERT_TRUE(saved.Load());
+        EXPECT_FALSE(saved.WasUpdated());
         ASSERT_TRUE(services::stopAppUpdate());
     }
 }
