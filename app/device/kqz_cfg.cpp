@@ -35,31 +35,31 @@ void tKQZCFG::assign(const tKQZCFG& from) {
 }
 
 QString tKQZCFG::host() const {
-    return read(&Fields::host);
+    return fields_.read(&Fields::host);
 }
 void tKQZCFG::sethost(const QString& value) {
-    write(&Fields::host, value);
+    fields_.write(&Fields::host, value);
 }
 int tKQZCFG::port() const {
-    return read(&Fields::port);
+    return fields_.read(&Fields::port);
 }
 void tKQZCFG::setport(int value) {
-    write(&Fields::port, value);
+    fields_.write(&Fields::port, value);
 }
 QString tKQZCFG::name() const {
-    return read(&Fields::name);
+    return fields_.read(&Fields::name);
 }
 void tKQZCFG::setname(const QString& value) {
-    write(&Fields::name, value);
+    fields_.write(&Fields::name, value);
 }
 bool tKQZCFG::EnablePolling() const {
-    return read(&Fields::enablePolling);
+    return fields_.read(&Fields::enablePolling);
 }
 void tKQZCFG::setEnablePolling(bool value) {
-    write(&Fields::enablePolling, value);
+    fields_.write(&Fields::enablePolling, value);
 }
 int tKQZCFG::PollMS() const {
-    return read(&Fields::pollMS);
+    return fields_.read(&Fields::pollMS);
 }
 void tKQZCFG::setPollMS(int value) {
     if (value < 0) {
@@ -68,7 +68,7 @@ void tKQZCFG::setPollMS(int value) {
                                                   QString::number(kDefaultPollMS) + " is used");
         value = kDefaultPollMS;
     }
-    write(&Fields::pollMS, value);
+    fields_.write(&Fields::pollMS, value);
 }
 
 QString tKQZCFG::BaseURL() const {

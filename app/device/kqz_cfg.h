@@ -64,14 +64,6 @@ private:
         bool enablePolling = true;
         int pollMS = kDefaultPollMS;
     };
-    template <class T>
-    T read(T Fields::*member) const {
-        return fields_.with([member](const Fields& f) { return f.*member; });
-    }
-    template <class T, class V>
-    void write(T Fields::*member, V&& value) {
-        fields_.with([member, &value](Fields& f) { f.*member = std::forward<V>(value); });
-    }
 
     kq::core::Synchronized<Fields> fields_;
 };

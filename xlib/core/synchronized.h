@@ -37,6 +37,17 @@ public:
         std::lock_guard lock(mutex_);
         return std::forward<F>(f)(value_);
     }
+    // One member of the value, read or written under the lock: `state.read(&State::count)`.
+    template <class M>
+    M read(M T::*member) const {
+        std::lock_guard lock(mutex_);
+        return value_.*member;
+    }
+    template <class M, class V>
+    void write(M T::*member, V&& value) {
+        std::lock_guard lock(mutex_);
+        value_.*member = std::forward<V>(value);
+    }
 
 private:
     mutable std::mutex mutex_;

@@ -22,6 +22,9 @@ TEST(Synchronized, GetSetAndWithSeeOneValue) {
     EXPECT_EQ(shared.with([](const Pair& p) { return p.count; }), 2);
     shared.with([](Pair& p) { p.text = "changed"; });
     EXPECT_EQ(shared.get().text, "changed");
+    shared.write(&Pair::text, "member");
+    EXPECT_EQ(shared.read(&Pair::text), "member");
+    EXPECT_EQ(shared.read(&Pair::count), 2);
 }
 
 TEST(Synchronized, NoIncrementIsLostAcrossThreads) {

@@ -68,19 +68,19 @@ std::string txAppUpdate::Server() const {
 }
 
 void txAppUpdate::setServer(const std::string& value) {
-    write(&State::server, value);
+    state_.write(&State::server, value);
 }
 
 std::string txAppUpdate::serviceUri() const {
-    return read(&State::server);
+    return state_.read(&State::server);
 }
 
 std::string txAppUpdate::ServerPath() const {
-    return read(&State::serverPath);
+    return state_.read(&State::serverPath);
 }
 
 void txAppUpdate::setServerPath(const std::string& value) {
-    write(&State::serverPath, value.empty() || value.back() != '\\' ? value + "\\" : value);
+    state_.write(&State::serverPath, value.empty() || value.back() != '\\' ? value + "\\" : value);
 }
 
 std::string txAppUpdate::AppExe() const {
@@ -107,19 +107,19 @@ std::string txAppUpdate::ServerEXE() const {
 }
 
 void txAppUpdate::setServerEXE(const std::string& value) {
-    write(&State::serverExe, value);
+    state_.write(&State::serverExe, value);
 }
 
 bool txAppUpdate::Connected() const {
-    return read(&State::connected);
+    return state_.read(&State::connected);
 }
 
 bool txAppUpdate::NeedsUpdate() const {
-    return read(&State::needsUpdate);
+    return state_.read(&State::needsUpdate);
 }
 
 void txAppUpdate::setNeedsUpdate(bool value) {
-    write(&State::needsUpdate, value);
+    state_.write(&State::needsUpdate, value);
     if (value && onNeedsUpdate) {
         bool answer = false;  // not used: the check goes on whatever the handler says
         onNeedsUpdate(answer);
@@ -143,82 +143,82 @@ std::string txAppUpdate::TrialFile() const {
 }
 
 std::string txAppUpdate::error() const {
-    return read(&State::error);
+    return state_.read(&State::error);
 }
 
 void txAppUpdate::setError(const std::string& value) {
-    write(&State::error, value);
+    state_.write(&State::error, value);
     if (!value.empty() && onError) kq::core::callOnUi([this, value] { onError(value); });
 }
 
 bool txAppUpdate::AutoRestart() const {
-    return read(&State::autoRestart);
+    return state_.read(&State::autoRestart);
 }
 
 void txAppUpdate::setAutoRestart(bool value) {
-    write(&State::autoRestart, value);
+    state_.write(&State::autoRestart, value);
 }
 
 int txAppUpdate::CheckInterval() const {
-    return read(&State::checkInterval);
+    return state_.read(&State::checkInterval);
 }
 
 void txAppUpdate::setCheckInterval(int value) {
     const auto shortest = static_cast<int>(host_.shortestCheckInterval.count());
-    write(&State::checkInterval, value != 0 && value < shortest ? shortest : value);
+    state_.write(&State::checkInterval, value != 0 && value < shortest ? shortest : value);
 }
 
 bool txAppUpdate::CheckOnStartup() const {
-    return read(&State::checkOnStartup);
+    return state_.read(&State::checkOnStartup);
 }
 
 void txAppUpdate::setCheckOnStartup(bool value) {
-    write(&State::checkOnStartup, value);
+    state_.write(&State::checkOnStartup, value);
 }
 
 TDateTime txAppUpdate::lastCheck() const {
-    return read(&State::lastCheck);
+    return state_.read(&State::lastCheck);
 }
 
 void txAppUpdate::setlastCheck(TDateTime value) {
-    write(&State::lastCheck, value);
+    state_.write(&State::lastCheck, value);
 }
 
 bool txAppUpdate::UpdateRequested() const {
-    return read(&State::updateRequested);
+    return state_.read(&State::updateRequested);
 }
 
 void txAppUpdate::setUpdateRequested(bool value) {
-    write(&State::updateRequested, value);
+    state_.write(&State::updateRequested, value);
     if (value) Wake();
 }
 
 bool txAppUpdate::cancelled() const {
-    return read(&State::cancelled);
+    return state_.read(&State::cancelled);
 }
 
 void txAppUpdate::setcancelled(bool value) {
-    write(&State::cancelled, value);
+    state_.write(&State::cancelled, value);
 }
 
 bool txAppUpdate::LogEnable() const {
-    return read(&State::logEnable);
+    return state_.read(&State::logEnable);
 }
 
 void txAppUpdate::setLogEnable(bool value) {
-    write(&State::logEnable, value);
+    state_.write(&State::logEnable, value);
 }
 
 int txAppUpdate::CheckCount() const {
-    return read(&State::checkCount);
+    return state_.read(&State::checkCount);
 }
 
 std::string txAppUpdate::LastResult() const {
-    return read(&State::lastResult);
+    return state_.read(&State::lastResult);
 }
 
 void txAppUpdate::setLastResult(const std::string& value) {
-    write(&State::lastResult, value);
+    state_.write(&State::lastResult, value);
 }
 
 void txAppUpdate::setStartNote(const std::string& value) {
@@ -433,7 +433,7 @@ bool txAppUpdate::heldBack() {
         }
     }
     if (exeFile_ && cfg_->WasRefused(exeFile_->svWriteTime, exeFile_->Size)) {
-        if (read(&State::retryRefused)) {
+        if (state_.read(&State::retryRefused)) {
             doLog("AppUpdate: trying the build refused before again, as asked");
             return false;
         }
@@ -481,7 +481,7 @@ void txAppUpdate::init() {
 
 void txAppUpdate::fsReady(QObject*) {
     setError("");
-    write(&State::connected, true);
+    state_.write(&State::connected, true);
 }
 
 void txAppUpdate::fsError(int, const std::string& aMsg, QObject*) {

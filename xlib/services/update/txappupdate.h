@@ -244,14 +244,6 @@ private:
         bool startChecked = false;  // the start's check has run
         bool plainRestart = false;  // restarts go without RestartParams
     };
-    template <class T>
-    T read(T State::*member) const {
-        return state_.with([member](const State& s) { return s.*member; });
-    }
-    template <class T, class V>
-    void write(T State::*member, V&& value) {
-        state_.with([member, &value](State& s) { s.*member = std::forward<V>(value); });
-    }
 
     // RestartArguments with `params` in place of RestartParams; `capped`, when given, gets the
     // items whose start sleep was capped, as they were.

@@ -52,11 +52,11 @@ std::vector<std::string> txAppUpdate::restartArguments(const std::string& params
 }
 
 void txAppUpdate::setPlainRestart(bool value) {
-    write(&State::plainRestart, value);
+    state_.write(&State::plainRestart, value);
 }
 
 std::optional<kq::services::RestartTrial> txAppUpdate::pendingRestartTrial() const {
-    return read(&State::restartTrial);
+    return state_.read(&State::restartTrial);
 }
 
 // The kept build goes back: the restart into the new one did not happen.
@@ -77,7 +77,7 @@ bool txAppUpdate::AppRestart() {
     kq::services::RestartTrial trial;
     std::vector<std::string> capped;
     trial.plainArguments = restartArguments("", nullptr);
-    if (read(&State::plainRestart)) {
+    if (state_.read(&State::plainRestart)) {
         trial.arguments = trial.plainArguments;
         zorvOf(*this).Send("AppUpdate: the restart goes without the restart parameters",
                            "the new build refused them at the restart before this start", xNormal);
@@ -119,7 +119,7 @@ bool txAppUpdate::AppRestart() {
         if (!started) return;
         // Recorded here, on the UI thread, before the application can reach its end.
         trial.pid = process->pid;
-        write(&State::restartTrial, trial);
+        state_.write(&State::restartTrial, trial);
     });
     if (handed != kq::core::HandoverResult::Ran || !started) {
         kq::services::dropRestartTrial(trial);

@@ -19,39 +19,39 @@ txAppUpdateCFG::txAppUpdateCFG() : lastVersion_(std::make_unique<txSavedVerInfo>
 txAppUpdateCFG::~txAppUpdateCFG() = default;
 
 bool txAppUpdateCFG::Enabled() const {
-    return read(&Fields::enabled);
+    return fields_.read(&Fields::enabled);
 }
 
 void txAppUpdateCFG::setEnabled(bool value) {
-    write(&Fields::enabled, value);
+    fields_.write(&Fields::enabled, value);
 }
 
 bool txAppUpdateCFG::Auto() const {
-    return read(&Fields::autoUpdate);
+    return fields_.read(&Fields::autoUpdate);
 }
 
 void txAppUpdateCFG::setAuto(bool value) {
-    write(&Fields::autoUpdate, value);
+    fields_.write(&Fields::autoUpdate, value);
 }
 
 bool txAppUpdateCFG::WasUpdated() const {
-    return read(&Fields::wasUpdated);
+    return fields_.read(&Fields::wasUpdated);
 }
 
 void txAppUpdateCFG::setWasUpdated(bool value) {
-    write(&Fields::wasUpdated, value);
+    fields_.write(&Fields::wasUpdated, value);
 }
 
 std::string txAppUpdateCFG::RestartParams() const {
-    return read(&Fields::restartParams);
+    return fields_.read(&Fields::restartParams);
 }
 
 void txAppUpdateCFG::setRestartParams(const std::string& value) {
-    write(&Fields::restartParams, value);
+    fields_.write(&Fields::restartParams, value);
 }
 
 bool txAppUpdateCFG::LogEnable() const {
-    return read(&Fields::logEnable);
+    return fields_.read(&Fields::logEnable);
 }
 
 void txAppUpdateCFG::setLogEnable(bool value) {
@@ -63,7 +63,7 @@ void txAppUpdateCFG::setLogEnable(bool value) {
 }
 
 int txAppUpdateCFG::CheckInterval() const {
-    return read(&Fields::checkInterval);
+    return fields_.read(&Fields::checkInterval);
 }
 
 void txAppUpdateCFG::setCheckInterval(int value) {
@@ -75,11 +75,11 @@ void txAppUpdateCFG::setCheckInterval(int value) {
 }
 
 bool txAppUpdateCFG::CopyParams() const {
-    return read(&Fields::copyParams);
+    return fields_.read(&Fields::copyParams);
 }
 
 void txAppUpdateCFG::setCopyParams(bool value) {
-    write(&Fields::copyParams, value);
+    fields_.write(&Fields::copyParams, value);
 }
 
 std::string txAppUpdateCFG::Server() const {
@@ -92,13 +92,13 @@ std::string txAppUpdateCFG::Server() const {
 }
 
 std::string txAppUpdateCFG::serviceUri() const {
-    return read(&Fields::server);
+    return fields_.read(&Fields::server);
 }
 
 bool txAppUpdateCFG::Save() {
-    write(&Fields::savingThread, std::this_thread::get_id());
+    fields_.write(&Fields::savingThread, std::this_thread::get_id());
     const bool saved = TAO::Save();
-    write(&Fields::savingThread, std::thread::id{});
+    fields_.write(&Fields::savingThread, std::thread::id{});
     return saved;
 }
 
@@ -112,35 +112,35 @@ void txAppUpdateCFG::setServer(const std::string& value) {
 }
 
 TDateTime txAppUpdateCFG::UpdateTime() const {
-    return read(&Fields::updateTime);
+    return fields_.read(&Fields::updateTime);
 }
 
 void txAppUpdateCFG::setUpdateTime(TDateTime value) {
-    write(&Fields::updateTime, value);
+    fields_.write(&Fields::updateTime, value);
 }
 
 TDateTime txAppUpdateCFG::RefusedTime() const {
-    return read(&Fields::refusedTime);
+    return fields_.read(&Fields::refusedTime);
 }
 
 void txAppUpdateCFG::setRefusedTime(TDateTime value) {
-    write(&Fields::refusedTime, value);
+    fields_.write(&Fields::refusedTime, value);
 }
 
 qint64 txAppUpdateCFG::RefusedSize() const {
-    return read(&Fields::refusedSize);
+    return fields_.read(&Fields::refusedSize);
 }
 
 void txAppUpdateCFG::setRefusedSize(qint64 value) {
-    write(&Fields::refusedSize, value);
+    fields_.write(&Fields::refusedSize, value);
 }
 
 bool txAppUpdateCFG::RestartTrial() const {
-    return read(&Fields::restartTrial);
+    return fields_.read(&Fields::restartTrial);
 }
 
 void txAppUpdateCFG::setRestartTrial(bool value) {
-    write(&Fields::restartTrial, value);
+    fields_.write(&Fields::restartTrial, value);
 }
 
 TDateTime txAppUpdateCFG::LastCheck() const {
@@ -159,11 +159,11 @@ std::string txAppUpdateCFG::Error() const {
 }
 
 std::string txAppUpdateCFG::TempParam() const {
-    return read(&Fields::tempParam);
+    return fields_.read(&Fields::tempParam);
 }
 
 void txAppUpdateCFG::setTempParam(const std::string& value) {
-    write(&Fields::tempParam, value);
+    fields_.write(&Fields::tempParam, value);
 }
 
 txVerInfo& txAppUpdateCFG::ThisVersion() {
@@ -177,7 +177,7 @@ txVerInfo& txAppUpdateCFG::ThisVersion() {
 }
 
 void txAppUpdateCFG::setThisVersion(std::unique_ptr<txVerInfo> version) {
-    write(&Fields::thisVersion, std::move(version));
+    fields_.write(&Fields::thisVersion, std::move(version));
 }
 
 txAppUpdate* txAppUpdateCFG::AU() const {
@@ -186,7 +186,7 @@ txAppUpdate* txAppUpdateCFG::AU() const {
 }
 
 void txAppUpdateCFG::setAU(kq::services::AppUpdateLink* thread) {
-    write(&Fields::au, thread);
+    fields_.write(&Fields::au, thread);
 }
 
 bool txAppUpdateCFG::SetUpdated(TDateTime when) {

@@ -163,15 +163,7 @@ private:
         std::unique_ptr<txVerInfo> thisVersion;
         kq::services::AppUpdateLink* au = nullptr;
     };
-    template <class T>
-    T read(T Fields::*member) const {
-        return fields_.with([member](const Fields& f) { return f.*member; });
-    }
-    template <class T, class V>
-    void write(T Fields::*member, V&& value) {
-        fields_.with([member, &value](Fields& f) { f.*member = std::forward<V>(value); });
-    }
-    kq::services::AppUpdateLink* link() const { return read(&Fields::au); }
+    kq::services::AppUpdateLink* link() const { return fields_.read(&Fields::au); }
 
     const std::unique_ptr<txSavedVerInfo> lastVersion_;
     kq::core::Synchronized<Fields> fields_;
