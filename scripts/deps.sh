@@ -7,6 +7,7 @@ KQ_PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool curl ca-certificates locales imagemagick
+  python3  # bench/slow_peers.sh closes the window through libX11 with it
 )
 
 # Only the benchmarks (cmake -DKQ_BENCH=ON) use these: the JSON parsers they compare against.
