@@ -230,17 +230,15 @@ TEST_F(ProgramTest, ItsThreadsCarryTheNamesOfTheMapsThreadTable) {
     const std::string pid = std::to_string(child_->pid());
     const std::vector<std::string> expected = {"kq3switch", "device poller", "update thread",
                                                "thread manager", "TZMQProtocol"};
-    std::vector<std::string> names;
     const bool allThere = waitUntil(
         [&] {
-            names = threadNames(pid);
             return std::all_of(expected.begin(), expected.end(), [&](const std::string& name) {
-                return std::find(names.begin(), names.end(), name) != names.end();
+                return countThreadsNamed(name, pid) > 0;
             });
         },
         kStartBound, 10ms);
     std::string shown;
-    for (const auto& name : names) shown += " [" + name + "]";
+    for (const auto& name : threadNames(pid)) shown += " [" + name + "]";
     EXPECT_TRUE(allThere) << "threads:" << shown;
     sendQuit();
     expectCleanExit(kExitBound);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,12 @@ inline std::vector<std::string> threadNames(const std::string& process = "self")
         if (std::getline(comm, name)) names.push_back(name);
     }
     return names;
+}
+
+// How many threads of `process` carry the OS name `name`.
+inline long countThreadsNamed(const std::string& name, const std::string& process = "self") {
+    const std::vector<std::string> names = threadNames(process);
+    return std::count(names.begin(), names.end(), name);
 }
 
 // The OS name of one thread of this process by its kernel id, empty when it is gone.

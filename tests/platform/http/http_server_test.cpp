@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -90,8 +89,7 @@ TEST_F(HttpServerTest, ItsThreadsAreNamedHttpServer) {
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(send(server, "/").ok());
     EXPECT_EQ(handlerThread, "HTTP server");
-    const auto names = threadNames();
-    EXPECT_GE(std::count(names.begin(), names.end(), "HTTP server"), 2) << "accept and request";
+    EXPECT_GE(countThreadsNamed("HTTP server"), 2) << "accept and request";
 }
 
 TEST_F(HttpServerTest, FailuresInsideTheServerBecomeStatusCodes) {

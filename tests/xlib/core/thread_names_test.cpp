@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "support/wait_until.h"
@@ -42,8 +41,7 @@ std::string osNameOfRunning() {
 }
 
 bool anyThreadNamed(const std::string& name) {
-    const auto names = threadNames();
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return countThreadsNamed(name) > 0;
 }
 
 }  // namespace

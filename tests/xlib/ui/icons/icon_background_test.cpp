@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "fakes/fake_file_service.h"
 #include "icon_fixture.h"
 #include "platform/http/abandon.h"
+#include "support/thread_names.h"
 #include "xlib/core/qt_ui_handover.h"
 #include "xlib/core/ui_handover.h"
 #include "xlib/ui/icons/icon_hooks.h"
@@ -57,18 +57,6 @@ private:
     Clock::duration longest_{0};
     int ticks_ = 0;
 };
-
-// The OS names of this process's threads.
-std::vector<std::string> threadNames() {
-    std::vector<std::string> names;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");  // a /proc file tells no size: read a line
-        std::string name;
-        std::getline(comm, name);
-        names.push_back(name);
-    }
-    return names;
-}
 
 class BackgroundIcons : public ServedIconTest {
 protected:
@@ -144,8 +132,7 @@ TEST_F(BackgroundIcons, TheUiThreadKeepsItsPaceWhileTheSetIsListedAndFetched) {
     EXPECT_TRUE(expand->isSVG());
     EXPECT_EQ(expand->SVG.toStdString(), svgOf("#ffffff"));
     EXPECT_EQ(expand->fn, (exe_.path() / "xicons" / cached("expandwhite.svg")).string());
-    const auto names = threadNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), kq::ui::kIconThreadName), names.end());
+    EXPECT_GT(countThreadsNamed(kq::ui::kIconThreadName), 0);
 }
 
 TEST_F(BackgroundIcons, UntilItsDownloadIsInAnIconShowsWhatTheCacheHas) {
