@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "curl_suite.h"
+#include "abandon_suite.h"
 #include "fakes/slow_peer.h"
 #include "platform/http/deadlines.h"
 #include "platform/http/execute.h"
@@ -25,19 +25,7 @@ using kq::http::Result;
 using kq::http::TransportFailure;
 using Clock = std::chrono::steady_clock;
 
-class Abandon : public CurlSuite {
-protected:
-    // The process can send again after each test, whatever it did.
-    void TearDown() override { kq::http::resumeAll(); }
-
-    // Runs the request on a thread of its own; answers its result and when it ended.
-    static std::future<std::pair<Result, Clock::time_point>> launch(Request request) {
-        return std::async(std::launch::async, [request = std::move(request)] {
-            Result result = kq::http::execute(request);
-            return std::make_pair(std::move(result), Clock::now());
-        });
-    }
-};
+using Abandon = AbandonSuite;
 
 struct Held {
     const char* name;

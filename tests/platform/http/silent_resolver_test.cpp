@@ -9,12 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 
-#include "curl_suite.h"
+#include "abandon_suite.h"
 #include "platform/http/abandon.h"
 #include "platform/http/deadlines.h"
 #include "platform/http/execute.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -24,10 +24,7 @@ using kq::http::Result;
 using kq::http::TransportFailure;
 using Clock = std::chrono::steady_clock;
 
-class SilentResolver : public CurlSuite {
-protected:
-    void TearDown() override { kq::http::resumeAll(); }
-};
+using SilentResolver = AbandonSuite;
 
 enum class EndedBy { ConnectBound, Stop, CancelFlag };
 
@@ -59,15 +56,11 @@ TEST_F(SilentResolver, ATransferEndsWithoutWaitingForTheLookUp) {
         request.cancel = &cancel;
         const int before = kq::fakes::silentLookupsStarted();
         auto started = Clock::now();
-        auto done = std::async(std::launch::async, [&request] {
-            Result result = kq::http::execute(request);
-            return std::make_pair(std::move(result), Clock::now());
-        });
+        auto done = launch(request);
         if (c.by != EndedBy::ConnectBound) {
-            while (kq::fakes::silentLookupsStarted() == before && Clock::now() - started < 5s) {
-                std::this_thread::sleep_for(5ms);
-            }
-            ASSERT_GT(kq::fakes::silentLookupsStarted(), before) << "the look-up began";
+            ASSERT_TRUE(
+                waitUntil([&] { return kq::fakes::silentLookupsStarted() > before; }, 5s, 5ms))
+                << "the look-up began";
             started = Clock::now();
             if (c.by == EndedBy::Stop) kq::http::abandonAll();
             if (c.by == EndedBy::CancelFlag) cancel = true;
