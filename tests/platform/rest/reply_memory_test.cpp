@@ -15,7 +15,7 @@
 
 #include "fakes/fake_file_service.h"
 #include "fakes/temp_folder.h"
-#include "platform/http/curl_global.h"
+#include "platform/http/curl_suite.h"
 #include "platform/rest/file_service.h"
 #include "platform/rest/rest_client.h"
 
@@ -76,11 +76,8 @@ using kq::rest::RestError;
 
 constexpr std::size_t kMiB = 1024u * 1024u;
 
-class ReplyMemory : public ::testing::Test {
+class ReplyMemory : public CurlSuite {
 protected:
-    static void SetUpTestSuite() { curl_ = std::make_unique<kq::http::CurlGlobal>(); }
-    static void TearDownTestSuite() { curl_.reset(); }
-
     void SetUp() override {
         ASSERT_TRUE(service_.start());
         client_.setServiceUri(service_.serviceUri());
@@ -112,9 +109,6 @@ protected:
     FakeFileService service_{{.root = folder_.path()}};
     Client client_;
     FileService fs_{client_};
-
-private:
-    static inline std::unique_ptr<kq::http::CurlGlobal> curl_;
 };
 
 std::string nested(std::size_t levels) {

@@ -14,7 +14,7 @@
 
 #include "fakes/fake_file_service.h"
 #include "fakes/temp_folder.h"
-#include "platform/http/curl_global.h"
+#include "platform/http/curl_suite.h"
 #include "platform/rest/file_service.h"
 #include "platform/rest/rest_client.h"
 
@@ -29,11 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class RestBounds : public ::testing::Test {
+class RestBounds : public CurlSuite {
 protected:
-    static void SetUpTestSuite() { curl_ = std::make_unique<kq::http::CurlGlobal>(); }
-    static void TearDownTestSuite() { curl_.reset(); }
-
     void SetUp() override {
         folder_.write("bin/app.exe", std::string(3000, 'x'));
         ASSERT_TRUE(service_.start());
@@ -65,9 +62,6 @@ protected:
     Client client_;
     FileService fs_{client_};
     std::size_t received_ = 0;
-
-private:
-    static inline std::unique_ptr<kq::http::CurlGlobal> curl_;
 };
 
 struct Row {

@@ -6,14 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "fakes/fake_file_service.h"
 #include "fakes/temp_folder.h"
-#include "platform/http/curl_global.h"
+#include "platform/http/curl_suite.h"
 #include "platform/rest/file_service.h"
 
 using namespace std::chrono_literals;
@@ -27,16 +26,7 @@ using kq::rest::RestError;
 
 namespace {
 
-class RestSuite : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { curl_ = std::make_unique<kq::http::CurlGlobal>(); }
-    static void TearDownTestSuite() { curl_.reset(); }
-
-private:
-    static inline std::unique_ptr<kq::http::CurlGlobal> curl_;
-};
-
-class RestClientTest : public RestSuite {
+class RestClientTest : public CurlSuite {
 protected:
     void SetUp() override {
         folder_.write("notes.txt", "hello");
@@ -232,7 +222,7 @@ TEST_F(RestClientTest, TimeOutsArePerPhaseNotPerCall) {
     }
 }
 
-class RestTlsTest : public RestSuite {
+class RestTlsTest : public CurlSuite {
 protected:
     void SetUp() override { ASSERT_TRUE(service_.start()); }
     TempFolder folder_{"kq-rest-tls"};
