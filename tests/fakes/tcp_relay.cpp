@@ -119,11 +119,6 @@ std::size_t TcpRelay::relayed() const {
     return relayed_;
 }
 
-bool TcpRelay::waitForRelayed(std::size_t count, std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return relayed_ >= count; });
-}
-
 void TcpRelay::acceptOne() {
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
@@ -151,7 +146,6 @@ void TcpRelay::acceptOne() {
     std::lock_guard lock(mutex_);
     ++relayed_;
     pairs_.push_back(std::move(pair));
-    changed_.notify_all();
 }
 
 void TcpRelay::run() {

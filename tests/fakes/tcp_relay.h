@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -22,7 +20,6 @@ public:
     TcpRelay(const TcpRelay&) = delete;
     TcpRelay& operator=(const TcpRelay&) = delete;
 
-    int port() const { return port_; }
     std::string endpoint() const;  // "tcp://127.0.0.1:<port>"
 
     // While on, each connection is reset (RST) as soon as it is accepted.
@@ -34,7 +31,6 @@ public:
 
     std::size_t accepted() const;  // connections accepted, reset ones included
     std::size_t relayed() const;   // connections relayed to the server
-    bool waitForRelayed(std::size_t count, std::chrono::milliseconds timeout) const;
 
 private:
     struct Pair;
@@ -46,7 +42,6 @@ private:
     int wake_[2] = {-1, -1};
     int port_ = 0;
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
     bool stopping_ = false;
     bool resetAtAccept_ = false;
     std::size_t accepted_ = 0;

@@ -25,6 +25,12 @@ std::string command(const std::string& name, const std::string& data) {
     return out + body;
 }
 
+std::string ping(unsigned ttlDeciseconds, const std::string& context) {
+    std::string data{static_cast<char>(ttlDeciseconds >> 8),
+                     static_cast<char>(ttlDeciseconds & 0xFF)};
+    return command("PING", data + context);
+}
+
 }  // namespace
 
 std::string greeting() {
@@ -42,12 +48,6 @@ std::string ready(const std::string& socketType) {
     std::string property = std::string(1, '\x0B') + "Socket-Type";
     property += std::string(3, '\0') + static_cast<char>(socketType.size()) + socketType;
     return command("READY", property);
-}
-
-std::string ping(unsigned ttlDeciseconds, const std::string& context) {
-    std::string data{static_cast<char>(ttlDeciseconds >> 8),
-                     static_cast<char>(ttlDeciseconds & 0xFF)};
-    return command("PING", data + context);
 }
 
 }  // namespace zmtpbytes

@@ -16,7 +16,6 @@ namespace kq::fakes {
 namespace zmtpbytes {
 std::string greeting();                            // 64 bytes, as libzmq sends them
 std::string ready(const std::string& socketType);  // READY with "Socket-Type"
-std::string ping(unsigned ttlDeciseconds, const std::string& context);
 }  // namespace zmtpbytes
 
 // A loopback peer that speaks the first bytes of the wire protocol and then misbehaves in one
