@@ -14,15 +14,6 @@ namespace {
 
 using kq::fakes::FakeLogBroker;
 using kq::fakes::FakeLogRecord;
-using kq::log::LogRecord;
-
-LogRecord record(std::string text) {
-    LogRecord r;
-    r.service = "test";
-    r.level = 3;
-    r.text = std::move(text);
-    return r;
-}
 
 TEST(HostLookup, OnlyAHostNameIsLookedUp) {
     struct Case {
@@ -51,7 +42,7 @@ TEST(HostLookup, ABrokerNamedByItsHostGetsRecordsThroughTheSystemResolver) {
     FakeLogBroker broker;  // 127.0.0.1 and ::1: wherever "localhost" leads
     TxLogTransport transport;
     transport.Connect("tcp://localhost:" + std::to_string(broker.port()), "test");
-    transport.Send(record("by name"));
+    transport.Send(textRecord("by name"));
     EXPECT_TRUE(
         broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "by name"; }, 5s));
 }
@@ -69,7 +60,7 @@ TEST(HostLookup, EachNewConnectionLooksTheHostUpAgain) {
     };
     TxLogTransport transport(options);
     transport.Connect("tcp://broker.test:" + std::to_string(port), "test");
-    transport.Send(record("first"));
+    transport.Send(textRecord("first"));
     EXPECT_TRUE(waitUntil([&] { return *lookups >= 3; }, 5s)) << "attempts while it is away";
 
     FakeLogBroker broker(port);
@@ -79,7 +70,7 @@ TEST(HostLookup, EachNewConnectionLooksTheHostUpAgain) {
     const int connected = *lookups;
     broker.sendControl(first->identity, 3);  // Disconnect: a new connection
     ASSERT_TRUE(waitUntil([&] { return *lookups == connected + 1; }, 5s));
-    transport.Send(record("second"));
+    transport.Send(textRecord("second"));
     EXPECT_TRUE(
         broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "second"; }, 5s));
     EXPECT_EQ(*lookups, connected + 1) << "one lookup for each connection";
@@ -103,7 +94,7 @@ TEST(HostLookup, AHostWhoseNameServerNeverAnswersHoldsNothingUp) {
     const auto connectAt = std::chrono::steady_clock::now();
     transport->Connect("tcp://logs.never.example:7337", "test");
     EXPECT_LT(std::chrono::steady_clock::now() - connectAt, 2s);  // held, it would never return
-    transport->Send(record("waits"));
+    transport->Send(textRecord("waits"));
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(transport->state(), TZMQState::Connect);
     const auto stopAt = std::chrono::steady_clock::now();

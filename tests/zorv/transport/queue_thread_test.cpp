@@ -20,14 +20,7 @@ namespace {
 
 using kq::fakes::FakeLogRecord;
 
-LogRecord textRecord(std::string text) {
-    LogRecord record;
-    record.text = std::move(text);
-    record.level = 3;
-    record.service = "test";
-    record.sent = true;
-    return record;
-}
+constexpr bool kSent = true;  // the records here are handed over as the logging client does
 
 TEST_F(ConnectedTransport, RecordsOfManyThreadsArriveOnceEachInTheirThreadsOrder) {
     constexpr int kThreads = 8;
@@ -130,7 +123,7 @@ TEST(TransportStop, StopWakesTheSleepingThreadWithRecordsHeldOrQueued) {
             count = 12000;  // no connection takes them: all wait in the queue
         } else if (c.broker != Broker::None) {
             transport->Connect(broker.endpoint(), "test");
-            transport->Send(textRecord("first"));
+            transport->Send(textRecord("first", kSent));
             const auto first =
                 broker.waitFor([](const FakeLogRecord& r) { return r.messageText == "first"; }, 5s);
             ASSERT_TRUE(first);
@@ -142,9 +135,9 @@ TEST(TransportStop, StopWakesTheSleepingThreadWithRecordsHeldOrQueued) {
         }
         for (int n = 0; n < count; ++n) {
             if (c.hold)
-                transport->Hold(textRecord(std::to_string(n)));
+                transport->Hold(textRecord(std::to_string(n), kSent));
             else
-                transport->Send(textRecord(std::to_string(n)));
+                transport->Send(textRecord(std::to_string(n), kSent));
         }
         std::this_thread::sleep_for(50ms);  // the thread does what it can, then sleeps
         EXPECT_TRUE(stopReturnsWithin(transport, 100ms, 20s));
@@ -213,7 +206,7 @@ TEST(TransportQueue, FullQueueDropsTheOldestAndAWarningStatesTheGap) {
         const std::string endpoint = "tcp://127.0.0.1:" + std::to_string(port);
         TxLogTransport transport({.maxQueued = 100});
         if (c.brokerNamedFirst) transport.Connect(endpoint, "test");
-        for (int n = 0; n < c.count; ++n) transport.Send(textRecord(std::to_string(n)));
+        for (int n = 0; n < c.count; ++n) transport.Send(textRecord(std::to_string(n), kSent));
         EXPECT_GT(transport.droppedCount(), 0u);
 
         kq::fakes::FakeLogBroker broker(port);
@@ -242,7 +235,7 @@ TEST(TransportQueue, FullQueueDropsTheOldestAndAWarningStatesTheGap) {
 TEST(TransportQueue, HeldRecordsWaitForTheReleaseUnderTheSameCap) {
     TxLogTransport transport({.maxQueued = 100});
     for (int n = 0; n < 150; ++n) {
-        LogRecord record = textRecord(std::to_string(n));
+        LogRecord record = textRecord(std::to_string(n), kSent);
         record.service.clear();  // the service of the last Connect before the release
         EXPECT_TRUE(transport.Hold(record));
     }
@@ -250,7 +243,7 @@ TEST(TransportQueue, HeldRecordsWaitForTheReleaseUnderTheSameCap) {
 
     kq::fakes::FakeLogBroker broker;
     transport.Connect(broker.endpoint(), "test");
-    transport.Send(textRecord("sent"));
+    transport.Send(textRecord("sent", kSent));
     ASSERT_TRUE(broker.waitForCount(1, 3s));
     transport.ReleaseHeld();
     ASSERT_TRUE(broker.waitForCount(102, 5s)) << broker.records().size() << " records";
@@ -363,7 +356,7 @@ TEST(TransportQueue, RefusedSendsKeepTheirMessageUntilTheBrokerComes) {
     ASSERT_EQ(transport.state(), TZMQState::Connected);
     // While no broker is there no connection takes any of them: all wait in the queue.
     constexpr int kCount = 12000;
-    for (int n = 0; n < kCount; ++n) transport.Send(textRecord(std::to_string(n)));
+    for (int n = 0; n < kCount; ++n) transport.Send(textRecord(std::to_string(n), kSent));
     // The thread fills the socket until it refuses; only then does the broker come.
     ASSERT_TRUE(waitUntil([&] { return transport.refusedCount() > 0; }, 20s));
     EXPECT_EQ(transport.droppedCount(), 0u);

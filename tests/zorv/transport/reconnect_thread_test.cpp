@@ -19,15 +19,6 @@ using kq::fakes::FakeLogRecord;
 using kq::fakes::TcpRelay;
 using kq::fakes::ZmtpPeer;
 namespace zmtpbytes = kq::fakes::zmtpbytes;
-using kq::log::LogRecord;
-
-LogRecord textRecord(std::string text) {
-    LogRecord record;
-    record.service = "test";
-    record.level = 3;
-    record.text = std::move(text);
-    return record;
-}
 
 // A broker restarting behind a load balancer: every connection is reset at accept for a while,
 // then relayed. Whenever the resets stop, the record logged during them arrives, run after run,

@@ -15,10 +15,22 @@
 #include "support/wait_until.h"
 #include "tests/zorv/client/only_transport.h"
 #include "zorv/client/log_environment.h"
+#include "zorv/client/log_record.h"
 #include "zorv/client/zorvlog.h"
 #include "zorv/transport/log_transport_startup.h"
 
 using namespace std::chrono_literals;
+
+// An error record of the service "test" with `text`; `sent` as the logging client marks a record
+// it hands over.
+inline kq::log::LogRecord textRecord(std::string text, bool sent = false) {
+    kq::log::LogRecord record;
+    record.service = "test";
+    record.level = 3;
+    record.text = std::move(text);
+    record.sent = sent;
+    return record;
+}
 
 // A port nobody listens on: a broker binds it, then goes away. It lies below the kernel's
 // ephemeral range (32768 and up here): a port from that range, left without a listener while a
