@@ -27,7 +27,8 @@
 #   bench/slow_peers.sh [BUILD_DIR]    (default: build/release)
 #
 # The build needs the panel and the fakes (-DKQ_TESTS=ON): targets kq3switch, kqz-fake-device,
-# kqz-fake-broker, kqz-fake-fs and kqz_silent_resolver. Needs Xvfb, xdotool, ImageMagick, curl and python3 (scripts/deps.sh).
+# kqz-fake-broker, kqz-fake-fs and kqz_silent_resolver. Needs Xvfb, xdotool, ImageMagick, curl and
+# python3 (scripts/deps.sh).
 # KQ_SLOW_KEEP=1 keeps the work folder (logs, screenshots) and prints its path.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
