@@ -188,6 +188,16 @@ void TxLogTransport::Impl::checkLife() {
                    milliseconds(inputTtl) + " before it was last heard may be lost");
 }
 
+void TxLogTransport::Impl::noteTaken(size_t records) {
+    const auto now = Clock::now();
+    if (!recentlyTaken.empty() && now - recentlyTaken.back().start < kTakenSpan) {
+        recentlyTaken.back().last = now;
+        recentlyTaken.back().records += records;
+        return;
+    }
+    recentlyTaken.push_back({now, now, records});
+}
+
 size_t TxLogTransport::Impl::recentlyTakenRecords() const {
     size_t records = 0;
     for (const auto& taken : recentlyTaken) records += taken.records;

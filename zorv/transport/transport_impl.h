@@ -167,11 +167,16 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     // Records the connection took lately, while a PING's time to live is in force: input from
     // the broker does not say what of ours it received (what it sent may have been on its way
     // before a freeze), so those taken up to that time before its last input count as well.
+    // One entry per kTakenSpan, the time to live's resolution: a long one holds few entries,
+    // and the count errs upward by at most one span of records.
+    static constexpr std::chrono::milliseconds kTakenSpan{100};
     struct Taken {
-        Clock::time_point at;
+        Clock::time_point start;  // of the span
+        Clock::time_point last;   // the last chunk in it
         size_t records;
     };
     std::deque<Taken> recentlyTaken;
+    void noteTaken(size_t records);
     size_t recentlyTakenRecords() const;
     uint64_t deliveries = 0;                  // chunks ZeroMQ took, ever: a retry sees if any went
     std::chrono::milliseconds retryDelay{0};  // while the socket takes nothing: 1, 2, 4 ... 100

@@ -201,7 +201,7 @@ void TxLogTransport::Impl::receiveAll() {
         }
         if (from != peer) continue;  // what an ended connection had still sent
         lastInput = Clock::now();
-        while (!recentlyTaken.empty() && recentlyTaken.front().at < lastInput - inputTtl)
+        while (!recentlyTaken.empty() && recentlyTaken.front().last < lastInput - inputTtl)
             recentlyTaken.pop_front();
         const std::string problem = reader.feed({data.data<char>(), data.size()}, *this);
         if (!problem.empty()) {
@@ -331,7 +331,7 @@ void TxLogTransport::Impl::commitChunk() {
         backlog.pop_front();
     }
     droppedConnections -= chunkDroppedConnections;
-    if (inputTtl > 0ms) recentlyTaken.push_back({Clock::now(), chunkMessages});
+    if (inputTtl > 0ms && chunkMessages > 0) noteTaken(chunkMessages);
     chunkMessages = 0;
     chunkDroppedConnections = 0;
     chunk.clear();
