@@ -47,7 +47,7 @@ void TxLogTransport::Impl::openSocket(const std::string& to) {
 void TxLogTransport::Impl::awaitHost() {
     const auto named = kq::logtransport::namedTcpAddress(address);
     if (!named) return openSocket(address);
-    ::zmq::pollitem_t items[2] = {{nullptr, wakeFd, ZMQ_POLLIN, 0},
+    ::zmq::pollitem_t items[2] = {{nullptr, wakeup.fd(), ZMQ_POLLIN, 0},
                                   {nullptr, resolver.readyFd(), ZMQ_POLLIN, 0}};
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(lookupDue - Clock::now());
@@ -57,7 +57,7 @@ void TxLogTransport::Impl::awaitHost() {
         if (e.num() != EINTR) throw;
         return;
     }
-    if (items[0].revents & ZMQ_POLLIN) drainWake();  // a request or stop: the loop looks
+    if (items[0].revents & ZMQ_POLLIN) wakeup.drain();  // a request or stop: the loop looks
     if (const auto found = resolver.take()) {
         if (!found->empty())
             return connectSocket(kq::logtransport::numericTcpAddress(found->front(), named->port));

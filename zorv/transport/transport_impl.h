@@ -22,6 +22,7 @@
 #include "zorv/transport/host_resolver.h"
 #include "zorv/transport/outgoing_queue.h"
 #include "zorv/transport/tx_log_transport.h"
+#include "zorv/transport/wake_descriptor.h"
 
 struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     using Clock = std::chrono::steady_clock;
@@ -41,7 +42,7 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     std::string currentService();  // connectedService, read under the lock
     bool onProtocolThread() const { return std::this_thread::get_id() == threadId.load(); }
     // Ends the protocol thread's wait in its poll (a request, stop).
-    void wake();
+    void wake() { wakeup.signal(); }
     // After a record was queued: wakes the protocol thread only when it sleeps with nothing to
     // send, so a burst of records costs one wake-up and a busy thread none.
     // The flag is read before it is cleared: a plain read leaves its cache line shared while the
@@ -71,8 +72,8 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     std::atomic<int> state{static_cast<int>(TZMQState::Idle)};
     std::atomic<bool> stopped{false};  // Send and Connect do nothing once set
     std::atomic<std::thread::id> threadId{};
-    // An event descriptor in the protocol thread's poll: written to wake it, drained by it.
-    const int wakeFd;
+    // In the protocol thread's poll: signalled to wake it, drained by it.
+    const kq::logtransport::WakeDescriptor wakeup;
     // Set by the protocol thread before it waits with nothing to send, after which it looks at
     // the queue once more; a caller that queued a record and finds it set wakes the thread.
     std::atomic<bool> asleep{false};
@@ -141,8 +142,6 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     bool sleepUntil(Clock::time_point until);
     // Waits for a new request or stop, however long that takes.
     void sleepUntilRequest();
-    // Takes the wake-ups written so far, so the next poll waits again.
-    void drainWake();
     void setState(TZMQState s) { state.store(static_cast<int>(s)); }
     TZMQState currentState() const { return static_cast<TZMQState>(state.load()); }
 

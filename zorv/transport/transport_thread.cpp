@@ -155,7 +155,7 @@ void TxLogTransport::Impl::pass() {
         timeout = timeout < 0ms ? std::max(left, 0ms) : std::clamp(left, 0ms, timeout);
     }
     ::zmq::pollitem_t items[3] = {{socket->handle(), 0, ZMQ_POLLIN, 0},
-                                  {nullptr, wakeFd, ZMQ_POLLIN, 0},
+                                  {nullptr, wakeup.fd(), ZMQ_POLLIN, 0},
                                   {events->socket().handle(), 0, ZMQ_POLLIN, 0}};
     try {
         ::zmq::poll(items, 3, timeout);
@@ -165,7 +165,7 @@ void TxLogTransport::Impl::pass() {
         return;
     }
     asleep.store(false);
-    if (items[1].revents & ZMQ_POLLIN) drainWake();
+    if (items[1].revents & ZMQ_POLLIN) wakeup.drain();
     if (items[0].revents & ZMQ_POLLIN) receiveAll();
     if (currentState() != TZMQState::Connected) return;
     // After the input: what the connection sent before it ended is read first.
