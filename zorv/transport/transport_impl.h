@@ -89,7 +89,7 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     void applyRequest(const std::string& address, uint64_t gen);
     // Connects to `address`; a host name is looked up first (awaitHost), and ZeroMQ gets the
     // numeric address.
-    void openSocket(const std::string& address);
+    void openSocket();
     void connectSocket(const std::string& numeric);
     // In Connect: waits, within the lookup's bound, for the broker's addresses or a request.
     void awaitHost();
@@ -187,6 +187,8 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     uint64_t droppedConnections = 0;       // not yet told to the broker
     std::string dropReason;                // of the last of them
     std::string address;                   // where the socket is (or was last) connected
+    // `address` split, when it names its host: looked up for each connection.
+    std::optional<kq::logtransport::NamedTcpAddress> namedAddress;
     uint64_t seenGen = 0;
     // Taken from the queue, not yet in a chunk ZeroMQ accepted: at most about one chunk.
     std::deque<kq::logtransport::QueuedMessage> backlog;

@@ -62,7 +62,7 @@ void TxLogTransport::Impl::run() {
                     awaitHost();
                     break;
                 case TZMQState::Disconnected:
-                    if (sleepUntil(reopenAt)) openSocket(address);
+                    if (sleepUntil(reopenAt)) openSocket();
                     break;
                 default:
                     // Not connected, and nothing to do before the next request.
@@ -108,10 +108,11 @@ void TxLogTransport::Impl::applyRequest(const std::string& requested, uint64_t g
         closeSocket(options.brokerChangeLinger);
     }
     address = requested;
+    namedAddress = kq::logtransport::namedTcpAddress(requested);
     if (requested.empty())
         setState(TZMQState::Idle);
     else
-        openSocket(requested);
+        openSocket();
     seenGen = gen;
     {
         std::lock_guard lock(mutex);
