@@ -49,10 +49,8 @@ void TxLogTransport::Impl::awaitHost() {
     const auto& named = *namedAddress;
     ::zmq::pollitem_t items[2] = {{nullptr, wakeup.fd(), ZMQ_POLLIN, 0},
                                   {nullptr, resolver.readyFd(), ZMQ_POLLIN, 0}};
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(lookupDue - Clock::now());
     try {
-        ::zmq::poll(items, 2, std::max(left, 0ms));
+        ::zmq::poll(items, 2, msUntil(lookupDue));
     } catch (const ::zmq::error_t& e) {
         if (e.num() != EINTR) throw;
         return;

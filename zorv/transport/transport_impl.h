@@ -2,6 +2,7 @@
 
 // The transport's inner state, shared by the caller-side operations and the protocol thread.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,12 @@
 
 struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     using Clock = std::chrono::steady_clock;
+    // The time left until `at` for a poll or a linger: whole milliseconds, rounded up so a wait
+    // ends no earlier than `at`; none once it is past.
+    static std::chrono::milliseconds msUntil(Clock::time_point at) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now());
+        return std::max(left, std::chrono::milliseconds(0));
+    }
 
     explicit Impl(const Options& options);
     ~Impl() override;

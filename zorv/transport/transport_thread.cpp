@@ -25,10 +25,8 @@ constexpr int kReplyLevel = 3;            // Error
 constexpr int kNoticeLevel = 2;           // Warning
 constexpr const char* kNoticeClass = "TxLogTransport";
 
-int toMs(std::chrono::steady_clock::duration d) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-    return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
-}
+// The most a stop leaves to what ZeroMQ holds.
+constexpr auto kMaxLinger = 60s;
 
 }  // namespace
 
@@ -150,11 +148,8 @@ void TxLogTransport::Impl::pass() {
         }
     }
     // The connection must show life by its deadline, if it has one.
-    if (const auto due = lifeDue(); due != Clock::time_point::max()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()) + 1ms;
-        timeout = timeout < 0ms ? std::max(left, 0ms) : std::clamp(left, 0ms, timeout);
-    }
+    if (const auto due = lifeDue(); due != Clock::time_point::max())
+        timeout = timeout < 0ms ? msUntil(due) : std::min(msUntil(due), timeout);
     ::zmq::pollitem_t items[3] = {{socket->handle(), 0, ZMQ_POLLIN, 0},
                                   {nullptr, wakeup.fd(), ZMQ_POLLIN, 0},
                                   {events->socket().handle(), 0, ZMQ_POLLIN, 0}};
@@ -395,8 +390,8 @@ void TxLogTransport::Impl::shutdown() {
         const bool ready = connectionReady();
         if (ready && taken && allSent()) break;
         ::zmq::pollitem_t item{socket->handle(), 0, ZMQ_POLLIN, 0};
-        const auto wait = std::min(ready ? std::chrono::milliseconds(kFirstRetry) : kPollTime,
-                                   std::chrono::milliseconds(toMs(deadline - Clock::now())));
+        const auto wait =
+            std::min(ready ? std::chrono::milliseconds(kFirstRetry) : kPollTime, msUntil(deadline));
         try {
             ::zmq::poll(&item, 1, wait);
             if (item.revents & ZMQ_POLLIN) receiveAll();
@@ -405,7 +400,7 @@ void TxLogTransport::Impl::shutdown() {
     }
     // What ZeroMQ holds gets the rest of the budget to reach the broker; closing the context
     // (in stop) waits for at most that long.
-    closeSocket(std::chrono::milliseconds(toMs(deadline - Clock::now())));
+    closeSocket(std::min<std::chrono::milliseconds>(msUntil(deadline), kMaxLinger));
     backlog.clear();
     queue.clear();
 }
