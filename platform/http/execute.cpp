@@ -28,6 +28,10 @@ using namespace std::chrono_literals;
 // nothing arrives.
 constexpr std::chrono::milliseconds kWakeStep = 50ms;
 
+bool cancelRequested(const Request& request) {
+    return abandoningAll() || (request.cancel && request.cancel->load());
+}
+
 struct Transfer {
     const Request* request = nullptr;
     CURL* easy = nullptr;
@@ -44,6 +48,11 @@ struct Transfer {
     curl_off_t uploaded = 0;
 
     void moved() { lastMove = std::chrono::steady_clock::now(); }
+    // The request's cancel flag or the program's stop; once seen, the transfer stays cancelled.
+    bool cancelNow() {
+        cancelled = cancelled || cancelRequested(*request);
+        return cancelled;
+    }
 };
 
 // Hands the reply's head to the request's onHead, once.
@@ -126,17 +135,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-bool cancelRequested(const Request& request) {
-    return abandoningAll() || (request.cancel && request.cancel->load());
-}
-
 // Progress callback: non-zero aborts.
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) noexcept {
     auto* t = static_cast<Transfer*>(user);
-    if (cancelRequested(*t->request)) {
-        t->cancelled = true;
-        return 1;
-    }
+    if (t->cancelNow()) return 1;
     const auto stall = t->request->timeouts.stall;
     if (stall.count() <= 0) return 0;
     // Connecting has a time-out of its own; the stall watch starts once the peer is there.
@@ -394,10 +396,7 @@ Result execute(const Request& request) {
         CurlMulti multi;
         // A head trickled a byte at a time reaches no callback until a line is whole, yet its
         // bytes move: each socket event counts for the stall watch.
-        const auto stop = [&request, &transfer] {
-            transfer.cancelled = transfer.cancelled || cancelRequested(request);
-            return transfer.cancelled;
-        };
+        const auto stop = [&transfer] { return transfer.cancelNow(); };
         CURLcode rc =
             multi.perform(easy, wakeStepFor(request), stop, [&transfer] { transfer.moved(); });
         const long status = easy.info<long>(CURLINFO_RESPONSE_CODE);

@@ -49,7 +49,11 @@ class NamedThreadPool : public httplib::TaskQueue {
 public:
     void enqueue(std::function<void()> fn) override {
         pool_.enqueue([fn = std::move(fn)] {
-            kq::nameThisThread(kServerThreadName);
+            thread_local bool named = false;
+            if (!named) {
+                kq::nameThisThread(kServerThreadName);
+                named = true;
+            }
             fn();
         });
     }

@@ -9,7 +9,7 @@ namespace kq::http {
 // unchanged when it has none. For every place a service URI is shown or logged.
 std::string maskUriCredentials(std::string_view uri);
 // `text` with every occurrence of `uri` (when it carries a user or password), and of its user
-// part alone, masked as above.
+// part followed by '@' (as an error quotes the authority), masked as above.
 std::string maskCredentialsIn(std::string text, std::string_view uri);
 
 }  // namespace kq::http

@@ -2,16 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "platform/text/thread_name.h"
+#include "zorv/transport/wake_descriptor.h"
 
 namespace kq::logtransport {
 
@@ -57,14 +54,7 @@ std::string numericTcpAddress(const std::string& ip, const std::string& port) {
 
 // What the lookup thread and the resolver share; the last of them frees it.
 struct HostResolver::Shared {
-    Shared() : fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-        if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
-    }
-    ~Shared() { ::close(fd); }
-    Shared(const Shared&) = delete;
-    Shared& operator=(const Shared&) = delete;
-
-    const int fd;
+    const WakeDescriptor ready;  // signalled when a lookup finished
     std::mutex mutex;
     bool running = false;
     std::string host;  // of the lookup running or finished
@@ -78,7 +68,7 @@ HostResolver::HostResolver(HostLookup lookup)
 HostResolver::~HostResolver() = default;
 
 int HostResolver::readyFd() const {
-    return shared_->fd;
+    return shared_->ready.fd();
 }
 
 void HostResolver::start(const std::string& host) {
@@ -101,14 +91,12 @@ void HostResolver::launch(const std::string& host) {
         std::lock_guard lock(shared->mutex);
         shared->running = false;
         shared->result = std::move(addresses);
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(shared->fd, &one, sizeof one);
+        shared->ready.signal();
     }).detach();
 }
 
 std::optional<std::vector<std::string>> HostResolver::take() {
-    uint64_t count = 0;
-    [[maybe_unused]] const auto read = ::read(shared_->fd, &count, sizeof count);
+    shared_->ready.drain();
     std::lock_guard lock(shared_->mutex);
     if (!shared_->result) return std::nullopt;
     if (shared_->host != wanted_) {

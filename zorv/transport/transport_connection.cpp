@@ -31,41 +31,39 @@ std::string milliseconds(std::chrono::milliseconds ms) {
 
 }  // namespace
 
-void TxLogTransport::Impl::openSocket(const std::string& to) {
+void TxLogTransport::Impl::openSocket() {
     closeSocket(0ms);
     setState(TZMQState::Connect);
-    report("Connecting to broker at " + to);
-    if (const auto named = kq::logtransport::namedTcpAddress(to)) {
+    report("Connecting to broker at " + address);
+    if (namedAddress) {
         // Looked up afresh for each connection; awaitHost connects once the answer is there.
-        resolver.start(named->host);
+        resolver.start(namedAddress->host);
         lookupDue = Clock::now() + kLookupBound;
         return;
     }
-    connectSocket(to);
+    connectSocket(address);
 }
 
 void TxLogTransport::Impl::awaitHost() {
-    const auto named = kq::logtransport::namedTcpAddress(address);
-    if (!named) return openSocket(address);
-    ::zmq::pollitem_t items[2] = {{nullptr, wakeFd, ZMQ_POLLIN, 0},
+    if (!namedAddress) return openSocket();
+    const auto& named = *namedAddress;
+    ::zmq::pollitem_t items[2] = {{nullptr, wakeup.fd(), ZMQ_POLLIN, 0},
                                   {nullptr, resolver.readyFd(), ZMQ_POLLIN, 0}};
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(lookupDue - Clock::now());
     try {
-        ::zmq::poll(items, 2, std::max(left, 0ms));
+        ::zmq::poll(items, 2, msUntil(lookupDue));
     } catch (const ::zmq::error_t& e) {
         if (e.num() != EINTR) throw;
         return;
     }
-    if (items[0].revents & ZMQ_POLLIN) drainWake();  // a request or stop: the loop looks
+    if (items[0].revents & ZMQ_POLLIN) wakeup.drain();  // a request or stop: the loop looks
     if (const auto found = resolver.take()) {
         if (!found->empty())
-            return connectSocket(kq::logtransport::numericTcpAddress(found->front(), named->port));
-        report("Error! Unable to connect to broker at " + address + " (the host " + named->host +
+            return connectSocket(kq::logtransport::numericTcpAddress(found->front(), named.port));
+        report("Error! Unable to connect to broker at " + address + " (the host " + named.host +
                " is not known)");
     } else if (Clock::now() >= lookupDue) {
         report("Error! Unable to connect to broker at " + address + " (no address for " +
-               named->host + " within " + milliseconds(kLookupBound) + ")");
+               named.host + " within " + milliseconds(kLookupBound) + ")");
     } else {
         return;
     }
@@ -88,7 +86,9 @@ void TxLogTransport::Impl::connectSocket(const std::string& numeric) {
         socket.emplace(std::move(s));
         // Watched before it connects: a connection that ends at once (reset at accept) is seen
         // only through its event, and libzmq's ZMQ_STREAM does not connect again after it.
-        events.emplace(context, *socket, ZMQ_EVENT_DISCONNECTED | ZMQ_EVENT_CONNECT_RETRIED);
+        // A failed connect matters only for a named broker (readEvents).
+        events.emplace(context, *socket,
+                       ZMQ_EVENT_DISCONNECTED | (namedAddress ? ZMQ_EVENT_CONNECT_RETRIED : 0));
         socket->connect(numeric);
         retryDelay = 0ms;
         setState(TZMQState::Connected);
@@ -134,11 +134,10 @@ void TxLogTransport::Impl::connectionEnded() {
 void TxLogTransport::Impl::readEvents() {
     // A connect that failed is tried again by libzmq itself, at the numeric address it was
     // given; for a broker named by its host, a new socket tries instead, after a new lookup.
-    const bool named = kq::logtransport::namedTcpAddress(address).has_value();
     bool ended = false;
     while (auto event = events->next())
         if (event->event == ZMQ_EVENT_DISCONNECTED ||
-            (named && event->event == ZMQ_EVENT_CONNECT_RETRIED))
+            (namedAddress && event->event == ZMQ_EVENT_CONNECT_RETRIED))
             ended = true;
     if (ended) connectionEnded();
 }
@@ -186,6 +185,16 @@ void TxLogTransport::Impl::checkLife() {
                    milliseconds(inputTtl) + "; " + std::to_string(mayBeLost) +
                    (mayBeLost == 1 ? " record" : " records") + " sent since " +
                    milliseconds(inputTtl) + " before it was last heard may be lost");
+}
+
+void TxLogTransport::Impl::noteTaken(size_t records) {
+    const auto now = Clock::now();
+    if (!recentlyTaken.empty() && now - recentlyTaken.back().start < kTakenSpan) {
+        recentlyTaken.back().last = now;
+        recentlyTaken.back().records += records;
+        return;
+    }
+    recentlyTaken.push_back({now, now, records});
 }
 
 size_t TxLogTransport::Impl::recentlyTakenRecords() const {

@@ -2,6 +2,7 @@
 
 // The transport's inner state, shared by the caller-side operations and the protocol thread.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,9 +23,16 @@
 #include "zorv/transport/host_resolver.h"
 #include "zorv/transport/outgoing_queue.h"
 #include "zorv/transport/tx_log_transport.h"
+#include "zorv/transport/wake_descriptor.h"
 
 struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     using Clock = std::chrono::steady_clock;
+    // The time left until `at` for a poll or a linger: whole milliseconds, rounded up so a wait
+    // ends no earlier than `at`; none once it is past.
+    static std::chrono::milliseconds msUntil(Clock::time_point at) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now());
+        return std::max(left, std::chrono::milliseconds(0));
+    }
 
     explicit Impl(const Options& options);
     ~Impl() override;
@@ -41,7 +49,7 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     std::string currentService();  // connectedService, read under the lock
     bool onProtocolThread() const { return std::this_thread::get_id() == threadId.load(); }
     // Ends the protocol thread's wait in its poll (a request, stop).
-    void wake();
+    void wake() { wakeup.signal(); }
     // After a record was queued: wakes the protocol thread only when it sleeps with nothing to
     // send, so a burst of records costs one wake-up and a busy thread none.
     // The flag is read before it is cleared: a plain read leaves its cache line shared while the
@@ -71,8 +79,8 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     std::atomic<int> state{static_cast<int>(TZMQState::Idle)};
     std::atomic<bool> stopped{false};  // Send and Connect do nothing once set
     std::atomic<std::thread::id> threadId{};
-    // An event descriptor in the protocol thread's poll: written to wake it, drained by it.
-    const int wakeFd;
+    // In the protocol thread's poll: signalled to wake it, drained by it.
+    const kq::logtransport::WakeDescriptor wakeup;
     // Set by the protocol thread before it waits with nothing to send, after which it looks at
     // the queue once more; a caller that queued a record and finds it set wakes the thread.
     std::atomic<bool> asleep{false};
@@ -88,7 +96,7 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     void applyRequest(const std::string& address, uint64_t gen);
     // Connects to `address`; a host name is looked up first (awaitHost), and ZeroMQ gets the
     // numeric address.
-    void openSocket(const std::string& address);
+    void openSocket();
     void connectSocket(const std::string& numeric);
     // In Connect: waits, within the lookup's bound, for the broker's addresses or a request.
     void awaitHost();
@@ -141,8 +149,6 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     bool sleepUntil(Clock::time_point until);
     // Waits for a new request or stop, however long that takes.
     void sleepUntilRequest();
-    // Takes the wake-ups written so far, so the next poll waits again.
-    void drainWake();
     void setState(TZMQState s) { state.store(static_cast<int>(s)); }
     TZMQState currentState() const { return static_cast<TZMQState>(state.load()); }
 
@@ -167,11 +173,16 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     // Records the connection took lately, while a PING's time to live is in force: input from
     // the broker does not say what of ours it received (what it sent may have been on its way
     // before a freeze), so those taken up to that time before its last input count as well.
+    // One entry per kTakenSpan, the time to live's resolution: a long one holds few entries,
+    // and the count errs upward by at most one span of records.
+    static constexpr std::chrono::milliseconds kTakenSpan{100};
     struct Taken {
-        Clock::time_point at;
+        Clock::time_point start;  // of the span
+        Clock::time_point last;   // the last chunk in it
         size_t records;
     };
     std::deque<Taken> recentlyTaken;
+    void noteTaken(size_t records);
     size_t recentlyTakenRecords() const;
     uint64_t deliveries = 0;                  // chunks ZeroMQ took, ever: a retry sees if any went
     std::chrono::milliseconds retryDelay{0};  // while the socket takes nothing: 1, 2, 4 ... 100
@@ -183,6 +194,8 @@ struct TxLogTransport::Impl : kq::zmq::ZmtpEvents {
     uint64_t droppedConnections = 0;       // not yet told to the broker
     std::string dropReason;                // of the last of them
     std::string address;                   // where the socket is (or was last) connected
+    // `address` split, when it names its host: looked up for each connection.
+    std::optional<kq::logtransport::NamedTcpAddress> namedAddress;
     uint64_t seenGen = 0;
     // Taken from the queue, not yet in a chunk ZeroMQ accepted: at most about one chunk.
     std::deque<kq::logtransport::QueuedMessage> backlog;

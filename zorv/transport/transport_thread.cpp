@@ -25,10 +25,8 @@ constexpr int kReplyLevel = 3;            // Error
 constexpr int kNoticeLevel = 2;           // Warning
 constexpr const char* kNoticeClass = "TxLogTransport";
 
-int toMs(std::chrono::steady_clock::duration d) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-    return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
-}
+// The most a stop leaves to what ZeroMQ holds.
+constexpr auto kMaxLinger = 60s;
 
 }  // namespace
 
@@ -62,7 +60,7 @@ void TxLogTransport::Impl::run() {
                     awaitHost();
                     break;
                 case TZMQState::Disconnected:
-                    if (sleepUntil(reopenAt)) openSocket(address);
+                    if (sleepUntil(reopenAt)) openSocket();
                     break;
                 default:
                     // Not connected, and nothing to do before the next request.
@@ -108,10 +106,11 @@ void TxLogTransport::Impl::applyRequest(const std::string& requested, uint64_t g
         closeSocket(options.brokerChangeLinger);
     }
     address = requested;
+    namedAddress = kq::logtransport::namedTcpAddress(requested);
     if (requested.empty())
         setState(TZMQState::Idle);
     else
-        openSocket(requested);
+        openSocket();
     seenGen = gen;
     {
         std::lock_guard lock(mutex);
@@ -149,13 +148,10 @@ void TxLogTransport::Impl::pass() {
         }
     }
     // The connection must show life by its deadline, if it has one.
-    if (const auto due = lifeDue(); due != Clock::time_point::max()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()) + 1ms;
-        timeout = timeout < 0ms ? std::max(left, 0ms) : std::clamp(left, 0ms, timeout);
-    }
+    if (const auto due = lifeDue(); due != Clock::time_point::max())
+        timeout = timeout < 0ms ? msUntil(due) : std::min(msUntil(due), timeout);
     ::zmq::pollitem_t items[3] = {{socket->handle(), 0, ZMQ_POLLIN, 0},
-                                  {nullptr, wakeFd, ZMQ_POLLIN, 0},
+                                  {nullptr, wakeup.fd(), ZMQ_POLLIN, 0},
                                   {events->socket().handle(), 0, ZMQ_POLLIN, 0}};
     try {
         ::zmq::poll(items, 3, timeout);
@@ -165,7 +161,7 @@ void TxLogTransport::Impl::pass() {
         return;
     }
     asleep.store(false);
-    if (items[1].revents & ZMQ_POLLIN) drainWake();
+    if (items[1].revents & ZMQ_POLLIN) wakeup.drain();
     if (items[0].revents & ZMQ_POLLIN) receiveAll();
     if (currentState() != TZMQState::Connected) return;
     // After the input: what the connection sent before it ended is read first.
@@ -201,7 +197,7 @@ void TxLogTransport::Impl::receiveAll() {
         }
         if (from != peer) continue;  // what an ended connection had still sent
         lastInput = Clock::now();
-        while (!recentlyTaken.empty() && recentlyTaken.front().at < lastInput - inputTtl)
+        while (!recentlyTaken.empty() && recentlyTaken.front().last < lastInput - inputTtl)
             recentlyTaken.pop_front();
         const std::string problem = reader.feed({data.data<char>(), data.size()}, *this);
         if (!problem.empty()) {
@@ -331,7 +327,7 @@ void TxLogTransport::Impl::commitChunk() {
         backlog.pop_front();
     }
     droppedConnections -= chunkDroppedConnections;
-    if (inputTtl > 0ms) recentlyTaken.push_back({Clock::now(), chunkMessages});
+    if (inputTtl > 0ms && chunkMessages > 0) noteTaken(chunkMessages);
     chunkMessages = 0;
     chunkDroppedConnections = 0;
     chunk.clear();
@@ -394,8 +390,8 @@ void TxLogTransport::Impl::shutdown() {
         const bool ready = connectionReady();
         if (ready && taken && allSent()) break;
         ::zmq::pollitem_t item{socket->handle(), 0, ZMQ_POLLIN, 0};
-        const auto wait = std::min(ready ? std::chrono::milliseconds(kFirstRetry) : kPollTime,
-                                   std::chrono::milliseconds(toMs(deadline - Clock::now())));
+        const auto wait =
+            std::min(ready ? std::chrono::milliseconds(kFirstRetry) : kPollTime, msUntil(deadline));
         try {
             ::zmq::poll(&item, 1, wait);
             if (item.revents & ZMQ_POLLIN) receiveAll();
@@ -404,7 +400,7 @@ void TxLogTransport::Impl::shutdown() {
     }
     // What ZeroMQ holds gets the rest of the budget to reach the broker; closing the context
     // (in stop) waits for at most that long.
-    closeSocket(std::chrono::milliseconds(toMs(deadline - Clock::now())));
+    closeSocket(std::min<std::chrono::milliseconds>(msUntil(deadline), kMaxLinger));
     backlog.clear();
     queue.clear();
 }

@@ -1,11 +1,5 @@
 #include "zorv/transport/tx_log_transport.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
 #include "zorv/client/zorvlog.h"
 #include "zorv/transport/debug_texts.h"
 #include "zorv/transport/process_facts.h"
@@ -15,16 +9,6 @@
 using kq::log::LogRecord;
 using kq::logtransport::QueuedMessage;
 
-namespace {
-
-int newWakeDescriptor() {
-    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
-    return fd;
-}
-
-}  // namespace
-
 TxLogTransport::Impl::Impl(const Options& options_)
     : options(options_),
       appName(kq::logtransport::executableName()),
@@ -32,23 +16,9 @@ TxLogTransport::Impl::Impl(const Options& options_)
       clientId(kq::logtransport::localNowDays() + static_cast<double>(pid)),
       queue(options_.maxQueued, options_.maxQueuedBytes),
       connectedService(zorvLog::DefaultService),
-      wakeFd(newWakeDescriptor()),
       resolver(options_.lookupHost) {}
 
-TxLogTransport::Impl::~Impl() {
-    ::close(wakeFd);
-}
-
-void TxLogTransport::Impl::wake() {
-    const uint64_t one = 1;
-    // Fails only when the counter is near its maximum, and then the thread is awake anyway.
-    [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
-}
-
-void TxLogTransport::Impl::drainWake() {
-    uint64_t count = 0;
-    [[maybe_unused]] const auto read = ::read(wakeFd, &count, sizeof count);
-}
+TxLogTransport::Impl::~Impl() = default;
 
 std::string TxLogTransport::Impl::encode(std::string_view text, int level, int dataFormat,
                                          std::string_view data, std::string_view logClass,

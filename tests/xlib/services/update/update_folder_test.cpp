@@ -279,6 +279,28 @@ TEST(ServiceCredentials, UserAndPasswordAreMasked) {
     for (const Case& c : cases) EXPECT_EQ(services::maskUriCredentials(c.uri), c.shown) << c.uri;
 }
 
+// In a message: the whole URI, and the user part as an error quotes the authority (a password may
+// hold an '@'); the user's name alone, not followed by '@', is no credential.
+TEST(ServiceCredentials, AMessageShowsNeitherUserNorPassword) {
+    struct Case {
+        std::string uri;
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"https://u:p@h/api", "GET https://u:p@h/api failed", "GET https://***:***@h/api failed"},
+        {"https://me@corp:pw@host/api", "connect to me@corp:pw@host refused",
+         "connect to ***:***@host refused"},
+        {"https://me@corp:pw@host/api", "GET https://me@corp:pw@host/api failed",
+         "GET https://***:***@host/api failed"},
+        {"https://alice@host/api", "alice: alice@host refused", "alice: ***@host refused"},
+        {"https://host/api", "me@host refused", "me@host refused"},
+        {"https://@host/api", "a@b at https://@host/api", "a@b at https://***@host/api"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(services::maskCredentialsIn(c.text, c.uri), c.shown) << c.uri << " " << c.text;
+}
+
 // Neither a log record nor the settings the version window shows carry the password; the file
 // keeps it, and the client uses it.
 TEST_F(Folder, APasswordInTheServiceUriReachesNoLogRecord) {
