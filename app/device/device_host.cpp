@@ -37,11 +37,6 @@ QString shown(QChar c) {
     return QStringLiteral("U+%1").arg(int(c.unicode()), 4, 16, QChar('0')).toUpper();
 }
 
-bool isControl(QChar c) {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
-}
-
 bool isAsciiDigits(QStringView s) {
     if (s.isEmpty()) return false;
     for (const QChar c : s)
@@ -124,7 +119,8 @@ DeviceHost checkDeviceHost(const QString& text) {
     if (text.isEmpty()) return refused(QStringLiteral("empty"));
     // Blanks and control characters first: shown in a reason they would hide what it is about.
     for (const QChar c : text) {
-        if (isControl(c)) return holds(QStringLiteral("a control character (%1)").arg(shown(c)));
+        if (c.category() == QChar::Other_Control)
+            return holds(QStringLiteral("a control character (%1)").arg(shown(c)));
         if (c.isSpace()) return holds(QStringLiteral("a blank"));
     }
     if (const qsizetype scheme = text.indexOf(QStringLiteral("://")); scheme >= 0)

@@ -76,7 +76,7 @@ void tSWB::SetSel(int value) {
 void tSWB::btnClick() {
     // A second click while the first is in flight does nothing (the buttons are disabled, so
     // this guards only a click that was already queued).
-    if (busy_ || !KQZ) return;
+    if (Busy() || !KQZ) return;
     const QString unit = QString::number(idx);
     // The pressed look changes only with the next state the device reports.
     const bool asked = KQZ->Ask([unit](tKQZ& p) { return p.Toggle(unit); },
@@ -87,7 +87,6 @@ void tSWB::btnClick() {
 }
 
 void tSWB::SetBusy(bool busy) {
-    busy_ = busy;
     // A disabled position button paints itself faded.
     for (tToolbarButton* b : {b1, b2}) b->setEnabled(!busy);
     if (busy) {

@@ -38,8 +38,9 @@ public:
     // Lays the position buttons over the picture's painted rectangle.
     void ImgResize();
 
-    // A toggle of this unit is in flight.
-    bool Busy() const { return busy_; }
+    // A toggle of this unit is in flight: its own position buttons are disabled (a disabled
+    // switch area disables them too, but does not make the unit busy).
+    bool Busy() const { return !b1->isEnabledTo(Rb); }
     void SetBusy(bool busy);
 
     tImageControl* img;
@@ -61,5 +62,4 @@ private:
     tToolbarButton* MakePositionButton(const tToolbarButton& model, const QString& text);
 
     int sel_ = 0;
-    bool busy_ = false;
 };

@@ -11,8 +11,7 @@ bool isBidiControl(char16_t c) {
 
 // Breaks a line or shows nothing of its own: taken as a blank.
 bool isBreakOrControl(QChar c) {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || c.isSpace();
+    return c.category() == QChar::Other_Control || c.isSpace();  // C0 and C1
 }
 
 }  // namespace

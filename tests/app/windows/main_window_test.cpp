@@ -94,6 +94,23 @@ TEST_F(WindowTest, AClickSendsOneToggleOfItsUnitAndTheLookFollowsOnlyTheDevice) 
     }
 }
 
+TEST_F(WindowTest, OnlyAToggleInFlightMakesAUnitBusyNotADisabledSwitchArea) {
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));
+    tSWB& unit = *window->buttons[0];
+    window->rs->setEnabled(false);  // disables the unit's buttons too
+    EXPECT_FALSE(unit.b1->isEnabled());
+    EXPECT_FALSE(unit.Busy());
+    unit.SetBusy(true);
+    EXPECT_TRUE(unit.Busy());
+    window->rs->setEnabled(true);
+    EXPECT_TRUE(unit.Busy());
+    EXPECT_FALSE(unit.b1->isEnabled());
+    unit.SetBusy(false);
+    EXPECT_FALSE(unit.Busy());
+    EXPECT_TRUE(unit.b1->isEnabled() && unit.b2->isEnabled());
+}
+
 TEST_F(WindowTest, FewerUnitsReplaceTheWholeSet) {
     Start();
     ASSERT_TRUE(PumpUntil([&] { return window->buttons.size() == 4; }));

@@ -32,6 +32,8 @@ const LineCase kLines[] = {
      u"c\x7f"
      u"d",
      u"a b c d"},
+    {"C1ControlsAtTheirEdges", u"a\u0080b\u009fc", u"a b c"},
+    {"SoftHyphenStays", u"a\u00adb\u00a1", u"a\u00adb\u00a1"},
     {"BlanksAtTheEndsAndInRuns", u"  \n a   b \r\n", u"a b"},
     {"RightToLeftLettersStay", u"\u05e9\u05dc\u05d5\u05dd", u"\u05e9\u05dc\u05d5\u05dd"},
     {"Empty", u"", u""},
