@@ -36,10 +36,12 @@ struct AppUpdateHost {
     std::string exePath;
     // The program's own arguments, passed on by a restart when the settings say CopyParams.
     std::vector<std::string> arguments;
-    // Runs on the UI thread: starts the executable again with this argument vector and ends
-    // the application. Answers the new process (0 when not known), nothing when the start
-    // failed (the program then keeps running).
-    std::function<std::optional<StartedProcess>(const std::vector<std::string>& arguments)> restart;
+    // Runs on the UI thread: starts the executable again with this argument vector and these
+    // changes to its environment (spawnProcess) and ends the application. Answers the new
+    // process (0 when not known), nothing when the start failed (the program then keeps running).
+    std::function<std::optional<StartedProcess>(const std::vector<std::string>& arguments,
+                                                const EnvironmentChanges& environment)>
+        restart;
     // Local wall-clock time now; TDateTime::now when empty.
     std::function<TDateTime()> clock;
     // Performs one file step of the swap; kq::services::performSwapStep when empty (tests stop

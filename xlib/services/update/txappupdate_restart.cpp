@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <optional>
 
 #include "xlib/core/ui_handover.h"
@@ -110,11 +109,11 @@ bool txAppUpdate::AppRestart() {
     trial.lock = std::move(folderLock_);  // held until the trial is decided
     bool started = false;
     const kq::core::HandoverResult handed = kq::core::callOnUi([this, &started, &trial] {
-        // The new build finds its trial by this token; the variable lives for the start only.
-        ::setenv(kq::services::kRestartTrialVariable, trial.token.c_str(), 1);
+        // The new build finds its trial by this token, given to it alone.
         const std::optional<kq::services::StartedProcess> process =
-            host_.restart ? host_.restart(trial.arguments) : std::nullopt;
-        ::unsetenv(kq::services::kRestartTrialVariable);
+            host_.restart ? host_.restart(trial.arguments,
+                                          {{kq::services::kRestartTrialVariable, trial.token}})
+                          : std::nullopt;
         started = process.has_value();
         if (!started) return;
         // Recorded here, on the UI thread, before the application can reach its end.

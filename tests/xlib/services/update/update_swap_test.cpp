@@ -313,9 +313,10 @@ protected:
     UpdatePtr makeWith(txAppMan& app) {
         services::AppUpdateHost h = host();
         h.arguments = app.ParamItems();
-        h.restart =
-            [&app](const std::vector<std::string>& a) -> std::optional<services::StartedProcess> {
-            if (!app.AppRestart(a)) return std::nullopt;
+        h.restart = [&app](const std::vector<std::string>& a,
+                           const services::EnvironmentChanges& environment)
+            -> std::optional<services::StartedProcess> {
+            if (!app.AppRestart(a, environment)) return std::nullopt;
             return services::StartedProcess(app.lastStarted());
         };
         UpdatePtr thread(new txAppUpdate(std::move(h)));
