@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
 
+#include "platform/files/bounded_file.h"
 #include "platform/text/ascii_text.h"
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/update/txappupdatecfg.h"
@@ -234,9 +234,10 @@ bool takePlainRestart() {
 }
 
 std::string restartTrialToken(const std::string& trialPath) {
-    std::ifstream in(trialPath);
-    std::string token;
-    if (in) std::getline(in, token);
+    // Read at the start on the UI thread: a named pipe or a huge file there must not hold it.
+    const kq::files::FileRead read = kq::files::readRegularFile(trialPath, kTrialFileBytes);
+    if (!read.ok()) return {};
+    std::string token = read.bytes.substr(0, read.bytes.find('\n'));
     if (token.size() > 64) token.clear();  // not one of ours
     return token;
 }

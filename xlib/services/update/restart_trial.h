@@ -38,6 +38,9 @@ inline constexpr const char* kRefusedBuildVariable = "KQ3_REFUSED_BUILD";
 // would bring the same refusal back (and the same roll-back, for ever).
 inline constexpr const char* kPlainRestartVariable = "KQ3_PLAIN_RESTART";
 
+// The most a trial file may hold: a token and its newline, with room to spare.
+inline constexpr std::size_t kTrialFileBytes = 256;
+
 // How long a new build gets to come up after the restart, beyond the start sleep it is asked for.
 inline constexpr std::chrono::milliseconds kRestartTrialBound{30000};
 // The longest start sleep a trial waits for on top of kRestartTrialBound.
@@ -117,7 +120,8 @@ bool takeRefusedBuild(TDateTime& serverTime, qint64& size);
 // Whether KQ3_PLAIN_RESTART is set (only read, as KQ3_REFUSED_BUILD).
 bool takePlainRestart();
 
-// The token of the trial file at `trialPath`; empty when there is none.
+// The token of the trial file at `trialPath`: its first line; empty when there is none or it is
+// not a regular file of at most kTrialFileBytes (a named pipe there does not block).
 std::string restartTrialToken(const std::string& trialPath);
 
 // A start that holds the update lock and finds the trial file (its old build gone without

@@ -10,12 +10,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/child_environment.h"
+#include "support/odd_files.h"
 #include "update_fixture.h"
 #include "xlib/services/identity/process_spawn.h"
 #include "xlib/services/update/app_update_startup.h"
@@ -83,6 +85,43 @@ TEST_F(NextStart, NothingToDoAfterAWholeUpdate) {
     EXPECT_TRUE(repair().empty());
     EXPECT_EQ(fakes::readAll(exe()), kRunningBuild);
     EXPECT_TRUE(fs::exists(program_ / "app.temp.exe"));
+}
+
+// A start given a trial token reads the trial file on the UI thread: a named pipe there (no writer)
+// or a device does not hold the start, and a file larger than a trial file is not one.
+TEST_F(NextStart, AnOddTrialFileDoesNotHoldTheStart) {
+    const fs::path trialFile = program_ / "app.temp.trial";
+    ::setenv(services::kRestartTrialVariable, "4242-0123456789abcdef", 1);
+    for (const OddFile kind : allOddFiles()) {
+        SCOPED_TRACE(oddFileName(kind));
+        ASSERT_TRUE(oddFile(trialFile, kind));
+        std::future<txAppUpdate*> start =
+            std::async(std::launch::async, [this] { return InitAppUpdate(900000, false, host()); });
+        const bool wentOn = start.wait_for(10s) == std::future_status::ready;
+        if (!wentOn) ::close(::open(trialFile.c_str(), O_WRONLY | O_NONBLOCK));  // let it go
+        EXPECT_TRUE(wentOn) << "the start waited on the trial file";
+        start.get();
+        ASSERT_TRUE(services::stopAppUpdate());
+    }
+    ::unsetenv(services::kRestartTrialVariable);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string token;
+    };
+    const std::string token = "4242-0123456789abcdef";
+    const std::vector<Case> cases = {
+        {"a token and its newline", token + "\n", token},
+        {"a token alone", token, token},
+        {"a token and more lines", token + "\nmore\n", token},
+        {"larger than a trial file", token + "\n" + std::string(services::kTrialFileBytes, 'x'),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_.write("app.temp.trial", c.bytes);
+        EXPECT_EQ(services::restartTrialToken(trialFile.string()), c.token);
+    }
 }
 
 // ---- the restart on trial ---------------------------------------------------------------------
