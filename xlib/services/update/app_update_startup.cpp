@@ -110,8 +110,7 @@ void settleFolder(txAppUpdate& thread) {
     // The update is undone: the settings no longer claim it. UpdateTime stays, so the next
     // attempt waits its gap (whether the new build was at fault is not known).
     if (keptBuildBack && thread.cfg()->WasUpdated()) {
-        thread.cfg()->setWasUpdated(false);
-        done.push_back(thread.cfg()->Save()
+        done.push_back(thread.cfg()->UndoUpdate(/*keepUpdateTime=*/true)
                            ? "the settings no longer record the update"
                            : "cannot save the settings: they still record the update");
     }

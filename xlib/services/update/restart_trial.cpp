@@ -120,12 +120,12 @@ std::string describe(Verdict verdict, std::chrono::milliseconds bound, int statu
 void recordRollBack(const RestartTrial& trial, bool refuse) {
     txAppUpdateCFG settings;
     settings.Load();
-    settings.setRestartTrial(false);
-    settings.setWasUpdated(false);  // the update is undone: nothing holds the next one back
-    settings.setUpdateTime(TDateTime{});
-    const bool saved =
-        refuse ? settings.SetRefused(trial.serverTime, trial.serverSize) : settings.Save();
-    if (!saved) {
+    if (refuse) {
+        settings.setRefusedTime(trial.serverTime);
+        settings.setRefusedSize(trial.serverSize);
+    }
+    // Nothing holds the next update back: UpdateTime goes too.
+    if (!settings.UndoUpdate()) {
         log().error("AppUpdate: cannot record the roll-back in the settings",
                     refuse ? "the build is not marked refused" : "the update record stays");
     }
