@@ -338,7 +338,8 @@ bool txAppUpdate::DoUpdate(bool force) {
         noteReplacedBuild();
         return false;
     }
-    if (heldBack()) return false;
+    bool retryNoted = false;  // the check looks twice: before the lock and under it
+    if (heldBack(retryNoted)) return false;
     if (!takeFolderLock()) return false;
     // Another start may have updated the folder while this one looked.
     if (!force && !exeFile_->local().isOlder()) {
@@ -346,7 +347,7 @@ bool txAppUpdate::DoUpdate(bool force) {
         noteReplacedBuild();
         return false;
     }
-    if (heldBack() || !GetUpdateFile()) {
+    if (heldBack(retryNoted) || !GetUpdateFile()) {
         dropWork();
         return false;
     }
@@ -418,7 +419,7 @@ void txAppUpdate::noteReplacedBuild() {
     setLastResult("Checked, Up to date");
 }
 
-bool txAppUpdate::heldBack() {
+bool txAppUpdate::heldBack(bool& retryNoted) {
     const std::int64_t current = kq::services::dayMs(now());
     const TDateTime updated = cfg_->UpdateTime();
     if (updated != TDateTime{}) {
@@ -434,7 +435,8 @@ bool txAppUpdate::heldBack() {
     }
     if (exeFile_ && cfg_->WasRefused(exeFile_->svWriteTime, exeFile_->Size)) {
         if (state_.read(&State::retryRefused)) {
-            doLog("AppUpdate: trying the build refused before again, as asked");
+            if (!retryNoted) doLog("AppUpdate: trying the build refused before again, as asked");
+            retryNoted = true;
             return false;
         }
         doLog("AppUpdate: this build was refused before; waiting for another");

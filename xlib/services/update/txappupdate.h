@@ -262,7 +262,9 @@ private:
     bool swapStep(kq::services::SwapStep step, const std::string& from, const std::string& to,
                   std::string& reason);
     // The new build may not be applied now: updated too recently, or refused before. Says why.
-    bool heldBack();
+    // A refused build tried again as asked is said once a check: `retryNoted` tells whether it
+    // was said already, and becomes true.
+    bool heldBack(bool& retryNoted);
     // The running build is not the one at the program's path any more (another start updated
     // the folder): says so instead of "no update needed".
     void noteReplacedBuild();

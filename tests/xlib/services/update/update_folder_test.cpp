@@ -264,6 +264,8 @@ TEST_F(Folder, AnAskedForCheckTriesARefusedBuildAgain) {
     thread->RequestUpdate();
     EXPECT_TRUE(thread->Pass());
     EXPECT_TRUE(logged("AppUpdate: trying the build refused before again, as asked"));
+    EXPECT_EQ(log_.count("AppUpdate: trying the build refused before again, as asked"), 1)
+        << "once for the check";
     EXPECT_EQ(fakes::readAll(exe()), kNewBuild);
     EXPECT_EQ(restarts_.size(), 1u);
 }
