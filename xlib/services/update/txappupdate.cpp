@@ -51,10 +51,7 @@ txAppUpdate::txAppUpdate(kq::services::AppUpdateHost host)
     zorvOf(*this).Send("txAppUpdate created", *this, xNormal);
     setLogEnable(true);  // also when the file says otherwise: the start is always logged
     struct stat st {};
-    if (::stat(host_.exePath.c_str(), &st) == 0) {
-        startDevice_ = static_cast<std::uint64_t>(st.st_dev);
-        startInode_ = static_cast<std::uint64_t>(st.st_ino);
-    }
+    if (::stat(host_.exePath.c_str(), &st) == 0) startFile_ = st;
 }
 
 txAppUpdate::~txAppUpdate() {
@@ -407,9 +404,8 @@ bool txAppUpdate::takeFolderLock() {
 
 void txAppUpdate::noteReplacedBuild() {
     struct stat st {};
-    const bool replaced = startInode_ != 0 && ::stat(AppFullFN().c_str(), &st) == 0 &&
-                          (static_cast<std::uint64_t>(st.st_dev) != startDevice_ ||
-                           static_cast<std::uint64_t>(st.st_ino) != startInode_);
+    const bool replaced = startFile_ && ::stat(AppFullFN().c_str(), &st) == 0 &&
+                          !kq::services::sameFile(*startFile_, st);
     if (replaced) {
         doLog("AppUpdate: another start installed a newer build here; this one runs the old build");
         setLastResult("A newer build is installed; restart the program to run it");

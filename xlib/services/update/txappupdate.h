@@ -289,10 +289,8 @@ private:
     std::unique_ptr<kq::services::UpdateFolderLock> folderLock_;
     std::unique_ptr<kq::services::UpdateWorkFile> work_;
     bool buildAtFault_ = false;
-    // The program file this process started from (device and inode), to tell when another start
-    // has replaced it.
-    std::uint64_t startDevice_ = 0;
-    std::uint64_t startInode_ = 0;
+    // The program file this process started from, to tell when another start has replaced it.
+    std::optional<struct stat> startFile_;
     // This process's own trial (UI thread only).
     std::string trialToken_;
     std::unique_ptr<kq::services::UpdateFolderLock> trialLock_;
