@@ -256,8 +256,10 @@ void Program::shutdown() {
         if (trial) {
             kq::services::watchRestartTrial(
                 *trial, trial->bound(),
-                [](const std::string& exe, const std::vector<std::string>& arguments) {
-                    return kq::services::spawnProcess(exe, arguments, kq::services::folderOf(exe))
+                [](const std::string& exe, const std::vector<std::string>& arguments,
+                   const kq::services::EnvironmentChanges& environment) {
+                    return kq::services::spawnProcess(exe, arguments, kq::services::folderOf(exe),
+                                                      environment)
                         .ok();
                 },
                 trialStop->stopRequested());

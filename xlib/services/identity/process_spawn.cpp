@@ -3,11 +3,12 @@
 #include <signal.h>
 #include <spawn.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text/ascii_text.h"
 
-extern char** environ;
+extern char** environ;  // read only: see spawnProcess
 
 namespace kq::services {
 
@@ -33,15 +34,52 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+bool names(std::string_view entry, std::string_view name) {
+    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+           entry[name.size()] == '=';
+}
+
+// This process's environment with the changes, the handed-once variables left out unless set.
+std::vector<std::string> childEnvironment(const EnvironmentChanges& changes) {
+    std::vector<std::string> entries;
+    for (char** at = environ; at && *at; ++at) {
+        const std::string_view entry(*at);
+        const auto named = [entry](std::string_view name) { return names(entry, name); };
+        const bool changed = std::any_of(changes.begin(), changes.end(),
+                                         [&](const EnvironmentChange& c) { return named(c.name); });
+        if (!changed &&
+            std::none_of(kHandedOnceVariables.begin(), kHandedOnceVariables.end(), named)) {
+            entries.emplace_back(entry);
+        }
+    }
+    for (const EnvironmentChange& change : changes)
+        if (change.value) entries.push_back(change.name + "=" + *change.value);
+    return entries;
+}
+
+bool validName(const std::string& name) {
+    return !name.empty() && name.find('=') == std::string::npos;
+}
+
 }  // namespace
 
 SpawnResult spawnProcess(const std::string& exe, const std::vector<std::string>& args,
-                         const std::string& folder) {
+                         const std::string& folder, const EnvironmentChanges& environment) {
     SpawnResult result;
     if (exe.empty()) {
         result.error = "No executable to start";
         return result;
     }
+    for (const EnvironmentChange& change : environment) {
+        if (!validName(change.name)) {
+            result.error = "Not a variable name: \"" + change.name + "\"";
+            return result;
+        }
+    }
+    std::vector<std::string> variables = childEnvironment(environment);
+    std::vector<char*> envp;
+    for (std::string& entry : variables) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     std::vector<std::string> items{exe};
     for (const std::string& item : args)
         if (!item.empty()) items.push_back(item);
@@ -76,7 +114,7 @@ SpawnResult spawnProcess(const std::string& exe, const std::vector<std::string>&
 
     // glibc reports a failed exec (missing file, no permission, bad folder) as the result.
     pid_t pid = -1;
-    rc = posix_spawn(&pid, exe.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+    rc = posix_spawn(&pid, exe.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
     if (rc != 0) {
         result.error = errorText(("Cannot start " + exe).c_str(), rc);
         return result;

@@ -41,10 +41,11 @@ std::string txAppMan::Params() {
     return text;
 }
 
-bool txAppMan::AppRestart(const std::vector<std::string>& params) {
+bool txAppMan::AppRestart(const std::vector<std::string>& params,
+                          const kq::services::EnvironmentChanges& environment) {
     log().Send("restarting ", xNormal);
     const kq::services::SpawnResult started = kq::services::spawnProcess(
-        process_.exePath, params, kq::services::folderOf(process_.exePath));
+        process_.exePath, params, kq::services::folderOf(process_.exePath), environment);
     if (!started.ok()) {
         log().error("AppRestart", started.error);
         return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "xlib/services/identity/app_process.h"
+#include "xlib/services/identity/process_spawn.h"
 
 class txParams;
 
@@ -29,9 +30,11 @@ public:
     const std::vector<std::string>& ParamItems() const { return process_.args; }
 
     // Starts the executable again in its own folder with `params` as its argument vector (no
-    // shell; empty items dropped), then calls the quit hook. When the start fails the error is
-    // logged, the application keeps running and the answer is false.
-    bool AppRestart(const std::vector<std::string>& params);
+    // shell; empty items dropped) and `environment`'s changes (spawnProcess), then calls the
+    // quit hook. When the start fails the error is logged, the application keeps running and
+    // the answer is false.
+    bool AppRestart(const std::vector<std::string>& params,
+                    const kq::services::EnvironmentChanges& environment = {});
     // The same with a command-line text, split by blanks with double quotes grouping.
     bool AppRestartLine(const std::string& params);
     // The process the last successful AppRestart started; -1 before one.

@@ -47,9 +47,10 @@ kq::services::AppUpdateHost kq::services::programUpdateHost() {
                 std::chrono::milliseconds(std::max(1000, std::stoi(digits)));
         }
     }
-    host.restart = [](const std::vector<std::string>& arguments) -> std::optional<StartedProcess> {
+    host.restart = [](const std::vector<std::string>& arguments,
+                      const EnvironmentChanges& environment) -> std::optional<StartedProcess> {
         txAppMan& manager = xApp();
-        if (!manager.AppRestart(arguments)) return std::nullopt;
+        if (!manager.AppRestart(arguments, environment)) return std::nullopt;
         return StartedProcess(manager.lastStarted());
     };
     return host;
@@ -67,8 +68,7 @@ namespace {
 void settleFolder(txAppUpdate& thread) {
     tlogtest& log = kq::log::zorvOf(thread);
     const char* variable = std::getenv(kq::services::kRestartTrialVariable);
-    std::string token = variable ? variable : "";
-    ::unsetenv(kq::services::kRestartTrialVariable);  // not passed on to what this one starts
+    std::string token = variable ? variable : "";  // spawnProcess does not pass it on
     TDateTime refusedTime;
     qint64 refusedSize = 0;
     if (kq::services::takeRefusedBuild(refusedTime, refusedSize)) {
@@ -110,8 +110,7 @@ void settleFolder(txAppUpdate& thread) {
     // The update is undone: the settings no longer claim it. UpdateTime stays, so the next
     // attempt waits its gap (whether the new build was at fault is not known).
     if (keptBuildBack && thread.cfg()->WasUpdated()) {
-        thread.cfg()->setWasUpdated(false);
-        done.push_back(thread.cfg()->Save()
+        done.push_back(thread.cfg()->UndoUpdate(/*keepUpdateTime=*/true)
                            ? "the settings no longer record the update"
                            : "cannot save the settings: they still record the update");
     }

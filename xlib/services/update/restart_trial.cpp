@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
 
+#include "platform/files/bounded_file.h"
 #include "platform/text/ascii_text.h"
 #include "xlib/services/files/fs_time.h"
 #include "xlib/services/update/txappupdatecfg.h"
@@ -24,6 +24,15 @@
 namespace kq::services {
 
 namespace {
+
+constexpr bool handedOnce(std::string_view name) {
+    for (std::string_view variable : kHandedOnceVariables)
+        if (variable == name) return true;
+    return false;
+}
+// Never inherited by what a start starts: each goes to the one process it is meant for.
+static_assert(handedOnce(kRestartTrialVariable) && handedOnce(kRefusedBuildVariable) &&
+              handedOnce(kPlainRestartVariable));
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kLook{50};
@@ -111,12 +120,12 @@ std::string describe(Verdict verdict, std::chrono::milliseconds bound, int statu
 void recordRollBack(const RestartTrial& trial, bool refuse) {
     txAppUpdateCFG settings;
     settings.Load();
-    settings.setRestartTrial(false);
-    settings.setWasUpdated(false);  // the update is undone: nothing holds the next one back
-    settings.setUpdateTime(TDateTime{});
-    const bool saved =
-        refuse ? settings.SetRefused(trial.serverTime, trial.serverSize) : settings.Save();
-    if (!saved) {
+    if (refuse) {
+        settings.setRefusedTime(trial.serverTime);
+        settings.setRefusedSize(trial.serverSize);
+    }
+    // Nothing holds the next update back: UpdateTime goes too.
+    if (!settings.UndoUpdate()) {
         log().error("AppUpdate: cannot record the roll-back in the settings",
                     refuse ? "the build is not marked refused" : "the update record stays");
     }
@@ -212,7 +221,6 @@ void dropRestartTrial(const RestartTrial& trial) {
 bool takeRefusedBuild(TDateTime& serverTime, qint64& size) {
     const char* value = std::getenv(kRefusedBuildVariable);
     const std::string text = value ? value : "";
-    ::unsetenv(kRefusedBuildVariable);
     long long ms = 0;
     long long bytes = 0;
     if (std::sscanf(text.c_str(), "%lld %lld", &ms, &bytes) != 2 || bytes <= 0) return false;
@@ -222,15 +230,14 @@ bool takeRefusedBuild(TDateTime& serverTime, qint64& size) {
 }
 
 bool takePlainRestart() {
-    const bool set = std::getenv(kPlainRestartVariable) != nullptr;
-    ::unsetenv(kPlainRestartVariable);
-    return set;
+    return std::getenv(kPlainRestartVariable) != nullptr;
 }
 
 std::string restartTrialToken(const std::string& trialPath) {
-    std::ifstream in(trialPath);
-    std::string token;
-    if (in) std::getline(in, token);
+    // Read at the start on the UI thread: a named pipe or a huge file there must not hold it.
+    const kq::files::FileRead read = kq::files::readRegularFile(trialPath, kTrialFileBytes);
+    if (!read.ok()) return {};
+    std::string token = read.bytes.substr(0, read.bytes.find('\n'));
     if (token.size() > 64) token.clear();  // not one of ours
     return token;
 }
@@ -292,25 +299,24 @@ TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseco
     log().Send("AppUpdate: the kept build is back", trial.exePath, xNormal);
     if (verdict == Verdict::Stopped) return TrialOutcome::Stopped;
     const bool plain = verdict == Verdict::Refused;
+    EnvironmentChanges environment;
     // The kept build learns of the refusal here too: a settings file that cannot be written
     // would otherwise let it fetch the same build again at once.
     if (refused) {
-        const std::string value =
-            std::to_string(toUnixMs(trial.serverTime)) + " " + std::to_string(trial.serverSize);
-        ::setenv(kRefusedBuildVariable, value.c_str(), 1);
+        environment.push_back({kRefusedBuildVariable, std::to_string(toUnixMs(trial.serverTime)) +
+                                                          " " + std::to_string(trial.serverSize)});
     }
     // And of the refused restart parameters: its next restart goes without them, whether or
     // not the settings file can be written.
     if (plain) {
         log().Send("AppUpdate: the restart parameters are dropped for this start and its restart",
                    "the new build refused its command line", xNormal);
-        ::setenv(kPlainRestartVariable, "1", 1);
+        environment.push_back({kPlainRestartVariable, "1"});
     }
-    if (start && !start(trial.exePath, plain ? trial.plainArguments : trial.arguments)) {
+    if (start &&
+        !start(trial.exePath, plain ? trial.plainArguments : trial.arguments, environment)) {
         log().error("AppUpdate: cannot start the kept build again", trial.exePath);
     }
-    ::unsetenv(kRefusedBuildVariable);
-    ::unsetenv(kPlainRestartVariable);
     return TrialOutcome::PutBack;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/reflection/tdatetime.h"
+#include "xlib/services/identity/process_spawn.h"
 #include "xlib/services/update/update_files.h"
 
 // The restart into a new build, on trial until that build has come up (its main window shown,
@@ -36,6 +37,9 @@ inline constexpr const char* kRefusedBuildVariable = "KQ3_REFUSED_BUILD";
 // start's own restarts go without the settings' restart parameters too, or the next restart
 // would bring the same refusal back (and the same roll-back, for ever).
 inline constexpr const char* kPlainRestartVariable = "KQ3_PLAIN_RESTART";
+
+// The most a trial file may hold: a token and its newline, with room to spare.
+inline constexpr std::size_t kTrialFileBytes = 256;
 
 // How long a new build gets to come up after the restart, beyond the start sleep it is asked for.
 inline constexpr std::chrono::milliseconds kRestartTrialBound{30000};
@@ -85,9 +89,11 @@ bool recordRestartTrial(RestartTrial& trial, std::string& reason);
 // Removes the trial file of a restart that did not happen.
 void dropRestartTrial(const RestartTrial& trial);
 
-// Starts the program at `exe` with `arguments`; false when that failed.
+// Starts the program at `exe` with `arguments` and the environment changes (spawnProcess);
+// false when that failed.
 using StartProgram =
-    std::function<bool(const std::string& exe, const std::vector<std::string>& arguments)>;
+    std::function<bool(const std::string& exe, const std::vector<std::string>& arguments,
+                       const EnvironmentChanges& environment)>;
 
 // Waits until the new build removes the trial file, at most `bound`, looking at `stop` (a stop
 // signal) meanwhile. When the new build ends first, does not come up in time or the stop comes:
@@ -107,14 +113,15 @@ TrialOutcome watchRestartTrial(const RestartTrial& trial, std::chrono::milliseco
 // by `token`. True when it did.
 bool confirmRestartTrialFile(const std::string& trialPath, const std::string& token);
 
-// The refused build that KQ3_REFUSED_BUILD names, taken out of the environment (so not passed
-// on); false when it names none.
+// The refused build that KQ3_REFUSED_BUILD names; false when it names none. The environment
+// is only read: spawnProcess does not pass the variable on.
 bool takeRefusedBuild(TDateTime& serverTime, qint64& size);
 
-// Whether KQ3_PLAIN_RESTART is set, taken out of the environment (so not passed on).
+// Whether KQ3_PLAIN_RESTART is set (only read, as KQ3_REFUSED_BUILD).
 bool takePlainRestart();
 
-// The token of the trial file at `trialPath`; empty when there is none.
+// The token of the trial file at `trialPath`: its first line; empty when there is none or it is
+// not a regular file of at most kTrialFileBytes (a named pipe there does not block).
 std::string restartTrialToken(const std::string& trialPath);
 
 // A start that holds the update lock and finds the trial file (its old build gone without

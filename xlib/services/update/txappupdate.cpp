@@ -51,10 +51,7 @@ txAppUpdate::txAppUpdate(kq::services::AppUpdateHost host)
     zorvOf(*this).Send("txAppUpdate created", *this, xNormal);
     setLogEnable(true);  // also when the file says otherwise: the start is always logged
     struct stat st {};
-    if (::stat(host_.exePath.c_str(), &st) == 0) {
-        startDevice_ = static_cast<std::uint64_t>(st.st_dev);
-        startInode_ = static_cast<std::uint64_t>(st.st_ino);
-    }
+    if (::stat(host_.exePath.c_str(), &st) == 0) startFile_ = st;
 }
 
 txAppUpdate::~txAppUpdate() {
@@ -338,7 +335,8 @@ bool txAppUpdate::DoUpdate(bool force) {
         noteReplacedBuild();
         return false;
     }
-    if (heldBack()) return false;
+    bool retryNoted = false;  // the check looks twice: before the lock and under it
+    if (heldBack(retryNoted)) return false;
     if (!takeFolderLock()) return false;
     // Another start may have updated the folder while this one looked.
     if (!force && !exeFile_->local().isOlder()) {
@@ -346,7 +344,7 @@ bool txAppUpdate::DoUpdate(bool force) {
         noteReplacedBuild();
         return false;
     }
-    if (heldBack() || !GetUpdateFile()) {
+    if (heldBack(retryNoted) || !GetUpdateFile()) {
         dropWork();
         return false;
     }
@@ -406,9 +404,8 @@ bool txAppUpdate::takeFolderLock() {
 
 void txAppUpdate::noteReplacedBuild() {
     struct stat st {};
-    const bool replaced = startInode_ != 0 && ::stat(AppFullFN().c_str(), &st) == 0 &&
-                          (static_cast<std::uint64_t>(st.st_dev) != startDevice_ ||
-                           static_cast<std::uint64_t>(st.st_ino) != startInode_);
+    const bool replaced = startFile_ && ::stat(AppFullFN().c_str(), &st) == 0 &&
+                          !kq::services::sameFile(*startFile_, st);
     if (replaced) {
         doLog("AppUpdate: another start installed a newer build here; this one runs the old build");
         setLastResult("A newer build is installed; restart the program to run it");
@@ -418,7 +415,7 @@ void txAppUpdate::noteReplacedBuild() {
     setLastResult("Checked, Up to date");
 }
 
-bool txAppUpdate::heldBack() {
+bool txAppUpdate::heldBack(bool& retryNoted) {
     const std::int64_t current = kq::services::dayMs(now());
     const TDateTime updated = cfg_->UpdateTime();
     if (updated != TDateTime{}) {
@@ -434,7 +431,8 @@ bool txAppUpdate::heldBack() {
     }
     if (exeFile_ && cfg_->WasRefused(exeFile_->svWriteTime, exeFile_->Size)) {
         if (state_.read(&State::retryRefused)) {
-            doLog("AppUpdate: trying the build refused before again, as asked");
+            if (!retryNoted) doLog("AppUpdate: trying the build refused before again, as asked");
+            retryNoted = true;
             return false;
         }
         doLog("AppUpdate: this build was refused before; waiting for another");

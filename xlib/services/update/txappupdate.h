@@ -36,10 +36,12 @@ struct AppUpdateHost {
     std::string exePath;
     // The program's own arguments, passed on by a restart when the settings say CopyParams.
     std::vector<std::string> arguments;
-    // Runs on the UI thread: starts the executable again with this argument vector and ends
-    // the application. Answers the new process (0 when not known), nothing when the start
-    // failed (the program then keeps running).
-    std::function<std::optional<StartedProcess>(const std::vector<std::string>& arguments)> restart;
+    // Runs on the UI thread: starts the executable again with this argument vector and these
+    // changes to its environment (spawnProcess) and ends the application. Answers the new
+    // process (0 when not known), nothing when the start failed (the program then keeps running).
+    std::function<std::optional<StartedProcess>(const std::vector<std::string>& arguments,
+                                                const EnvironmentChanges& environment)>
+        restart;
     // Local wall-clock time now; TDateTime::now when empty.
     std::function<TDateTime()> clock;
     // Performs one file step of the swap; kq::services::performSwapStep when empty (tests stop
@@ -260,7 +262,9 @@ private:
     bool swapStep(kq::services::SwapStep step, const std::string& from, const std::string& to,
                   std::string& reason);
     // The new build may not be applied now: updated too recently, or refused before. Says why.
-    bool heldBack();
+    // A refused build tried again as asked is said once a check: `retryNoted` tells whether it
+    // was said already, and becomes true.
+    bool heldBack(bool& retryNoted);
     // The running build is not the one at the program's path any more (another start updated
     // the folder): says so instead of "no update needed".
     void noteReplacedBuild();
@@ -285,10 +289,8 @@ private:
     std::unique_ptr<kq::services::UpdateFolderLock> folderLock_;
     std::unique_ptr<kq::services::UpdateWorkFile> work_;
     bool buildAtFault_ = false;
-    // The program file this process started from (device and inode), to tell when another start
-    // has replaced it.
-    std::uint64_t startDevice_ = 0;
-    std::uint64_t startInode_ = 0;
+    // The program file this process started from, to tell when another start has replaced it.
+    std::optional<struct stat> startFile_;
     // This process's own trial (UI thread only).
     std::string trialToken_;
     std::unique_ptr<kq::services::UpdateFolderLock> trialLock_;

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <optional>
 
 #include "xlib/core/ui_handover.h"
@@ -96,25 +95,27 @@ bool txAppUpdate::AppRestart() {
         trial.serverTime = exeFile_->svWriteTime;
         trial.serverSize = exeFile_->Size;
     }
-    // A restart that cannot be watched is not made: the running build goes back in place.
+    // A restart that did not happen: the running build goes back in place, no update recorded.
+    const auto notRestarted = [this](const std::string& why, const std::string& result) {
+        putKeptBuildBack(*this, why);
+        setLastResult("Not restarted: " + result + "; tried again at the next check");
+        cfg_->UndoUpdate();  // when the file can be written
+        return false;
+    };
+    // A restart that cannot be watched is not made.
     std::string why;
     if (!kq::services::recordRestartTrial(trial, why)) {
-        putKeptBuildBack(*this, "the restart trial cannot be recorded: " + why);
-        setLastResult("Not restarted: the restart trial cannot be recorded (" + why +
-                      "); tried again at the next check");
-        cfg_->setWasUpdated(false);
-        cfg_->setUpdateTime(TDateTime{});
-        cfg_->Save();  // when it can be written
-        return false;
+        return notRestarted("the restart trial cannot be recorded: " + why,
+                            "the restart trial cannot be recorded (" + why + ")");
     }
     trial.lock = std::move(folderLock_);  // held until the trial is decided
     bool started = false;
     const kq::core::HandoverResult handed = kq::core::callOnUi([this, &started, &trial] {
-        // The new build finds its trial by this token; the variable lives for the start only.
-        ::setenv(kq::services::kRestartTrialVariable, trial.token.c_str(), 1);
+        // The new build finds its trial by this token, given to it alone.
         const std::optional<kq::services::StartedProcess> process =
-            host_.restart ? host_.restart(trial.arguments) : std::nullopt;
-        ::unsetenv(kq::services::kRestartTrialVariable);
+            host_.restart ? host_.restart(trial.arguments,
+                                          {{kq::services::kRestartTrialVariable, trial.token}})
+                          : std::nullopt;
         started = process.has_value();
         if (!started) return;
         // Recorded here, on the UI thread, before the application can reach its end.
@@ -123,16 +124,10 @@ bool txAppUpdate::AppRestart() {
     });
     if (handed != kq::core::HandoverResult::Ran || !started) {
         kq::services::dropRestartTrial(trial);
-        putKeptBuildBack(*this, handed != kq::core::HandoverResult::Ran
-                                    ? "the UI thread did not take the restart"
-                                    : "the new build could not be started");
-        cfg_->setWasUpdated(false);
-        cfg_->setUpdateTime(TDateTime{});
-        cfg_->Save();
-        setLastResult(
-            "Not restarted: the new build could not be started; tried again at the "
-            "next check");
-        return false;
+        return notRestarted(handed != kq::core::HandoverResult::Ran
+                                ? "the UI thread did not take the restart"
+                                : "the new build could not be started",
+                            "the new build could not be started");
     }
     cfg_->setTempParam("");
     return true;

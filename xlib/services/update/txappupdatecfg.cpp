@@ -195,6 +195,15 @@ bool txAppUpdateCFG::SetUpdated(TDateTime when) {
     return SaveLast();
 }
 
+bool txAppUpdateCFG::UndoUpdate(bool keepUpdateTime) {
+    fields_.with([keepUpdateTime](Fields& f) {
+        f.wasUpdated = false;
+        f.restartTrial = false;
+        if (!keepUpdateTime) f.updateTime = TDateTime{};
+    });
+    return Save();
+}
+
 bool txAppUpdateCFG::SetRefused(TDateTime serverTime, qint64 size) {
     fields_.with([serverTime, size](Fields& f) {
         f.refusedTime = serverTime;

@@ -133,6 +133,10 @@ public:
     // WasUpdated := true, UpdateTime := `when`, LastVersion := a snapshot of ThisVersion, then
     // Save. Answers Save's.
     bool SetUpdated(TDateTime when = TDateTime::now());
+    // The update is undone: WasUpdated and RestartTrial cleared, and UpdateTime too unless
+    // `keepUpdateTime` (the next attempt then waits its gap all the same), then Save. Answers
+    // Save's.
+    bool UndoUpdate(bool keepUpdateTime = false);
     // Remembers the server build of this time and size as refused, then Save.
     bool SetRefused(TDateTime serverTime, qint64 size);
     // The server build of this time and size is the one refused last.

@@ -83,11 +83,15 @@ void UpdateWorkFile::discard() {
     keptFd_ = -1;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool UpdateWorkFile::stillAtPath() const {
     struct stat held {};
     struct stat named {};
     return keptFd_ >= 0 && ::fstat(keptFd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+           sameFile(held, named);
 }
 
 void UpdateWorkFile::placed() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -83,6 +85,8 @@ inline constexpr std::chrono::milliseconds kStartProbeBound{5000};
 
 // A regular file is at `path` (links followed).
 bool regularFileExists(const std::string& path);
+// The two records (stat, lstat, fstat) are of one file: the same device and inode.
+bool sameFile(const struct stat& a, const struct stat& b);
 enum class WorkFileRemoval {
     Gone,          // nothing is at the name any more
     HeldByWriter,  // a live writer holds it: left alone

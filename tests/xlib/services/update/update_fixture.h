@@ -79,9 +79,11 @@ protected:
         kq::services::AppUpdateHost h;
         h.exePath = exe().string();
         h.arguments = arguments_;
-        h.restart = [this](const std::vector<std::string>& arguments)
+        h.restart = [this](const std::vector<std::string>& arguments,
+                           const services::EnvironmentChanges& environment)
             -> std::optional<services::StartedProcess> {
             restarts_.push_back(arguments);
+            restartEnvironments_.push_back(environment);
             if (!restartAnswer_) return std::nullopt;
             return services::StartedProcess(0);
         };
@@ -132,6 +134,7 @@ protected:
     TDateTime clock_{45413.5};  // 2024-05-01 12:00, local
     std::vector<std::string> arguments_;
     std::vector<std::vector<std::string>> restarts_;
+    std::vector<services::EnvironmentChanges> restartEnvironments_;  // given with each restart
     bool restartAnswer_ = true;
     std::vector<services::SwapStep> steps_;              // the swap steps asked for, in order
     std::vector<services::SwapStep> failSteps_;          // the steps that fail

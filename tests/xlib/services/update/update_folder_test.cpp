@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_environment.h"
 #include "update_fixture.h"
 #include "xlib/services/identity/process_spawn.h"
 #include "xlib/services/update/app_update_startup.h"
@@ -154,9 +155,13 @@ TEST_F(Folder, AReadOnlySettingsFileDoesNotVoidTheTrial) {
     std::string refusal;
     EXPECT_EQ(services::watchRestartTrial(
                   trial, std::chrono::seconds(20),
-                  [&refusal](const std::string&, const std::vector<std::string>&) {
-                      const char* given = std::getenv(services::kRefusedBuildVariable);
-                      refusal = given ? given : "";
+                  [&refusal](const std::string&, const std::vector<std::string>&,
+                             const services::EnvironmentChanges& environment) {
+                      for (const services::EnvironmentChange& change : environment) {
+                          if (change.name == services::kRefusedBuildVariable && change.value) {
+                              refusal = *change.value;
+                          }
+                      }
                       return true;
                   }),
               services::TrialOutcome::PutBack);
@@ -167,7 +172,9 @@ TEST_F(Folder, AReadOnlySettingsFileDoesNotVoidTheTrial) {
     thread.reset();
     ::setenv(services::kRefusedBuildVariable, refusal.c_str(), 1);
     txAppUpdate* kept = InitAppUpdate(900000, false, host());
-    EXPECT_EQ(std::getenv(services::kRefusedBuildVariable), nullptr);
+    EXPECT_EQ(childEnvironment(program_ / "env.txt").count(services::kRefusedBuildVariable), 0u)
+        << "not passed on";
+    ::unsetenv(services::kRefusedBuildVariable);
     kept->setServer(fake_.serviceUri());
     EXPECT_FALSE(kept->DoUpdate(false));
     EXPECT_EQ(kept->LastResult(), "Refused before, waiting for another build");
@@ -257,6 +264,8 @@ TEST_F(Folder, AnAskedForCheckTriesARefusedBuildAgain) {
     thread->RequestUpdate();
     EXPECT_TRUE(thread->Pass());
     EXPECT_TRUE(logged("AppUpdate: trying the build refused before again, as asked"));
+    EXPECT_EQ(log_.count("AppUpdate: trying the build refused before again, as asked"), 1)
+        << "once for the check";
     EXPECT_EQ(fakes::readAll(exe()), kNewBuild);
     EXPECT_EQ(restarts_.size(), 1u);
 }

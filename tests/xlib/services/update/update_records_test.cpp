@@ -145,6 +145,27 @@ TEST_F(UpdateSettingsFile, SetUpdatedRecordsTheRunningBuildAndSaves) {
               kq::services::dayMs(fromUnixMs(kBuildTime)));
 }
 
+// Undoing an update clears its record and saves; a start that put the kept build back without
+// knowing why keeps UpdateTime, so the next attempt waits its gap.
+TEST_F(UpdateSettingsFile, UndoUpdateClearsTheUpdateRecord) {
+    const TDateTime updated = fromUnixMs(kBuildTime);
+    for (const bool keepUpdateTime : {false, true}) {
+        SCOPED_TRACE(keepUpdateTime ? "UpdateTime kept" : "UpdateTime cleared");
+        txAppUpdateCFG cfg;
+        cfg.setWasUpdated(true);
+        cfg.setUpdateTime(updated);
+        cfg.setRestartTrial(true);
+        ASSERT_TRUE(cfg.Save());
+        ASSERT_TRUE(cfg.UndoUpdate(keepUpdateTime));
+        txAppUpdateCFG loaded;
+        ASSERT_TRUE(loaded.Load());
+        EXPECT_FALSE(loaded.WasUpdated());
+        EXPECT_FALSE(loaded.RestartTrial());
+        EXPECT_EQ(kq::services::dayMs(loaded.UpdateTime()),
+                  kq::services::dayMs(keepUpdateTime ? updated : TDateTime{}));
+    }
+}
+
 TEST_F(UpdateSettingsFile, ReadOnlyMembersAreIgnoredWhenRead) {
     std::filesystem::create_directories((dir_.path() + "/CFG").toStdString());
     std::ofstream((dir_.path() + "/CFG/(txAppUpdateCFG).json").toStdString())

@@ -2,6 +2,7 @@
 // build always under its own name), the checks before the swap, and the restart's argument
 // vector through the application manager.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -58,6 +59,22 @@ protected:
 // A step of the swap that the system refuses (a hard link refused, a rename refused) is no fault
 // of the build: the running build stays under its name, nothing is refused, and the next check
 // puts the build in place.
+// One file under two names is the same file; a copy, or a file put in its place, is not.
+TEST_F(Swap, SameFileTellsOneFileFromAnother) {
+    const fs::path link = program_ / "app.link";
+    fs::create_hard_link(exe(), link);
+    const fs::path copy = program_ / "app.copy";
+    fs::copy_file(exe(), copy);
+    struct stat running {};
+    struct stat linked {};
+    struct stat copied {};
+    ASSERT_EQ(::stat(exe().c_str(), &running), 0);
+    ASSERT_EQ(::stat(link.c_str(), &linked), 0);
+    ASSERT_EQ(::stat(copy.c_str(), &copied), 0);
+    EXPECT_TRUE(services::sameFile(running, linked));
+    EXPECT_FALSE(services::sameFile(running, copied));
+}
+
 TEST_F(Swap, AStepRefusedLeavesTheRunningBuildAndTheNextCheckSwaps) {
     struct Case {
         services::SwapStep step;
@@ -313,9 +330,10 @@ protected:
     UpdatePtr makeWith(txAppMan& app) {
         services::AppUpdateHost h = host();
         h.arguments = app.ParamItems();
-        h.restart =
-            [&app](const std::vector<std::string>& a) -> std::optional<services::StartedProcess> {
-            if (!app.AppRestart(a)) return std::nullopt;
+        h.restart = [&app](const std::vector<std::string>& a,
+                           const services::EnvironmentChanges& environment)
+            -> std::optional<services::StartedProcess> {
+            if (!app.AppRestart(a, environment)) return std::nullopt;
             return services::StartedProcess(app.lastStarted());
         };
         UpdatePtr thread(new txAppUpdate(std::move(h)));

@@ -10,11 +10,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_environment.h"
+#include "support/odd_files.h"
 #include "update_fixture.h"
 #include "xlib/services/identity/process_spawn.h"
 #include "xlib/services/update/app_update_startup.h"
@@ -84,6 +87,43 @@ TEST_F(NextStart, NothingToDoAfterAWholeUpdate) {
     EXPECT_TRUE(fs::exists(program_ / "app.temp.exe"));
 }
 
+// A start given a trial token reads the trial file on the UI thread: a named pipe there (no writer)
+// or a device does not hold the start, and a file larger than a trial file is not one.
+TEST_F(NextStart, AnOddTrialFileDoesNotHoldTheStart) {
+    const fs::path trialFile = program_ / "app.temp.trial";
+    ::setenv(services::kRestartTrialVariable, "4242-0123456789abcdef", 1);
+    for (const OddFile kind : allOddFiles()) {
+        SCOPED_TRACE(oddFileName(kind));
+        ASSERT_TRUE(oddFile(trialFile, kind));
+        std::future<txAppUpdate*> start =
+            std::async(std::launch::async, [this] { return InitAppUpdate(900000, false, host()); });
+        const bool wentOn = start.wait_for(10s) == std::future_status::ready;
+        if (!wentOn) ::close(::open(trialFile.c_str(), O_WRONLY | O_NONBLOCK));  // let it go
+        EXPECT_TRUE(wentOn) << "the start waited on the trial file";
+        start.get();
+        ASSERT_TRUE(services::stopAppUpdate());
+    }
+    ::unsetenv(services::kRestartTrialVariable);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string token;
+    };
+    const std::string token = "4242-0123456789abcdef";
+    const std::vector<Case> cases = {
+        {"a token and its newline", token + "\n", token},
+        {"a token alone", token, token},
+        {"a token and more lines", token + "\nmore\n", token},
+        {"larger than a trial file", token + "\n" + std::string(services::kTrialFileBytes, 'x'),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_.write("app.temp.trial", c.bytes);
+        EXPECT_EQ(services::restartTrialToken(trialFile.string()), c.token);
+    }
+}
+
 // ---- the restart on trial ---------------------------------------------------------------------
 
 // The old build has swapped the new one in and started it; `arguments` decide how the stand-in
@@ -123,10 +163,9 @@ protected:
 
     // Starts the new build as the restart does: the trial's token in its environment.
     void startNewBuild(const std::vector<std::string>& arguments) {
-        ::setenv(services::kRestartTrialVariable, trial_.token.c_str(), 1);
         const services::SpawnResult started =
-            services::spawnProcess(exe().string(), arguments, program_.path().string());
-        ::unsetenv(services::kRestartTrialVariable);
+            services::spawnProcess(exe().string(), arguments, program_.path().string(),
+                                   {{services::kRestartTrialVariable, trial_.token}});
         ASSERT_TRUE(started.ok()) << started.error;
         trial_.pid = started.pid;
     }
@@ -141,10 +180,13 @@ protected:
                                         const std::atomic<bool>* stop = nullptr) {
         const services::TrialOutcome outcome = services::watchRestartTrial(
             trial_, bound,
-            [this](const std::string& program, const std::vector<std::string>& items) {
+            [this](const std::string& program, const std::vector<std::string>& items,
+                   const services::EnvironmentChanges& environment) {
                 startedAgain_.push_back(program);
                 startedAgain_.insert(startedAgain_.end(), items.begin(), items.end());
-                toldPlain_ = std::getenv(services::kPlainRestartVariable) != nullptr;
+                toldPlain_ = std::any_of(environment.begin(), environment.end(), [](auto& c) {
+                    return c.name == services::kPlainRestartVariable && c.value;
+                });
                 return true;
             },
             stop);
@@ -297,7 +339,9 @@ TEST_F(UpdateTest, AStartToldTheRestartParametersWereRefusedRestartsWithoutThem)
     offer();
     ::setenv(services::kPlainRestartVariable, "1", 1);
     txAppUpdate* thread = InitAppUpdate(900000, false, host());
-    EXPECT_EQ(std::getenv(services::kPlainRestartVariable), nullptr) << "not passed on";
+    EXPECT_EQ(childEnvironment(program_ / "env.txt").count(services::kPlainRestartVariable), 0u)
+        << "not passed on";
+    ::unsetenv(services::kPlainRestartVariable);
     EXPECT_TRUE(logged(
         "AppUpdate: this start restarts without the restart parameters = the new build refused "
         "them at the restart that started this one"));
@@ -329,12 +373,21 @@ TEST_F(UpdateTest, AStartSleepTheTrialCannotCoverIsCapped) {
     EXPECT_EQ(trial->bound(), services::kRestartTrialBound + services::kLongestStartSleep);
 }
 
+// The restart gives the new build the trial's token, and nothing else of its own.
+TEST_F(Trial, TheRestartGivesTheNewBuildItsToken) {
+    ASSERT_EQ(restartEnvironments_.size(), 1u);
+    ASSERT_EQ(restartEnvironments_[0].size(), 1u);
+    EXPECT_EQ(restartEnvironments_[0][0].name, services::kRestartTrialVariable);
+    EXPECT_EQ(restartEnvironments_[0][0].value, trial_.token);
+}
+
 // The new build ends its trial once it has come up, when the trial is the one that started it;
 // its old build still watches (and holds the folder's lock).
 TEST_F(Trial, TheNewBuildEndsItsTrialWhenItComesUp) {
     ::setenv(services::kRestartTrialVariable, trial_.token.c_str(), 1);
     InitAppUpdate(900000, false, host());
-    EXPECT_EQ(std::getenv(services::kRestartTrialVariable), nullptr) << "not passed on";
+    EXPECT_EQ(childEnvironment(program_ / "env.txt").count(services::kRestartTrialVariable), 0u)
+        << "not passed on";
     EXPECT_TRUE(fs::exists(program_ / "app.temp.trial"));
     services::confirmRestartTrial();
     EXPECT_FALSE(fs::exists(program_ / "app.temp.trial"));
@@ -359,6 +412,7 @@ TEST_F(Trial, AStartFindingATrialLeftOpenActsOnIt) {
         EXPECT_FALSE(fs::exists(program_ / "app.temp.trial"));
         EXPECT_TRUE(services::UpdateFolderLock::tryTake(thread->LockFile(), busy)) << busy;
         ASSERT_TRUE(services::stopAppUpdate());
+        ::unsetenv(services::kRestartTrialVariable);  // that start's own
     }
     {
         SCOPED_TRACE("another start");

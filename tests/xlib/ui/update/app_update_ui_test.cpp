@@ -77,7 +77,8 @@ protected:
         }
         kq::services::AppUpdateHost host;
         host.exePath = (program_ / "app").string();
-        host.restart = [](const std::vector<std::string>&) {
+        host.restart = [](const std::vector<std::string>&,
+                          const kq::services::EnvironmentChanges&) {
             return std::optional<kq::services::StartedProcess>();
         };
         return InitAppUpdate(0, false, std::move(host));
